@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# A library's files compile a few to a unit, so a name local to one file (in
-# an anonymous namespace, or static at file scope) must not be defined by
+# A library's files (the engine's, the tools' library and datatool's
+# commands) compile a few to a unit, so a name local to one file (in an
+# anonymous namespace, or static at file scope) must not be defined by
 # another file of the same library: the same name would fail to compile in
 # one unit or, with other parameters, quietly become an overload that
 # changes which function a call reaches. This lists such names by library,
@@ -8,8 +9,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-clashes=$(git ls-files 'src/*.cpp' | grep -v '/main\.cpp$' | sort | xargs awk '
-    FNR == 1 { anon = 0; split(FILENAME, part, "/"); lib = part[2] }
+clashes=$(git ls-files 'src/*.cpp' 'tools/lib/*.cpp' 'tools/datatool/*.cpp' | grep -v '/main\.cpp$' | sort | xargs awk '
+    FNR == 1 { anon = 0; split(FILENAME, part, "/"); lib = part[1] "/" part[2] }
     /^namespace[ \t]*(\{.*)?$/ { anon = 1; next }
     /^} \/\/ namespace$/ { anon = 0; next }
     {
@@ -23,7 +24,7 @@ clashes=$(git ls-files 'src/*.cpp' | grep -v '/main\.cpp$' | sort | xargs awk '
         } else if (line ~ /^[A-Za-z_]/) {
             head = line
             sub(/[({=;\[].*$/, "", head)
-            if (head ~ /::/ || head ~ /^(return|if|for|while|switch|case|default|typedef|template|public|private|protected|enum)[ \t:]/)
+            if (head ~ /::[ \t]*~?[A-Za-z_][A-Za-z0-9_]*[ \t]*$/ || head ~ /^(return|if|for|while|switch|case|default|typedef|template|public|private|protected|enum)[ \t:]/)
                 next
             sub(/[ \t]+$/, "", head)
             if (match(head, /[A-Za-z_][A-Za-z0-9_]*$/) && RSTART > 1)

@@ -12,8 +12,8 @@ namespace x_std
 namespace
 {
 // Header words, ten characters of slack and the terminator around the text.
-const string::size_type kHeaderBytes = 8;
-const string::size_type kSlack       = 10;
+const string::size_type kStringHeaderBytes = 8;
+const string::size_type kSlack             = 10;
 // Longer requests (usually a length that wrapped around) are refused rather
 // than turned into a short block.
 const string::size_type kMaxLength = 0x7FFFFF00;
@@ -38,20 +38,20 @@ char*            string::m_EmptyData                 = string::m_EmptyString.dat
 
 char* string::New(size_type n)
 {
-    size_type bytes     = kHeaderBytes + n + kSlack + 1;
-    char*     block     = allocator_function ? (char*)allocator_function(bytes) : new char[bytes];
-    u32*      words     = (u32*)block;
-    words[0]            = 0;
-    words[1]            = n + kSlack;
-    block[kHeaderBytes] = 0;
-    return block + kHeaderBytes;
+    size_type bytes           = kStringHeaderBytes + n + kSlack + 1;
+    char*     block           = allocator_function ? (char*)allocator_function(bytes) : new char[bytes];
+    u32*      words           = (u32*)block;
+    words[0]                  = 0;
+    words[1]                  = n + kSlack;
+    block[kStringHeaderBytes] = 0;
+    return block + kStringHeaderBytes;
 }
 
 void string::Free(char* d)
 {
     if (!d || Capacity(d) == 0)
         return;
-    char* block = d - kHeaderBytes;
+    char* block = d - kStringHeaderBytes;
     if (deallocator_function)
         deallocator_function(block);
     else

@@ -129,6 +129,14 @@ void     HOST_GsSetThreads(unsigned n);
 unsigned HOST_GsThreads();
 unsigned HOST_GsDefaultThreads();
 
+// Whether kicked primitives are drawn (on from the start). Off, the GS still
+// takes every packet, register write and image transfer, so local memory's
+// uploads and copies and the registers stay as they would be, but no
+// primitive reaches the pixels: runs that check only the game's state skip
+// most of their time. HOST_GsReset leaves it as it is.
+void HOST_GsSetDrawing(bool on);
+bool HOST_GsDrawing();
+
 // Pixels the rasteriser has drawn since the process started (before the
 // depth, alpha and destination-alpha tests), by kind: triangles, sprites,
 // lines and points, each untextured then textured. Draws what is queued first.

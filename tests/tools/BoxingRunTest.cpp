@@ -10,6 +10,7 @@
 #include "game/Game.h"
 #include "game/app.h"
 #include "host/frame.h"
+#include "host/gs.h"
 #include "host/host.h"
 #include "host/memcard.h"
 #include "host/pad.h"
@@ -115,6 +116,7 @@ protected:
             return std::string("input script: ") + error.c_str();
         s_BoxingFrames.clear();
         HOST_SetFrameShownHook(&WatchBoxers);
+        HOST_GsSetDrawing(shotEvery > 0); // no pictures, no pixels to check
         PS2_DVD_InitModule();
         InitMultistreamInterface();
         HOST_StartRunOutputs();
@@ -122,6 +124,7 @@ protected:
         PS2_DVD_KillModule();
         HOST_WriteRunOutputs();
         HOST_SetFrameShownHook(nullptr);
+        HOST_GsSetDrawing(true);
         x_Kill();
         HOST_ResetConfig();
         HOST_FrameReset();

@@ -17,6 +17,7 @@
 #include "game/app.h"
 #include "game/level/Level.h"
 #include "host/frame.h"
+#include "host/gs.h"
 #include "host/host.h"
 #include "host/memcard.h"
 #include "host/pad.h"
@@ -163,8 +164,10 @@ protected:
             InitMultistreamInterface();
             HOST_StartRunOutputs();
             HOST_SetFrameShownHook(NoteMenuRunFrame);
+            HOST_GsSetDrawing(shotEvery > 0); // no pictures, no pixels to check
             const int code = BrenMain(0, nullptr);
             HOST_SetFrameShownHook(nullptr);
+            HOST_GsSetDrawing(true);
             PS2_DVD_KillModule();
             HOST_WriteRunOutputs();
             if (code != 0)

@@ -8,6 +8,7 @@
 #include "engine/io/x_MultiStream.h"
 #include "game/app.h"
 #include "host/frame.h"
+#include "host/gs.h"
 #include "host/host.h"
 #include "host/memcard.h"
 #include "host/pad.h"
@@ -23,23 +24,45 @@
 #include <string>
 #include <vector>
 
-// Builds the sample disc into DIR, then runs the game file GAME for FRAMES
-// fixed steps fed by the pad script sample/Input/SCRIPT, calling HOOK at
+// The sample disc, built once per test program: the runs only read it.
+// Answers its folder, or empty with ERROR set.
+inline std::string SampleDiscFolder(std::string& error)
+{
+    static TempDir     dir;
+    static std::string built, failed;
+    if (built.empty() && failed.empty())
+    {
+        const char* source = std::getenv("CORVANE_SOURCE_DIR");
+        if (!source)
+            failed = "CORVANE_SOURCE_DIR is not set";
+        else if (DatatoolRun({"disc", std::string(source) + "/sample", dir / "disc"}) != 0)
+            failed = "datatool disc failed";
+        else
+            built = dir / "disc";
+    }
+    error = failed;
+    return built;
+}
+
+// Runs the game file GAME of the sample disc for FRAMES fixed steps fed by
+// the pad script sample/Input/SCRIPT, its output in DIR, calling HOOK at
 // every frame shown. Answers what went wrong, empty when the game ran and
-// returned 0.
+// returned 0. A run that writes no pictures (SHOTEVERY 0) has no pixels to
+// check, so it draws no primitives: the game's state is the same either way
+// (DrawlessRun shows it) and most of a run's time is drawing.
 inline std::string RunSampleGame(const TempDir& dir, const char* game, int frames, const char* script,
                                  void (*hook)(int frame), int shotEvery = 0)
 {
-    const char* source = std::getenv("CORVANE_SOURCE_DIR");
-    if (!source)
-        return "CORVANE_SOURCE_DIR is not set";
-    if (DatatoolRun({"disc", std::string(source) + "/sample", dir / "disc"}) != 0)
-        return "datatool disc failed";
+    std::string       discError;
+    const std::string disc = SampleDiscFolder(discError);
+    if (disc.empty())
+        return discError;
+    const char*          source = std::getenv("CORVANE_SOURCE_DIR");
     ScopedSystemManagers managers;
     std::filesystem::create_directories(dir / "out");
     HOST_McReset();
     HOST_ResetConfig();
-    HOST_Config().discRoot  = (dir / "disc").c_str();
+    HOST_Config().discRoot  = disc.c_str();
     HOST_Config().hostRoot  = (dir / "out").c_str();
     HOST_Config().outDir    = (dir / "out").c_str();
     HOST_Config().fixedStep = true;
@@ -52,6 +75,7 @@ inline std::string RunSampleGame(const TempDir& dir, const char* game, int frame
     if (!HOST_PadLoadScript(std::string(source) + "/sample/Input/" + script, error))
         return std::string("input script: ") + error.c_str();
     HOST_SetFrameShownHook(hook);
+    HOST_GsSetDrawing(shotEvery > 0);
     PS2_DVD_InitModule();
     InitMultistreamInterface();
     HOST_StartRunOutputs();
@@ -59,6 +83,7 @@ inline std::string RunSampleGame(const TempDir& dir, const char* game, int frame
     PS2_DVD_KillModule();
     HOST_WriteRunOutputs();
     HOST_SetFrameShownHook(nullptr);
+    HOST_GsSetDrawing(true);
     x_Kill();
     HOST_ResetConfig();
     HOST_FrameReset();

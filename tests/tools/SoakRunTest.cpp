@@ -9,6 +9,7 @@
 #include "engine/io/x_MultiStream.h"
 #include "game/app.h"
 #include "host/frame.h"
+#include "host/gs.h"
 #include "host/host.h"
 #include "host/memcard.h"
 #include "host/picture.h"
@@ -61,6 +62,7 @@ int RunSoakProgram(const TempDir& dir, std::vector<std::string> args)
     s_SoakCross.clear();
     s_SoakLastFrame = -1;
     HOST_SetFrameShownHook(&WatchSoakPad);
+    HOST_GsSetDrawing(HOST_Config().shotEvery > 0); // no pictures, no pixels to check
     PS2_DVD_InitModule();
     InitMultistreamInterface();
     HOST_StartRunOutputs();
@@ -68,6 +70,7 @@ int RunSoakProgram(const TempDir& dir, std::vector<std::string> args)
     PS2_DVD_KillModule();
     HOST_WriteRunOutputs();
     HOST_SetFrameShownHook(nullptr);
+    HOST_GsSetDrawing(true);
     x_Kill();
     HOST_ResetConfig();
     HOST_FrameReset();

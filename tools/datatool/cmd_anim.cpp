@@ -19,7 +19,7 @@
 
 namespace
 {
-int Dump(const std::string& path)
+int AnimDump(const std::string& path)
 {
     std::vector<u8> bytes;
     if (!TOOLS_ReadFile(path, bytes) || bytes.size() > 0x7FFFFFFFu)
@@ -79,7 +79,7 @@ int Dump(const std::string& path)
 int AnimCommand(const std::vector<std::string>& args)
 {
     if (args.size() == 2 && args[0] == "dump")
-        return Dump(args[1]);
+        return AnimDump(args[1]);
     const char* usage = "usage: anim KEYS.txt OUT.anm [--compress] [--frames-per-block N] [--rotation-scale S] "
                         "[--translation-scale T] [--hdr28] | anim dump FILE";
     if (args.size() < 2)

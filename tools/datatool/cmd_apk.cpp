@@ -16,7 +16,7 @@
 
 namespace
 {
-int Pack(const std::vector<std::string>& args)
+int ApkPack(const std::vector<std::string>& args)
 {
     TOOLS_PackSources sources;
     if (TOOLS_ParsePackArgs(args, sources) <= 0)
@@ -34,7 +34,7 @@ int Pack(const std::vector<std::string>& args)
     return 0;
 }
 
-int Dump(const std::vector<std::string>& args)
+int ApkDump(const std::vector<std::string>& args)
 {
     if (args.empty())
         return DatatoolError("usage: apk dump APK [NAMES...]");
@@ -80,9 +80,9 @@ int Apk(const std::vector<std::string>& args)
 {
     const std::vector<std::string> rest(args.begin() + (args.empty() ? 0 : 1), args.end());
     if (!args.empty() && args[0] == "pack")
-        return Pack(rest);
+        return ApkPack(rest);
     if (!args.empty() && args[0] == "dump")
-        return Dump(rest);
+        return ApkDump(rest);
     return DatatoolError("usage: apk pack|dump ...");
 }
 

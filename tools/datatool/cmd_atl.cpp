@@ -12,7 +12,7 @@
 
 namespace
 {
-int Dump(const std::vector<std::string>& args)
+int AtlDump(const std::vector<std::string>& args)
 {
     if (args.size() != 2)
         return DatatoolError("usage: atl dump IN");
@@ -37,7 +37,7 @@ int Dump(const std::vector<std::string>& args)
 int Atl(const std::vector<std::string>& args)
 {
     if (!args.empty() && args[0] == "dump")
-        return Dump(args);
+        return AtlDump(args);
     if (args.size() != 2)
         return DatatoolError("usage: atl LIST OUT | atl dump IN");
     std::vector<unsigned char> text, out;

@@ -20,7 +20,7 @@
 
 namespace
 {
-int Build(const std::vector<std::string>& args)
+int CollBuild(const std::vector<std::string>& args)
 {
     std::string       out, in;
     TOOLS_CollOptions options;
@@ -68,7 +68,7 @@ void PrintNodes(const COctreeNode* node, int depth)
             PrintNodes(c, depth + 1);
 }
 
-int Dump(const std::vector<std::string>& args)
+int CollDump(const std::vector<std::string>& args)
 {
     if (args.empty() || args.size() > 2 || (args.size() == 2 && args[1] != "--nodes"))
         return DatatoolError("usage: coll dump GEO [--nodes]");
@@ -106,9 +106,9 @@ int Coll(const std::vector<std::string>& args)
 {
     const std::vector<std::string> rest(args.begin() + (args.empty() ? 0 : 1), args.end());
     if (!args.empty() && args[0] == "build")
-        return Build(rest);
+        return CollBuild(rest);
     if (!args.empty() && args[0] == "dump")
-        return Dump(rest);
+        return CollDump(rest);
     return DatatoolError("usage: coll build|dump ...");
 }
 

@@ -45,7 +45,7 @@
 #include <sstream>
 #include <system_error>
 
-namespace fs = std::filesystem;
+namespace stdfs = std::filesystem;
 
 namespace
 {
@@ -59,7 +59,7 @@ bool EndsWith(const std::string& s, const std::string& end)
 // and the texture it names; plain instance files named ".ati.txt" become
 // compiled instance files (".ati"). Returns 0 when SRC is not such a source, 1 when
 // it was built, -1 on failure (ERROR says why).
-int Convert(const fs::path& src, const fs::path& outDir, const fs::path& dest, std::string& error)
+int Convert(const stdfs::path& src, const stdfs::path& outDir, const stdfs::path& dest, std::string& error)
 {
     const std::string name = src.filename().string();
     const bool        msg = EndsWith(name, ".msg"), font = EndsWith(name, ".font.txt");
@@ -73,7 +73,7 @@ int Convert(const fs::path& src, const fs::path& outDir, const fs::path& dest, s
         return -1;
     }
     const std::string text(in.begin(), in.end());
-    fs::path          target = dest;
+    stdfs::path       target = dest;
     if (ati)
     {
         target.replace_filename(name.substr(0, name.size() - 4));
@@ -104,9 +104,9 @@ int Convert(const fs::path& src, const fs::path& outDir, const fs::path& dest, s
         std::string  rel   = start == std::string::npos ? "" : textureName.substr(start);
         for (char& c : rel)
             c = c == '\\' ? '/' : c;
-        const fs::path  tex = outDir / (rel + "x");
-        std::error_code ec;
-        fs::create_directories(tex.parent_path(), ec);
+        const stdfs::path tex = outDir / (rel + "x");
+        std::error_code   ec;
+        stdfs::create_directories(tex.parent_path(), ec);
         if (rel.empty() || rel.find("..") != std::string::npos ||
             !TOOLS_WriteFile(tex.string(), texture.data(), texture.size()))
         {
@@ -120,7 +120,7 @@ int Convert(const fs::path& src, const fs::path& outDir, const fs::path& dest, s
 // The particle PAKs a precache list names ("pak NAME.ppk", its files one a
 // line, "end"): each listed definition file under SRC, compiled, in the PAK
 // NAME under OUT; the plain files are copied as well.
-bool BuildParticlePaks(const std::string& list, const fs::path& src, const fs::path& out, std::string& error)
+bool BuildParticlePaks(const std::string& list, const stdfs::path& src, const stdfs::path& out, std::string& error)
 {
     std::istringstream           in(list);
     std::string                  line, pak;
@@ -155,9 +155,9 @@ bool BuildParticlePaks(const std::string& list, const fs::path& src, const fs::p
             std::vector<u8> image;
             if (!PARTICLE_BuildPack(entries, image, error))
                 return false;
-            const fs::path  dest = out / pak;
-            std::error_code ec;
-            fs::create_directories(dest.parent_path(), ec);
+            const stdfs::path dest = out / pak;
+            std::error_code   ec;
+            stdfs::create_directories(dest.parent_path(), ec);
             if (!TOOLS_WriteFile(dest.string(), image.data(), image.size()))
             {
                 error = "cannot write " + dest.string();
@@ -182,7 +182,7 @@ bool BuildParticlePaks(const std::string& list, const fs::path& src, const fs::p
 }
 
 // "patch0" to "patch9" at the top of the sources.
-bool IsPatchFolder(const fs::path& rel)
+bool IsPatchFolder(const stdfs::path& rel)
 {
     const std::string n = rel.generic_string();
     return n.size() == 6 && n.starts_with("patch") && n[5] >= '0' && n[5] <= '9';
@@ -192,16 +192,16 @@ int Disc(const std::vector<std::string>& args)
 {
     if (args.size() != 2)
         return DatatoolError("usage: disc SRC OUT");
-    std::error_code ec;
-    const fs::path  src = args[0], out = args[1];
-    if (!fs::is_directory(src, ec))
+    std::error_code   ec;
+    const stdfs::path src = args[0], out = args[1];
+    if (!stdfs::is_directory(src, ec))
         return DatatoolError("no such folder: %s", src.c_str());
     // Only a folder this command made before is emptied: a marker file says so.
-    const fs::path marker = out / ".datatool-disc";
-    if (fs::exists(out, ec) && !fs::is_empty(out, ec) && !fs::exists(marker, ec))
+    const stdfs::path marker = out / ".datatool-disc";
+    if (stdfs::exists(out, ec) && !stdfs::is_empty(out, ec) && !stdfs::exists(marker, ec))
         return DatatoolError("%s exists and was not made by 'datatool disc'; not replacing it", out.c_str());
-    fs::remove_all(out, ec);
-    fs::create_directories(out, ec);
+    stdfs::remove_all(out, ec);
+    stdfs::create_directories(out, ec);
     if (!ec)
     {
         FILE* f = std::fopen(marker.c_str(), "w");
@@ -210,12 +210,12 @@ int Disc(const std::vector<std::string>& args)
     }
     if (ec)
         return DatatoolError("cannot make %s: %s", out.c_str(), ec.message().c_str());
-    for (auto it = fs::recursive_directory_iterator(src, ec); !ec && it != fs::recursive_directory_iterator();
+    for (auto it = stdfs::recursive_directory_iterator(src, ec); !ec && it != stdfs::recursive_directory_iterator();
          it.increment(ec))
     {
-        const fs::directory_entry& e    = *it;
-        const fs::path             rel  = fs::relative(e.path(), src, ec);
-        const std::string          name = e.path().filename().string();
+        const stdfs::directory_entry& e    = *it;
+        const stdfs::path             rel  = stdfs::relative(e.path(), src, ec);
+        const std::string             name = e.path().filename().string();
         if (e.is_directory() && rel.generic_string() == "Input")
             it.disable_recursion_pending(); // input scripts for --input, read from the source folder
         else if (e.is_directory() && IsPatchFolder(rel))
@@ -225,7 +225,7 @@ int Disc(const std::vector<std::string>& args)
             it.disable_recursion_pending();
             TOOLS_PackSources sources;
             sources.root = e.path().string();
-            for (const fs::directory_entry& child : fs::directory_iterator(e.path(), ec))
+            for (const stdfs::directory_entry& child : stdfs::directory_iterator(e.path(), ec))
                 sources.files.push_back(child.path().filename().string());
             std::vector<std::pair<std::string, std::string>> found;
             std::vector<TOOLS_TreeEntry>                     entries;
@@ -234,7 +234,7 @@ int Disc(const std::vector<std::string>& args)
             if (!TOOLS_CollectPackFiles(sources, found, error) || !TOOLS_ReadPackEntries(found, entries, error) ||
                 !TOOLS_BuildTree(entries, image, error))
                 return DatatoolError("%s: %s", e.path().c_str(), error.c_str());
-            const fs::path dest = out / (name + ".tre");
+            const stdfs::path dest = out / (name + ".tre");
             if (!TOOLS_WriteFile(dest.string(), image.data(), image.size()))
                 return DatatoolError("cannot write %s", dest.c_str());
         }
@@ -250,7 +250,7 @@ int Disc(const std::vector<std::string>& args)
                 return DatatoolError("cannot write %s", (out / rel).c_str());
         }
         else if (e.is_directory())
-            fs::create_directories(out / rel, ec);
+            stdfs::create_directories(out / rel, ec);
         else if (name.size() > 8 && (name.ends_with(".mcf.txt") || name.ends_with(".pcl.txt") ||
                                      name.ends_with(".hst.txt"))) // built, not copied
         {
@@ -266,7 +266,7 @@ int Disc(const std::vector<std::string>& args)
                 return DatatoolError("%s: %s", e.path().c_str(), error.c_str());
             if (!text.empty())
                 bytes.assign(text.begin(), text.end());
-            const fs::path dest = out / rel.parent_path() / name.substr(0, name.size() - 4);
+            const stdfs::path dest = out / rel.parent_path() / name.substr(0, name.size() - 4);
             if (!TOOLS_WriteFile(dest.string(), bytes.data(), bytes.size()))
                 return DatatoolError("cannot write %s", dest.c_str());
         }
@@ -279,7 +279,7 @@ int Disc(const std::vector<std::string>& args)
                 !TOOLS_ParsePvsText(std::string(text.begin(), text.end()), pvs, error))
                 return DatatoolError("%s: %s", e.path().c_str(), error.empty() ? "cannot read" : error.c_str());
             TOOLS_WritePvs(pvs, bytes);
-            const fs::path dest = out / rel.parent_path() / (name.substr(0, name.size() - 8) + ".pvsx");
+            const stdfs::path dest = out / rel.parent_path() / (name.substr(0, name.size() - 8) + ".pvsx");
             if (!TOOLS_WriteFile(dest.string(), bytes.data(), bytes.size()))
                 return DatatoolError("cannot write %s", dest.c_str());
         }
@@ -312,7 +312,7 @@ int Disc(const std::vector<std::string>& args)
                 if (!TOOLS_StoredPictureFromText(source, bytes, error))
                     return DatatoolError("%s: %s", e.path().c_str(), error.c_str());
             }
-            const fs::path dest = out / rel.parent_path() / (base + "x");
+            const stdfs::path dest = out / rel.parent_path() / (base + "x");
             if (!TOOLS_WriteFile(dest.string(), bytes.data(), bytes.size()))
                 return DatatoolError("cannot write %s", dest.c_str());
         }
@@ -326,7 +326,7 @@ int Disc(const std::vector<std::string>& args)
             if (!IMG_ReadPicture(e.path().string(), picture, error) ||
                 !IMG_BuildStored(picture, ImageOptions(), bytes, error))
                 return DatatoolError("%s: %s", e.path().c_str(), error.c_str());
-            const fs::path dest = out / rel.parent_path() / (name.substr(0, name.size() - 4) + "x");
+            const stdfs::path dest = out / rel.parent_path() / (name.substr(0, name.size() - 4) + "x");
             if (!TOOLS_WriteFile(dest.string(), bytes.data(), bytes.size()))
                 return DatatoolError("cannot write %s", dest.c_str());
         }
@@ -342,8 +342,8 @@ int Disc(const std::vector<std::string>& args)
             // and reads it at the offsets the mounted sound tree gives: on
             // the sample disc, where the sound tree is the only one, the base
             // archive is that tree.
-            fs::copy_file(out / rel.parent_path() / "sound0.tre", out / "stree0.tre",
-                          fs::copy_options::overwrite_existing, ec);
+            stdfs::copy_file(out / rel.parent_path() / "sound0.tre", out / "stree0.tre",
+                             stdfs::copy_options::overwrite_existing, ec);
         }
         else if (name.ends_with(".synth.txt")) // a tone list that a sound bank names
             continue;
@@ -361,7 +361,7 @@ int Disc(const std::vector<std::string>& args)
                 !TOOLS_ParseAnimKeys(std::string(text.begin(), text.end()), keys, error) ||
                 !TOOLS_WriteAnim(keys, options, bytes, error))
                 return DatatoolError("%s: %s", e.path().c_str(), error.empty() ? "cannot read" : error.c_str());
-            const fs::path dest =
+            const stdfs::path dest =
                 out / rel.parent_path() / (name.substr(0, name.size() - (compressed ? 9 : 8)) + ".anm");
             if (!TOOLS_WriteFile(dest.string(), bytes.data(), bytes.size()))
                 return DatatoolError("cannot write %s", dest.c_str());
@@ -375,7 +375,7 @@ int Disc(const std::vector<std::string>& args)
                 !TOOLS_ParseMorphKeys(std::string(text.begin(), text.end()), keys, error) ||
                 !TOOLS_WriteMorph(keys, bytes, error))
                 return DatatoolError("%s: %s", e.path().c_str(), error.empty() ? "cannot read" : error.c_str());
-            const fs::path dest = out / rel.parent_path() / (name.substr(0, name.size() - 4) + ".mrp");
+            const stdfs::path dest = out / rel.parent_path() / (name.substr(0, name.size() - 4) + ".mrp");
             if (!TOOLS_WriteFile(dest.string(), bytes.data(), bytes.size()))
                 return DatatoolError("cannot write %s", dest.c_str());
         }
@@ -386,7 +386,7 @@ int Disc(const std::vector<std::string>& args)
             if (!TOOLS_ReadFile(e.path().string(), text) ||
                 !PERF_Compile(std::string(text.begin(), text.end()), bytes, error))
                 return DatatoolError("%s: %s", e.path().c_str(), error.empty() ? "cannot read" : error.c_str());
-            const fs::path dest = out / rel.parent_path() / (name.substr(0, name.size() - 9) + ".prf");
+            const stdfs::path dest = out / rel.parent_path() / (name.substr(0, name.size() - 9) + ".prf");
             if (!TOOLS_WriteFile(dest.string(), bytes.data(), bytes.size()))
                 return DatatoolError("cannot write %s", dest.c_str());
         }
@@ -399,7 +399,7 @@ int Disc(const std::vector<std::string>& args)
             if (!TOOLS_ReadFile(e.path().string(), text) ||
                 !MOV_ParseText(std::string(text.begin(), text.end()), movie, error) || !MOV_Build(movie, bytes, error))
                 return DatatoolError("%s: %s", e.path().c_str(), error.empty() ? "cannot read" : error.c_str());
-            const fs::path dest = out / rel.parent_path() / (name.substr(0, name.size() - 10) + ".bik");
+            const stdfs::path dest = out / rel.parent_path() / (name.substr(0, name.size() - 10) + ".bik");
             if (!TOOLS_WriteFile(dest.string(), bytes.data(), bytes.size()))
                 return DatatoolError("cannot write %s", dest.c_str());
         }
@@ -412,7 +412,7 @@ int Disc(const std::vector<std::string>& args)
             // NAME.EXT.geom.txt keeps its own extension (the flash models'
             // ".mtf" and ".atf"); NAME.geom.txt becomes NAME.geo.
             const std::string stem = name.substr(0, name.size() - 9);
-            const fs::path    dest =
+            const stdfs::path dest =
                 out / rel.parent_path() / (stem.find('.') != std::string::npos ? stem : stem + ".geo");
             if (!TOOLS_WriteFile(dest.string(), bytes.data(), bytes.size()))
                 return DatatoolError("cannot write %s", dest.c_str());
@@ -429,7 +429,7 @@ int Disc(const std::vector<std::string>& args)
                 !TOOLS_ParseObj(std::string(text.begin(), text.end()), e.path().parent_path().string(), mesh, error) ||
                 !TOOLS_WriteCollGeometry(mesh, TOOLS_CollOptions(), bytes, error))
                 return DatatoolError("%s: %s", e.path().c_str(), error.empty() ? "cannot read" : error.c_str());
-            const fs::path dest = out / rel.parent_path() / (name.substr(0, name.size() - 9) + ".geo");
+            const stdfs::path dest = out / rel.parent_path() / (name.substr(0, name.size() - 9) + ".geo");
             if (!TOOLS_WriteFile(dest.string(), bytes.data(), bytes.size()))
                 return DatatoolError("cannot write %s", dest.c_str());
         }
@@ -440,7 +440,7 @@ int Disc(const std::vector<std::string>& args)
             if (built < 0)
                 return DatatoolError("%s: %s", e.path().c_str(), error.c_str());
             if (!built)
-                fs::copy_file(e.path(), out / rel, fs::copy_options::overwrite_existing, ec);
+                stdfs::copy_file(e.path(), out / rel, stdfs::copy_options::overwrite_existing, ec);
         }
         if (ec)
             return DatatoolError("cannot copy %s: %s", e.path().c_str(), ec.message().c_str());

@@ -13,7 +13,7 @@
 
 namespace
 {
-int Dump(const std::vector<std::string>& args)
+int FontDump(const std::vector<std::string>& args)
 {
     std::vector<unsigned char> in;
     if (!TOOLS_ReadFile(args[1], in))
@@ -48,7 +48,7 @@ int Sheet(const std::vector<std::string>& args)
 int Font(const std::vector<std::string>& args)
 {
     if (args.size() == 2 && args[0] == "dump")
-        return Dump(args);
+        return FontDump(args);
     if (!args.empty() && args[0] == "sheet")
         return Sheet(args);
     if (args.size() != 6 || args[4] != "--texture-name")

@@ -49,7 +49,7 @@ int GeomDump(const std::vector<std::string>& args);
 
 namespace
 {
-int Build(const std::vector<std::string>& args)
+int GeomBuild(const std::vector<std::string>& args)
 {
     const char* usage =
         "usage: geom OUT.mtf --obj A.obj [--obj B.obj ...] [--planes PLANES.txt] [--coll] [--rig RIG.txt "
@@ -143,7 +143,7 @@ int Geom(const std::vector<std::string>& args)
 {
     if (!args.empty() && args[0] == "dump")
         return GeomDump(std::vector<std::string>(args.begin() + 1, args.end()));
-    return Build(args);
+    return GeomBuild(args);
 }
 
 DatatoolCommand

@@ -12,7 +12,7 @@
 
 namespace
 {
-int Dump(const std::string& path)
+int IffDump(const std::string& path)
 {
     std::vector<u8> bytes;
     if (!TOOLS_ReadFile(path, bytes))
@@ -32,7 +32,7 @@ int Dump(const std::string& path)
 int IffCommand(const std::vector<std::string>& args)
 {
     if (args.size() == 2 && args[0] == "dump")
-        return Dump(args[1]);
+        return IffDump(args[1]);
     if (args.size() != 2)
         return DatatoolError("usage: iff DESC OUT | iff dump FILE");
     std::vector<u8> text;

@@ -14,7 +14,7 @@
 
 namespace
 {
-int Dump(const std::vector<std::string>& args)
+int ImageDump(const std::vector<std::string>& args)
 {
     std::string in, png;
     int         level = 0;
@@ -63,7 +63,7 @@ int Dump(const std::vector<std::string>& args)
 int Image(const std::vector<std::string>& args)
 {
     if (!args.empty() && args[0] == "dump")
-        return Dump(args);
+        return ImageDump(args);
     std::string  in, out;
     ImageOptions opt;
     opt.format = -1;

@@ -42,7 +42,7 @@ void Print(const Morph::CMorphStream& s)
     }
 }
 
-int Dump(const std::string& path)
+int MorphDump(const std::string& path)
 {
     std::vector<u8> bytes;
     if (!TOOLS_ReadFile(path, bytes) || bytes.size() > 0x7FFFFFFFu)
@@ -70,7 +70,7 @@ int Dump(const std::string& path)
 int MorphCommand(const std::vector<std::string>& args)
 {
     if (args.size() == 2 && args[0] == "dump")
-        return Dump(args[1]);
+        return MorphDump(args[1]);
     const char* usage = "usage: morph WEIGHTS.msf OUT.msf [--compress] [--frames-per-block N] [--scale S] | morph "
                         "dump FILE";
     if (args.size() < 2)

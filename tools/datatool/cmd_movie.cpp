@@ -10,7 +10,7 @@
 
 namespace
 {
-int Dump(const std::vector<std::string>& args)
+int MovieDump(const std::vector<std::string>& args)
 {
     if (args.size() < 2 || args.size() > 3)
         return DatatoolError("usage: movie dump FILE [PNG_FOLDER]");
@@ -42,7 +42,7 @@ int Dump(const std::vector<std::string>& args)
 int Movie(const std::vector<std::string>& args)
 {
     if (!args.empty() && args[0] == "dump")
-        return Dump(args);
+        return MovieDump(args);
     const char* usage = "usage: movie OUT.bik FRAME.png... --fps N [--alpha] | movie OUT.bik DESCRIPTION.txt | "
                         "movie dump FILE [PNG_FOLDER]";
     if (args.size() < 2)

@@ -327,7 +327,7 @@ void PrintUnknown(const char* text)
 
 // particle pack OUT.ppk --root DIR [--data-path P] FILES...: the files
 // compiled into a particle PAK, keyed as tree pack keys them.
-int Pack(const std::vector<std::string>& args)
+int ParticlePack(const std::vector<std::string>& args)
 {
     TOOLS_PackSources sources;
     if (TOOLS_ParsePackArgs(std::vector<std::string>(args.begin() + 1, args.end()), sources) <= 0)
@@ -424,7 +424,7 @@ int Particle(const std::vector<std::string>& args)
     if (!args.empty() && args[0] == "swooshes")
         return ParticleSwooshesCommand(args);
     if (!args.empty() && args[0] == "pack")
-        return Pack(args);
+        return ParticlePack(args);
     if (args.size() >= 2 && args[0] == "dump")
     {
         std::string pack = args[1];

@@ -10,7 +10,7 @@
 
 namespace
 {
-int Dump(const std::string& path)
+int PvsDump(const std::string& path)
 {
     std::vector<u8> bytes;
     if (!TOOLS_ReadFile(path, bytes))
@@ -28,7 +28,7 @@ int Dump(const std::string& path)
 int PvsCommand(const std::vector<std::string>& args)
 {
     if (args.size() == 2 && args[0] == "dump")
-        return Dump(args[1]);
+        return PvsDump(args[1]);
     if (args.size() != 2)
         return DatatoolError("usage: pvs DESC OUT.pvsx | pvs dump FILE");
     std::vector<u8> text;

@@ -45,7 +45,7 @@ int TextureOption(ImageOptions& options, const std::vector<std::string>& args, s
     return 1;
 }
 
-int Pack(const std::vector<std::string>& args)
+int TpkPack(const std::vector<std::string>& args)
 {
     TOOLS_PackSources sources;
     ImageOptions      options;
@@ -71,7 +71,7 @@ int Pack(const std::vector<std::string>& args)
     return 0;
 }
 
-int Dump(const std::vector<std::string>& args)
+int TpkDump(const std::vector<std::string>& args)
 {
     if (args.empty())
         return DatatoolError("usage: tpk dump TPK [NAMES...]");
@@ -125,9 +125,9 @@ int Tpk(const std::vector<std::string>& args)
 {
     const std::vector<std::string> rest(args.begin() + (args.empty() ? 0 : 1), args.end());
     if (!args.empty() && args[0] == "pack")
-        return Pack(rest);
+        return TpkPack(rest);
     if (!args.empty() && args[0] == "dump")
-        return Dump(rest);
+        return TpkDump(rest);
     return DatatoolError("usage: tpk pack|dump ...");
 }
 

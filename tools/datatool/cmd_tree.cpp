@@ -23,7 +23,7 @@ namespace stdfs = std::filesystem;
 
 namespace
 {
-int Pack(const std::vector<std::string>& args)
+int TreePack(const std::vector<std::string>& args)
 {
     TOOLS_PackSources sources;
     if (TOOLS_ParsePackArgs(args, sources) <= 0)
@@ -145,7 +145,7 @@ int Tree(const std::vector<std::string>& args)
 {
     const std::vector<std::string> rest(args.begin() + (args.empty() ? 0 : 1), args.end());
     if (!args.empty() && args[0] == "pack")
-        return Pack(rest);
+        return TreePack(rest);
     if (!args.empty() && args[0] == "list")
         return List(rest);
     if (!args.empty() && args[0] == "extract")

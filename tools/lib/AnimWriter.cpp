@@ -8,10 +8,10 @@
 
 namespace
 {
-void Put(std::vector<u8>& out, const void* p, size_t n) { out.insert(out.end(), (const u8*)p, (const u8*)p + n); }
-template <class T> void PutV(std::vector<u8>& out, T v) { Put(out, &v, sizeof v); }
+void AnimPut(std::vector<u8>& out, const void* p, size_t n) { out.insert(out.end(), (const u8*)p, (const u8*)p + n); }
+template <class T> void PutV(std::vector<u8>& out, T v) { AnimPut(out, &v, sizeof v); }
 
-TOOLS_IffNode Chunk(const char* tag, std::vector<u8> data)
+TOOLS_IffNode AnimChunk(const char* tag, std::vector<u8> data)
 {
     TOOLS_IffNode n;
     n.tag  = tag;
@@ -209,15 +209,15 @@ bool TOOLS_WriteAnim(const TOOLS_AnimKeys& keys, const TOOLS_AnimOptions& option
     TOOLS_IffNode form;
     form.tag  = "ANIM";
     form.form = true;
-    form.children.push_back(Chunk("TYPE", {'A', 'N', 'I', 'M'}));
+    form.children.push_back(AnimChunk("TYPE", {'A', 'N', 'I', 'M'}));
     std::vector<u8> vers;
     PutV<f32>(vers, 1.0f);
-    form.children.push_back(Chunk("VERS", vers));
-    form.children.push_back(Chunk("HDR", hdr));
+    form.children.push_back(AnimChunk("VERS", vers));
+    form.children.push_back(AnimChunk("HDR", hdr));
     std::vector<u8> strm;
     if (!options.compress)
     {
-        form.children.push_back(Chunk("DOF", keys.dof));
+        form.children.push_back(AnimChunk("DOF", keys.dof));
         for (int f = 0; f < frames; ++f)
             for (int b = 0; b < bones; ++b)
                 if (keys.dof[b] & 0x2)
@@ -229,7 +229,7 @@ bool TOOLS_WriteAnim(const TOOLS_AnimKeys& keys, const TOOLS_AnimOptions& option
         for (int b = 0; b < bones; ++b)
             if (keys.dof[b] & 0x4)
                 for (const vector3& t : keys.translations[b])
-                    Put(strm, &t, 12);
+                    AnimPut(strm, &t, 12);
     }
     else
     {
@@ -243,7 +243,7 @@ bool TOOLS_WriteAnim(const TOOLS_AnimKeys& keys, const TOOLS_AnimOptions& option
         for (u8 f : keys.dof)
             dof.Put(f, 5);
         dof.bytes.resize((bones * 5 + 7) / 8, 0);
-        form.children.push_back(Chunk("DOF", dof.bytes));
+        form.children.push_back(AnimChunk("DOF", dof.bytes));
         TOOLS_BitWriter  data;
         std::vector<int> index;
         for (int first = 0; first < frames; first += fpb)
@@ -307,7 +307,7 @@ bool TOOLS_WriteAnim(const TOOLS_AnimKeys& keys, const TOOLS_AnimOptions& option
         PutV<u32>(bkby, (u32)index.size());
         for (int i : index)
             PutV<u32>(bkby, (u32)i);
-        form.children.push_back(Chunk("BKBY", bkby));
+        form.children.push_back(AnimChunk("BKBY", bkby));
         PutV<s16>(strm, (s16)fpb);
         PutV<u16>(strm, 1);
         PutV<f32>(strm, options.rotationScale);
@@ -315,7 +315,7 @@ bool TOOLS_WriteAnim(const TOOLS_AnimKeys& keys, const TOOLS_AnimOptions& option
         PutV<u32>(strm, (u32)data.bytes.size());
         strm.insert(strm.end(), data.bytes.begin(), data.bytes.end());
     }
-    form.children.push_back(Chunk("STRM", strm));
+    form.children.push_back(AnimChunk("STRM", strm));
     TOOLS_IffFile file;
     file.roots.push_back(form);
     TOOLS_WriteIff(file, out);

@@ -11,7 +11,7 @@
 
 namespace
 {
-void Put(std::vector<u8>& out, u32 v, int bytes)
+void CollPut(std::vector<u8>& out, u32 v, int bytes)
 {
     for (int i = 0; i < bytes; i++)
         out.push_back(u8(v >> (8 * i)));
@@ -21,10 +21,10 @@ void PutFloat(std::vector<u8>& out, float f)
 {
     u32 v;
     std::memcpy(&v, &f, 4);
-    Put(out, v, 4);
+    CollPut(out, v, 4);
 }
 
-TOOLS_IffNode Chunk(const char* tag, std::vector<u8> data)
+TOOLS_IffNode CollChunk(const char* tag, std::vector<u8> data)
 {
     TOOLS_IffNode n;
     n.tag  = tag;
@@ -174,7 +174,7 @@ bool TOOLS_BuildColl(const TOOLS_CollMesh& mesh, const TOOLS_CollOptions& option
     coll.tag  = "COLL";
     coll.form = true;
     if (!mesh.materials.empty())
-        coll.children.push_back(Chunk("MTRL", std::vector<u8>(mesh.materials.begin(), mesh.materials.end())));
+        coll.children.push_back(CollChunk("MTRL", std::vector<u8>(mesh.materials.begin(), mesh.materials.end())));
     TOOLS_IffNode stat;
     stat.tag  = "STAT";
     stat.form = true;
@@ -193,20 +193,20 @@ bool TOOLS_BuildColl(const TOOLS_CollMesh& mesh, const TOOLS_CollOptions& option
                 hi[a] = v[a];
         }
     }
-    stat.children.push_back(Chunk("Vect", vect));
-    stat.children.push_back(Chunk("Boun", Bounds(lo, hi)));
+    stat.children.push_back(CollChunk("Vect", vect));
+    stat.children.push_back(CollChunk("Boun", Bounds(lo, hi)));
     // The root cube: the bounds' largest extent, padded a little.
     float side = 0.0f;
     for (int a = 0; a < 3; a++)
         side = hi[a] - lo[a] > side ? hi[a] - lo[a] : side;
     side                  = side * 1.01f + 0.02f;
     const vector3 rootMin = lo - vector3(0.01f, 0.01f, 0.01f);
-    stat.children.push_back(Chunk("SBou", Bounds(rootMin, rootMin + vector3(side, side, side))));
+    stat.children.push_back(CollChunk("SBou", Bounds(rootMin, rootMin + vector3(side, side, side))));
 
     if (!mesh.faces.empty())
     {
         std::vector<u8> face;
-        Put(face, u32(mesh.faces.size()), 4);
+        CollPut(face, u32(mesh.faces.size()), 4);
         for (const TOOLS_CollMesh::Face& f : mesh.faces)
         {
             for (u32 v : f.v)
@@ -215,13 +215,13 @@ bool TOOLS_BuildColl(const TOOLS_CollMesh& mesh, const TOOLS_CollOptions& option
                     error = "a face names a missing vertex";
                     return false;
                 }
-            Put(face, f.word, 4);
+            CollPut(face, f.word, 4);
             for (u32 v : f.v)
-                Put(face, v & 0xFFFF, 2);
+                CollPut(face, v & 0xFFFF, 2);
             for (u32 v : f.v)
-                Put(face, v >> 16, 1);
+                CollPut(face, v >> 16, 1);
         }
-        stat.children.push_back(Chunk("Face", face));
+        stat.children.push_back(CollChunk("Face", face));
 
         // A face goes to every cell that its box, grown by a margin for the
         // casts' skin, meets.
@@ -314,7 +314,7 @@ bool TOOLS_BuildColl(const TOOLS_CollMesh& mesh, const TOOLS_CollOptions& option
         const int       width = mesh.faces.size() < 65536 ? 2 : 3;
         std::vector<u8> faceList, octree;
         u32             entries = 0;
-        Put(octree, u32(order.size()), 4);
+        CollPut(octree, u32(order.size()), 4);
         for (int n : order)
         {
             const BuildNode& b = nodes[n];
@@ -326,12 +326,12 @@ bool TOOLS_BuildColl(const TOOLS_CollMesh& mesh, const TOOLS_CollOptions& option
                     error = "the face list outgrows its 24-bit positions";
                     return false;
                 }
-                Put(octree, count & 0xFFFF, 2);
-                Put(octree, 0, 2);
-                Put(octree, entries, 3);
-                Put(octree, count >> 16, 1);
+                CollPut(octree, count & 0xFFFF, 2);
+                CollPut(octree, 0, 2);
+                CollPut(octree, entries, 3);
+                CollPut(octree, count >> 16, 1);
                 for (u32 f : b.faces)
-                    Put(faceList, f, width);
+                    CollPut(faceList, f, width);
                 entries += count;
                 continue;
             }
@@ -345,18 +345,18 @@ bool TOOLS_BuildColl(const TOOLS_CollMesh& mesh, const TOOLS_CollOptions& option
                     most = indexOf[b.child[k]] > most ? indexOf[b.child[k]] : most;
                 }
             const int w = most >= 65536 ? 3 : 2;
-            Put(octree, 0, 2);
-            Put(octree, mask, 1);
-            Put(octree, u32(n8 << 4) | (w == 3 ? 1u : 0u), 1);
+            CollPut(octree, 0, 2);
+            CollPut(octree, mask, 1);
+            CollPut(octree, u32(n8 << 4) | (w == 3 ? 1u : 0u), 1);
             for (int k = 0; k < 8; k++)
                 if (b.child[k] >= 0)
-                    Put(octree, indexOf[b.child[k]], w);
+                    CollPut(octree, indexOf[b.child[k]], w);
         }
         std::vector<u8> fali;
-        Put(fali, entries, 4);
+        CollPut(fali, entries, 4);
         fali.insert(fali.end(), faceList.begin(), faceList.end());
-        stat.children.push_back(Chunk("FaLi", fali));
-        stat.children.push_back(Chunk("OcNo", octree));
+        stat.children.push_back(CollChunk("FaLi", fali));
+        stat.children.push_back(CollChunk("OcNo", octree));
     }
     coll.children.push_back(std::move(stat));
     return true;

@@ -12,7 +12,7 @@
 
 namespace
 {
-void PutU32(std::vector<u8>& out, u32 v)
+void CompressionPutU32(std::vector<u8>& out, u32 v)
 {
     for (int i = 0; i < 4; ++i)
         out.push_back((u8)(v >> (8 * i)));
@@ -65,7 +65,7 @@ void BwtBlock(const u8* data, u32 m, std::vector<u8>& out)
             break;
     }
     u32 first = 0, last = 0;
-    PutU32(out, n);
+    CompressionPutU32(out, n);
     for (u32 row = 0; row < n; ++row)
     {
         const u32 start = sa[row];
@@ -79,8 +79,8 @@ void BwtBlock(const u8* data, u32 m, std::vector<u8>& out)
         if (start == (n > 1 ? 1u : 0u))
             first = row;
     }
-    PutU32(out, first);
-    PutU32(out, last);
+    CompressionPutU32(out, first);
+    CompressionPutU32(out, last);
 }
 
 void MoveToFrontEncode(std::vector<u8>& data)
@@ -101,7 +101,7 @@ void MoveToFrontEncode(std::vector<u8>& data)
 
 void RleEncode(const std::vector<u8>& data, std::vector<u8>& out)
 {
-    PutU32(out, (u32)data.size());
+    CompressionPutU32(out, (u32)data.size());
     size_t i = 0, literalStart = 0;
     auto   flush = [&](size_t end)
     {
@@ -187,7 +187,7 @@ bool TOOLS_AHuffEncode(const u8* data, u32 size, std::vector<u8>& out)
         return false;
 
     out.clear();
-    PutU32(out, length);
+    CompressionPutU32(out, length);
     auto      model = std::make_unique<AHuff>();
     BitWriter bits(out);
     for (u8 c : runs)
@@ -209,7 +209,7 @@ bool TOOLS_AHuffEncode(const u8* data, u32 size, std::vector<u8>& out)
 bool TOOLS_LzwEncode(const u8* data, u32 size, std::vector<u8>& out)
 {
     out.clear();
-    PutU32(out, size);
+    CompressionPutU32(out, size);
     auto      dict = std::make_unique<CLZW>();
     BitWriter bits(out);
     u32       previous = 0;
@@ -273,8 +273,8 @@ bool TOOLS_Compress(TOOLS_CompressMethod method, const u8* data, u32 size, u32 b
             const u32  n      = std::min(blockSize, size - pos);
             const bool packed = EncodeStream(method, data + pos, n, stream) && stream.size() < n;
             const u32  stored = packed ? (u32)stream.size() : n;
-            PutU32(out, packed ? stored : CC_STORED_BLOCK);
-            PutU32(out, n);
+            CompressionPutU32(out, packed ? stored : CC_STORED_BLOCK);
+            CompressionPutU32(out, n);
             if (packed)
                 out.insert(out.end(), stream.begin(), stream.end());
             else

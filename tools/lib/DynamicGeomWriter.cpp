@@ -27,7 +27,7 @@ u32 SkinnedAlpha(const TOOLS_DrawVertex& d) { return d.c[3] * 128u / 255u; }
 
 using vector3f = std::array<float, 3>;
 
-void PutQword(std::vector<u8>& out, const VuQword& q)
+void DynamicGeomPutQword(std::vector<u8>& out, const VuQword& q)
 {
     TOOLS_PutU32(out, q.x);
     TOOLS_PutU32(out, q.y);
@@ -81,7 +81,7 @@ struct ChunkCut
     int                firstSubchunk = 0, subchunks = 0;
 };
 
-std::string Where(int line) { return "line " + std::to_string(line) + ": "; }
+std::string DynamicGeomWhere(int line) { return "line " + std::to_string(line) + ": "; }
 
 // The hair of the group HAIR names: a particle per OBJ position of the
 // group, with an influence {block, 0, slot} for every block slot that
@@ -213,7 +213,7 @@ bool TOOLS_ParseWeightList(const std::string& text, const TOOLS_Rig& rig, std::v
         long n = 0;
         if (op != "w" || !(ls >> n) || n < 1 || n > 0x7FFFFFFF)
         {
-            error = Where(lineNo) + "expected w N BONE WEIGHT [BONE WEIGHT [BONE WEIGHT]] (N from 1)";
+            error = DynamicGeomWhere(lineNo) + "expected w N BONE WEIGHT [BONE WEIGHT [BONE WEIGHT]] (N from 1)";
             return false;
         }
         TOOLS_VertexWeights w;
@@ -224,12 +224,12 @@ bool TOOLS_ParseWeightList(const std::string& text, const TOOLS_Rig& rig, std::v
         {
             if (!(ls >> weight) || !(weight >= 0))
             {
-                error = Where(lineNo) + "a bone needs a weight of 0 or more";
+                error = DynamicGeomWhere(lineNo) + "a bone needs a weight of 0 or more";
                 return false;
             }
             if (w.count == 3)
             {
-                error = Where(lineNo) + "more than three bones";
+                error = DynamicGeomWhere(lineNo) + "more than three bones";
                 return false;
             }
             s32 bone = -1;
@@ -238,7 +238,7 @@ bool TOOLS_ParseWeightList(const std::string& text, const TOOLS_Rig& rig, std::v
                     bone = s32(i);
             if (bone < 0)
             {
-                error = Where(lineNo) + "no bone " + name;
+                error = DynamicGeomWhere(lineNo) + "no bone " + name;
                 return false;
             }
             w.bone[w.count]   = bone;
@@ -247,7 +247,7 @@ bool TOOLS_ParseWeightList(const std::string& text, const TOOLS_Rig& rig, std::v
         }
         if (w.count == 0 || !(w.weight[0] + w.weight[1] + w.weight[2] > 0))
         {
-            error = Where(lineNo) + "weights summing to more than 0";
+            error = DynamicGeomWhere(lineNo) + "weights summing to more than 0";
             return false;
         }
         weights.push_back(w);
@@ -496,27 +496,28 @@ bool TOOLS_DynamicMeshForm(const TOOLS_DrawMesh& mesh, const TOOLS_Rig& rig, TOO
 
             // The control block.
             const u32 controlOffset = u32(ctrl.size());
-            PutQword(ctrl, VuQword{0, 0, VIF_Stcycl(3, 1), VIF_UnpackV4_32(v, kCommandQwords)});
+            DynamicGeomPutQword(ctrl, VuQword{0, 0, VIF_Stcycl(3, 1), VIF_UnpackV4_32(v, kCommandQwords)});
             for (u32 s = 0; s < v; ++s)
             {
                 const TOOLS_DrawVertex& d = mesh.vertices[source[order[s]]];
-                PutQword(ctrl, VU_Qword(d.uv[0], d.uv[1], 1.0f, 0.0f));
+                DynamicGeomPutQword(ctrl, VU_Qword(d.uv[0], d.uv[1], 1.0f, 0.0f));
             }
             const u32 list = kCommandQwords + 3 * v;
-            PutQword(ctrl, VuQword{0, 0, VIF_Stcycl(1, 1), VIF_UnpackV4_32(kCommandQwords, 0)});
-            PutQword(ctrl, VU_Command(COMMAND_DO_LIGHTING, v, kCommandQwords));
-            PutQword(ctrl, VU_Command(COMMAND_TRANSFORM, v, kCommandQwords));
-            PutQword(ctrl, VU_Command(COMMAND_KICK, 1, list, VU_MEM_STQ));
-            PutQword(ctrl, VU_Command(COMMAND_FINISHED));
-            PutQword(ctrl, VuQword{0, 0, VIF_Stcycl(1, 1), VIF_UnpackV4_32(2 + tris, list)});
+            DynamicGeomPutQword(ctrl, VuQword{0, 0, VIF_Stcycl(1, 1), VIF_UnpackV4_32(kCommandQwords, 0)});
+            DynamicGeomPutQword(ctrl, VU_Command(COMMAND_DO_LIGHTING, v, kCommandQwords));
+            DynamicGeomPutQword(ctrl, VU_Command(COMMAND_TRANSFORM, v, kCommandQwords));
+            DynamicGeomPutQword(ctrl, VU_Command(COMMAND_KICK, 1, list, VU_MEM_STQ));
+            DynamicGeomPutQword(ctrl, VU_Command(COMMAND_FINISHED));
+            DynamicGeomPutQword(ctrl, VuQword{0, 0, VIF_Stcycl(1, 1), VIF_UnpackV4_32(2 + tris, list)});
             // Triangle list (PRIM 3) with texture and Gouraud shading; the
             // fan tag serves the clipped path.
             const u64 regs = 0x512; // STQ, RGBAQ, XYZ2
-            PutQword(ctrl, VU_GifTag(3 * tris, true, true, 0x3 | 0x8 | 0x10, 0, 3, regs));
-            PutQword(ctrl, VU_GifTag(0, true, true, 0x5 | 0x8 | 0x10, 0, 3, regs));
+            DynamicGeomPutQword(ctrl, VU_GifTag(3 * tris, true, true, 0x3 | 0x8 | 0x10, 0, 3, regs));
+            DynamicGeomPutQword(ctrl, VU_GifTag(0, true, true, 0x5 | 0x8 | 0x10, 0, 3, regs));
             for (u32 t = 0; t < tris; ++t)
-                PutQword(ctrl, VuQword{b.triangles[3 * t], b.triangles[3 * t + 1], b.triangles[3 * t + 2], 0});
-            PutQword(ctrl, VuQword{0, 0, VIF_Stcycl(3, 2), VIF_Mscal(0)});
+                DynamicGeomPutQword(ctrl,
+                                    VuQword{b.triangles[3 * t], b.triangles[3 * t + 1], b.triangles[3 * t + 2], 0});
+            DynamicGeomPutQword(ctrl, VuQword{0, 0, VIF_Stcycl(3, 2), VIF_Mscal(0)});
             TOOLS_PutU32(entries, output);
             TOOLS_PutU32(entries, controlOffset);
             TOOLS_PutU16(entries, u16(16 + 32 * v));

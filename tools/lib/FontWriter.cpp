@@ -11,13 +11,13 @@
 
 namespace
 {
-template <typename T> void Put(std::vector<u8>& out, const T& v)
+template <typename T> void FontPut(std::vector<u8>& out, const T& v)
 {
     const u8* p = (const u8*)&v;
     out.insert(out.end(), p, p + sizeof(T));
 }
 
-TOOLS_IffNode Chunk(const char* tag, std::vector<u8> data)
+TOOLS_IffNode FontChunk(const char* tag, std::vector<u8> data)
 {
     TOOLS_IffNode n;
     n.tag  = tag;
@@ -105,13 +105,13 @@ bool TOOLS_BuildFont(const ImagePixels& sheet, const std::vector<TOOLS_FontGlyph
     form.form = true;
     std::vector<u8> wdht, uv, txtr(textureName.begin(), textureName.end());
     for (const CFont::CSize& s : sizes)
-        Put(wdht, s);
+        FontPut(wdht, s);
     for (const CFont::CRect& r : rects)
-        Put(uv, r);
+        FontPut(uv, r);
     txtr.push_back(0);
-    form.children.push_back(Chunk("WDHT", wdht));
-    form.children.push_back(Chunk("UV", uv));
-    form.children.push_back(Chunk("Txtr", txtr));
+    form.children.push_back(FontChunk("WDHT", wdht));
+    form.children.push_back(FontChunk("UV", uv));
+    form.children.push_back(FontChunk("Txtr", txtr));
     file.roots.push_back(form);
     TOOLS_WriteIff(file, font);
 

@@ -41,7 +41,7 @@ long ObjIndex(const std::string& item, size_t count)
     return *end || i == 0 || k < 0 || k >= n ? -1 : k;
 }
 
-u8 Byte(float f) { return u8(f <= 0.0f ? 0 : f >= 1.0f ? 255 : int(std::lround(f * 255.0f))); }
+u8 GeomByte(float f) { return u8(f <= 0.0f ? 0 : f >= 1.0f ? 255 : int(std::lround(f * 255.0f))); }
 
 bool ReadText(const std::string& baseDir, const std::string& file, std::string& text)
 {
@@ -98,7 +98,7 @@ bool TOOLS_ParseDrawObj(const std::string& text, const std::string& baseDir, TOO
                 return false;
             }
             for (int i = 0; i < 4; i++)
-                p.c[i] = Byte(c[i]);
+                p.c[i] = GeomByte(c[i]);
             positions.push_back(p);
             mesh.collision.vertices.push_back(vector3(p.p[0], p.p[1], p.p[2]));
         }
@@ -282,7 +282,7 @@ void TimesRotation(const float v[3], const float q[4], float out[3])
         out[c] = v[0] * r[0][c] + v[1] * r[1][c] + v[2] * r[2][c];
 }
 
-std::string Where(int lineNo) { return "line " + std::to_string(lineNo) + ": "; }
+std::string GeomWhere(int lineNo) { return "line " + std::to_string(lineNo) + ": "; }
 } // namespace
 
 bool TOOLS_ParseRig(const std::string& text, TOOLS_Rig& rig, std::string& error)
@@ -303,7 +303,7 @@ bool TOOLS_ParseRig(const std::string& text, TOOLS_Rig& rig, std::string& error)
         std::string   parent;
         if (op != "bone" || !(ls >> bone.name >> parent >> bone.position[0] >> bone.position[1] >> bone.position[2]))
         {
-            error = Where(lineNo) + "expected bone NAME PARENT X Y Z [QX QY QZ QW]";
+            error = GeomWhere(lineNo) + "expected bone NAME PARENT X Y Z [QX QY QZ QW]";
             return false;
         }
         float q[4];
@@ -311,13 +311,13 @@ bool TOOLS_ParseRig(const std::string& text, TOOLS_Rig& rig, std::string& error)
         {
             if (!(ls >> q[1] >> q[2] >> q[3]))
             {
-                error = Where(lineNo) + "a bind rotation needs four numbers";
+                error = GeomWhere(lineNo) + "a bind rotation needs four numbers";
                 return false;
             }
             const float n = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
             if (!(n > 1e-6f))
             {
-                error = Where(lineNo) + "a bind rotation of zero length";
+                error = GeomWhere(lineNo) + "a bind rotation of zero length";
                 return false;
             }
             for (int i = 0; i < 4; i++)
@@ -326,14 +326,14 @@ bool TOOLS_ParseRig(const std::string& text, TOOLS_Rig& rig, std::string& error)
         for (const TOOLS_RigBone& b : rig.bones)
             if (b.name == bone.name)
             {
-                error = Where(lineNo) + "a second bone " + bone.name;
+                error = GeomWhere(lineNo) + "a second bone " + bone.name;
                 return false;
             }
         if (parent == "-")
         {
             if (!rig.bones.empty())
             {
-                error = Where(lineNo) + "only the first bone is the root";
+                error = GeomWhere(lineNo) + "only the first bone is the root";
                 return false;
             }
         }
@@ -344,13 +344,13 @@ bool TOOLS_ParseRig(const std::string& text, TOOLS_Rig& rig, std::string& error)
                     bone.parent = s32(i);
             if (bone.parent < 0)
             {
-                error = Where(lineNo) + "parent " + parent + " is not an earlier bone";
+                error = GeomWhere(lineNo) + "parent " + parent + " is not an earlier bone";
                 return false;
             }
         }
         if (rig.bones.size() >= 0x7FFF)
         {
-            error = Where(lineNo) + "too many bones";
+            error = GeomWhere(lineNo) + "too many bones";
             return false;
         }
         rig.bones.push_back(bone);
@@ -382,7 +382,7 @@ bool TOOLS_ParseMorphList(const std::string& text, std::vector<TOOLS_MorphTarget
             targets.emplace_back();
             if (!(ls >> targets.back().name))
             {
-                error = Where(lineNo) + "a target needs a name";
+                error = GeomWhere(lineNo) + "a target needs a name";
                 return false;
             }
             continue;
@@ -391,12 +391,12 @@ bool TOOLS_ParseMorphList(const std::string& text, std::vector<TOOLS_MorphTarget
         TOOLS_MorphTarget::Delta d;
         if (op != "d" || !(ls >> n >> d.d[0] >> d.d[1] >> d.d[2]) || n < 1 || n > 0x7FFFFFFF)
         {
-            error = Where(lineNo) + "expected target NAME or d N DX DY DZ (N from 1)";
+            error = GeomWhere(lineNo) + "expected target NAME or d N DX DY DZ (N from 1)";
             return false;
         }
         if (targets.empty())
         {
-            error = Where(lineNo) + "a delta before any target";
+            error = GeomWhere(lineNo) + "a delta before any target";
             return false;
         }
         d.position = u32(n - 1);

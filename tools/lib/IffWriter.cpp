@@ -9,7 +9,7 @@
 
 namespace
 {
-void PutU32(std::vector<u8>& out, u32 v)
+void IffPutU32(std::vector<u8>& out, u32 v)
 {
     for (int i = 0; i < 4; ++i)
         out.push_back((u8)(v >> (8 * i)));
@@ -155,7 +155,7 @@ bool AddItems(const std::vector<std::string>& words, size_t from, const std::str
                 const float f = (float)v;
                 u32         bits;
                 std::memcpy(&bits, &f, 4);
-                PutU32(data, bits);
+                IffPutU32(data, bits);
             }
             else
             {
@@ -276,20 +276,20 @@ void TOOLS_WriteIff(const TOOLS_IffFile& file, std::vector<u8>& out)
     out.assign(header, 0);
     std::vector<u8> table;
     if (file.paws)
-        PutU32(table, Iff::PREFIX);
-    PutU32(table, (u32)flat.size());
+        IffPutU32(table, Iff::PREFIX);
+    IffPutU32(table, (u32)flat.size());
     for (const Flat& f : flat)
     {
         const TOOLS_IffNode& n = *f.node;
         if (!n.form)
             out.resize((out.size() + n.align - 1) / n.align * n.align, 0);
         const u32 offset = (u32)out.size();
-        PutU32(table, Iff::stringToU32(n.tag.c_str()));
-        PutU32(table, (u32)n.second);
-        PutU32(table, (u32)f.next);
-        PutU32(table, (u32)f.child);
-        PutU32(table, offset);
-        PutU32(table, n.form ? 0xFFFFFFFFu : (u32)n.data.size());
+        IffPutU32(table, Iff::stringToU32(n.tag.c_str()));
+        IffPutU32(table, (u32)n.second);
+        IffPutU32(table, (u32)f.next);
+        IffPutU32(table, (u32)f.child);
+        IffPutU32(table, offset);
+        IffPutU32(table, n.form ? 0xFFFFFFFFu : (u32)n.data.size());
         out.insert(out.end(), n.data.begin(), n.data.end());
     }
     std::memcpy(out.data(), table.data(), table.size());

@@ -6,30 +6,30 @@
 
 namespace
 {
-void PutU32(std::vector<u8>& d, u32 v)
+void MaterialPutU32(std::vector<u8>& d, u32 v)
 {
     for (int i = 0; i < 4; ++i)
         d.push_back(u8(v >> (8 * i)));
 }
-void PutF32(std::vector<u8>& d, float f)
+void MaterialPutF32(std::vector<u8>& d, float f)
 {
     u32 v;
     std::memcpy(&v, &f, 4);
-    PutU32(d, v);
+    MaterialPutU32(d, v);
 }
 void PutText(std::vector<u8>& d, const std::string& s)
 {
-    PutU32(d, u32(s.size()));
+    MaterialPutU32(d, u32(s.size()));
     d.insert(d.end(), s.begin(), s.end());
 }
-TOOLS_IffNode Chunk(const char* tag, std::vector<u8> data)
+TOOLS_IffNode MaterialChunk(const char* tag, std::vector<u8> data)
 {
     TOOLS_IffNode n;
     n.tag  = tag;
     n.data = std::move(data);
     return n;
 }
-bool Number(std::istringstream& in, long long& v)
+bool MaterialNumber(std::istringstream& in, long long& v)
 {
     std::string word;
     if (!(in >> word))
@@ -100,7 +100,7 @@ bool TOOLS_ParseMaterialLibrary(const std::string& text, TOOLS_MaterialLibrary& 
         }
         else if (key == "info")
         {
-            if (!Number(in, v[0]) || !Number(in, v[1]) || !Number(in, v[2]))
+            if (!MaterialNumber(in, v[0]) || !MaterialNumber(in, v[1]) || !MaterialNumber(in, v[2]))
                 return fail("info takes three numbers");
             out.a = u32(v[0]), out.b = u32(v[1]), out.c = u32(v[2]);
             out.counts = true;
@@ -118,7 +118,7 @@ bool TOOLS_ParseMaterialLibrary(const std::string& text, TOOLS_MaterialLibrary& 
             return fail("'" + key + "' before the first newmtl");
         else if (key == "flags" || key == "kind")
         {
-            if (!Number(in, v[0]))
+            if (!MaterialNumber(in, v[0]))
                 return fail(key + " takes a number");
             if (key == "flags")
                 m->flags = u32(v[0]);
@@ -135,7 +135,7 @@ bool TOOLS_ParseMaterialLibrary(const std::string& text, TOOLS_MaterialLibrary& 
             const int first = key == "test" ? 0 : key == "blend" ? 3 : 8;
             const int count = key == "test" ? 3 : key == "blend" ? 5 : 2;
             for (int i = 0; i < count; ++i)
-                if (!Number(in, v[0]) || v[0] < 0 || v[0] > 255)
+                if (!MaterialNumber(in, v[0]) || v[0] < 0 || v[0] > 255)
                     return fail(key + " takes " + std::to_string(count) + " numbers from 0 to 255");
                 else
                     stage()->pass[first + i] = u8(v[0]);
@@ -158,7 +158,7 @@ bool TOOLS_ParseMaterialLibrary(const std::string& text, TOOLS_MaterialLibrary& 
         }
         else if (key == "texnum")
         {
-            if (!Number(in, v[0]))
+            if (!MaterialNumber(in, v[0]))
                 return fail("texnum takes a number");
             stage()->rawNumber = true;
             stage()->number    = s32(v[0]);
@@ -172,22 +172,22 @@ bool TOOLS_ParseMaterialLibrary(const std::string& text, TOOLS_MaterialLibrary& 
         else if (key == "settings")
         {
             for (int i = 0; i < 4; ++i)
-                if (!Number(in, v[i]))
+                if (!MaterialNumber(in, v[i]))
                     return fail("settings takes four numbers");
             for (int i = 0; i < 4; ++i)
                 stage()->settings[i] = u32(v[i]);
         }
         else if (key == "filefield")
         {
-            if (!Number(in, v[0]))
+            if (!MaterialNumber(in, v[0]))
                 return fail("filefield takes a number");
             stage()->fileField = s32(v[0]);
         }
         else if (key == "uv")
         {
             TOOLS_MaterialStage* s = stage();
-            if (!Number(in, v[0]) || !Number(in, v[1]) || !Float(in, s->periodU) || !Float(in, s->periodV) ||
-                !Float(in, s->amplitude) || !Float(in, s->offset))
+            if (!MaterialNumber(in, v[0]) || !MaterialNumber(in, v[1]) || !Float(in, s->periodU) ||
+                !Float(in, s->periodV) || !Float(in, s->amplitude) || !Float(in, s->offset))
                 return fail("uv takes TYPE WAVE PU PV AMP OFF");
             s->uvType = u32(v[0]), s->uvWave = u32(v[1]);
         }
@@ -219,25 +219,25 @@ void TOOLS_MaterialChunks(const TOOLS_MaterialLibrary& lib, std::vector<TOOLS_If
         for (const TOOLS_MaterialStage& s : m.stages)
         {
             std::vector<u8> d;
-            PutU32(d, u32(s.fileField) & 0xF);
-            PutU32(d, u32(textureNumber(s)));
-            PutU32(d, 0);
-            PutU32(d, 0);
-            PutF32(d, s.values[0]);
+            MaterialPutU32(d, u32(s.fileField) & 0xF);
+            MaterialPutU32(d, u32(textureNumber(s)));
+            MaterialPutU32(d, 0);
+            MaterialPutU32(d, 0);
+            MaterialPutF32(d, s.values[0]);
             for (u32 setting : s.settings)
-                PutU32(d, setting);
-            PutF32(d, s.values[1]);
-            PutF32(d, s.values[2]);
-            PutU32(d, s.uvType);
-            PutU32(d, s.uvWave);
-            PutF32(d, 0.0f);
-            PutF32(d, 0.0f);
-            PutF32(d, s.periodU);
-            PutF32(d, s.periodV);
-            PutU32(d, 0);
-            PutF32(d, s.amplitude);
-            PutF32(d, s.offset);
-            stages.push_back(Chunk("TXST", std::move(d)));
+                MaterialPutU32(d, setting);
+            MaterialPutF32(d, s.values[1]);
+            MaterialPutF32(d, s.values[2]);
+            MaterialPutU32(d, s.uvType);
+            MaterialPutU32(d, s.uvWave);
+            MaterialPutF32(d, 0.0f);
+            MaterialPutF32(d, 0.0f);
+            MaterialPutF32(d, s.periodU);
+            MaterialPutF32(d, s.periodV);
+            MaterialPutU32(d, 0);
+            MaterialPutF32(d, s.amplitude);
+            MaterialPutF32(d, s.offset);
+            stages.push_back(MaterialChunk("TXST", std::move(d)));
         }
     if (lib.info)
     {
@@ -249,34 +249,34 @@ void TOOLS_MaterialChunks(const TOOLS_MaterialLibrary& lib, std::vector<TOOLS_If
         const u32 b = lib.counts ? lib.b : u32(lib.materials.size());
         const u32 c = lib.counts ? lib.c : stageCount;
         for (u32 v : {u32(textures.size()), c, b, 0u, a})
-            PutU32(d, v);
-        out.push_back(Chunk("INFO", std::move(d)));
+            MaterialPutU32(d, v);
+        out.push_back(MaterialChunk("INFO", std::move(d)));
     }
     if (lib.names)
     {
         std::vector<u8> d;
-        PutU32(d, u32(lib.materials.size()));
+        MaterialPutU32(d, u32(lib.materials.size()));
         for (const TOOLS_Material& m : lib.materials)
             PutText(d, m.name);
-        out.push_back(Chunk("MNMS", std::move(d)));
+        out.push_back(MaterialChunk("MNMS", std::move(d)));
     }
     std::vector<TOOLS_IffNode> renderStates;
     u32                        firstStage = 0;
     for (const TOOLS_Material& m : lib.materials)
     {
         std::vector<u8> d;
-        PutU32(d, m.flags);
-        PutF32(d, m.value);
-        PutU32(d, u32(m.kind) & 0xFFFF);
-        PutU32(d, 1);
-        PutU32(d, u32(renderStates.size()));
-        out.push_back(Chunk("MTRL", std::move(d)));
+        MaterialPutU32(d, m.flags);
+        MaterialPutF32(d, m.value);
+        MaterialPutU32(d, u32(m.kind) & 0xFFFF);
+        MaterialPutU32(d, 1);
+        MaterialPutU32(d, u32(renderStates.size()));
+        out.push_back(MaterialChunk("MTRL", std::move(d)));
         std::vector<u8> r;
-        PutU32(r, u32(m.stages.size()));
+        MaterialPutU32(r, u32(m.stages.size()));
         for (size_t i = 0; i < m.stages.size(); ++i)
-            PutU32(r, firstStage + u32(i));
-        PutU32(r, 0);
-        PutU32(r, 0);
+            MaterialPutU32(r, firstStage + u32(i));
+        MaterialPutU32(r, 0);
+        MaterialPutU32(r, 0);
         r.insert(r.end(), 8, u8(0));
         for (const TOOLS_MaterialStage& s : m.stages)
         {
@@ -284,16 +284,16 @@ void TOOLS_MaterialChunks(const TOOLS_MaterialLibrary& lib, std::vector<TOOLS_If
             TOOLS_StagePass(s, pass);
             r.insert(r.end(), pass, pass + 10);
         }
-        renderStates.push_back(Chunk("RNST", std::move(r)));
+        renderStates.push_back(MaterialChunk("RNST", std::move(r)));
         firstStage += u32(m.stages.size());
     }
     for (const std::string& t : textures)
-        out.push_back(Chunk("TXTR", std::vector<u8>(t.begin(), t.end())));
+        out.push_back(MaterialChunk("TXTR", std::vector<u8>(t.begin(), t.end())));
     if (lib.livo)
     {
         std::vector<u8> d;
         PutText(d, lib.livoText);
-        out.push_back(Chunk("LIVO", std::move(d)));
+        out.push_back(MaterialChunk("LIVO", std::move(d)));
     }
     bool pixelSizes = false;
     for (const TOOLS_Material& m : lib.materials)
@@ -301,10 +301,10 @@ void TOOLS_MaterialChunks(const TOOLS_MaterialLibrary& lib, std::vector<TOOLS_If
     if (pixelSizes)
     {
         std::vector<u8> d;
-        PutU32(d, u32(lib.materials.size()));
+        MaterialPutU32(d, u32(lib.materials.size()));
         for (const TOOLS_Material& m : lib.materials)
-            PutF32(d, m.pixelSize);
-        out.push_back(Chunk("PXSZ", std::move(d)));
+            MaterialPutF32(d, m.pixelSize);
+        out.push_back(MaterialChunk("PXSZ", std::move(d)));
     }
     out.insert(out.end(), renderStates.begin(), renderStates.end());
     out.insert(out.end(), stages.begin(), stages.end());
@@ -338,7 +338,7 @@ bool TOOLS_ParseAnimatedTextureList(const std::string& text, TOOLS_AnimatedTextu
         if (!(in >> key))
             continue;
         long long v = 0;
-        if (key == "fps" ? !Float(in, out.fps) : key == "mode" ? !Number(in, v) : false)
+        if (key == "fps" ? !Float(in, out.fps) : key == "mode" ? !MaterialNumber(in, v) : false)
         {
             error = "line " + std::to_string(number) + ": " + key + " takes a number";
             return false;
@@ -375,16 +375,16 @@ bool TOOLS_ParseAnimatedTextureList(const std::string& text, TOOLS_AnimatedTextu
 void TOOLS_WriteAnimatedTexture(const TOOLS_AnimatedTexture& atl, std::vector<u8>& out)
 {
     std::vector<u8> d;
-    PutF32(d, atl.fps);
-    PutU32(d, atl.mode);
-    PutU32(d, u32(atl.frames.size()));
+    MaterialPutF32(d, atl.fps);
+    MaterialPutU32(d, atl.mode);
+    MaterialPutU32(d, u32(atl.frames.size()));
     PutText(d, atl.name);
     for (const std::string& f : atl.frames)
         PutText(d, f);
     TOOLS_IffNode mtrl;
     mtrl.tag  = "MTRL";
     mtrl.form = true;
-    mtrl.children.push_back(Chunk("ATXT", std::move(d)));
+    mtrl.children.push_back(MaterialChunk("ATXT", std::move(d)));
     TOOLS_IffNode file;
     file.tag  = "FILE";
     file.form = true;
@@ -433,13 +433,13 @@ bool TOOLS_PictureFromText(const std::string& text, ImagePixels& out, std::strin
     long long size[3] = {0, 0, 1}, c[8] = {};
     const int sizes = checker || spots ? 3 : 2, colours = checker || gradient ? 8 : 4;
     for (int i = 0; i < sizes; ++i)
-        if (!Number(in, size[i]) || size[i] < 1 || size[i] > 1024)
+        if (!MaterialNumber(in, size[i]) || size[i] < 1 || size[i] > 1024)
         {
             error = "sizes run from 1 to 1024";
             return false;
         }
     for (int i = 0; i < colours; ++i)
-        if (!Number(in, c[i]) || c[i] < 0 || c[i] > 255)
+        if (!MaterialNumber(in, c[i]) || c[i] < 0 || c[i] > 255)
         {
             error = "colour values run from 0 to 255";
             return false;

@@ -9,7 +9,7 @@
 
 namespace
 {
-void Put32(std::vector<unsigned char>& out, u32 v)
+void MemCardPut32(std::vector<unsigned char>& out, u32 v)
 {
     for (int i = 0; i < 4; ++i)
         out.push_back((unsigned char)(v >> (8 * i)));
@@ -27,7 +27,7 @@ template <class T> void PutRaw(std::vector<unsigned char>& out, const T& v)
     out.insert(out.end(), p, p + sizeof v);
 }
 
-bool Fail(std::string& error, int line, const std::string& why)
+bool MemCardFail(std::string& error, int line, const std::string& why)
 {
     error = "line " + std::to_string(line) + ": " + why;
     return false;
@@ -54,7 +54,7 @@ std::vector<std::vector<std::string>> Lines(const std::string& text)
     return lines;
 }
 
-bool Number(const std::string& s, double lo, double hi, double& out)
+bool MemCardNumber(const std::string& s, double lo, double hi, double& out)
 {
     char* end = nullptr;
     out       = std::strtod(s.c_str(), &end);
@@ -68,7 +68,7 @@ bool Bytes(const std::vector<std::string>& w, size_t from, size_t count, unsigne
     for (size_t i = 0; i < count; ++i)
     {
         double v;
-        if (!Number(w[from + i], 0, 255, v) || v != (int)v)
+        if (!MemCardNumber(w[from + i], 0, 255, v) || v != (int)v)
             return false;
         out[i] = (unsigned char)v;
     }
@@ -93,12 +93,12 @@ std::vector<unsigned char> MCF_Write(const McfSource& src)
     const u32                  iconOffset  = infoOffset + (u32)sizeof(PS2MemCardResourceIconInfo);
     const u32                  total       = iconOffset + (u32)src.iconData.size();
     std::vector<unsigned char> out;
-    Put32(out, (u32)src.platform);
-    Put32(out, (u32)src.saveTypes.size());
-    Put32(out, typesOffset);
-    Put32(out, infoOffset);
-    Put32(out, iconOffset);
-    Put32(out, total);
+    MemCardPut32(out, (u32)src.platform);
+    MemCardPut32(out, (u32)src.saveTypes.size());
+    MemCardPut32(out, typesOffset);
+    MemCardPut32(out, infoOffset);
+    MemCardPut32(out, iconOffset);
+    MemCardPut32(out, total);
     for (const PS2MemCardSaveTypeDesc& d : src.saveTypes)
         PutRaw(out, d);
     PS2MemCardResourceIconInfo info = src.info;
@@ -127,17 +127,17 @@ bool MCF_Parse(const std::string& text, const std::string& baseDir, McfSource& o
             if (k == "dir" && w.size() == 2)
             {
                 if (open->numDirs == 4)
-                    return Fail(error, line, "a save type has at most 4 directories");
+                    return MemCardFail(error, line, "a save type has at most 4 directories");
                 if (w[1][0] != '/' || w[1].size() < 2 || !Name(w[1], open->dirs[open->numDirs]))
-                    return Fail(error, line, "a directory is '/' and a name, 31 characters at most");
+                    return MemCardFail(error, line, "a directory is '/' and a name, 31 characters at most");
                 ++open->numDirs;
             }
             else if (k == "data" && w.size() == 2)
             {
                 if (!Name(w[1], open->dataFile))
-                    return Fail(error, line, "data file name of 1 to 31 characters");
+                    return MemCardFail(error, line, "data file name of 1 to 31 characters");
             }
-            else if (k == "size" && w.size() == 2 && Number(w[1], 0, 0x7FFFFFFF, v))
+            else if (k == "size" && w.size() == 2 && MemCardNumber(w[1], 0, 0x7FFFFFFF, v))
             {
                 open->dataSize = (s32)v;
                 haveSize       = true;
@@ -145,11 +145,11 @@ bool MCF_Parse(const std::string& text, const std::string& baseDir, McfSource& o
             else if (k == "end" && w.size() == 1)
             {
                 if (!open->numDirs || !open->dataFile[0] || !haveSize)
-                    return Fail(error, line, "a save type needs dir, data and size");
+                    return MemCardFail(error, line, "a save type needs dir, data and size");
                 open = nullptr;
             }
             else
-                return Fail(error, line, "expected dir, data, size or end");
+                return MemCardFail(error, line, "expected dir, data, size or end");
             continue;
         }
         if (k == "savetype" && w.size() == 1)
@@ -158,49 +158,49 @@ bool MCF_Parse(const std::string& text, const std::string& baseDir, McfSource& o
             open     = &out.saveTypes.back();
             haveSize = false;
         }
-        else if (k == "platform" && w.size() == 2 && Number(w[1], 0, 0x7FFFFFFF, v))
+        else if (k == "platform" && w.size() == 2 && MemCardNumber(w[1], 0, 0x7FFFFFFF, v))
             out.platform = (int)v;
-        else if (k == "transparency" && w.size() == 2 && Number(w[1], 0, 0xFFFFFFFFu, v))
+        else if (k == "transparency" && w.size() == 2 && MemCardNumber(w[1], 0, 0xFFFFFFFFu, v))
             out.info.transparency = (u32)v;
-        else if (k == "background" && w.size() == 5 && Number(w[1], 0, 3, v))
+        else if (k == "background" && w.size() == 5 && MemCardNumber(w[1], 0, 3, v))
         {
             if (!Bytes(w, 2, 3, out.info.background[(int)v]))
-                return Fail(error, line, "background colours are 0-255");
+                return MemCardFail(error, line, "background colours are 0-255");
         }
-        else if (k == "light" && w.size() == 8 && Number(w[1], 1, 3, v))
+        else if (k == "light" && w.size() == 8 && MemCardNumber(w[1], 1, 3, v))
         {
             PS2MemCardResourceIconInfo::Light& l = out.info.lights[(int)v - 1];
             for (int i = 0; i < 3; ++i)
             {
                 double d;
-                if (!Number(w[2 + i], -1e6, 1e6, d))
-                    return Fail(error, line, "bad light direction");
+                if (!MemCardNumber(w[2 + i], -1e6, 1e6, d))
+                    return MemCardFail(error, line, "bad light direction");
                 l.direction[i] = (float)d;
             }
             if (!Bytes(w, 5, 3, l.colour))
-                return Fail(error, line, "light colours are 0-255");
+                return MemCardFail(error, line, "light colours are 0-255");
         }
         else if (k == "ambient" && w.size() == 4)
         {
             if (!Bytes(w, 1, 3, out.info.ambient))
-                return Fail(error, line, "ambient colours are 0-255");
+                return MemCardFail(error, line, "ambient colours are 0-255");
         }
         else if (k == "icon" && w.size() == 2)
         {
             // A ".txt" icon is the model's text form, built here.
             const std::string path = baseDir.empty() ? w[1] : baseDir + "/" + w[1];
             if (!TOOLS_ReadFile(path, out.iconData))
-                return Fail(error, line, "cannot read " + path);
+                return MemCardFail(error, line, "cannot read " + path);
             std::string iconError;
             if (path.size() > 4 && path.compare(path.size() - 4, 4, ".txt") == 0 &&
                 !MCF_BuildIcon(std::string(out.iconData.begin(), out.iconData.end()), out.iconData, iconError))
-                return Fail(error, line, path + ": " + iconError);
+                return MemCardFail(error, line, path + ": " + iconError);
         }
         else
-            return Fail(error, line, "unknown or malformed statement '" + k + "'");
+            return MemCardFail(error, line, "unknown or malformed statement '" + k + "'");
     }
     if (open)
-        return Fail(error, (int)lines.size(), "savetype without end");
+        return MemCardFail(error, (int)lines.size(), "savetype without end");
     return true;
 }
 
@@ -225,31 +225,31 @@ bool MCF_BuildIcon(const std::string& text, std::vector<unsigned char>& out, std
             double d;
             for (int i = 0; i < 8; ++i)
             {
-                if (!Number(w[1 + i], -7.99, 7.99, d))
-                    return Fail(error, (int)n + 1, "coordinates run from -7.99 to 7.99");
+                if (!MemCardNumber(w[1 + i], -7.99, 7.99, d))
+                    return MemCardFail(error, (int)n + 1, "coordinates run from -7.99 to 7.99");
                 const int fixed                                            = (int)(d * 4096.0);
                 (i < 3 ? v.pos[i] : i < 6 ? v.normal[i - 3] : v.uv[i - 6]) = fixed;
             }
             if (!Bytes(w, 9, 4, v.colour))
-                return Fail(error, (int)n + 1, "vertex colours are 0-255");
+                return MemCardFail(error, (int)n + 1, "vertex colours are 0-255");
             vertices.push_back(v);
         }
         else if (w[0] == "texture" && w.size() == 4)
         {
             if (!Bytes(w, 1, 3, texture))
-                return Fail(error, (int)n + 1, "texture colours are 0-255");
+                return MemCardFail(error, (int)n + 1, "texture colours are 0-255");
         }
         else
-            return Fail(error, (int)n + 1, "expected vertex or texture");
+            return MemCardFail(error, (int)n + 1, "expected vertex or texture");
     }
     if (vertices.empty() || vertices.size() % 3)
-        return Fail(error, (int)lines.size(), "the model needs whole triangles");
+        return MemCardFail(error, (int)lines.size(), "the model needs whole triangles");
     out.clear();
-    Put32(out, 0x00010000); // model file tag
-    Put32(out, 1);          // one animation shape
-    Put32(out, 0x07);       // texture stored uncompressed
-    Put32(out, 0x3F800000); // 1.0
-    Put32(out, (u32)vertices.size());
+    MemCardPut32(out, 0x00010000); // model file tag
+    MemCardPut32(out, 1);          // one animation shape
+    MemCardPut32(out, 0x07);       // texture stored uncompressed
+    MemCardPut32(out, 0x3F800000); // 1.0
+    MemCardPut32(out, (u32)vertices.size());
     for (const Vertex& v : vertices)
     {
         for (int i = 0; i < 3; ++i)
@@ -263,17 +263,17 @@ bool MCF_BuildIcon(const std::string& text, std::vector<unsigned char>& out, std
         out.insert(out.end(), v.colour, v.colour + 4);
     }
     // One frame of one key: the shape stands still.
-    Put32(out, 0x01);
-    Put32(out, 1);
-    Put32(out, 0x3F800000);
-    Put32(out, 0);
-    Put32(out, 1);
-    Put32(out, 0);
-    Put32(out, 1);
-    Put32(out, 0);
-    Put32(out, 0);
-    Put32(out, 0);          // key time 0.0
-    Put32(out, 0x3F800000); // key value 1.0
+    MemCardPut32(out, 0x01);
+    MemCardPut32(out, 1);
+    MemCardPut32(out, 0x3F800000);
+    MemCardPut32(out, 0);
+    MemCardPut32(out, 1);
+    MemCardPut32(out, 0);
+    MemCardPut32(out, 1);
+    MemCardPut32(out, 0);
+    MemCardPut32(out, 0);
+    MemCardPut32(out, 0);          // key time 0.0
+    MemCardPut32(out, 0x3F800000); // key value 1.0
     // 128 x 128 texels of 5-5-5-1 colour.
     const int texel = (texture[0] >> 3) | ((texture[1] >> 3) << 5) | ((texture[2] >> 3) << 10) | 0x8000;
     for (int i = 0; i < 128 * 128; ++i)

@@ -10,14 +10,14 @@
 
 namespace
 {
-template <class T> void Put(std::vector<u8>& out, T v)
+template <class T> void MorphPut(std::vector<u8>& out, T v)
 {
     const size_t at = out.size();
     out.resize(at + sizeof v);
     std::memcpy(out.data() + at, &v, sizeof v);
 }
 
-TOOLS_IffNode Chunk(const char* tag, std::vector<u8> data)
+TOOLS_IffNode MorphChunk(const char* tag, std::vector<u8> data)
 {
     TOOLS_IffNode n;
     n.tag  = tag;
@@ -92,18 +92,18 @@ bool TOOLS_WriteMorph(const TOOLS_MorphKeys& keys, std::vector<u8>& out, std::st
         return false;
     }
     std::vector<u8> hdr, k, subs;
-    Put<f32>(hdr, keys.version);
-    Put<u32>(hdr, keys.type);
-    Put<u16>(hdr, 0);
-    Put<s16>(hdr, (s16)keys.frames);
-    Put<u32>(hdr, 0);
-    Put<s32>(hdr, keys.rate);
-    Put<s32>(hdr, options.compress ? 1 : 0);
-    Put<s32>(hdr, (s32)keys.targets.size());
+    MorphPut<f32>(hdr, keys.version);
+    MorphPut<u32>(hdr, keys.type);
+    MorphPut<u16>(hdr, 0);
+    MorphPut<s16>(hdr, (s16)keys.frames);
+    MorphPut<u32>(hdr, 0);
+    MorphPut<s32>(hdr, keys.rate);
+    MorphPut<s32>(hdr, options.compress ? 1 : 0);
+    MorphPut<s32>(hdr, (s32)keys.targets.size());
     TOOLS_IffNode form;
     form.tag  = "STRM";
     form.form = true;
-    form.children.push_back(Chunk("HDR", hdr));
+    form.children.push_back(MorphChunk("HDR", hdr));
     if (options.compress)
     {
         TOOLS_BitWriter  data;
@@ -133,33 +133,33 @@ bool TOOLS_WriteMorph(const TOOLS_MorphKeys& keys, std::vector<u8>& out, std::st
         data.bytes.resize(data.bits / 8, 0);
         index.push_back((u32)data.bytes.size());
         std::vector<u8> cmpr;
-        Put<u16>(cmpr, (u16)fpb);
-        Put<u16>(cmpr, 1);
-        Put<f32>(cmpr, options.scale);
-        Put<u32>(cmpr, (u32)data.bytes.size());
+        MorphPut<u16>(cmpr, (u16)fpb);
+        MorphPut<u16>(cmpr, 1);
+        MorphPut<f32>(cmpr, options.scale);
+        MorphPut<u32>(cmpr, (u32)data.bytes.size());
         cmpr.insert(cmpr.end(), data.bytes.begin(), data.bytes.end());
-        Put<u32>(cmpr, (u32)index.size());
+        MorphPut<u32>(cmpr, (u32)index.size());
         for (u32 o : index)
-            Put<u32>(cmpr, o);
+            MorphPut<u32>(cmpr, o);
         for (int t : keys.targets)
-            Put<s32>(subs, t);
-        form.children.push_back(Chunk("CMPR", cmpr));
+            MorphPut<s32>(subs, t);
+        form.children.push_back(MorphChunk("CMPR", cmpr));
     }
     else
     {
-        Put<u32>(k, (u32)(keys.targets.size() * (size_t)keys.frames));
+        MorphPut<u32>(k, (u32)(keys.targets.size() * (size_t)keys.frames));
         for (size_t i = 0; i < keys.targets.size(); ++i)
         {
             for (float w : keys.weights[i])
-                Put<f32>(k, w);
-            Put<s32>(subs, keys.targets[i]);
-            Put<u32>(subs, 0);
-            Put<u32>(subs, (u32)(i * (size_t)keys.frames));
-            Put<u32>(subs, 0);
+                MorphPut<f32>(k, w);
+            MorphPut<s32>(subs, keys.targets[i]);
+            MorphPut<u32>(subs, 0);
+            MorphPut<u32>(subs, (u32)(i * (size_t)keys.frames));
+            MorphPut<u32>(subs, 0);
         }
-        form.children.push_back(Chunk("KEYS", k));
+        form.children.push_back(MorphChunk("KEYS", k));
     }
-    form.children.push_back(Chunk("SUBS", subs));
+    form.children.push_back(MorphChunk("SUBS", subs));
     TOOLS_IffFile file;
     file.roots.push_back(form);
     out.clear();

@@ -20,7 +20,7 @@ bool IsPicture(const std::string& path)
     return ext == ".png" || ext == ".tga";
 }
 
-void PutU32(std::vector<u8>& out, u32 v)
+void PakPutU32(std::vector<u8>& out, u32 v)
 {
     for (int i = 0; i < 4; ++i)
         out.push_back((u8)(v >> (8 * i)));
@@ -121,14 +121,14 @@ bool TOOLS_BuildAnimationPak(const std::vector<TOOLS_TreeEntry>& animations, std
         std::vector<u8> image;
         TOOLS_WriteIff(header, image);
 
-        PutU32(keys, TOOLS_TreeNameHash(a.name));
+        PakPutU32(keys, TOOLS_TreeNameHash(a.name));
         headers.insert(headers.end(), image.begin(), image.end());
         blocks.push_back(strm);
     }
     const u32 h = 8 + (u32)keys.size() + (u32)headers.size();
     out.clear();
-    PutU32(out, h);
-    PutU32(out, (u32)animations.size());
+    PakPutU32(out, h);
+    PakPutU32(out, (u32)animations.size());
     out.insert(out.end(), keys.begin(), keys.end());
     out.insert(out.end(), headers.begin(), headers.end());
     out.resize(8 + ((h - 8 + 3) & ~3u), 0);

@@ -27,17 +27,17 @@ enum Kind
     KIND_STRING      = 11,
 };
 
-struct Node
+struct PerfNode
 {
-    std::string                        name;
-    int                                depth = 0;
-    int                                kind  = KIND_NOVALUE;
-    std::string                        value; // a section's value text
-    std::string                        data;  // a leaf's bytes
-    std::vector<std::unique_ptr<Node>> children;
+    std::string                            name;
+    int                                    depth = 0;
+    int                                    kind  = KIND_NOVALUE;
+    std::string                            value; // a section's value text
+    std::string                            data;  // a leaf's bytes
+    std::vector<std::unique_ptr<PerfNode>> children;
 };
 
-void PutLE(std::string& b, unsigned v, int bytes)
+void PerfPutLE(std::string& b, unsigned v, int bytes)
 {
     for (int k = 0; k < bytes; ++k)
         b.push_back(char(v >> (8 * k)));
@@ -51,7 +51,7 @@ bool IsOneOf(const char* name, std::initializer_list<const char*> names)
     return false;
 }
 
-bool Emit(const Node& n, std::string& out, std::string& error)
+bool PerfEmit(const PerfNode& n, std::string& out, std::string& error)
 {
     if (n.name.size() > 255 || n.depth > 255 || n.depth < 0)
         return error = "property name or nesting out of range at " + n.name, false;
@@ -68,8 +68,8 @@ bool Emit(const Node& n, std::string& out, std::string& error)
             data += n.value;
             data.push_back('\0');
         }
-        for (const std::unique_ptr<Node>& c : n.children)
-            if (!Emit(*c, data, error))
+        for (const std::unique_ptr<PerfNode>& c : n.children)
+            if (!PerfEmit(*c, data, error))
                 return false;
     }
     else
@@ -78,7 +78,7 @@ bool Emit(const Node& n, std::string& out, std::string& error)
     const int    width = len == 0 ? 0 : len <= 0xFF ? 1 : len <= 0xFFFF ? 2 : 3;
     out.push_back(char(kind | (width << 6)));
     out.push_back(char(n.depth));
-    PutLE(out, unsigned(len), width == 3 ? 4 : width);
+    PerfPutLE(out, unsigned(len), width == 3 ? 4 : width);
     out.push_back(char(n.name.size()));
     out += n.name;
     out.push_back('\0');
@@ -107,7 +107,7 @@ std::vector<std::string> ListingItems(const std::string& listing)
     return items;
 }
 
-bool Number(const std::string& text, double& v)
+bool PerfNumber(const std::string& text, double& v)
 {
     char* end = nullptr;
     v         = std::strtod(text.c_str(), &end);
@@ -124,7 +124,7 @@ bool PERF_EncodeListing(const std::string& listing, std::string& bytes, std::str
     {
         double d;
         // The range first: a huge value has no int to compare with.
-        if (i >= items.size() || !Number(items[i], d) || !(d >= lo && d <= hi) || d != std::trunc(d))
+        if (i >= items.size() || !PerfNumber(items[i], d) || !(d >= lo && d <= hi) || d != std::trunc(d))
             return error = "expected a number from " + std::to_string(lo) + " to " + std::to_string(hi) +
                            (i < items.size() ? " at '" + items[i] + "'" : " at the end"),
                    false;
@@ -157,14 +157,14 @@ bool PERF_EncodeListing(const std::string& listing, std::string& bytes, std::str
             if (sync)
             {
                 double d;
-                if (i >= items.size() || !Number(items[i], d))
+                if (i >= items.size() || !PerfNumber(items[i], d))
                     return error = "expected a float" + (i < items.size() ? " at '" + items[i] + "'" : " at the end"),
                            false;
                 ++i;
                 float    f = float(d);
                 unsigned bits;
                 std::memcpy(&bits, &f, 4);
-                PutLE(bytes, bits, 4);
+                PerfPutLE(bytes, bits, 4);
             }
             else
             {
@@ -190,12 +190,12 @@ bool PERF_Compile(const std::string& text, std::vector<unsigned char>& out, std:
     out.clear();
     CPlainTextFileParser parser;
     parser.Load(text.data(), int(text.size()));
-    std::vector<std::unique_ptr<Node>> roots;
-    std::vector<Node*>                 stack;
+    std::vector<std::unique_ptr<PerfNode>> roots;
+    std::vector<PerfNode*>                 stack;
     while (parser.GetNext() && !parser.IsDone())
     {
         const CTextFile::tokentype& t = parser.Token();
-        auto                        n = std::make_unique<Node>();
+        auto                        n = std::make_unique<PerfNode>();
         n->name                       = t.name;
         n->depth                      = t.depth;
         while (!stack.empty() && stack.back()->depth >= n->depth)
@@ -221,14 +221,14 @@ bool PERF_Compile(const std::string& text, std::vector<unsigned char>& out, std:
             unsigned bits;
             std::memcpy(&bits, &f, 4);
             n->kind = KIND_FLOAT;
-            PutLE(n->data, bits, 4);
+            PerfPutLE(n->data, bits, 4);
         }
         else if (IsOneOf(t.name, {"Size", "BeginWith", "EndWith", "AbortWith"}) || t.kind == CTextFile::ELEMENT_NUMBER)
         {
             int v = 0;
             parser.Get(&v);
             n->kind = KIND_S32;
-            PutLE(n->data, unsigned(v), 4);
+            PerfPutLE(n->data, unsigned(v), 4);
         }
         else if (IsOneOf(t.name, {"Performance"}) || t.value[0] == '\0')
         {
@@ -240,13 +240,13 @@ bool PERF_Compile(const std::string& text, std::vector<unsigned char>& out, std:
             n->kind = KIND_STRING;
             n->data = std::string(t.value) + '\0';
         }
-        Node* raw = n.get();
+        PerfNode* raw = n.get();
         (stack.empty() ? roots : stack.back()->children).push_back(std::move(n));
         stack.push_back(raw);
     }
     std::string bytes;
-    for (const std::unique_ptr<Node>& n : roots)
-        if (!Emit(*n, bytes, error))
+    for (const std::unique_ptr<PerfNode>& n : roots)
+        if (!PerfEmit(*n, bytes, error))
             return false;
     out.assign(bytes.begin(), bytes.end());
     return true;

@@ -9,7 +9,7 @@
 
 namespace
 {
-bool Fail(std::string& error, int line, const std::string& why)
+bool PreCacheFail(std::string& error, int line, const std::string& why)
 {
     error = "line " + std::to_string(line) + ": " + why;
     return false;
@@ -60,7 +60,7 @@ bool PCL_Write(const std::string& text, std::string& out, std::string& error)
             else if (w.size() == 1 && Quotable(w[0]))
                 pakFiles.push_back(Entry("SI", w[0], stream));
             else
-                return Fail(error, number, "expected a PAK's file or end");
+                return PreCacheFail(error, number, "expected a PAK's file or end");
         }
         else if (w[0] == "pak" && w.size() == 2 && !stream && Quotable(w[1]))
         {
@@ -73,10 +73,10 @@ bool PCL_Write(const std::string& text, std::string& out, std::string& error)
         else if (w.size() == 1 && Quotable(w[0]) && w[0] != "end")
             body += Entry("PR", w[0], stream);
         else
-            return Fail(error, number, "expected NAME [T], sound ID [T] or pak NAME");
+            return PreCacheFail(error, number, "expected NAME [T], sound ID [T] or pak NAME");
     }
     if (inPak)
-        return Fail(error, number, "pak without end");
+        return PreCacheFail(error, number, "pak without end");
     out = "; precache list\n*PF = 1\n" + body;
     return true;
 }

@@ -26,32 +26,32 @@ struct Element
     std::string s;
 };
 
-struct Node
+struct PropNode
 {
-    std::string                        name;
-    int                                indentation = 0;
-    int                                count       = 0;
-    ValueKind                          valueKind   = VALUE_NONE;
-    int                                i           = 0;
-    float                              f           = 0.0f;
-    std::string                        s;
-    bool                               block = false;
-    std::vector<Element>               elements;
-    std::vector<std::unique_ptr<Node>> children;
-    std::string                        note; // what the printer can't show as text (tables)
+    std::string                            name;
+    int                                    indentation = 0;
+    int                                    count       = 0;
+    ValueKind                              valueKind   = VALUE_NONE;
+    int                                    i           = 0;
+    float                                  f           = 0.0f;
+    std::string                            s;
+    bool                                   block = false;
+    std::vector<Element>                   elements;
+    std::vector<std::unique_ptr<PropNode>> children;
+    std::string                            note; // what the printer can't show as text (tables)
 };
 
-typedef std::vector<std::unique_ptr<Node>> Nodes;
+typedef std::vector<std::unique_ptr<PropNode>> Nodes;
 
 // Nests a flat list of properties by their indentation.
-void Nest(std::vector<std::unique_ptr<Node>>& flat, Nodes& roots)
+void Nest(std::vector<std::unique_ptr<PropNode>>& flat, Nodes& roots)
 {
-    std::vector<Node*> stack;
-    for (std::unique_ptr<Node>& n : flat)
+    std::vector<PropNode*> stack;
+    for (std::unique_ptr<PropNode>& n : flat)
     {
         while (!stack.empty() && stack.back()->indentation >= n->indentation)
             stack.pop_back();
-        Node* raw = n.get();
+        PropNode* raw = n.get();
         (stack.empty() ? roots : stack.back()->children).push_back(std::move(n));
         stack.push_back(raw);
     }
@@ -62,7 +62,7 @@ void Nest(std::vector<std::unique_ptr<Node>>& flat, Nodes& roots)
 
 // The element data after the current property, up to the next property or
 // the end of its block; the reading position is left where it was.
-void ReadElements(CPlainTextFileParser& p, Node& n)
+void ReadElements(CPlainTextFileParser& p, PropNode& n)
 {
     CPlainTextFileParser::CPosition start;
     p.SavePosition(start);
@@ -134,8 +134,8 @@ bool ReadPlain(const std::vector<unsigned char>& bytes, Nodes& roots, std::strin
 {
     CPlainTextFileParser p;
     p.Load(reinterpret_cast<const char*>(bytes.data()), (int)bytes.size());
-    std::vector<std::unique_ptr<Node>> flat;
-    bool                               ok = true;
+    std::vector<std::unique_ptr<PropNode>> flat;
+    bool                                   ok = true;
     for (;;)
     {
         const int start = p.File().GetPosition();
@@ -157,7 +157,7 @@ bool ReadPlain(const std::vector<unsigned char>& bytes, Nodes& roots, std::strin
             ok    = false;
             break;
         }
-        auto n         = std::make_unique<Node>();
+        auto n         = std::make_unique<PropNode>();
         n->name        = t.name;
         n->indentation = t.depth;
         n->count       = t.count;
@@ -186,9 +186,9 @@ bool ReadCompiled(const std::vector<unsigned char>& bytes, size_t offset, Nodes&
     CCompiledTextFileParser p;
     const u8*               begin = bytes.data() + offset;
     p.OpenStream(begin, (int)(bytes.size() - offset), "");
-    const u8*                          next = begin; // where the walk goes next, as the reader steps
-    std::vector<std::unique_ptr<Node>> flat;
-    bool                               ended = false;
+    const u8*                              next = begin; // where the walk goes next, as the reader steps
+    std::vector<std::unique_ptr<PropNode>> flat;
+    bool                                   ended = false;
     while (p.GetNext())
     {
         if (p.IsDone())
@@ -200,7 +200,7 @@ bool ReadCompiled(const std::vector<unsigned char>& bytes, size_t offset, Nodes&
         const bool               section =
             r.m_Kind == CCompiledTextPart::KIND_SECTION || r.m_Kind == CCompiledTextPart::KIND_SECTION_VAL;
         next            = section ? r.m_Data : static_cast<const u8*>(r.Next());
-        auto n          = std::make_unique<Node>();
+        auto n          = std::make_unique<PropNode>();
         n->name         = r.m_Name;
         n->indentation  = r.m_Indentation;
         n->count        = r.m_HeaderCount;
@@ -295,7 +295,7 @@ std::string FloatText(float f)
 
 // A text value that reads as a number prints as one, so that a value kept as
 // text in a compiled section prints as it was written.
-std::string ValueText(const Node& n)
+std::string ValueText(const PropNode& n)
 {
     switch (n.valueKind)
     {
@@ -320,9 +320,9 @@ std::string ValueText(const Node& n)
 
 void Print(const Nodes& nodes, int depth, std::string& out)
 {
-    for (const std::unique_ptr<Node>& p : nodes)
+    for (const std::unique_ptr<PropNode>& p : nodes)
     {
-        const Node&       n = *p;
+        const PropNode&   n = *p;
         const std::string tabs((size_t)depth, '\t');
         out += tabs + "*" + n.name;
         if (n.count)
@@ -362,13 +362,13 @@ void Print(const Nodes& nodes, int depth, std::string& out)
 //------------------------------------------------------------------------------
 // Writing the compiled form
 
-void PutLE(std::vector<unsigned char>& b, unsigned v, int bytes)
+void PropPutLE(std::vector<unsigned char>& b, unsigned v, int bytes)
 {
     for (int k = 0; k < bytes; ++k)
         b.push_back((unsigned char)(v >> (8 * k)));
 }
 
-bool Emit(const Node& n, std::vector<unsigned char>& out, std::string& error)
+bool PropEmit(const PropNode& n, std::vector<unsigned char>& out, std::string& error)
 {
     if (n.name.size() > 255)
         return error = "name longer than 255 characters: " + n.name.substr(0, 40), false;
@@ -399,8 +399,8 @@ bool Emit(const Node& n, std::vector<unsigned char>& out, std::string& error)
         kind = n.valueKind == VALUE_NONE ? CCompiledTextPart::KIND_SECTION : CCompiledTextPart::KIND_SECTION_VAL;
         if (kind == CCompiledTextPart::KIND_SECTION_VAL && !PutValueString(valueText))
             return false;
-        for (const std::unique_ptr<Node>& c : n.children)
-            if (!Emit(*c, data, error))
+        for (const std::unique_ptr<PropNode>& c : n.children)
+            if (!PropEmit(*c, data, error))
                 return false;
     }
     else if (!n.elements.empty())
@@ -426,10 +426,10 @@ bool Emit(const Node& n, std::vector<unsigned char>& out, std::string& error)
                     float    f = e.kind == VALUE_FLOAT ? e.f : (float)e.i;
                     unsigned bits;
                     std::memcpy(&bits, &f, 4);
-                    PutLE(data, bits, 4);
+                    PropPutLE(data, bits, 4);
                 }
                 else
-                    PutLE(data, (unsigned)e.i, 4);
+                    PropPutLE(data, (unsigned)e.i, 4);
             }
         }
         else
@@ -441,7 +441,7 @@ bool Emit(const Node& n, std::vector<unsigned char>& out, std::string& error)
             {
                 if (e.s.size() > 0xFFFF)
                     return error = "string longer than 65535 characters at " + n.name, false;
-                PutLE(data, (unsigned)e.s.size(), 2);
+                PropPutLE(data, (unsigned)e.s.size(), 2);
                 data.insert(data.end(), e.s.begin(), e.s.end());
                 data.push_back(0);
             }
@@ -456,14 +456,14 @@ bool Emit(const Node& n, std::vector<unsigned char>& out, std::string& error)
     else if (n.valueKind == VALUE_INT)
     {
         kind = CCompiledTextPart::KIND_S32;
-        PutLE(data, (unsigned)n.i, 4);
+        PropPutLE(data, (unsigned)n.i, 4);
     }
     else if (n.valueKind == VALUE_FLOAT)
     {
         kind = CCompiledTextPart::KIND_FLOAT;
         unsigned bits;
         std::memcpy(&bits, &n.f, 4);
-        PutLE(data, bits, 4);
+        PropPutLE(data, bits, 4);
     }
     else if (n.valueKind == VALUE_STRING)
     {
@@ -479,9 +479,9 @@ bool Emit(const Node& n, std::vector<unsigned char>& out, std::string& error)
     const int    width = len == 0 ? 0 : len <= 0xFF ? 1 : len <= 0xFFFF ? 2 : 3;
     out.push_back((unsigned char)(kind | (hasCount ? 0x20 : 0) | (width << 6)));
     out.push_back((unsigned char)n.indentation);
-    PutLE(out, (unsigned)len, width == 3 ? 4 : width);
+    PropPutLE(out, (unsigned)len, width == 3 ? 4 : width);
     if (hasCount)
-        PutLE(out, count, 2);
+        PropPutLE(out, count, 2);
     out.push_back((unsigned char)n.name.size());
     out.insert(out.end(), n.name.begin(), n.name.end());
     out.push_back(0);
@@ -501,7 +501,7 @@ namespace
 {
 void Rename(Nodes& nodes, const PROP_Renamer& rename)
 {
-    for (std::unique_ptr<Node>& n : nodes)
+    for (std::unique_ptr<PropNode>& n : nodes)
     {
         PROP_Entry e;
         e.name = n->name;
@@ -553,8 +553,8 @@ bool PROP_Compile(const std::string& text, const std::string& prefix, std::vecto
         return false;
     if (rename)
         Rename(roots, rename);
-    for (const std::unique_ptr<Node>& n : roots)
-        if (!Emit(*n, out, error))
+    for (const std::unique_ptr<PropNode>& n : roots)
+        if (!PropEmit(*n, out, error))
             return false;
     return true;
 }

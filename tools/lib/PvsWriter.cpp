@@ -9,20 +9,20 @@
 
 namespace
 {
-void PutU32(std::vector<u8>& out, u32 v)
+void PvsPutU32(std::vector<u8>& out, u32 v)
 {
     for (int i = 0; i < 4; ++i)
         out.push_back(u8(v >> (8 * i)));
 }
 
-void PutF32(std::vector<u8>& out, f32 f)
+void PvsPutF32(std::vector<u8>& out, f32 f)
 {
     u32 v;
     std::memcpy(&v, &f, 4);
-    PutU32(out, v);
+    PvsPutU32(out, v);
 }
 
-TOOLS_IffNode Chunk(const char* tag, std::vector<u8> data)
+TOOLS_IffNode PvsChunk(const char* tag, std::vector<u8> data)
 {
     TOOLS_IffNode n;
     n.tag  = tag;
@@ -37,8 +37,8 @@ TOOLS_IffNode NodeForm(const TOOLS_PvsNode& node)
     form.form = true;
     std::vector<u8> box;
     for (f32 f : node.box)
-        PutF32(box, f);
-    form.children.push_back(Chunk("BBOX", box));
+        PvsPutF32(box, f);
+    form.children.push_back(PvsChunk("BBOX", box));
     for (const TOOLS_PvsNode& c : node.children)
         form.children.push_back(NodeForm(c));
     if (node.children.empty())
@@ -46,11 +46,11 @@ TOOLS_IffNode NodeForm(const TOOLS_PvsNode& node)
         if (node.hasSamples)
         {
             std::vector<u8> s;
-            PutU32(s, node.samples);
-            form.children.push_back(Chunk("SCNT", s));
+            PvsPutU32(s, node.samples);
+            form.children.push_back(PvsChunk("SCNT", s));
         }
         if (node.hasBits)
-            form.children.push_back(Chunk("BITS", node.bits));
+            form.children.push_back(PvsChunk("BITS", node.bits));
     }
     return form;
 }
@@ -178,8 +178,8 @@ void TOOLS_WritePvs(const TOOLS_PvsFile& file, std::vector<u8>& out)
     if (file.hasTime)
     {
         std::vector<u8> t;
-        PutU32(t, file.time);
-        top.children.push_back(Chunk("TIME", t));
+        PvsPutU32(t, file.time);
+        top.children.push_back(PvsChunk("TIME", t));
     }
     for (const TOOLS_PvsNode& n : file.roots)
         top.children.push_back(NodeForm(n));

@@ -20,7 +20,7 @@ namespace
 {
 const double kPi = 3.14159265358979323846;
 
-void Put32(std::vector<u8>& v, u32 x)
+void SoundPut32(std::vector<u8>& v, u32 x)
 {
     for (int i = 0; i < 4; ++i)
         v.push_back((u8)(x >> (8 * i)));
@@ -29,7 +29,7 @@ void PutF(std::vector<u8>& v, float f)
 {
     u32 x;
     std::memcpy(&x, &f, 4);
-    Put32(v, x);
+    SoundPut32(v, x);
 }
 void Put32BE(u8* p, u32 x)
 {
@@ -51,7 +51,7 @@ std::vector<std::string> Words(const std::string& line)
     return w;
 }
 
-bool Number(const std::string& s, double& v)
+bool SoundNumber(const std::string& s, double& v)
 {
     char* end = nullptr;
     v         = std::strtod(s.c_str(), &end);
@@ -106,15 +106,15 @@ void SOUND_WriteWav(const SOUND_Wave& wave, std::vector<u8>& out)
     const u32 bytes = (u32)wave.samples.size() * 2;
     out.clear();
     out.insert(out.end(), {'R', 'I', 'F', 'F'});
-    Put32(out, 36 + bytes);
+    SoundPut32(out, 36 + bytes);
     out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-    Put32(out, 16);
-    Put32(out, 1 | (u32)wave.channels << 16);
-    Put32(out, (u32)wave.rate);
-    Put32(out, (u32)(wave.rate * wave.channels * 2));
-    Put32(out, (u32)(wave.channels * 2) | 16u << 16);
+    SoundPut32(out, 16);
+    SoundPut32(out, 1 | (u32)wave.channels << 16);
+    SoundPut32(out, (u32)wave.rate);
+    SoundPut32(out, (u32)(wave.rate * wave.channels * 2));
+    SoundPut32(out, (u32)(wave.channels * 2) | 16u << 16);
     out.insert(out.end(), {'d', 'a', 't', 'a'});
-    Put32(out, bytes);
+    SoundPut32(out, bytes);
     for (s16 s : wave.samples)
     {
         out.push_back((u8)s);
@@ -143,20 +143,20 @@ bool SOUND_Synth(const std::string& text, SOUND_Wave& wave, std::string& error)
         double                         v[7];
         if (w.empty())
             continue;
-        if (w[0] == "rate" && w.size() == 2 && Number(w[1], v[0]) && v[0] >= 1000 && v[0] <= 96000)
+        if (w[0] == "rate" && w.size() == 2 && SoundNumber(w[1], v[0]) && v[0] >= 1000 && v[0] <= 96000)
             wave.rate = (int)v[0];
         else if (w[0] == "channels" && w.size() == 2 && (w[1] == "1" || w[1] == "2"))
             wave.channels = w[1][0] - '0';
-        else if (w[0] == "length" && w.size() == 2 && Number(w[1], v[0]) && v[0] > 0 && v[0] <= 600)
+        else if (w[0] == "length" && w.size() == 2 && SoundNumber(w[1], v[0]) && v[0] > 0 && v[0] <= 600)
             seconds = v[0];
         else if (w[0] == "tone" && (w.size() == 8 || w.size() == 9))
         {
             bool ok = true;
             for (int i = 0; i < 6; ++i)
-                ok = ok && Number(w[2 + i], v[i]) && v[i] >= 0;
+                ok = ok && SoundNumber(w[2 + i], v[i]) && v[i] >= 0;
             double ch = -1;
             if (w.size() == 9)
-                ok = ok && Number(w[8], ch) && (ch == 0 || ch == 1);
+                ok = ok && SoundNumber(w[8], ch) && (ch == 0 || ch == 1);
             static const char* kWaves[] = {"sine", "square", "saw", "triangle", "noise"};
             ok = ok && std::find_if(std::begin(kWaves), std::end(kWaves), [&](const char* k) { return w[1] == k; }) !=
                            std::end(kWaves);
@@ -410,7 +410,7 @@ double Get(const Object& o, const char* key, double fallback)
 bool ParseObject(const std::vector<std::string>& w, Object& o, std::string& error)
 {
     double n;
-    if (w.size() < 2 || !Number(w[0], n) || n < 0 || n >= (double)AUDIO_MAX_ITEMS || n != std::floor(n))
+    if (w.size() < 2 || !SoundNumber(w[0], n) || n < 0 || n >= (double)AUDIO_MAX_ITEMS || n != std::floor(n))
     {
         error = "an object line starts with its id (0 to 12999) and kind";
         return false;
@@ -421,7 +421,7 @@ bool ParseObject(const std::vector<std::string>& w, Object& o, std::string& erro
     auto k = kKinds.find(w[1]);
     if (k != kKinds.end())
         o.kind = k->second;
-    else if (Number(w[1], n) && n >= 0 && n <= 255)
+    else if (SoundNumber(w[1], n) && n >= 0 && n <= 255)
         o.kind = (u32)n;
     else
     {
@@ -460,7 +460,7 @@ bool ParseObject(const std::vector<std::string>& w, Object& o, std::string& erro
                               o.flags |= AUDIO_FLAG_SURROUND;
                           else if (f == "stopremove")
                               o.flags |= AUDIO_FLAG_STOP_REMOVE;
-                          else if (Number(f, x))
+                          else if (SoundNumber(f, x))
                               o.flags |= (u32)x;
                           else
                               return false;
@@ -471,7 +471,7 @@ bool ParseObject(const std::vector<std::string>& w, Object& o, std::string& erro
                       [&](const std::string& f)
                       {
                           double x;
-                          if (!Number(f, x))
+                          if (!SoundNumber(f, x))
                               return false;
                           (key == "items" ? o.items : key == "weights" ? o.weights : o.tags).push_back((int)x);
                           return true;
@@ -481,7 +481,7 @@ bool ParseObject(const std::vector<std::string>& w, Object& o, std::string& erro
                       [&](const std::string& f)
                       {
                           double x;
-                          if (!Number(f, x))
+                          if (!SoundNumber(f, x))
                               return false;
                           o.values.push_back((float)x);
                           return true;
@@ -492,14 +492,15 @@ bool ParseObject(const std::vector<std::string>& w, Object& o, std::string& erro
                       {
                           double       a, b;
                           const size_t c = f.find(':');
-                          if (c == std::string::npos || !Number(f.substr(0, c), a) || !Number(f.substr(c + 1), b))
+                          if (c == std::string::npos || !SoundNumber(f.substr(0, c), a) ||
+                              !SoundNumber(f.substr(c + 1), b))
                               return false;
                           o.overrides.push_back({(u32)a, (float)b});
                           return true;
                       });
         else
         {
-            ok = Number(value, n);
+            ok = SoundNumber(value, n);
             if (key == "category")
                 o.category = (u32)n;
             else if (key == "sourceid")
@@ -522,15 +523,15 @@ bool ParseObject(const std::vector<std::string>& w, Object& o, std::string& erro
 std::vector<u8> Description(const Object& o, int channels, u32 dataBytes)
 {
     std::vector<u8> d;
-    Put32(d, (u32)(o.sourceId >= 0 ? o.sourceId : o.id));
-    Put32(d, o.kind);
-    Put32(d, (u32)channels);
-    Put32(d, dataBytes);
-    Put32(d, o.category);
+    SoundPut32(d, (u32)(o.sourceId >= 0 ? o.sourceId : o.id));
+    SoundPut32(d, o.kind);
+    SoundPut32(d, (u32)channels);
+    SoundPut32(d, dataBytes);
+    SoundPut32(d, o.category);
     u32 flags = o.flags;
     if (!o.overrides.empty() && !(flags & AUDIO_FLAG_3D))
         flags |= AUDIO_FLAG_OVERRIDES;
-    Put32(d, flags);
+    SoundPut32(d, flags);
     if (o.kind == AUDIO_KIND_MIC)
     {
         for (int i = 0; i < 15; ++i)
@@ -540,7 +541,7 @@ std::vector<u8> Description(const Object& o, int channels, u32 dataBytes)
     const bool list = AudioIsListKind(o.kind);
     if (o.kind != AUDIO_KIND_SAMPLE && o.kind != AUDIO_KIND_STREAM && !list)
         return d;
-    Put32(d, 0);
+    SoundPut32(d, 0);
     PutF(d, (float)Get(o, "volume", 1.0));
     PutF(d, (float)Get(o, "volvar", 0.0));
     PutF(d, (float)Get(o, "pitch", 0.0));
@@ -549,25 +550,25 @@ std::vector<u8> Description(const Object& o, int channels, u32 dataBytes)
     PutF(d, (float)Get(o, "pan", 0.0));
     PutF(d, (float)Get(o, "panvar", 0.0));
     PutF(d, (float)Get(o, "axis", 0.0));
-    Put32(d, 0);
+    SoundPut32(d, 0);
     PutF(d, (float)Get(o, "p11", 0.0));
     PutF(d, (float)Get(o, "p12", 0.0));
-    Put32(d, (u32)(s32)Get(o, "loop", 1));
+    SoundPut32(d, (u32)(s32)Get(o, "loop", 1));
     if (o.kind == AUDIO_KIND_SAMPLE)
     {
-        Put32(d, (u32)Get(o, "loopstart", 0));
-        Put32(d, (u32)Get(o, "loopend", 0));
+        SoundPut32(d, (u32)Get(o, "loopstart", 0));
+        SoundPut32(d, (u32)Get(o, "loopend", 0));
         PutF(d, (float)Get(o, "chance", 1.0));
     }
     if (list)
     {
-        Put32(d, (u32)o.items.size());
-        Put32(d, o.mode >= 0 ? 1u : 0u);
+        SoundPut32(d, (u32)o.items.size());
+        SoundPut32(d, o.mode >= 0 ? 1u : 0u);
     }
     PutF(d, (float)Get(o, "time", 0.0));
     PutF(d, (float)Get(o, "timevar", 0.0));
     if (o.kind != AUDIO_KIND_STREAM)
-        Put32(d, (u32)Get(o, "poly", 0));
+        SoundPut32(d, (u32)Get(o, "poly", 0));
     if (list)
     {
         // Pad the 72-byte record, then one variable descriptor and the entries.
@@ -578,11 +579,11 @@ std::vector<u8> Description(const Object& o, int channels, u32 dataBytes)
         }
         for (size_t i = 0; i < o.items.size(); ++i)
         {
-            Put32(d, (u32)o.items[i]);
+            SoundPut32(d, (u32)o.items[i]);
             if (o.kind == 129 || o.kind == 130)
-                Put32(d, (u32)(i < o.weights.size() ? o.weights[i] : 0));
+                SoundPut32(d, (u32)(i < o.weights.size() ? o.weights[i] : 0));
             if (o.mode >= 0)
-                Put32(d, (u32)(i < o.tags.size() ? o.tags[i] : 0));
+                SoundPut32(d, (u32)(i < o.tags.size() ? o.tags[i] : 0));
         }
         return d;
     }
@@ -606,10 +607,10 @@ std::vector<u8> Description(const Object& o, int channels, u32 dataBytes)
     }
     else if (!o.overrides.empty())
     {
-        Put32(d, (u32)o.overrides.size());
+        SoundPut32(d, (u32)o.overrides.size());
         for (const auto& [name, value] : o.overrides)
         {
-            Put32(d, name);
+            SoundPut32(d, name);
             PutF(d, value);
         }
     }
@@ -722,10 +723,10 @@ bool SOUND_BuildBank(const std::string& desc, const std::string& baseDir, const 
             mega.insert(mega.end(), mdf.begin(), mdf.end());
         }
     }
-    Put32(db, AUDIO_DB_VERSION);
-    Put32(db, (u32)count);
+    SoundPut32(db, AUDIO_DB_VERSION);
+    SoundPut32(db, (u32)count);
     PutF(db, 0.33f);
-    Put32(db, 0);
+    SoundPut32(db, 0);
     db.insert(db.end(), table.begin(), table.end());
     std::memcpy(mega.data(), "MDF.BIN mega\0\0\0\0", 16);
     std::vector<u8> tre;

@@ -13,7 +13,7 @@
 
 namespace
 {
-void PutQword(std::vector<u8>& out, const VuQword& q)
+void StaticGeomPutQword(std::vector<u8>& out, const VuQword& q)
 {
     TOOLS_PutU32(out, q.x);
     TOOLS_PutU32(out, q.y);
@@ -203,10 +203,10 @@ void PutRun(const TOOLS_DrawMesh& mesh, bool world, s32 material, const std::vec
     const Sphere sphere = Bound(mesh, slotVertex);
     body.push_back(VU_Qword(sphere.c[0], sphere.c[1], sphere.c[2], sphere.r));
 
-    PutQword(out, VU_UnpackHeader(u32(body.size()), 0));
+    StaticGeomPutQword(out, VU_UnpackHeader(u32(body.size()), 0));
     for (const VuQword& q : body)
-        PutQword(out, q);
-    PutQword(out, VU_MscalLast());
+        StaticGeomPutQword(out, q);
+    StaticGeomPutQword(out, VU_MscalLast());
 }
 
 // A corner without a normal is lit as its own triangle's face: a vertex
@@ -285,7 +285,7 @@ void TOOLS_BuildStaticPackets(const TOOLS_DrawMesh& source, bool world, TOOLS_St
             {
                 // Whole 32-byte units: a zero qword is four VIF NOPs.
                 if ((out.buffer.size() - chunk.offset) % 32)
-                    PutQword(out.buffer, VuQword{0, 0, 0, 0});
+                    StaticGeomPutQword(out.buffer, VuQword{0, 0, 0, 0});
                 chunk.units = u32((out.buffer.size() - chunk.offset) / 32);
                 if (chunk.units)
                     out.lists[m].push_back(chunk);

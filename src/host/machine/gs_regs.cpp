@@ -37,6 +37,8 @@ float AsFloat(uint32_t bits)
     return f;
 }
 
+bool g_drawing = true;
+
 void Record(unsigned addr, uint64_t data)
 {
     State& s = S();
@@ -54,7 +56,7 @@ void Kick(bool draw)
     s.queue[s.queued++] = s.cur;
     if (s.queued < need)
         return;
-    if (draw)
+    if (draw && g_drawing)
         DrawPrimitive(s.queue, type, s.prmodecont ? s.prim : s.prmode);
     switch (type)
     {
@@ -295,6 +297,9 @@ void HOST_GsReset()
     std::memset(Mem(), 0, kMemBytes);
     MarkAll();
 }
+
+void HOST_GsSetDrawing(bool on) { g_drawing = on; }
+bool HOST_GsDrawing() { return g_drawing; }
 
 void HOST_GsWriteReg(unsigned addr, unsigned long long data)
 {

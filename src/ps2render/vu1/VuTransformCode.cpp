@@ -341,7 +341,7 @@ enum
     CLIP_ROOM = (VU_OUTPUT_QWORDS - VU_CLIP_BUFFER_START) / 3, // vertices the clip buffer holds
 };
 
-inline VuQword Colour(const PassSource& src, u32 slot)
+inline VuQword SourceColour(const PassSource& src, u32 slot)
 {
     if (!src.shadow)
         return Q(VU_MEM_COLOURS + slot);
@@ -517,7 +517,7 @@ void Kick(u32 offset, u32 list, const PassSource& src, bool extraPass)
                     f32 q  = F(VU_MEM_STQ + slot).z;
                     SetF(at, V4{uv.x * q, uv.y * q, uv.z * q, uv.w * q});
                 }
-                Q(at + 1) = Colour(src, slot);
+                Q(at + 1) = SourceColour(src, slot);
                 Q(at + 2) = Q(VU_MEM_POSITIONS + slot);
                 at += 3;
             }
@@ -552,7 +552,7 @@ void Kick(u32 offset, u32 list, const PassSource& src, bool extraPass)
         for (int i = 0; i < 3; ++i)
         {
             v[i].pos = F(VU_MEM_POSITIONS + s3[i]);
-            v[i].col = ColourF(Colour(src, s3[i]));
+            v[i].col = ColourF(SourceColour(src, s3[i]));
             v[i].uv  = SlotUv(src, s3[i]);
             u32 oc   = Outcode(v[i].pos);
             all &= oc;

@@ -79,7 +79,7 @@ const CProperty CLinkEventToDisableHUD::m_MemberProperties[] = {
 
 namespace
 {
-const char* GroupText(u32 id)
+const char* MessageGroupText(u32 id)
 {
     const CTextGroups* groups = GameServices::TextGroups();
     return groups ? groups->Text(id) : "";
@@ -116,7 +116,7 @@ bool CLinkEventFinalDisplayMessage::ParseProperty(CTextFileParser& p)
     return CGameEvent::ParseProperty(p);
 }
 
-const char* CLinkEventFinalDisplayMessage::GetTextMessage() const { return GroupText(m_TextId.m_Id); }
+const char* CLinkEventFinalDisplayMessage::GetTextMessage() const { return MessageGroupText(m_TextId.m_Id); }
 
 void CLinkEventFinalDisplayMessage::AddToPlayers(CLevel* level) const
 {
@@ -264,7 +264,7 @@ bool CLinkEventToSetLoadingScreen::ParseProperty(CTextFileParser& p)
 
 const char* CLinkEventToSetLoadingScreen::GetTextMessage(unsigned int index) const
 {
-    return GroupText(m_Texts[index <= 2 ? index : 1].m_Id);
+    return MessageGroupText(m_Texts[index <= 2 ? index : 1].m_Id);
 }
 
 void CLinkEventToSetLoadingScreen::Apply(CActor*, CActor*, CActor*) const
