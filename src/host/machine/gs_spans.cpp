@@ -1193,9 +1193,10 @@ GS_INLINE void BlendPair(const typename V::I& cs, const typename V::I& cd, const
 template <class V, Form kForm, bool kZFlat>
 GS_INLINE void PairedRows(const Setup& d, const SpanIn& in, const RowSpan* rows, int count, const uint32_t* tex)
 {
-    using I         = typename V::I;
-    using D         = typename V::D;
-    constexpr int N = V::N;
+    using I              = typename V::I;
+    using D              = typename V::D;
+    constexpr int N      = V::N;
+    constexpr int kAhead = 4; // groups
 
     uint32_t* const mem = reinterpret_cast<uint32_t*>(Mem());
     // Flags and constants are read from d where they are used: as locals
@@ -1328,6 +1329,34 @@ GS_INLINE void PairedRows(const Setup& d, const SpanIn& in, const RowSpan* rows,
         {
             for (int x = xa; x < xe; x += N, t += N)
             {
+                // The lines kAhead groups on are fetched now: a row's groups
+                // lie in different blocks, which the processor does not
+                // foresee, and most of a group's time went to waiting for
+                // them (a prefetch changes no byte).
+                if (const unsigned ax = static_cast<unsigned>(x + kAhead * N); ax < static_cast<unsigned>(xe))
+                {
+                    const unsigned  i = ax & fb.pwMask;
+                    const uint32_t* pg =
+                        ((ax ^ static_cast<unsigned>(x)) >> fb.pwShift) != 0 ? fp + fb.unitsPerPage : fp;
+                    if constexpr (kWay != 0)
+                    {
+                        _mm_prefetch(reinterpret_cast<const char*>(pg + fTable[i]), _MM_HINT_T0);
+                        if (depth)
+                            _mm_prefetch(reinterpret_cast<const char*>(pg + zUnits + fTable[i + zEntries]),
+                                         _MM_HINT_T0);
+                    }
+                    else
+                    {
+                        _mm_prefetch(reinterpret_cast<const char*>(pg + fTable[i]), _MM_HINT_T0);
+                        if (depth)
+                        {
+                            const unsigned  j = ax & zb.pwMask;
+                            const uint32_t* zq =
+                                ((ax ^ static_cast<unsigned>(x)) >> zb.pwShift) != 0 ? zp + zb.unitsPerPage : zp;
+                            _mm_prefetch(reinterpret_cast<const char*>(zq + zTable[j]), _MM_HINT_T0);
+                        }
+                    }
+                }
                 I zv = zero, zold = zero;
                 if (depth)
                 {
