@@ -1323,6 +1323,11 @@ GS_INLINE void PairedRows(const Setup& d, const SpanIn& in, const RowSpan* rows,
             const __m128d top = _mm_set1_pd(std::min(static_cast<double>(d.zmax), 2147483647.0));
             zFits = _mm_movemask_pd(_mm_and_pd(_mm_cmpge_pd(ends, _mm_setzero_pd()), _mm_cmple_pd(ends, top))) == 3;
         }
+        // The next row pair's page and table, in the same page column.
+        const unsigned  yn     = (y | 1) + 1;
+        const bool      nDown  = (yn & fb.phMask) == 0;
+        const uint32_t* nTable = fb.pageTable + ((yn & fb.phMask) << fb.pwShift);
+        const ptrdiff_t nStep  = nDown ? static_cast<ptrdiff_t>(fb.rowUnits) : 0;
         // By how the buffers' pixels come in: word pairs, or half lines of
         // even or odd rows.
         const auto groups = [&]<int kWay>() __attribute__((always_inline))
@@ -1356,6 +1361,16 @@ GS_INLINE void PairedRows(const Setup& d, const SpanIn& in, const RowSpan* rows,
                             _mm_prefetch(reinterpret_cast<const char*>(zq + zTable[j]), _MM_HINT_T0);
                         }
                     }
+                }
+                if constexpr (kWay != 0)
+                {
+                    // And the next row pair's line at this group, which the
+                    // primitive's next rows mostly read.
+                    const ptrdiff_t at = ft - fTable;
+                    _mm_prefetch(reinterpret_cast<const char*>(fp + nStep + nTable[at]), _MM_HINT_T0);
+                    if (depth)
+                        _mm_prefetch(reinterpret_cast<const char*>(fp + nStep + zUnits + nTable[at + zEntries]),
+                                     _MM_HINT_T0);
                 }
                 I zv = zero, zold = zero;
                 if (depth)
