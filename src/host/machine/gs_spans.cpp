@@ -40,13 +40,26 @@ inline bool AlphaPass(unsigned atst, int a, int ref)
 
 // One depth value over pixels [x, xe) of a row, a page at a time, the
 // store's size known.
-template <Store kStore> void FillDepth(const Row& zr, int x, int xe, uint32_t z)
+template <Store kStore> void FillDepth(const Row& zr, int x, int xe, uint32_t z, bool paired)
 {
+    const uint64_t z2 = z | (static_cast<uint64_t>(z) << 32);
     while (x < xe)
     {
         const uint32_t page = zr.base + (static_cast<uint32_t>(x) >> zr.pwShift) * zr.unitsPerPage;
         const int end = std::min(xe, static_cast<int>(((static_cast<uint32_t>(x) >> zr.pwShift) + 1) << zr.pwShift));
         const uint32_t wrap = page + zr.unitsPerPage > zr.mask + 1 ? zr.mask : ~0u;
+        if (kStore == Store::Bits32 && paired && wrap == ~0u)
+        {
+            // Even-odd pixel pairs are adjacent words, as for the colour.
+            uint32_t* p = reinterpret_cast<uint32_t*>(Mem()) + page;
+            if (x & 1)
+            {
+                p[zr.table[static_cast<uint32_t>(x) & zr.pwMask]] = z;
+                ++x;
+            }
+            for (; x + 2 <= end; x += 2)
+                std::memcpy(p + zr.table[static_cast<uint32_t>(x) & zr.pwMask], &z2, 8);
+        }
         for (; x < end; ++x)
             WriteUnit(kStore, (page + zr.table[static_cast<uint32_t>(x) & zr.pwMask]) & wrap, z);
     }
@@ -100,11 +113,11 @@ void FillSpan(const Setup& d, const SpanIn& in)
             switch (d.zbuf.store)
             {
             case Store::Bits32:
-                return FillDepth<Store::Bits32>(zr, in.x, xe, z);
+                return FillDepth<Store::Bits32>(zr, in.x, xe, z, d.depthPaired);
             case Store::Bits24:
-                return FillDepth<Store::Bits24>(zr, in.x, xe, z);
+                return FillDepth<Store::Bits24>(zr, in.x, xe, z, d.depthPaired);
             case Store::Bits16:
-                return FillDepth<Store::Bits16>(zr, in.x, xe, z);
+                return FillDepth<Store::Bits16>(zr, in.x, xe, z, d.depthPaired);
             default:
                 break;
             }
