@@ -40,13 +40,26 @@ inline bool AlphaPass(unsigned atst, int a, int ref)
 
 // One depth value over pixels [x, xe) of a row, a page at a time, the
 // store's size known.
-template <Store kStore> void FillDepth(const Row& zr, int x, int xe, uint32_t z)
+template <Store kStore> void FillDepth(const Row& zr, int x, int xe, uint32_t z, bool paired)
 {
+    const uint64_t z2 = z | (static_cast<uint64_t>(z) << 32);
     while (x < xe)
     {
         const uint32_t page = zr.base + (static_cast<uint32_t>(x) >> zr.pwShift) * zr.unitsPerPage;
         const int end = std::min(xe, static_cast<int>(((static_cast<uint32_t>(x) >> zr.pwShift) + 1) << zr.pwShift));
         const uint32_t wrap = page + zr.unitsPerPage > zr.mask + 1 ? zr.mask : ~0u;
+        if (kStore == Store::Bits32 && paired && wrap == ~0u)
+        {
+            // Even-odd pixel pairs are adjacent words, as for the colour.
+            uint32_t* p = reinterpret_cast<uint32_t*>(Mem()) + page;
+            if (x & 1)
+            {
+                p[zr.table[static_cast<uint32_t>(x) & zr.pwMask]] = z;
+                ++x;
+            }
+            for (; x + 2 <= end; x += 2)
+                std::memcpy(p + zr.table[static_cast<uint32_t>(x) & zr.pwMask], &z2, 8);
+        }
         for (; x < end; ++x)
             WriteUnit(kStore, (page + zr.table[static_cast<uint32_t>(x) & zr.pwMask]) & wrap, z);
     }
@@ -100,11 +113,11 @@ void FillSpan(const Setup& d, const SpanIn& in)
             switch (d.zbuf.store)
             {
             case Store::Bits32:
-                return FillDepth<Store::Bits32>(zr, in.x, xe, z);
+                return FillDepth<Store::Bits32>(zr, in.x, xe, z, d.depthPaired);
             case Store::Bits24:
-                return FillDepth<Store::Bits24>(zr, in.x, xe, z);
+                return FillDepth<Store::Bits24>(zr, in.x, xe, z, d.depthPaired);
             case Store::Bits16:
-                return FillDepth<Store::Bits16>(zr, in.x, xe, z);
+                return FillDepth<Store::Bits16>(zr, in.x, xe, z, d.depthPaired);
             default:
                 break;
             }
@@ -1193,9 +1206,10 @@ GS_INLINE void BlendPair(const typename V::I& cs, const typename V::I& cd, const
 template <class V, Form kForm, bool kZFlat>
 GS_INLINE void PairedRows(const Setup& d, const SpanIn& in, const RowSpan* rows, int count, const uint32_t* tex)
 {
-    using I         = typename V::I;
-    using D         = typename V::D;
-    constexpr int N = V::N;
+    using I              = typename V::I;
+    using D              = typename V::D;
+    constexpr int N      = V::N;
+    constexpr int kAhead = 4; // groups
 
     uint32_t* const mem = reinterpret_cast<uint32_t*>(Mem());
     // Flags and constants are read from d where they are used: as locals
@@ -1322,12 +1336,55 @@ GS_INLINE void PairedRows(const Setup& d, const SpanIn& in, const RowSpan* rows,
             const __m128d top = _mm_set1_pd(std::min(static_cast<double>(d.zmax), 2147483647.0));
             zFits = _mm_movemask_pd(_mm_and_pd(_mm_cmpge_pd(ends, _mm_setzero_pd()), _mm_cmple_pd(ends, top))) == 3;
         }
+        // The next row pair's page and table, in the same page column.
+        const unsigned  yn     = (y | 1) + 1;
+        const bool      nDown  = (yn & fb.phMask) == 0;
+        const uint32_t* nTable = fb.pageTable + ((yn & fb.phMask) << fb.pwShift);
+        const ptrdiff_t nStep  = nDown ? static_cast<ptrdiff_t>(fb.rowUnits) : 0;
         // By how the buffers' pixels come in: word pairs, or half lines of
         // even or odd rows.
         const auto groups = [&]<int kWay>() __attribute__((always_inline))
         {
             for (int x = xa; x < xe; x += N, t += N)
             {
+                // The lines kAhead groups on are fetched now: a row's groups
+                // lie in different blocks, which the processor does not
+                // foresee, and most of a group's time went to waiting for
+                // them (a prefetch changes no byte).
+                if (const unsigned ax = static_cast<unsigned>(x + kAhead * N); ax < static_cast<unsigned>(xe))
+                {
+                    const unsigned  i = ax & fb.pwMask;
+                    const uint32_t* pg =
+                        ((ax ^ static_cast<unsigned>(x)) >> fb.pwShift) != 0 ? fp + fb.unitsPerPage : fp;
+                    if constexpr (kWay != 0)
+                    {
+                        _mm_prefetch(reinterpret_cast<const char*>(pg + fTable[i]), _MM_HINT_T0);
+                        if (depth)
+                            _mm_prefetch(reinterpret_cast<const char*>(pg + zUnits + fTable[i + zEntries]),
+                                         _MM_HINT_T0);
+                    }
+                    else
+                    {
+                        _mm_prefetch(reinterpret_cast<const char*>(pg + fTable[i]), _MM_HINT_T0);
+                        if (depth)
+                        {
+                            const unsigned  j = ax & zb.pwMask;
+                            const uint32_t* zq =
+                                ((ax ^ static_cast<unsigned>(x)) >> zb.pwShift) != 0 ? zp + zb.unitsPerPage : zp;
+                            _mm_prefetch(reinterpret_cast<const char*>(zq + zTable[j]), _MM_HINT_T0);
+                        }
+                    }
+                }
+                if constexpr (kWay != 0)
+                {
+                    // And the next row pair's line at this group, which the
+                    // primitive's next rows mostly read.
+                    const ptrdiff_t at = ft - fTable;
+                    _mm_prefetch(reinterpret_cast<const char*>(fp + nStep + nTable[at]), _MM_HINT_T0);
+                    if (depth)
+                        _mm_prefetch(reinterpret_cast<const char*>(fp + nStep + zUnits + nTable[at + zEntries]),
+                                     _MM_HINT_T0);
+                }
                 I zv = zero, zold = zero;
                 if (depth)
                 {
