@@ -52,13 +52,6 @@ unsigned           g_threads   = 0; // 0: not chosen yet
 // every few hundred queues).
 std::atomic<bool> g_crowded{false};
 int               SpinLimit() { return g_crowded.load(std::memory_order_relaxed) ? 16 : 4096; }
-// The processors other work leaves free, looked at with the crowding: more
-// threads than that draw no faster, and a strip held by a preempted thread
-// holds up everyone waiting for the queue's end (eight threads with two
-// processors free drew at 60% of one thread's speed). Queues go to at most
-// this many threads; the results are the same for any count.
-std::atomic<unsigned> g_free{kMaxThreads};
-unsigned              UsedThreads() { return std::min(HOST_GsThreads(), g_free.load(std::memory_order_relaxed)); }
 
 // A queued primitive: its vertices are kept once in the queue's vertex
 // list, so that strips and fans store one new vertex per triangle.
@@ -646,10 +639,8 @@ void WatchCrowding(unsigned threads)
     if (lastWall > 0)
     {
         const double others = std::max(0.0, (busy - lastBusy) - (own - lastOwn)) / (wall - lastWall);
-        const double free   = static_cast<double>(Cores()) - others;
-        const auto   use    = static_cast<unsigned>(std::clamp(std::lround(free), 1l, static_cast<long>(kMaxThreads)));
-        g_free.store(use, std::memory_order_relaxed);
-        g_crowded.store(static_cast<double>(std::min(threads, use)) > free + 0.5, std::memory_order_relaxed);
+        g_crowded.store(static_cast<double>(threads) > static_cast<double>(Cores()) - others + 0.5,
+                        std::memory_order_relaxed);
     }
     lastWall = wall;
     lastBusy = busy;
@@ -675,6 +666,7 @@ Pool* ThePool(unsigned threads)
         g_pool->owner = me;
     }
     g_pool->Ensure(threads);
+    WatchCrowding(threads);
     return g_pool->started + 1 >= 2 ? g_pool : nullptr;
 }
 
@@ -686,9 +678,7 @@ void Submit(bool flushing = false)
     Queue& q = *g_fill;
     if (!q.count)
         return;
-    if (HOST_GsThreads() > 1)
-        WatchCrowding(HOST_GsThreads());
-    const unsigned threads = UsedThreads();
+    const unsigned threads = HOST_GsThreads();
     Pool*          pool    = nullptr;
     if (threads > 1 && q.Worth(WorkersAwake(threads)))
         pool = ThePool(threads);
@@ -814,7 +804,7 @@ bool Enqueue(const Setup& d, uint32_t serial, const Reach& r, const Vertex* v, u
     q.fills = q.fills && d.fastFill;
     // Keep the workers fed: hand the queue over once they are free and it is
     // worth it, or when it is full.
-    if (q.count == kQueueMax || ((!g_busy || g_busy->Done()) && q.Worth(WorkersAwake(UsedThreads()))))
+    if (q.count == kQueueMax || ((!g_busy || g_busy->Done()) && q.Worth(WorkersAwake(HOST_GsThreads()))))
         Submit();
     return true;
 }
@@ -985,7 +975,7 @@ bool QueuedReads(uint32_t start, uint32_t end)
 void RunParts(unsigned parts, void (*fn)(void* ctx, unsigned part), void* ctx)
 {
     Flush();
-    const unsigned threads = UsedThreads();
+    const unsigned threads = HOST_GsThreads();
     Pool*          pool    = threads > 1 && parts > 1 && parts <= kPartsMax ? ThePool(threads) : nullptr;
     if (!pool)
     {
