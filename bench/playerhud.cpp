@@ -45,7 +45,7 @@ void BM_PlayerHUDFrame(benchmark::State& state)
         int     frames       = 0;
         for (auto _ : state)
         {
-            w.player->PlayerController().m_CurrentTarget = targets[frames % 3];
+            w.player->SetCurrentTargets(targets[frames % 3], nullptr);
             healths[0]->SetHealth(float(frames % 60), 1, 0);
             hud->Update(ArenaWorld::dt);
             ENG_BeginRenderMode();
@@ -57,8 +57,8 @@ void BM_PlayerHUDFrame(benchmark::State& state)
             state.ResumeTiming();
             ++frames;
         }
-        w.player->PlayerController().m_CurrentTarget = nullptr;
-        state.counters["frames"]                     = benchmark::Counter(double(frames));
+        w.player->SetCurrentTargets(nullptr, nullptr);
+        state.counters["frames"] = benchmark::Counter(double(frames));
     }
     ENG_Deactivate();
     x_Kill();

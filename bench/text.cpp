@@ -67,12 +67,14 @@ BENCHMARK(FontMeasureLine);
 // untimed when the buffer is full.
 void FontQueueLine(benchmark::State& state)
 {
-    BenchFont f;
+    // Queued prints hold the font's 32-bit engine address: it lives in the
+    // engine's address space, not on the stack.
+    BenchFont* f = new BenchFont;
     CFont::Install();
     const std::string line(40, 'A');
     for (auto _ : state)
     {
-        f.PrintString(10, 10, line.c_str(), 1, 1, 0, 0, 0, 0);
+        f->PrintString(10, 10, line.c_str(), 1, 1, 0, 0, 0, 0);
         if (CFont::m_stringBufferOffset + 40 > CFont::STRING_BUFFER_SIZE)
         {
             state.PauseTiming();
@@ -81,6 +83,7 @@ void FontQueueLine(benchmark::State& state)
         }
     }
     CFont::Remove();
+    delete f;
 }
 BENCHMARK(FontQueueLine);
 } // namespace

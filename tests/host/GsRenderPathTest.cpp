@@ -499,6 +499,55 @@ TEST(GsRenderPath, QueuesOnOverlappingBuffersDrawOneAfterTheOther)
                 << threads << " threads, run " << run;
 }
 
+// Queues on buffers whose bytes lie wholly apart start beside each other:
+// a slow queue on one frame, fills of a second frame 128 pages on and of the
+// first again, then the first draws the second as a texture (which must wait
+// for the second's fills) and the second is drawn over once more (which must
+// wait for the first to have read it).
+TEST(GsRenderPath, QueuesOnBuffersApartMatchTheScalarReference)
+{
+    Stream s = OverlapStart();
+    s.emplace_back(GS_TEX0_1, Tex0(240 * 32, 4, GS_PSMCT32, 8, 8, 1, 0));
+    s.emplace_back(GS_TEX1_1, (1 << 5) | (1 << 6));
+    s.emplace_back(GS_ALPHA_1, Alpha(0, 1, 0, 1, 0));
+    s.emplace_back(GS_FRAME_1, Frame(0, 4, GS_PSMCT32));
+    for (unsigned i = 0; i < 40; ++i)
+    {
+        s.emplace_back(GS_PRIM, kPrimSprite | (1 << 4) | (1 << 6) | (1 << 8));
+        s.emplace_back(GS_RGBAQ, Rgbaq(128, 128, 128, 128));
+        s.emplace_back(GS_UV, Uv(i + 0.5, 0.5));
+        s.emplace_back(GS_XYZ2, Xyz(0, 160));
+        s.emplace_back(GS_UV, Uv(i + 200.5, 15.5));
+        s.emplace_back(GS_XYZ2, Xyz(256, 176));
+    }
+    const auto fill = [&s](unsigned fbp, unsigned r, unsigned g)
+    {
+        s.emplace_back(GS_FRAME_1, Frame(fbp, 4, GS_PSMCT32));
+        s.emplace_back(GS_PRIM, kPrimSprite | (1 << 6)); // blended: not a plain fill, so it queues
+        s.emplace_back(GS_RGBAQ, Rgbaq(r, g, 30, 128));
+        s.emplace_back(GS_XYZ2, Xyz(0, 0));
+        s.emplace_back(GS_XYZ2, Xyz(256, 256));
+    };
+    fill(128, 10, 200);
+    fill(0, 200, 10);
+    // The second frame as a texture, drawn over the first one to one.
+    s.emplace_back(GS_TEX0_1, Tex0(128 * 32, 4, GS_PSMCT32, 8, 8, 1, 0));
+    s.emplace_back(GS_TEX1_1, 0);
+    s.emplace_back(GS_PRIM, kPrimSprite | (1 << 4) | (1 << 6) | (1 << 8));
+    s.emplace_back(GS_RGBAQ, Rgbaq(128, 128, 128, 128));
+    s.emplace_back(GS_UV, Uv(0, 0));
+    s.emplace_back(GS_XYZ2, Xyz(0, 0));
+    s.emplace_back(GS_UV, Uv(256, 256));
+    s.emplace_back(GS_XYZ2, Xyz(256, 256));
+    fill(128, 90, 90);
+    fill(0, 30, 60);
+    const auto want = Draw(s, 8, true, 1);
+    for (unsigned threads : {2u, 3u, 8u})
+        for (int run = 0; run < 3; ++run)
+            EXPECT_EQ(FirstDifference(want, Draw(s, 8, false, threads)), want.size())
+                << threads << " threads, run " << run;
+}
+
 // Particles: a thousand small textured sprites within one strip of rows,
 // each few with their own blend factor (more set-ups than a queue used to
 // hold), go to the threads although they cover few pixels; a second batch on

@@ -108,6 +108,14 @@ struct Reach
         return Overlap(ts, te, o.fs, o.fe) || Overlap(ts, te, o.zs, o.ze) || Overlap(o.ts, o.te, fs, fe) ||
                Overlap(o.ts, o.te, zs, ze);
     }
+    // Whether neither writes a byte the other reaches at all: then their
+    // primitives may be drawn in any order, whatever buffers they draw to.
+    bool Apart(const Reach& o) const
+    {
+        const auto reaches = [](const Reach& a, uint32_t s, uint32_t e)
+        { return Overlap(s, e, a.fs, a.fe) || Overlap(s, e, a.zs, a.ze) || Overlap(s, e, a.ts, a.te); };
+        return !reaches(o, fs, fe) && !reaches(o, zs, ze) && !reaches(*this, o.fs, o.fe) && !reaches(*this, o.zs, o.ze);
+    }
     void Add(const Reach& o)
     {
         auto grow = [](uint32_t& s0, uint32_t& e0, uint32_t s1, uint32_t e1)
@@ -698,9 +706,11 @@ void Submit(bool flushing = false)
     q.slot = q.strips;
     // Workers done with the queue before start this one at once, on strips
     // that one has drawn or never had, when the two could have waited
-    // together: rows of one buffer, no bytes one reads and the other writes.
+    // together (rows of one buffer, no bytes one reads and the other
+    // writes) or touch bytes wholly apart (the inset view's buffer beside
+    // the scene's): a strip then waits for the same-numbered strip before.
     Queue* before = g_busy;
-    if (before && !before->Fits(q.setups[0], q.reach))
+    if (before && !before->Fits(q.setups[0], q.reach) && !before->reach.Apart(q.reach))
     {
         Finish();
         before = nullptr;
