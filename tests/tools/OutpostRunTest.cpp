@@ -45,7 +45,7 @@ struct OutpostFrame
     vector3    player{0.0f, 0.0f, 0.0f};
     OutpostFoe halvekMilitia, launcher, guard, pinder, kessa, kessaGuard;
     // The Pinder militia's melee slot and whether it stands ready in it.
-    int     meleeSlot = -1;
+    int     meleeSlot     = -1;
     bool    readyToStrike = false;
     vector3 meleePoint{0.0f, 0.0f, 0.0f};
     // The Halvek guard's cover request and whether it holds a cover marker.
@@ -154,21 +154,22 @@ void WatchOutpost(int frame)
                                  }
                              }
                              vector3 d;
-                             f.playerRounds +=
-                                 player && from == player && p.m_Age <= 1.5f / 60.0f && p.Direction(d);
+                             f.playerRounds += player && from == player && p.m_Age <= 1.5f / 60.0f && p.Direction(d);
                          });
     // CORVANE_TRACE=N prints the watch every N frames, for tuning the level.
     if (const char* every = std::getenv("CORVANE_TRACE"); every && frame % std::max(1, std::atoi(every)) == 0)
         std::printf("%4d player (%.1f %.1f) | hm %d/%d (%.1f %.1f) | la %d/%d (%.1f %.1f) r%d n%d | gu %d/%d (%.1f "
-                    "%.1f) c%d m%d | pm %d/%d (%.1f %.1f) slot %d rdy %d | ke %d/%d (%.1f %.1f) t%d | kg %d/%d (%.1f %.1f) clip %d "
+                    "%.1f) c%d m%d | pm %d/%d (%.1f %.1f) slot %d rdy %d | ke %d/%d (%.1f %.1f) t%d | kg %d/%d (%.1f "
+                    "%.1f) clip %d "
                     "las %d hp %d | rounds %d\n",
-                    frame, f.player.x, f.player.z, f.halvekMilitia.state, f.halvekMilitia.mode,
-                    f.halvekMilitia.place.x, f.halvekMilitia.place.z, f.launcher.state, f.launcher.mode,
-                    f.launcher.place.x, f.launcher.place.z, f.rockets, f.newRockets, f.guard.state, f.guard.mode,
-                    f.guard.place.x, f.guard.place.z, f.guardWantsCover, f.guardHasCover, f.pinder.state, f.pinder.mode,
-                    f.pinder.place.x, f.pinder.place.z, f.meleeSlot, f.readyToStrike, f.kessa.state, f.kessa.mode,
-                    f.kessa.place.x, f.kessa.place.z, f.kessa.seesTarget, f.kessaGuard.state, f.kessaGuard.mode, f.kessaGuard.place.x, f.kessaGuard.place.z,
-                    f.kessaGuardClip, f.kessaGuardShowsLaser, f.kessaGuardLaserPoint, f.playerRounds);
+                    frame, f.player.x, f.player.z, f.halvekMilitia.state, f.halvekMilitia.mode, f.halvekMilitia.place.x,
+                    f.halvekMilitia.place.z, f.launcher.state, f.launcher.mode, f.launcher.place.x, f.launcher.place.z,
+                    f.rockets, f.newRockets, f.guard.state, f.guard.mode, f.guard.place.x, f.guard.place.z,
+                    f.guardWantsCover, f.guardHasCover, f.pinder.state, f.pinder.mode, f.pinder.place.x,
+                    f.pinder.place.z, f.meleeSlot, f.readyToStrike, f.kessa.state, f.kessa.mode, f.kessa.place.x,
+                    f.kessa.place.z, f.kessa.seesTarget, f.kessaGuard.state, f.kessaGuard.mode, f.kessaGuard.place.x,
+                    f.kessaGuard.place.z, f.kessaGuardClip, f.kessaGuardShowsLaser, f.kessaGuardLaserPoint,
+                    f.playerRounds);
 }
 
 constexpr int kOutpostFrames = 840;
@@ -196,17 +197,15 @@ protected:
 };
 std::string OutpostRun::s_Error;
 
-
 // The Halvek guard dives into cover behind the east wall and fights from
 // it while the player is farther than its 12 units ("DUCv"); the frame the
 // player's walk brings it nearer, it leaves for the hunt, still wanting
 // cover for when the player is far again.
 TEST_F(OutpostRun, TheHalvekGuardCoversUntilThePlayerComesNear)
 {
-    const std::vector<OutpostFrame>& f       = s_OutpostFrames;
-    const vector3                    marker  = vector3(8.5f, 0.0f, -3.0f);
-    auto                             near    = [](const OutpostFrame& r)
-    { return r.guard.present && OutpostFlat(r.guard.place, r.player) < 12.0f; };
+    const std::vector<OutpostFrame>& f      = s_OutpostFrames;
+    const vector3                    marker = vector3(8.5f, 0.0f, -3.0f);
+    auto near = [](const OutpostFrame& r) { return r.guard.present && OutpostFlat(r.guard.place, r.player) < 12.0f; };
     const int settled = FirstRecordWhere(f, 0, kOutpostFrames,
                                          [&](const OutpostFrame& r)
                                          { return r.guard.mode == CCoverUsingEnemyAI::MODE_COVER_DUCK_IDLE; });
@@ -223,9 +222,8 @@ TEST_F(OutpostRun, TheHalvekGuardCoversUntilThePlayerComesNear)
         shot |= f[size_t(i)].guard.mode == CCoverUsingEnemyAI::MODE_COVER_DUCK_SHOOT;
     }
     EXPECT_TRUE(shot) << "it fires from its cover";
-    const int hunts = FirstRecordWhere(f, comes, kOutpostFrames,
-                                       [](const OutpostFrame& r)
-                                       { return r.guard.state == CAttackingEnemyAI::STATE_HUNT; });
+    const int hunts = FirstRecordWhere(
+        f, comes, kOutpostFrames, [](const OutpostFrame& r) { return r.guard.state == CAttackingEnemyAI::STATE_HUNT; });
     ASSERT_GE(hunts, comes);
     EXPECT_LE(hunts, comes + 30) << "at its next task selection";
     EXPECT_TRUE(f[size_t(hunts)].guardWantsCover);
@@ -236,9 +234,9 @@ TEST_F(OutpostRun, TheHalvekGuardCoversUntilThePlayerComesNear)
 // a second) and aimed at the player.
 TEST_F(OutpostRun, TheLauncherHuntsAndLaunchesRockets)
 {
-    const std::vector<OutpostFrame>& f = s_OutpostFrames;
-    const int hunts = FirstRecordWhere(f, 0, kOutpostFrames, [](const OutpostFrame& r)
-                                       { return r.launcher.state == CAttackingEnemyAI::STATE_HUNT; });
+    const std::vector<OutpostFrame>& f     = s_OutpostFrames;
+    const int                        hunts = FirstRecordWhere(
+                               f, 0, kOutpostFrames, [](const OutpostFrame& r) { return r.launcher.state == CAttackingEnemyAI::STATE_HUNT; });
     const int first = FirstRecordWhere(f, 0, kOutpostFrames, [](const OutpostFrame& r) { return r.newRockets > 0; });
     ASSERT_GT(hunts, 0);
     ASSERT_GT(first, hunts) << "it hunts before it launches";
@@ -291,14 +289,15 @@ TEST_F(OutpostRun, TheHalvekMilitiaFightsInTheOpenAndDodges)
 // charge up after 8 s.
 TEST_F(OutpostRun, ThePinderMilitiaChargesToAMeleeSlot)
 {
-    const std::vector<OutpostFrame>& f = s_OutpostFrames;
-    const int start = FirstRecordWhere(f, 0, kOutpostFrames, [](const OutpostFrame& r)
-                                       { return r.pinder.state == CPinderMilitia::STATE_CHARGE_AT; });
+    const std::vector<OutpostFrame>& f     = s_OutpostFrames;
+    const int                        start = FirstRecordWhere(
+                               f, 0, kOutpostFrames, [](const OutpostFrame& r) { return r.pinder.state == CPinderMilitia::STATE_CHARGE_AT; });
     ASSERT_GT(start, 0);
     EXPECT_LT(OutpostFlat(f[size_t(start)].pinder.place, f[size_t(start)].player), 7.0f);
     EXPECT_GT(OutpostFlat(f[size_t(start - 1)].pinder.place, f[size_t(start - 1)].player), 6.0f);
-    const int end = FirstRecordWhere(f, start, kOutpostFrames, [](const OutpostFrame& r)
-                                     { return r.pinder.state != CPinderMilitia::STATE_CHARGE_AT; });
+    const int end =
+        FirstRecordWhere(f, start, kOutpostFrames,
+                         [](const OutpostFrame& r) { return r.pinder.state != CPinderMilitia::STATE_CHARGE_AT; });
     ASSERT_GT(end, start) << "the charge ends within the run";
     EXPECT_NEAR(float(end - start), 8.0f * 60.0f, 3.0f);
     int ran = 0, strikes = 0, ready = 0;
@@ -336,8 +335,8 @@ TEST_F(OutpostRun, KessaPosesThenFights)
                                               CKessa::MODE_CROUCH_IDLE, CKessa::MODE_ALERTED_IDLE};
     std::vector<int>                 starts;
     for (int pose : poses)
-        starts.push_back(FirstRecordWhere(f, 0, kOutpostFrames,
-                                          [pose](const OutpostFrame& r) { return r.kessa.mode == pose; }));
+        starts.push_back(
+            FirstRecordWhere(f, 0, kOutpostFrames, [pose](const OutpostFrame& r) { return r.kessa.mode == pose; }));
     for (size_t p = 0; p < poses.size(); ++p)
     {
         ASSERT_GT(starts[p], 0) << "pose " << poses[p];
@@ -345,11 +344,13 @@ TEST_F(OutpostRun, KessaPosesThenFights)
         if (p > 0)
             EXPECT_NEAR(float(starts[p] - starts[p - 1]), 30.0f, 2.0f) << "pose " << poses[p];
     }
-    const int wakes = FirstRecordWhere(f, 0, kOutpostFrames, [](const OutpostFrame& r)
+    const int wakes = FirstRecordWhere(f, 0, kOutpostFrames,
+                                       [](const OutpostFrame& r)
                                        { return r.kessa.present && r.kessa.state != CBaseEnemyAI::STATE_DO_NOTHING; });
     ASSERT_GT(wakes, starts.back());
     EXPECT_NEAR(float(wakes - starts[0]), 2.5f * 60.0f, 3.0f);
-    const int attacks = FirstRecordWhere(f, wakes, kOutpostFrames, [](const OutpostFrame& r)
+    const int attacks = FirstRecordWhere(f, wakes, kOutpostFrames,
+                                         [](const OutpostFrame& r)
                                          { return r.kessa.mode == CBadguy::MODE_ATTACK && r.kessa.seesTarget; });
     EXPECT_GT(attacks, wakes);
     for (size_t i = size_t(wakes); i < f.size(); ++i)
@@ -380,7 +381,8 @@ TEST_F(OutpostRun, TheKessaGuardFiresFromCoverAndReloadsCrouched)
         EXPECT_EQ(b.kessaGuardClip, 0) << "frame " << i;
         EXPECT_EQ(b.kessaGuard.mode, CCoverUsingEnemyAI::MODE_COVER_DUCK_IDLE) << "frame " << i;
         EXPECT_LT(OutpostFlat(r.kessaGuard.place, marker), 0.5f) << "frame " << i;
-        const int done = FirstRecordWhere(f, int(i), kOutpostFrames, [](const OutpostFrame& x)
+        const int done = FirstRecordWhere(f, int(i), kOutpostFrames,
+                                          [](const OutpostFrame& x)
                                           { return x.kessaGuard.mode != CKessaGuard::MODE_COVER_DUCK_RELOAD; });
         ASSERT_GT(done, int(i));
         EXPECT_EQ(f[size_t(done)].kessaGuardClip, 3) << "the clip refilled, frame " << done;
