@@ -253,7 +253,7 @@ void CCoverUsingEnemyAI::Init()
     m_UseCoverIndex         = 0;
     m_DiveAllowed           = 0;
     m_HasThreatenedPosition = 0;
-    m_SearchResult          = SEARCH_NOT_YET;
+    m_SearchResult          = SEARCH_NONE;
     m_MinCoverShots         = 1;
     m_MaxCoverShots         = 1;
     m_PopoutShots           = 1;

@@ -54,7 +54,6 @@ public:
     };
     enum : u8
     {
-        SEARCH_NOT_YET = 0, // no search has run: TakeCover waits for the first
         SEARCH_DROPPED = 1,
         SEARCH_FOUND   = 2,
         SEARCH_NONE    = 3,
@@ -152,7 +151,7 @@ public:
     u8               m_UseCoverIndex         = 0; // "UsId"
     u8               m_DiveAllowed           = 0; // set by the enemy characters
     u8               m_HasThreatenedPosition = 0;
-    u8               m_SearchResult          = SEARCH_NOT_YET;
+    u8               m_SearchResult          = SEARCH_NONE;
     s8               m_MinCoverShots         = 1; // "MnCS"
     s8               m_MaxCoverShots         = 1; // "MxCS"
     s8               m_PopoutShots           = 1;

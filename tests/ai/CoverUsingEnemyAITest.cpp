@@ -429,26 +429,3 @@ TEST(CoverUsingEnemy, AThreatSendsItToTheClosestCoverOrHunting)
         EXPECT_EQ(enemy->m_SearchAgain, 1);
     }
 }
-
-// An enemy sent straight into TakeCover as it acquires its target (as some
-// factions do) waits for its first search: it runs to the marker that search
-// finds, and goes hunting only when the search finds none.
-TEST(CoverUsingEnemy, TakeCoverWaitsForItsFirstSearch)
-{
-    for (bool withCover : {true, false})
-    {
-        CoverWorld          w;
-        CCoverUsingEnemyAI* enemy  = w.AddEnemy();
-        CActor*             target = w.AddTarget(vector3(0.0f, 0.0f, -15.0f));
-        CAIMarker*          crate  = withCover ? w.AddMarker(vector3(3.0f, 0.0f, 0.0f)) : nullptr;
-        enemy->m_CurrentTarget     = target;
-        enemy->m_SearchAgain       = 1;
-        enemy->SetState(CCoverUsingEnemyAI::STATE_TAKE_COVER);
-        enemy->AdvanceTakeCoverState(CoverWorld::dt);
-        EXPECT_EQ(enemy->StateId(), CCoverUsingEnemyAI::STATE_TAKE_COVER) << withCover;
-        enemy->FindCover();
-        EXPECT_EQ(enemy->CoverObject(), crate);
-        enemy->AdvanceTakeCoverState(CoverWorld::dt);
-        EXPECT_EQ(enemy->StateId() == CAttackingEnemyAI::STATE_HUNT, !withCover);
-    }
-}

@@ -197,28 +197,28 @@ protected:
 };
 std::string OutpostRun::s_Error;
 
-// The Halvek guard dives into cover behind the east wall and fights from
-// it while the player is farther than its 12 units ("DUCv"); the frame the
-// player's walk brings it nearer, it leaves for the hunt, still wanting
-// cover for when the player is far again.
+// The Halvek guard takes cover behind the east wall and fights from it
+// while the player is farther than its 12 units ("DUCv"); when the player's
+// walk brings it nearer it leaves for the hunt, still wanting cover, and
+// once the fight has taken it beyond 12 units again it goes back to cover.
 TEST_F(OutpostRun, TheHalvekGuardCoversUntilThePlayerComesNear)
 {
     const std::vector<OutpostFrame>& f      = s_OutpostFrames;
     const vector3                    marker = vector3(8.5f, 0.0f, -3.0f);
-    auto near = [](const OutpostFrame& r) { return r.guard.present && OutpostFlat(r.guard.place, r.player) < 12.0f; };
-    const int settled = FirstRecordWhere(f, 0, kOutpostFrames,
-                                         [&](const OutpostFrame& r)
-                                         { return r.guard.mode == CCoverUsingEnemyAI::MODE_COVER_DUCK_IDLE; });
-    const int comes   = FirstRecordWhere(f, 0, kOutpostFrames, near);
+    auto      distance = [](const OutpostFrame& r) { return OutpostFlat(r.guard.place, r.player); };
+    const int settled  = FirstRecordWhere(f, 0, kOutpostFrames,
+                                          [](const OutpostFrame& r)
+                                          { return r.guard.mode == CCoverUsingEnemyAI::MODE_COVER_DUCK_IDLE; });
+    const int comes    = FirstRecordWhere(f, 0, kOutpostFrames,
+                                          [&](const OutpostFrame& r) { return r.guard.present && distance(r) < 12.0f; });
     ASSERT_GT(settled, 0);
     ASSERT_GT(comes, settled) << "the player's walk brings it within 12 units";
     EXPECT_LT(OutpostFlat(f[size_t(settled)].guard.place, marker), 0.5f) << "in cover at its marker";
     bool shot = false;
-    for (int i = 4; i < comes; ++i)
+    for (int i = settled; i < comes; ++i)
     {
         ASSERT_EQ(f[size_t(i)].guard.state, CCoverUsingEnemyAI::STATE_TAKE_COVER) << "frame " << i;
-        if (i > settled)
-            ASSERT_TRUE(f[size_t(i)].guardHasCover) << "frame " << i;
+        ASSERT_TRUE(f[size_t(i)].guardHasCover) << "frame " << i;
         shot |= f[size_t(i)].guard.mode == CCoverUsingEnemyAI::MODE_COVER_DUCK_SHOOT;
     }
     EXPECT_TRUE(shot) << "it fires from its cover";
@@ -227,6 +227,12 @@ TEST_F(OutpostRun, TheHalvekGuardCoversUntilThePlayerComesNear)
     ASSERT_GE(hunts, comes);
     EXPECT_LE(hunts, comes + 30) << "at its next task selection";
     EXPECT_TRUE(f[size_t(hunts)].guardWantsCover);
+    const int back =
+        FirstRecordWhere(f, hunts, kOutpostFrames,
+                         [](const OutpostFrame& r) { return r.guard.state == CCoverUsingEnemyAI::STATE_TAKE_COVER; });
+    ASSERT_GT(back, hunts) << "back to cover";
+    EXPECT_EQ(f[size_t(back - 1)].guard.state, CAttackingEnemyAI::STATE_ATTACK);
+    EXPECT_GT(distance(f[size_t(back)]), 12.0f);
 }
 
 // The launcher hunts the player from the far corner until it is within its
