@@ -436,9 +436,11 @@ TEST(StreetRun, TheThugCrossesTheLowPassageCrouchedAndThePunkStrikesInCombos)
 }
 
 // StreetCover.txt: once the guard has settled behind the shelf-high wall the
-// player, its pistol drawn, steps beside the wall and fires rounds past the
+// player, its pistol drawn, steps beside the wall and fires rounds at the
 // guard's cover (R1 taps): the guard stays in TakeCover, and each time it
-// leans out to shoot it is back in its cover idle within two seconds.
+// leans out to shoot it is back in its cover idle within two seconds. The
+// rounds that strike it as it leans out stun it and knock it down; every
+// reaction ends (none binds a missing animation) and hands it back.
 // Halvek, in the east, takes his first home as his "phase1" link starts his
 // first phase; the grenade point's hey makes it his grenade target, and he
 // turns to the player and, within 10 degrees, plays "ShootGrenade" (mode
@@ -464,16 +466,27 @@ TEST(StreetRun, TheGuardHoldsItsCoverUnderFireAndHalvekKeepsHisPhases)
     const int firing  = first([](const StreetRunFrame& r) { return r.playerRounds > 0; });
     ASSERT_GE(settled, 0);
     ASSERT_GT(firing, settled);
-    int rounds = 0, away = 0, longestAway = 0;
+    // Stunned (74 to 76) it is away for its stun time ("StDr" 2 s) more.
+    auto reacting = [](int mode) { return mode >= CBadguy::MODE_REACTION_WEAK && mode <= CBadguy::MODE_PRONE_DEATH; };
+    int  rounds = 0, away = 0, longestAway = 0, reaction = 0, longestReaction = 0, stuns = 0, downs = 0;
     for (size_t i = size_t(firing); i < f.size(); ++i)
     {
+        const int mode = f[i].guard.mode;
         rounds += f[i].playerRounds > 0 && f[i - 1].playerRounds == 0;
+        stuns += mode == CBadguy::MODE_STUN_ENTRY && f[i - 1].guard.mode != mode;
+        downs += mode == CBadguy::MODE_REACTION_STRONG && f[i - 1].guard.mode != mode;
         EXPECT_EQ(f[i].guard.state, CLawGuard::STATE_TAKE_COVER) << i;
-        away        = f[i].guard.inCover ? 0 : away + 1;
-        longestAway = std::max(longestAway, away);
+        away            = f[i].guard.inCover || reacting(mode) ? 0 : away + 1;
+        reaction        = reacting(mode) ? reaction + 1 : 0;
+        longestAway     = std::max(longestAway, away);
+        longestReaction = std::max(longestReaction, reaction);
     }
     EXPECT_GE(rounds, 10);
     EXPECT_LT(longestAway, 120);
+    EXPECT_GE(stuns, 1);
+    EXPECT_GE(downs, 1);
+    EXPECT_LT(longestReaction, 180);
+    EXPECT_FALSE(reacting(f.back().guard.mode));
 
     // Halvek's first phase: his home is where he stood, taken as it began.
     const int phase1 = first([](const StreetRunFrame& r) { return r.halvek.state == CHalvek::STATE_PHASE_1; });
