@@ -130,10 +130,11 @@ unsigned HOST_GsThreads();
 unsigned HOST_GsDefaultThreads();
 
 // Whether kicked primitives are drawn (on from the start). Off, the GS still
-// takes every packet, register write and image transfer, so local memory's
-// uploads and copies and the registers stay as they would be, but no
-// primitive reaches the pixels: runs that check only the game's state skip
-// most of their time. HOST_GsReset leaves it as it is.
+// takes every packet, register write and image transfer, so the registers,
+// the transfers' progress and the events stay as they would be, but no
+// primitive reaches the pixels and uploads are not stored (nothing would read
+// them): runs that check only the game's state skip most of their time.
+// HOST_GsReset leaves it as it is.
 void HOST_GsSetDrawing(bool on);
 bool HOST_GsDrawing();
 

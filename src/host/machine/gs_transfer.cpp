@@ -1,4 +1,5 @@
 // Image transfers between host and local memory, and inside local memory.
+#include "host/gs.h"
 #include "host/machine/gs_memory.h"
 #include "host/machine/gs_state.h"
 
@@ -95,8 +96,9 @@ template <Store kStore> unsigned WholeUnitsAs(Transfer& t, const Format& f, cons
     const uint32_t     pwMask = (1u << f.pageWShift) - 1, phMask = (1u << f.pageHShift) - 1;
     const uint32_t     perPage = UnitsPerPage(kStore), rowUnits = PageColumns(f, t.bw) * perPage;
     const uint32_t     base = t.bp * UnitsPerBlock(kStore), mask = UnitMask(kStore);
-    uint8_t* const     m = Mem();
-    unsigned           i = 0;
+    uint8_t* const     m       = Mem();
+    const bool         drawing = HOST_GsDrawing();
+    unsigned           i       = 0;
     while (t.dir == 0 && bytes - i >= size)
     {
         const uint32_t  y     = (t.sy + t.y) & 2047;
@@ -105,7 +107,9 @@ template <Store kStore> unsigned WholeUnitsAs(Transfer& t, const Format& f, cons
         const unsigned  n     = std::min(t.w - t.x, (bytes - i) / size);
         const uint8_t*  src   = data + i;
         uint32_t        x     = (t.sx + t.x) & 2047;
-        for (unsigned k = 0; k < n; ++k, src += size, x = (x + 1) & 2047)
+        // A run that draws nothing reads no texture: the upload is taken
+        // but not stored.
+        for (unsigned k = 0; drawing && k < n; ++k, src += size, x = (x + 1) & 2047)
             PutUnit<kStore>(m, (row + (x >> f.pageWShift) * perPage + table[x & pwMask]) & mask, src);
         i += n * size;
         t.x += n;
