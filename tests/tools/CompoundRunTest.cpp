@@ -60,16 +60,11 @@ constexpr float kCompoundNorthWall = -12.0f;
 
 void WatchCompound(int frame)
 {
-    if (frame < 0)
+    CompoundFrame* record = SampleFrameRecord(s_CompoundFrames, frame, 103); // the same draws in every run
+    CCorvaneLevel* level  = g_Game ? dynamic_cast<CCorvaneLevel*>(g_Game->TopLevel()) : nullptr;
+    if (!record || !level)
         return;
-    if (frame == 0)
-        x_srand(103); // the same draws in every run
-    if (s_CompoundFrames.size() <= size_t(frame))
-        s_CompoundFrames.resize(size_t(frame) + 1);
-    CCorvaneLevel* level = g_Game ? dynamic_cast<CCorvaneLevel*>(g_Game->TopLevel()) : nullptr;
-    if (!level)
-        return;
-    CompoundFrame& f = s_CompoundFrames[size_t(frame)];
+    CompoundFrame& f = *record;
     if (const CHalvekSniper* sniper = dynamic_cast<const CHalvekSniper*>(level->FindActor("Sniper")))
         if (const CActor* beam = sniper->m_LaserBeam.get())
         {

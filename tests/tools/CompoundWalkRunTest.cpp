@@ -73,16 +73,11 @@ constexpr float kWalkHeadHeight = 0.72f;
 
 void WatchCompoundWalk(int frame)
 {
-    if (frame < 0)
+    WalkFrame*     record = SampleFrameRecord(s_WalkFrames, frame, 103); // the same draws in every run
+    CCorvaneLevel* level  = g_Game ? dynamic_cast<CCorvaneLevel*>(g_Game->TopLevel()) : nullptr;
+    if (!record || !level)
         return;
-    if (frame == 0)
-        x_srand(103); // the same draws in every run
-    if (s_WalkFrames.size() <= size_t(frame))
-        s_WalkFrames.resize(size_t(frame) + 1);
-    CCorvaneLevel* level = g_Game ? dynamic_cast<CCorvaneLevel*>(g_Game->TopLevel()) : nullptr;
-    if (!level)
-        return;
-    WalkFrame& f = s_WalkFrames[size_t(frame)];
+    WalkFrame& f = *record;
     if (const CPlayer* player = level->FirstPlayer())
         f.player = player->m_Position;
     if (const CHalvekCrew* crew = dynamic_cast<const CHalvekCrew*>(level->FindActor("HalvekCrew")))

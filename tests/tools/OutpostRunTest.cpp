@@ -100,16 +100,11 @@ template <typename F> void OutpostParticles(CParticle* p, F&& f)
 
 void WatchOutpost(int frame)
 {
-    if (frame < 0)
+    OutpostFrame*  record = SampleFrameRecord(s_OutpostFrames, frame, 105); // the same draws in every run
+    CCorvaneLevel* level  = g_Game ? dynamic_cast<CCorvaneLevel*>(g_Game->TopLevel()) : nullptr;
+    if (!record || !level)
         return;
-    if (frame == 0)
-        x_srand(105); // the same draws in every run
-    if (s_OutpostFrames.size() <= size_t(frame))
-        s_OutpostFrames.resize(size_t(frame) + 1);
-    CCorvaneLevel* level = g_Game ? dynamic_cast<CCorvaneLevel*>(g_Game->TopLevel()) : nullptr;
-    if (!level)
-        return;
-    OutpostFrame& f      = s_OutpostFrames[size_t(frame)];
+    OutpostFrame& f      = *record;
     CPlayer*      player = level->FirstPlayer();
     if (player)
         f.player = player->m_Position;

@@ -2,6 +2,7 @@
 // SCRIPT would run it, for the tests that watch a level frame by frame.
 #pragma once
 
+#include "base/x_random.h"
 #include "datatool/Command.h"
 #include "debug/RunTimeWarningsDebugMenu.h"
 #include "engine/io/PS2_NewDVD.h"
@@ -106,6 +107,20 @@ const std::vector<Record>& RunSampleRecords(std::vector<Record>& records, const 
     EXPECT_GE(records.size(), size_t(frames - 10));
     records.resize(size_t(frames));
     return records;
+}
+
+// A frame hook's record for FRAME, the list grown to it; null before the
+// first frame. At frame 0 the game's draws start from SEED, so every run
+// makes the same ones.
+template <typename Record> Record* SampleFrameRecord(std::vector<Record>& records, int frame, int seed)
+{
+    if (frame < 0)
+        return nullptr;
+    if (frame == 0)
+        x_srand(seed);
+    if (records.size() <= size_t(frame))
+        records.resize(size_t(frame) + 1);
+    return &records[size_t(frame)];
 }
 
 // The first frame in [from, to) whose record passes TEST, or -1.

@@ -42,16 +42,11 @@ template <class T> T* WarehouseLive(const CLevel& level)
 
 void WatchWarehouse(int frame)
 {
-    if (frame < 0)
+    WarehouseFrame* record = SampleFrameRecord(s_WarehouseFrames, frame, 105); // the audio driver seeds from the clock
+    CCorvaneLevel*  level  = g_Game ? dynamic_cast<CCorvaneLevel*>(g_Game->TopLevel()) : nullptr;
+    if (!record || !level)
         return;
-    if (frame == 0)
-        x_srand(105); // the audio driver seeds from the clock
-    if (s_WarehouseFrames.size() <= size_t(frame))
-        s_WarehouseFrames.resize(size_t(frame) + 1);
-    CCorvaneLevel* level = g_Game ? dynamic_cast<CCorvaneLevel*>(g_Game->TopLevel()) : nullptr;
-    if (!level)
-        return;
-    WarehouseFrame& f    = s_WarehouseFrames[size_t(frame)];
+    WarehouseFrame& f    = *record;
     CBadguy*        boss = nullptr;
     if ((boss = WarehouseLive<CTarrowBoss1>(*level)))
         f.stage = 1;
