@@ -441,6 +441,35 @@ Stream OverlapStart()
             {GS_XYOFFSET_1, 0}};
 }
 
+// Drawn on each thread count, RUNS times, the stream must match the scalar
+// reference byte for byte.
+void ExpectThreadedRunsMatch(const Stream& s, unsigned seed, std::initializer_list<unsigned> threads, int runs)
+{
+    const auto want = Draw(s, seed, true, 1);
+    for (unsigned n : threads)
+        for (int run = 0; run < runs; ++run)
+            EXPECT_EQ(FirstDifference(want, Draw(s, seed, false, n)), want.size()) << n << " threads, run " << run;
+}
+
+// A slow queue: forty textured, blended sprites over one strip of rows of
+// the first frame.
+void AddSlowSprites(Stream& s)
+{
+    s.emplace_back(GS_TEX0_1, Tex0(240 * 32, 4, GS_PSMCT32, 8, 8, 1, 0));
+    s.emplace_back(GS_TEX1_1, (1 << 5) | (1 << 6));
+    s.emplace_back(GS_ALPHA_1, Alpha(0, 1, 0, 1, 0));
+    s.emplace_back(GS_FRAME_1, Frame(0, 4, GS_PSMCT32));
+    for (unsigned i = 0; i < 40; ++i)
+    {
+        s.emplace_back(GS_PRIM, kPrimSprite | (1 << 4) | (1 << 6) | (1 << 8));
+        s.emplace_back(GS_RGBAQ, Rgbaq(128, 128, 128, 128));
+        s.emplace_back(GS_UV, Uv(i + 0.5, 0.5));
+        s.emplace_back(GS_XYZ2, Xyz(0, 160));
+        s.emplace_back(GS_UV, Uv(i + 200.5, 15.5));
+        s.emplace_back(GS_XYZ2, Xyz(256, 176));
+    }
+}
+
 // Primitives wait in a queue for the drawing threads. A frame buffer that
 // starts a page row further down puts its rows on other rows' bytes, so
 // those primitives must not be drawn in bands together.
@@ -457,9 +486,7 @@ TEST(GsRenderPath, QueuedPrimitivesOnOverlappingBuffersKeepTheirOrder)
         s.emplace_back(GS_XYZ2, Xyz(0, 0));
         s.emplace_back(GS_XYZ2, Xyz(256, 288));
     }
-    const auto want = Draw(s, 5, true, 1);
-    for (int run = 0; run < 4; ++run)
-        EXPECT_EQ(FirstDifference(want, Draw(s, 5, false, 3)), want.size()) << "run " << run;
+    ExpectThreadedRunsMatch(s, 5, {3u}, 4);
 }
 
 // A queue may start on the threads while the one before it is drawn, each
@@ -492,11 +519,7 @@ TEST(GsRenderPath, QueuesOnOverlappingBuffersDrawOneAfterTheOther)
     s.emplace_back(GS_RGBAQ, Rgbaq(10, 200, 30, 128));
     s.emplace_back(GS_XYZ2, Xyz(0, 0));
     s.emplace_back(GS_XYZ2, Xyz(256, 256));
-    const auto want = Draw(s, 6, true, 1);
-    for (unsigned threads : {3u, 8u})
-        for (int run = 0; run < 3; ++run)
-            EXPECT_EQ(FirstDifference(want, Draw(s, 6, false, threads)), want.size())
-                << threads << " threads, run " << run;
+    ExpectThreadedRunsMatch(s, 6, {3u, 8u}, 3);
 }
 
 // Queues on buffers whose bytes lie wholly apart start beside each other:
@@ -507,19 +530,7 @@ TEST(GsRenderPath, QueuesOnOverlappingBuffersDrawOneAfterTheOther)
 TEST(GsRenderPath, QueuesOnBuffersApartMatchTheScalarReference)
 {
     Stream s = OverlapStart();
-    s.emplace_back(GS_TEX0_1, Tex0(240 * 32, 4, GS_PSMCT32, 8, 8, 1, 0));
-    s.emplace_back(GS_TEX1_1, (1 << 5) | (1 << 6));
-    s.emplace_back(GS_ALPHA_1, Alpha(0, 1, 0, 1, 0));
-    s.emplace_back(GS_FRAME_1, Frame(0, 4, GS_PSMCT32));
-    for (unsigned i = 0; i < 40; ++i)
-    {
-        s.emplace_back(GS_PRIM, kPrimSprite | (1 << 4) | (1 << 6) | (1 << 8));
-        s.emplace_back(GS_RGBAQ, Rgbaq(128, 128, 128, 128));
-        s.emplace_back(GS_UV, Uv(i + 0.5, 0.5));
-        s.emplace_back(GS_XYZ2, Xyz(0, 160));
-        s.emplace_back(GS_UV, Uv(i + 200.5, 15.5));
-        s.emplace_back(GS_XYZ2, Xyz(256, 176));
-    }
+    AddSlowSprites(s);
     const auto fill = [&s](unsigned fbp, unsigned r, unsigned g)
     {
         s.emplace_back(GS_FRAME_1, Frame(fbp, 4, GS_PSMCT32));
@@ -541,11 +552,7 @@ TEST(GsRenderPath, QueuesOnBuffersApartMatchTheScalarReference)
     s.emplace_back(GS_XYZ2, Xyz(256, 256));
     fill(128, 90, 90);
     fill(0, 30, 60);
-    const auto want = Draw(s, 8, true, 1);
-    for (unsigned threads : {2u, 3u, 8u})
-        for (int run = 0; run < 3; ++run)
-            EXPECT_EQ(FirstDifference(want, Draw(s, 8, false, threads)), want.size())
-                << threads << " threads, run " << run;
+    ExpectThreadedRunsMatch(s, 8, {2u, 3u, 8u}, 3);
 }
 
 // Particles: a thousand small textured sprites within one strip of rows,
@@ -571,11 +578,7 @@ TEST(GsRenderPath, ManySmallSpritesInOneStripMatchTheScalarReference)
         s.emplace_back(GS_UV, Uv(u + 3, 3.5));
         s.emplace_back(GS_XYZ2, Xyz(x + 4 + rng() % 4, y + 3));
     }
-    const auto want = Draw(s, 12, true, 1);
-    for (unsigned threads : {2u, 3u, 8u})
-        for (int run = 0; run < 2; ++run)
-            EXPECT_EQ(FirstDifference(want, Draw(s, 12, false, threads)), want.size())
-                << threads << " threads, run " << run;
+    ExpectThreadedRunsMatch(s, 12, {2u, 3u, 8u}, 2);
 }
 
 // A stream that drew nothing would make the comparison above empty.
