@@ -5,6 +5,10 @@
 // at and see by come from the skinned figure.
 #include "ai/AttackingEnemyAI.h"
 #include "game/Game.h"
+#include "particles/Emit.h"
+#include "particles/PartDef.h"
+#include "particles/ParticleContainer.h"
+#include "particles/ParticleSystem.h"
 #include "player/Player.h"
 #include "player/PlayerAIServices.h"
 #include "rules/ActorAs.h"
@@ -29,7 +33,9 @@ struct GunmanFrame
 struct GunmenRunFrame
 {
     GunmanFrame north, east;
-    vector3     chest; // the player's "AimChest", from its origin at the hips
+    vector3     chest;           // the player's "AimChest", from its origin at the hips
+    float       health      = 0; // the player's
+    int         enemyRounds = 0; // live rounds of the enemies' weapons
 };
 
 std::vector<GunmenRunFrame> s_GunmenRunFrames;
@@ -54,6 +60,20 @@ void ReadGunman(CCorvaneLevel& level, CPlayer* player, const char* name, GunmanF
              (weapon ? weapon->m_MuzzleSpeed : 20.0f) * g->m_Lead;
 }
 
+// Rounds that strike (their definitions have a collision link) fired by a
+// weapon that is not the player's.
+void CountEnemyRounds(CParticle* p, const CPlayer* player, int& count)
+{
+    for (; p; p = p->m_pNextSibling)
+    {
+        const CActor* root = p->GetActorFromRoot();
+        count += root && root->RootOwner() != player && p->m_pPartDef &&
+                 p->m_pPartDef->Flag(CPartDef::PDF_HAS_COLLISION_LINKS);
+        if (p->IsEmitter())
+            CountEnemyRounds(static_cast<CEmit*>(p)->m_pFirstChild, player, count);
+    }
+}
+
 void WatchGunmen(int frame)
 {
     if (frame < 0)
@@ -67,8 +87,12 @@ void WatchGunmen(int frame)
     CPlayer*        player = level->FirstPlayer();
     ReadGunman(*level, player, "GunmanNorth", f.north);
     ReadGunman(*level, player, "GunmanEast", f.east);
-    if (player)
-        f.chest = player->AimAtPoint(CBaseAI::AIM_CHEST) - player->m_Position;
+    if (!player)
+        return;
+    f.chest  = player->AimAtPoint(CBaseAI::AIM_CHEST) - player->m_Position;
+    f.health = player->Health();
+    if (CParticleSystem* system = level->m_pParticles ? level->m_pParticles->GetPostEffectParticleSystem() : nullptr)
+        CountEnemyRounds(system->m_pRootList, player, f.enemyRounds);
 }
 
 constexpr int kGunmenRunFrames = 900;
@@ -78,7 +102,8 @@ constexpr int kGunmenRunFrames = 900;
 // sight to its chest, reach their Attack state and fire at it: every shot
 // is aimed at the player's chest (its "AimChest" hot point on the skinned
 // figure, which once sat 2.7 above the floor, over the sight rays). The
-// attack token keeps them from attacking together.
+// attack token keeps them from attacking together. Their rounds strike the
+// player and take 2 of its health each.
 TEST(ArenaGunmenRun, TheGunmenSeeThePlayerAttackAndFireAtItsChest)
 {
     s_GunmenRunFrames.clear();
@@ -119,4 +144,22 @@ TEST(ArenaGunmenRun, TheGunmenSeeThePlayerAttackAndFireAtItsChest)
     EXPECT_GE(attack, seen);
     EXPECT_GT(shots, 2);
     EXPECT_FALSE(bothTokens);
+
+    // Their rounds strike: the player's health falls only while an enemy's
+    // round flies, by 2 for each round that strikes it.
+    int hits = 0;
+    for (size_t i = 1; i < f.size(); ++i)
+    {
+        if (f[i - 1].health <= 0.0f) // before its health link
+            continue;
+        const float drop = f[i - 1].health - f[i].health;
+        EXPECT_GE(drop, 0.0f) << i;
+        if (drop <= 0.0f)
+            continue;
+        hits += int(std::lround(drop / 2.0f));
+        EXPECT_NEAR(std::fmod(drop + 0.01f, 2.0f), 0.01f, 0.02f) << i;
+        EXPECT_GT(f[i - 1].enemyRounds, 0) << i;
+    }
+    EXPECT_GT(hits, 5);
+    EXPECT_GT(f.back().health, 0.0f);
 }

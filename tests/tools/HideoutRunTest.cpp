@@ -64,10 +64,10 @@ void WatchHideout(int frame)
             player->GetCurrentTargets(primary, secondary);
             const vector3 t = player->PlayerController().TargetPosition();
             std::printf("%4d boss mode %d at (%.2f %.2f %.2f) hp %.0f hidden %d | player %d/%d aim (%.2f %.2f %.2f) "
-                        "target %s\n",
+                        "target %s health %.0f\n",
                         frame, f.mode, f.place.x, f.place.y, f.place.z, f.health, (int)(boss->m_PublicSettings & 1),
                         player->StateId(), player->CurrentModeId(), t.x, t.y, t.z,
-                        primary ? primary->m_RunTimeName.c_str() : "-");
+                        primary ? primary->m_RunTimeName.c_str() : "-", player->Health());
         }
 }
 

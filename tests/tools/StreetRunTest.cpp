@@ -12,6 +12,7 @@
 #include "enemies/factions/StreetPunk.h"
 #include "game/Game.h"
 #include "particles/Emit.h"
+#include "particles/PartDef.h"
 #include "particles/ParticleContainer.h"
 #include "particles/ParticleSystem.h"
 #include "player/Player.h"
@@ -60,6 +61,7 @@ struct StreetRunFrame
     HalvekFrame      halvek;
     bool             guardShotAt  = false; // its shot-at timer running
     int              playerRounds = 0;     // the player's rounds under a tenth of a second old
+    int              enemyRounds  = 0;     // live rounds that strike, of weapons not the player's
     float            playerHealth = 0.0f;
     float            px = 0.0f, pz = 0.0f;
     int              slotsFilled = 0; // melee positions round the player held by living enemies
@@ -142,7 +144,9 @@ void ReadHalvek(CCorvaneLevel& level, const CPlayer* player, HalvekFrame& f)
                     [&](CParticle& p)
                     {
                         vector3 d;
-                        if (p.GetActorFromRoot() != h || p.m_Age > 0.1f || !p.Direction(d))
+                        // His rounds, not the sparks they end in.
+                        if (p.GetActorFromRoot() != h || p.m_Age > 0.1f || !p.Direction(d) || !p.m_pPartDef ||
+                            !p.m_pPartDef->Flag(CPartDef::PDF_HAS_COLLISION_LINKS))
                             return;
                         f.shots.push_back({HorizontalDegrees(d, point->m_Position - h->m_Position),
                                            player ? HorizontalDegrees(d, player->m_Position - h->m_Position) : 180.0f});
@@ -182,6 +186,9 @@ void WatchStreet(int frame)
                             vector3 d;
                             f.playerRounds +=
                                 player && p.GetActorFromRoot() == player && p.m_Age <= 0.1f && p.Direction(d);
+                            const CActor* root = p.GetActorFromRoot();
+                            f.enemyRounds += root && player && root->RootOwner() != player && p.m_pPartDef &&
+                                             p.m_pPartDef->Flag(CPartDef::PDF_HAS_COLLISION_LINKS);
                         });
     if (player)
     {
@@ -332,7 +339,8 @@ TEST(StreetRun, TheLawYellsTakesCoverCallsBackupAndTheMilitiaSurround)
         });
     EXPECT_GE(hanging, 0);
 
-    // The blows: health only falls, and it falls while a militia strikes.
+    // The blows and the law's rounds: health only falls, and it falls while
+    // a militia strikes or a round of the law's flies.
     int blows = 0;
     for (size_t i = 1; i < f.size(); ++i)
     {
@@ -341,12 +349,12 @@ TEST(StreetRun, TheLawYellsTakesCoverCallsBackupAndTheMilitiaSurround)
         EXPECT_LE(f[i].playerHealth, f[i - 1].playerHealth) << i;
         if (f[i].playerHealth < f[i - 1].playerHealth)
         {
-            ++blows;
             bool striking = false;
             for (const StreetEnemyFrame& m : f[i].militia)
                 striking =
                     striking || (m.mode >= CLawMilitia::MODE_ATTACK_SWING && m.mode <= CLawMilitia::MODE_ATTACK_GROUND);
-            EXPECT_TRUE(striking) << i;
+            blows += striking;
+            EXPECT_TRUE(striking || f[i - 1].enemyRounds > 0) << i;
         }
     }
     EXPECT_GT(blows, 5);
