@@ -18,6 +18,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace
@@ -36,6 +37,7 @@ struct GunmenRunFrame
     vector3     chest;           // the player's "AimChest", from its origin at the hips
     float       health      = 0; // the player's
     int         enemyRounds = 0; // live rounds of the enemies' weapons
+    int         strikes     = 0; // their rounds that ended at the player this frame
 };
 
 std::vector<GunmenRunFrame> s_GunmenRunFrames;
@@ -60,17 +62,23 @@ void ReadGunman(CCorvaneLevel& level, CPlayer* player, const char* name, GunmanF
              (weapon ? weapon->m_MuzzleSpeed : 20.0f) * g->m_Lead;
 }
 
-// Rounds that strike (their definitions have a collision link) fired by a
-// weapon that is not the player's.
-void CountEnemyRounds(CParticle* p, const CPlayer* player, int& count)
+// The enemies' live rounds (their definitions have a collision link; the
+// weapon is not the player's), and the sparks such rounds ended in at the
+// player this frame: a round that strikes ends where it meets the figure.
+void CountEnemyRounds(CParticle* p, const CPlayer& player, GunmenRunFrame& f)
 {
     for (; p; p = p->m_pNextSibling)
     {
         const CActor* root = p->GetActorFromRoot();
-        count += root && root->RootOwner() != player && p->m_pPartDef &&
-                 p->m_pPartDef->Flag(CPartDef::PDF_HAS_COLLISION_LINKS);
+        if (root && root->RootOwner() != &player && p->m_pPartDef)
+        {
+            f.enemyRounds += p->m_pPartDef->Flag(CPartDef::PDF_HAS_COLLISION_LINKS);
+            const vector3 d = p->m_Position - player.m_Position;
+            f.strikes += std::string_view(p->m_pPartDef->m_Name.c_str()).ends_with("\\spark") &&
+                         p->m_Age < 0.5f / 60.0f && std::hypot(d.x, d.z) < 1.0f && d.y > -1.2f && d.y < 1.0f;
+        }
         if (p->IsEmitter())
-            CountEnemyRounds(static_cast<CEmit*>(p)->m_pFirstChild, player, count);
+            CountEnemyRounds(static_cast<CEmit*>(p)->m_pFirstChild, player, f);
     }
 }
 
@@ -92,7 +100,7 @@ void WatchGunmen(int frame)
     f.chest  = player->AimAtPoint(CBaseAI::AIM_CHEST) - player->m_Position;
     f.health = player->Health();
     if (CParticleSystem* system = level->m_pParticles ? level->m_pParticles->GetPostEffectParticleSystem() : nullptr)
-        CountEnemyRounds(system->m_pRootList, player, f.enemyRounds);
+        CountEnemyRounds(system->m_pRootList, *player, f);
 }
 
 constexpr int kGunmenRunFrames = 900;
@@ -145,20 +153,16 @@ TEST(ArenaGunmenRun, TheGunmenSeeThePlayerAttackAndFireAtItsChest)
     EXPECT_GT(shots, 2);
     EXPECT_FALSE(bothTokens);
 
-    // Their rounds strike: the player's health falls only while an enemy's
-    // round flies, by 2 for each round that strikes it.
+    // Their rounds strike: the player's health falls by exactly 2 for each
+    // round that ends at it, and at no other time.
     int hits = 0;
     for (size_t i = 1; i < f.size(); ++i)
     {
         if (f[i - 1].health <= 0.0f) // before its health link
             continue;
-        const float drop = f[i - 1].health - f[i].health;
-        EXPECT_GE(drop, 0.0f) << i;
-        if (drop <= 0.0f)
-            continue;
-        hits += int(std::lround(drop / 2.0f));
-        EXPECT_NEAR(std::fmod(drop + 0.01f, 2.0f), 0.01f, 0.02f) << i;
-        EXPECT_GT(f[i - 1].enemyRounds, 0) << i;
+        EXPECT_FLOAT_EQ(f[i - 1].health - f[i].health, 2.0f * float(f[i].strikes)) << i;
+        EXPECT_TRUE(f[i].strikes == 0 || f[i - 1].enemyRounds > 0) << i;
+        hits += f[i].strikes;
     }
     EXPECT_GT(hits, 5);
     EXPECT_GT(f.back().health, 0.0f);
