@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace
@@ -61,7 +62,7 @@ struct StreetRunFrame
     HalvekFrame      halvek;
     bool             guardShotAt  = false; // its shot-at timer running
     int              playerRounds = 0;     // the player's rounds under a tenth of a second old
-    int              enemyRounds  = 0;     // live rounds that strike, of weapons not the player's
+    int              roundsStruck = 0;     // rounds of weapons not the player's that ended at it this frame
     float            playerHealth = 0.0f;
     float            px = 0.0f, pz = 0.0f;
     int              slotsFilled = 0; // melee positions round the player held by living enemies
@@ -186,9 +187,14 @@ void WatchStreet(int frame)
                             vector3 d;
                             f.playerRounds +=
                                 player && p.GetActorFromRoot() == player && p.m_Age <= 0.1f && p.Direction(d);
+                            // A round that strikes ends in a spark where it meets the figure.
                             const CActor* root = p.GetActorFromRoot();
-                            f.enemyRounds += root && player && root->RootOwner() != player && p.m_pPartDef &&
-                                             p.m_pPartDef->Flag(CPartDef::PDF_HAS_COLLISION_LINKS);
+                            if (!root || !player || root->RootOwner() == player || !p.m_pPartDef)
+                                return;
+                            const vector3 at = p.m_Position - player->m_Position;
+                            f.roundsStruck += std::string_view(p.m_pPartDef->m_Name.c_str()).ends_with("\\spark") &&
+                                              p.m_Age < 0.5f / 60.0f && std::hypot(at.x, at.z) < 1.0f && at.y > -1.2f &&
+                                              at.y < 1.0f;
                         });
     if (player)
     {
@@ -339,22 +345,24 @@ TEST(StreetRun, TheLawYellsTakesCoverCallsBackupAndTheMilitiaSurround)
         });
     EXPECT_GE(hanging, 0);
 
-    // The blows and the law's rounds: health only falls, and it falls while
-    // a militia strikes or a round of the law's flies.
+    // The blows and the law's rounds: health only falls, by 2 for each of the
+    // law's rounds that strikes the player, and by more only while a militia
+    // strikes.
     int blows = 0;
     for (size_t i = 1; i < f.size(); ++i)
     {
         if (f[i - 1].playerHealth <= 0.0f) // before its health link
             continue;
-        EXPECT_LE(f[i].playerHealth, f[i - 1].playerHealth) << i;
-        if (f[i].playerHealth < f[i - 1].playerHealth)
+        const float rounds = 2.0f * float(f[i].roundsStruck);
+        EXPECT_LE(f[i].playerHealth, f[i - 1].playerHealth - rounds) << i;
+        if (f[i].playerHealth < f[i - 1].playerHealth - rounds)
         {
             bool striking = false;
             for (const StreetEnemyFrame& m : f[i].militia)
                 striking =
                     striking || (m.mode >= CLawMilitia::MODE_ATTACK_SWING && m.mode <= CLawMilitia::MODE_ATTACK_GROUND);
-            blows += striking;
-            EXPECT_TRUE(striking || f[i - 1].enemyRounds > 0) << i;
+            ++blows;
+            EXPECT_TRUE(striking) << i;
         }
     }
     EXPECT_GT(blows, 5);
