@@ -1666,10 +1666,80 @@ template <Store kStore> void CopyTexels(const Setup& d, const SpanIn& in, const 
     }
 }
 
+// Whether a 16-bit layout keeps the eight pixels of a row from each
+// multiple of 8 at one start plus 0, 2, 8, 10, 16, 18, 24 and 26 units, the
+// start first or second in its 4-unit group: each 8-byte group of the four
+// then holds two of them, so that the eight move as four 8-byte loads and
+// stores. True of the console's 16-bit layouts; worked out once for each.
+bool Grouped16(const Format& f)
+{
+    static const struct Known
+    {
+        const uint32_t* table[4];
+        bool            grouped[4];
+        Known()
+        {
+            static constexpr uint32_t kOff[8]  = {0, 2, 8, 10, 16, 18, 24, 26};
+            static constexpr unsigned kPsms[4] = {0x02, 0x0A, 0x32, 0x3A}; // CT16, CT16S, Z16, Z16S
+            for (int i = 0; i < 4; ++i)
+            {
+                const Format& g = FormatOf(kPsms[i]);
+                table[i]        = g.pageTable;
+                bool ok         = g.store == Store::Bits16 && g.pageWShift >= 3;
+                for (uint32_t y = 0; ok && y < (1u << g.pageHShift); ++y)
+                    for (uint32_t x = 0; ok && x < (1u << g.pageWShift); x += 8)
+                    {
+                        const uint32_t* t = g.pageTable + (y << g.pageWShift) + x;
+                        ok                = (t[0] & 3) < 2;
+                        for (int j = 1; ok && j < 8; ++j)
+                            ok = t[j] == t[0] + kOff[j];
+                    }
+                grouped[i] = ok;
+            }
+        }
+    } known;
+    for (int i = 0; i < 4; ++i)
+        if (known.table[i] == f.pageTable)
+            return known.grouped[i];
+    return false;
+}
+
+// The texels' four 8-byte groups from unit c (a multiple of 4), two to a vector.
+inline void LoadGroups(const uint16_t* m, uint32_t c, __m128i& lo, __m128i& hi)
+{
+    lo = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(m + c)),
+                            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(m + c + 8)));
+    hi = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(m + c + 16)),
+                            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(m + c + 24)));
+}
+
+inline void StoreGroups(uint16_t* m, uint32_t c, __m128i lo, __m128i hi)
+{
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(m + c), lo);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(m + c + 8), _mm_unpackhi_epi64(lo, lo));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(m + c + 16), hi);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(m + c + 24), _mm_unpackhi_epi64(hi, hi));
+}
+
+// The alpha bits of Copy16, a lane to a texel.
+struct Alpha16
+{
+    __m128i top, black, other;
+    __m128i Apply(__m128i raw) const
+    {
+        const __m128i rgb  = _mm_and_si128(raw, _mm_set1_epi16(0x7FFF));
+        const __m128i high = _mm_srai_epi16(raw, 15);
+        const __m128i none = _mm_cmpeq_epi16(rgb, _mm_setzero_si128());
+        const __m128i low  = _mm_or_si128(_mm_and_si128(none, black), _mm_andnot_si128(none, other));
+        return _mm_or_si128(rgb, _mm_or_si128(_mm_and_si128(high, top), _mm_andnot_si128(high, low)));
+    }
+};
+
 // A 16-bit texture onto a 16-bit frame: widening the colour bits to eight
 // and narrowing them back keeps them, so they go as they are; only the
-// alpha bit is worked out (from TEXA or the vertex, and FBA).
-void Copy16(const Setup& d, const SpanIn& in)
+// alpha bit is worked out (from TEXA or the vertex, and FBA). Rows
+// [in.y, in.y + rows) of the span.
+void Copy16(const Setup& d, const SpanIn& in, int rows)
 {
     const Texture&  t = d.tex;
     const TexLevel& l = t.level[0];
@@ -1687,55 +1757,124 @@ void Copy16(const Setup& d, const SpanIn& in)
     top <<= 15;
     black <<= 15;
     other <<= 15;
-    const uint32_t  keep  = d.fbmsk;
-    const uint32_t  ty    = static_cast<uint32_t>(in.y + in.tv);
-    const uint32_t  tRow  = l.base + (ty >> l.phShift) * l.rowUnits;
-    const uint32_t* tOffs = l.table + ((ty & l.phMask) << l.pwShift);
+    const uint32_t  keep = d.fbmsk;
     const uint32_t  tpw = l.pwMask, tSpan = tpw + 1;
-    const Row       fr(d.frame, static_cast<unsigned>(in.y));
     uint16_t* const m  = reinterpret_cast<uint16_t*>(Mem());
     const int       xe = in.x + in.n;
-    for (int x = in.x; x < xe;)
+    // Eight pixels from each multiple of 8 go as groups where their texels
+    // start at one too and both layouts keep them so.
+    const bool    groups = (in.tu & 7) == 0 && Grouped16(*t.fmt) && Grouped16(*d.frame.f);
+    const Alpha16 alpha{_mm_set1_epi16(static_cast<int16_t>(top)), _mm_set1_epi16(static_cast<int16_t>(black)),
+                        _mm_set1_epi16(static_cast<int16_t>(other))};
+    const __m128i keepBits = _mm_set1_epi16(static_cast<int16_t>(keep));
+    constexpr int kAhead   = 6;
+    for (int y = in.y; y < in.y + rows; ++y)
     {
-        // A run inside one page of the frame and one of the texture.
-        const uint32_t  u     = static_cast<uint32_t>(x + in.tu);
-        const uint32_t  page  = fr.base + (static_cast<uint32_t>(x) >> fr.pwShift) * fr.unitsPerPage;
-        const uint32_t  tPage = tRow + (u >> l.pwShift) * l.unitsPerPage;
-        const int       fEnd  = static_cast<int>(((static_cast<uint32_t>(x) >> fr.pwShift) + 1) << fr.pwShift);
-        const int       end   = std::min({xe, fEnd, x + static_cast<int>(tSpan - (u & tpw))});
-        const uint32_t  wrap  = page + fr.unitsPerPage > fr.mask + 1 ? fr.mask : ~0u;
-        const uint32_t  tWrap = tPage + l.unitsPerPage > l.mask + 1 ? l.mask : ~0u;
-        const uint32_t* to    = tOffs + (u & tpw);
-        for (int k = 0; x < end; ++x, ++k)
+        if (d.scanmsk >= 2 && (y & 1) == static_cast<int>(d.scanmsk - 2))
+            continue;
+        const uint32_t  ty    = static_cast<uint32_t>(y + in.tv);
+        const uint32_t  tRow  = l.base + (ty >> l.phShift) * l.rowUnits;
+        const uint32_t* tOffs = l.table + ((ty & l.phMask) << l.pwShift);
+        const Row       fr(d.frame, static_cast<unsigned>(y));
+        if (y + kAhead < in.y + rows)
         {
-            const uint32_t raw = m[(tPage + to[k]) & tWrap];
-            const uint32_t rgb = raw & 0x7FFF;
-            const uint32_t px  = rgb | (raw & 0x8000 ? top : rgb ? other : black);
-            const uint32_t o   = (page + fr.table[static_cast<uint32_t>(x) & fr.pwMask]) & wrap;
-            m[o]               = static_cast<uint16_t>(keep ? (m[o] & keep) | (px & ~keep) : px);
+            // Rows go down a column of the layout, each on lines of its
+            // own that the processor does not foresee: fetch ahead.
+            const uint32_t  ay = static_cast<uint32_t>(y + kAhead), au = static_cast<uint32_t>(in.x + in.tu);
+            const Row       ar(d.frame, ay);
+            const uint32_t  aty = ay + static_cast<uint32_t>(in.tv);
+            const uint32_t* tt  = l.table + ((aty & l.phMask) << l.pwShift);
+            _mm_prefetch(reinterpret_cast<const char*>(m + ar.At(static_cast<unsigned>(in.x))), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(m + ((l.base + (aty >> l.phShift) * l.rowUnits +
+                                                             (au >> l.pwShift) * l.unitsPerPage + tt[au & tpw]) &
+                                                            l.mask)),
+                         _MM_HINT_T0);
+        }
+        for (int x = in.x; x < xe;)
+        {
+            // A run inside one page of the frame and one of the texture.
+            const uint32_t  u     = static_cast<uint32_t>(x + in.tu);
+            const uint32_t  page  = fr.base + (static_cast<uint32_t>(x) >> fr.pwShift) * fr.unitsPerPage;
+            const uint32_t  tPage = tRow + (u >> l.pwShift) * l.unitsPerPage;
+            const int       fEnd  = static_cast<int>(((static_cast<uint32_t>(x) >> fr.pwShift) + 1) << fr.pwShift);
+            const int       end   = std::min({xe, fEnd, x + static_cast<int>(tSpan - (u & tpw))});
+            const uint32_t  wrap  = page + fr.unitsPerPage > fr.mask + 1 ? fr.mask : ~0u;
+            const uint32_t  tWrap = tPage + l.unitsPerPage > l.mask + 1 ? l.mask : ~0u;
+            const uint32_t* to    = tOffs + (u & tpw);
+            const int       x0    = x;
+            auto            one   = [&](int xi)
+            {
+                const uint32_t raw = m[(tPage + to[xi - x0]) & tWrap];
+                const uint32_t rgb = raw & 0x7FFF;
+                const uint32_t px  = rgb | (raw & 0x8000 ? top : rgb ? other : black);
+                const uint32_t o   = (page + fr.table[static_cast<uint32_t>(xi) & fr.pwMask]) & wrap;
+                m[o]               = static_cast<uint16_t>(keep ? (m[o] & keep) | (px & ~keep) : px);
+            };
+            if (groups && wrap == ~0u && tWrap == ~0u)
+            {
+                for (; x < end && (x & 7) != 0; ++x)
+                    one(x);
+                for (; x + 8 <= end; x += 8)
+                {
+                    const uint32_t f0 = page + fr.table[static_cast<uint32_t>(x) & fr.pwMask], t0 = tPage + to[x - x0];
+                    __m128i        tl, th, fl, fh;
+                    LoadGroups(m, t0 & ~3u, tl, th);
+                    LoadGroups(m, f0 & ~3u, fl, fh);
+                    // Texels to the frame's place in each pair of units.
+                    if ((t0 & 3) < (f0 & 3))
+                    {
+                        tl = _mm_slli_epi32(tl, 16);
+                        th = _mm_slli_epi32(th, 16);
+                    }
+                    else if ((t0 & 3) > (f0 & 3))
+                    {
+                        tl = _mm_srli_epi32(tl, 16);
+                        th = _mm_srli_epi32(th, 16);
+                    }
+                    const __m128i place = _mm_set1_epi32(f0 & 1 ? static_cast<int>(0xFFFF0000u) : 0xFFFF);
+                    const __m128i write = _mm_andnot_si128(keepBits, place);
+                    tl                  = alpha.Apply(tl);
+                    th                  = alpha.Apply(th);
+                    StoreGroups(m, f0 & ~3u, _mm_xor_si128(fl, _mm_and_si128(_mm_xor_si128(fl, tl), write)),
+                                _mm_xor_si128(fh, _mm_and_si128(_mm_xor_si128(fh, th), write)));
+                }
+            }
+            for (; x < end; ++x)
+                one(x);
         }
     }
 }
 
 } // namespace
 
-void CopySpan(const Setup& d, const SpanIn& in, Scratch& w)
+void CopySpan(const Setup& d, const SpanIn& in, Scratch& w, int rows)
 {
-    if (in.n <= 0 || (d.scanmsk >= 2 && ((in.y & 1) == static_cast<int>(d.scanmsk - 2))))
+    if (in.n <= 0 || rows <= 0)
         return;
-    w.drawn[w.kind] += static_cast<unsigned>(in.n);
+    const bool skipOdd = d.scanmsk == 3, skipEven = d.scanmsk == 2; // rows the scan mask drops
+    const int  drawn = skipOdd || skipEven ? (rows + ((in.y & 1) == static_cast<int>(skipEven))) / 2 : rows;
+    w.drawn[w.kind] += static_cast<uint64_t>(in.n) * static_cast<unsigned>(drawn);
     if (d.tex.store == Store::Bits16 && d.frame.store == Store::Bits16)
-        return Copy16(d, in);
+        return Copy16(d, in, rows);
     uint32_t* const tex = w.tex + kLead;
-    ReadTexels(d.tex, in.x + in.tu, in.y + in.tv, in.n, tex);
-    switch (d.frame.store)
+    SpanIn          row = in;
+    for (; row.y < in.y + rows; ++row.y)
     {
-    case Store::Bits16:
-        return CopyTexels<Store::Bits16>(d, in, tex);
-    case Store::Bits24:
-        return CopyTexels<Store::Bits24>(d, in, tex);
-    default:
-        return CopyTexels<Store::Bits32>(d, in, tex);
+        if (d.scanmsk >= 2 && ((row.y & 1) == static_cast<int>(d.scanmsk - 2)))
+            continue;
+        ReadTexels(d.tex, row.x + row.tu, row.y + row.tv, row.n, tex);
+        switch (d.frame.store)
+        {
+        case Store::Bits16:
+            CopyTexels<Store::Bits16>(d, row, tex);
+            break;
+        case Store::Bits24:
+            CopyTexels<Store::Bits24>(d, row, tex);
+            break;
+        default:
+            CopyTexels<Store::Bits32>(d, row, tex);
+            break;
+        }
     }
 }
 
