@@ -101,7 +101,7 @@ u32 UnpackWords(u32 code)
 }
 
 // Reads element E of the payload into V (x, y, z, w); absent fields are 0.
-void ReadElement(u32 cmd, bool usn, const u8* data, u32 e, u32 v[4])
+__attribute__((always_inline)) inline void ReadElement(u32 cmd, bool usn, const u8* data, u32 e, u32 v[4])
 {
     u32 vn = (cmd >> 2) & 3, vl = cmd & 3;
     v[0] = v[1] = v[2] = v[3] = 0;
@@ -137,6 +137,20 @@ void ReadElement(u32 cmd, bool usn, const u8* data, u32 e, u32 v[4])
         v[1] = v[2] = v[3] = v[0];
 }
 
+// An unmasked UNPACK that writes no filling cycles and leaves the row
+// register out (mode 0): the elements as they are, the format fixed so that
+// reading one folds to a few loads.
+template <u32 kCmd> void UnpackPlain(u32* mem, u32 addr, u32 num, Cycle c, bool usn, const u8* data)
+{
+    for (u32 i = 0; i < num; ++i)
+    {
+        const u32 dest = c.wl == c.cl ? addr + i : addr + (i / c.wl) * c.cl + i % c.wl;
+        u32       v[4];
+        ReadElement(kCmd, usn, data, i, v);
+        std::memcpy(mem + (dest & 0x3FF) * 4, v, 16);
+    }
+}
+
 void Unpack(u32 code, const u8* data)
 {
     u32   cmd    = Cmd(code);
@@ -147,8 +161,33 @@ void Unpack(u32 code, const u8* data)
     Cycle c      = UnpackCycle();
     if (code & 0x8000)
         addr += s_V.tops;
-    u32* mem  = reinterpret_cast<u32*>(HOST_Vu1().data);
-    u32  read = 0;
+    u32* mem = reinterpret_cast<u32*>(HOST_Vu1().data);
+    if (!masked && s_V.mode == 0 && c.wl <= c.cl)
+    {
+        switch (cmd & 0xF)
+        {
+#define UNPACK_PLAIN(k)                                                                                                \
+    case k:                                                                                                            \
+        return UnpackPlain<k>(mem, addr, num, c, usn, data);
+            UNPACK_PLAIN(0x0)
+            UNPACK_PLAIN(0x1)
+            UNPACK_PLAIN(0x2)
+            UNPACK_PLAIN(0x4)
+            UNPACK_PLAIN(0x5)
+            UNPACK_PLAIN(0x6)
+            UNPACK_PLAIN(0x8)
+            UNPACK_PLAIN(0x9)
+            UNPACK_PLAIN(0xA)
+            UNPACK_PLAIN(0xC)
+            UNPACK_PLAIN(0xD)
+            UNPACK_PLAIN(0xE)
+            UNPACK_PLAIN(0xF)
+#undef UNPACK_PLAIN
+        default:
+            break;
+        }
+    }
+    u32 read = 0;
     for (u32 i = 0; i < num; ++i)
     {
         u32  cycle = i % c.wl;
@@ -368,6 +407,17 @@ bool VIF1_Feed(const u32* w, unsigned n, unsigned pos)
                 ++pos;
                 break;
             }
+            if (s_Payload.empty() && n - i >= s_Need)
+            {
+                // The whole payload is here: no copy.
+                const u32* data = w + i;
+                i += s_Need;
+                pos += s_Need;
+                s_Need  = 0;
+                s_Phase = IDLE;
+                Execute(s_Code, data);
+            }
+            else
             {
                 u32 take = n - i < s_Need ? n - i : s_Need;
                 s_Payload.insert(s_Payload.end(), w + i, w + i + take);
