@@ -46,7 +46,8 @@ void Record(unsigned addr, uint64_t data)
         s.trace.push_back({addr, data});
 }
 
-void Kick(bool draw)
+// Inlined into the register write: a vertex costs a few calls fewer.
+__attribute__((always_inline)) inline void Kick(bool draw)
 {
     State&         s    = S();
     const unsigned type = Bits(s.prim, 0, 3);
@@ -100,7 +101,7 @@ void WriteTex0(int c, uint64_t data)
     LoadClut(data);
 }
 
-void WriteReg(unsigned addr, uint64_t data)
+__attribute__((always_inline)) inline void WriteReg(unsigned addr, uint64_t data)
 {
     State& s = S();
     addr &= 0x7F;
