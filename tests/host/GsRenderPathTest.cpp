@@ -717,8 +717,11 @@ TEST(GsRenderPath, SixteenBitCopiesMatchTheScalarReference)
             s.emplace_back(GS_TEX0_1, Tex0(64 * 32, 8, kTexPsm[tex], 9, 9, tcc, 1));
             s.emplace_back(GS_RGBAQ, Rgbaq(rng() % 256, rng() % 256, rng() % 256, rng() % 256));
             s.emplace_back(GS_SCANMSK, rng() % 8 == 0 ? 2 + rng() % 2 : 0);
-            const int    tu = kTu[rng() % 7], tv = kTv[rng() % 4];
-            const double x = 24 + rng() % 200, y = 8 + rng() % 220, w = 1 + rng() % 130, h = 1 + rng() % 24;
+            const int tu = kTu[rng() % 7], tv = kTv[rng() % 4];
+            // A third of them whole groups of eight columns, often inside one page.
+            const bool   whole = rng() % 3 == 0;
+            const double x = 24 + (whole ? 8 * (rng() % 25) : rng() % 200), y = 8 + rng() % 220;
+            const double w = whole ? 8 * (1 + rng() % 7) : 1 + rng() % 130, h = 1 + rng() % 24;
             AddTexelSprite(s, kPrimSprite | kTme | kFst, x, y, w, h, x + tu, y + tv);
         }
     }

@@ -1783,9 +1783,15 @@ void Copy16(const Setup& d, const SpanIn& in, int rows)
     // Eight pixels from each multiple of 8 go as groups where their texels
     // start at one too and both layouts keep them so; two rows at once
     // where both are drawn and each pair of texel rows is one pair too.
-    const int     tLevel = Grouped16(*t.fmt), fLevel = Grouped16(*d.frame.f);
-    const bool    groups = (in.tu & 7) == 0 && tLevel && fLevel;
-    const bool    pairs  = groups && (in.tv & 1) == 0 && tLevel == 2 && fLevel == 2 && d.scanmsk < 2;
+    const int  tLevel = Grouped16(*t.fmt), fLevel = Grouped16(*d.frame.f);
+    const bool groups = (in.tu & 7) == 0 && tLevel && fLevel;
+    const bool pairs  = groups && (in.tv & 1) == 0 && tLevel == 2 && fLevel == 2 && d.scanmsk < 2;
+    // Besides, the span's groups whole and in one page of each buffer.
+    const uint32_t u0    = static_cast<uint32_t>(in.x + in.tu);
+    const bool     whole = pairs && ((in.x | in.n) & 7) == 0 &&
+                       (static_cast<uint32_t>(in.x) >> d.frame.f->pageWShift) ==
+                           (static_cast<uint32_t>(xe - 1) >> d.frame.f->pageWShift) &&
+                       (u0 >> l.pwShift) == ((u0 + static_cast<uint32_t>(in.n) - 1) >> l.pwShift);
     const Alpha16 alpha{_mm_set1_epi16(static_cast<int16_t>(top)), _mm_set1_epi16(static_cast<int16_t>(black)),
                         _mm_set1_epi16(static_cast<int16_t>(other))};
     const __m128i keepBits = _mm_set1_epi16(static_cast<int16_t>(keep));
@@ -1852,9 +1858,33 @@ void Copy16(const Setup& d, const SpanIn& in, int rows)
                                                             l.mask)),
                          _MM_HINT_T0);
         }
-        const bool pair  = pairs && (y & 1) == 0 && y + 1 < ye;
-        Line       li[2] = {lineAt(y), lineAt(pair ? y + 1 : y)};
-        const int  nl    = pair ? 2 : 1;
+        const bool pair = pairs && (y & 1) == 0 && y + 1 < ye;
+        if (pair && whole)
+        {
+            // Whole groups in one page of each buffer: a line per group.
+            const Row      fr(d.frame, static_cast<unsigned>(y));
+            const uint32_t ty    = static_cast<uint32_t>(y + in.tv);
+            const uint32_t page  = fr.base + (static_cast<uint32_t>(in.x) >> fr.pwShift) * fr.unitsPerPage;
+            const uint32_t tPage = l.base + (ty >> l.phShift) * l.rowUnits + (u0 >> l.pwShift) * l.unitsPerPage;
+            if (page + fr.unitsPerPage <= fr.mask + 1 && tPage + l.unitsPerPage <= l.mask + 1)
+            {
+                const uint32_t* tOffs = l.table + ((ty & l.phMask) << l.pwShift) + (u0 & tpw);
+                const uint32_t* fOffs = fr.table + (static_cast<uint32_t>(in.x) & fr.pwMask);
+                for (int k = 0; k < in.n; k += 8)
+                {
+                    const uint32_t f0 = page + fOffs[k], t0 = tPage + tOffs[k];
+                    const __m128i* tp = reinterpret_cast<const __m128i*>(m + (t0 & ~31u));
+                    __m128i*       fp = reinterpret_cast<__m128i*>(m + (f0 & ~31u));
+                    for (int j = 0; j < 4; ++j)
+                        _mm_storeu_si128(
+                            fp + j, Merge(_mm_loadu_si128(tp + j), _mm_loadu_si128(fp + j), t0, f0, alpha, keepBits));
+                }
+                y += 2;
+                continue;
+            }
+        }
+        Line      li[2] = {lineAt(y), lineAt(pair ? y + 1 : y)};
+        const int nl    = pair ? 2 : 1;
         for (int x = in.x; x < xe;)
         {
             const int end = runAt(li[0], x);
