@@ -136,7 +136,7 @@ TEST_F(VifTest, MasksPickDataRowColumnOrProtect)
     for (u32 row = 0; row < 4; ++row)
         for (u32 f = 0; f < 4; ++f)
             mask |= ((f + row) & 3) << ((row * 4 + f) * 2);
-    std::memset(HOST_Vu1().data, 0xEE, 16 * 6);
+    std::memset(HOST_Vu1().data, 0xEE, 16 * 10);
     VifStream s;
     s.Code(0x01, 0, 0x0505) // CL = WL = 5
         .Code(0x20)
@@ -161,6 +161,12 @@ TEST_F(VifTest, MasksPickDataRowColumnOrProtect)
     EXPECT_EQ(VuQ(2), (std::vector<u32>{202, P, 12, 103}));
     EXPECT_EQ(VuQ(3), (std::vector<u32>{P, 13, 102, 203}));
     EXPECT_EQ(VuQ(4), (std::vector<u32>{P, 14, 102, 203}));
+
+    // In the offset mode the row is added to the data fields only.
+    VifStream t;
+    t.Code(0x05, 0, 1).Code(UnpackCmd(0, 0, true), 2, 8).Word(20).Word(21).Feed();
+    EXPECT_EQ(VuQ(8), (std::vector<u32>{120, 101, 200, P}));
+    EXPECT_EQ(VuQ(9), (std::vector<u32>{100, 201, P, 124}));
 }
 
 TEST_F(VifTest, OffsetAndDifferenceModes)
