@@ -170,7 +170,8 @@ TEST(GsMemory, TransfersInPiecesLandAsInOne)
     const struct
     {
         unsigned psm, bits;
-    } cases[] = {{GS_PSMCT32, 32}, {GS_PSMCT24, 24}, {GS_PSMCT16, 16}, {GS_PSMT8, 8}, {GS_PSMT8H, 8}, {GS_PSMT4, 4}};
+    } cases[]             = {{GS_PSMCT32, 32}, {GS_PSMZ32, 32}, {GS_PSMCT24, 24}, {GS_PSMCT16, 16},
+                             {GS_PSMT8, 8},    {GS_PSMT8H, 8},  {GS_PSMT4, 4}};
     constexpr unsigned kW = 150, kH = 70, kX = 37, kY = 21;
     for (const auto& c : cases)
     {

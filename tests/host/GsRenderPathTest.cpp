@@ -669,6 +669,65 @@ TEST(GsRenderPath, OneToOnePassesMatchTheScalarReference)
     ExpectReference(s, 81, {1u, 4u});
 }
 
+// 16-bit texels copied one to one into a 16-bit frame, over every way the
+// alpha bit comes about (TEXA's two values, AEM on texels of no colour, the
+// vertex alpha without TCC, FBA) and the frame masks, in all four 16-bit
+// layouts: texels a multiple of eight columns off go eight pixels at a
+// time, others one by one; spans start and end anywhere and cross pages,
+// and some rows are left out by the scan mask.
+TEST(GsRenderPath, SixteenBitCopiesMatchTheScalarReference)
+{
+    static const u64 kFramePsm[] = {GS_PSMCT16, GS_PSMCT16S};
+    static const u64 kTexPsm[]   = {GS_PSMCT16, GS_PSMCT16S, GS_PSMZ16, GS_PSMZ16S};
+    static const int kTu[]       = {0, -8, 8, 16, -24, 3, -5};
+    static const int kTv[]       = {0, 0, 1, -5};
+    std::mt19937     rng(95);
+    Stream           s;
+    s.emplace_back(GS_PRMODECONT, 1);
+    s.emplace_back(GS_XYOFFSET_1, 0);
+    s.emplace_back(GS_SCISSOR_1, Scissor(0, 255, 0, 255));
+    s.emplace_back(GS_TEST_1, TestReg(0, 0, 0, 0, 0, 0, 1));
+    s.emplace_back(GS_ZBUF_1, Zbuf(120, 0, true));
+    for (unsigned tex = 0; tex < 4; ++tex)
+    {
+        // Texels of no colour, and of none but the top bit, among the rest.
+        s.emplace_back(GS_BITBLTBUF, Bitbltbuf(64 * 32, 8, kTexPsm[tex]));
+        s.emplace_back(GS_TRXPOS, 0);
+        s.emplace_back(GS_TRXREG, 512 | (static_cast<u64>(320) << 32));
+        s.emplace_back(GS_TRXDIR, 0);
+        for (unsigned i = 0; i < 512 * 320 / 4; ++i)
+        {
+            u64 q = 0;
+            for (int k = 0; k < 4; ++k)
+                q |= static_cast<u64>(rng() % 4 == 0 ? (rng() & 0x8000) : rng() & 0xFFFF) << (16 * k);
+            s.emplace_back(GS_HWREG, q);
+        }
+        for (unsigned state = 0; state < 64; ++state)
+        {
+            // Alpha bit only, colour only, alternate channels, any.
+            const u64 masks[] = {0x00FFFFFF, 0x80000000, 0x00FF00FF, rng()};
+            const u64 fbmsk   = state & 1 ? 0 : masks[rng() % 4];
+            s.emplace_back(GS_FRAME_1, Frame(0, 4, kFramePsm[(state >> 1) & 1], fbmsk));
+            const u64 ta0 = ((state >> 2) & 1) * 0x80 + rng() % 128, aem = (state >> 3) & 1;
+            const u64 ta1 = ((state >> 4) & 1) * 0x80 + rng() % 128;
+            s.emplace_back(GS_TEXA, ta0 | (aem << 15) | (ta1 << 32));
+            s.emplace_back(GS_FBA_1, state >> 5);
+            // Without TCC the vertex alpha, below or from 128, is every texel's.
+            const bool tcc = rng() % 4 != 0;
+            s.emplace_back(GS_TEX0_1, Tex0(64 * 32, 8, kTexPsm[tex], 9, 9, tcc, 1));
+            s.emplace_back(GS_RGBAQ, Rgbaq(rng() % 256, rng() % 256, rng() % 256, rng() % 256));
+            s.emplace_back(GS_SCANMSK, rng() % 8 == 0 ? 2 + rng() % 2 : 0);
+            const int tu = kTu[rng() % 7], tv = kTv[rng() % 4];
+            // A third of them whole groups of eight columns, often inside one page.
+            const bool   whole = rng() % 3 == 0;
+            const double x = 24 + (whole ? 8 * (rng() % 25) : rng() % 200), y = 8 + rng() % 220;
+            const double w = whole ? 8 * (1 + rng() % 7) : 1 + rng() % 130, h = 1 + rng() % 24;
+            AddTexelSprite(s, kPrimSprite | kTme | kFst, x, y, w, h, x + tu, y + tv);
+        }
+    }
+    ExpectReference(s, 95, {1u, 4u});
+}
+
 // Textures clamped to a region inside them, bilinear and nearest, over
 // sprites that stay inside the region and sprites that reach past its
 // edges (a view drawn from part of a buffer reads it this way).

@@ -100,6 +100,19 @@ TEST_F(VifTest, UnpackFormats)
         s.Code(0x01, 0, 0x0101).Code(UnpackCmd(c.vn, c.vl), 1, 5 | (c.usn ? 0x4000 : 0)).Bytes(c.data).Feed();
         EXPECT_EQ(VuQ(5), c.want) << c.name;
         EXPECT_FALSE(HOST_Vif1().stalled) << c.name;
+
+        // Three of it, two rows written in each three (CL 3, WL 2): rows
+        // 20, 21 and 23, row 22 left alone.
+        HOST_DmaResetAll();
+        std::vector<u8> three;
+        for (int k = 0; k < 3; ++k)
+            three.insert(three.end(), c.data.begin(), c.data.end());
+        VifStream t;
+        t.Code(0x01, 0, 0x0203).Code(UnpackCmd(c.vn, c.vl), 3, 20 | (c.usn ? 0x4000 : 0)).Bytes(three).Feed();
+        EXPECT_EQ(VuQ(20), c.want) << c.name;
+        EXPECT_EQ(VuQ(21), c.want) << c.name;
+        EXPECT_EQ(VuQ(22), (std::vector<u32>{0, 0, 0, 0})) << c.name;
+        EXPECT_EQ(VuQ(23), c.want) << c.name;
     }
 }
 
@@ -123,7 +136,7 @@ TEST_F(VifTest, MasksPickDataRowColumnOrProtect)
     for (u32 row = 0; row < 4; ++row)
         for (u32 f = 0; f < 4; ++f)
             mask |= ((f + row) & 3) << ((row * 4 + f) * 2);
-    std::memset(HOST_Vu1().data, 0xEE, 16 * 6);
+    std::memset(HOST_Vu1().data, 0xEE, 16 * 10);
     VifStream s;
     s.Code(0x01, 0, 0x0505) // CL = WL = 5
         .Code(0x20)
@@ -148,6 +161,12 @@ TEST_F(VifTest, MasksPickDataRowColumnOrProtect)
     EXPECT_EQ(VuQ(2), (std::vector<u32>{202, P, 12, 103}));
     EXPECT_EQ(VuQ(3), (std::vector<u32>{P, 13, 102, 203}));
     EXPECT_EQ(VuQ(4), (std::vector<u32>{P, 14, 102, 203}));
+
+    // In the offset mode the row is added to the data fields only.
+    VifStream t;
+    t.Code(0x05, 0, 1).Code(UnpackCmd(0, 0, true), 2, 8).Word(20).Word(21).Feed();
+    EXPECT_EQ(VuQ(8), (std::vector<u32>{120, 101, 200, P}));
+    EXPECT_EQ(VuQ(9), (std::vector<u32>{100, 201, P, 124}));
 }
 
 TEST_F(VifTest, OffsetAndDifferenceModes)
@@ -247,6 +266,27 @@ TEST_F(VifTest, MpgLoadsMicroMemoryAndXgkickReachesTheGif)
     EXPECT_EQ(code[0], 0x11111111u);
     EXPECT_EQ(code[3], 0x44444444u);
     EXPECT_EQ(rec.writes, (std::vector<GsWrite>{{0x4C, 0xABCD}}));
+    EXPECT_TRUE(HOST_GifPathIdle(1));
+}
+
+// A packet's tags and image data run on past the end of data memory into its
+// start; what lies after the tag that ends it is not the GIF's.
+TEST_F(VifTest, XgkickPacketsWrapAndEndAtTheirLastTag)
+{
+    GifRecorder rec;
+    Quad*       mem = reinterpret_cast<Quad*>(HOST_Vu1().data);
+    mem[1021]       = GifTag(2, false, 0, 1, 0xE);
+    mem[1022]       = AD(0x3F, 1);
+    mem[1023]       = AD(0x40, 2);
+    mem[0]          = GifTag(2, true, 2, 0, 0); // IMAGE
+    mem[1]          = Quad{{1, 2, 3, 4}};
+    mem[2]          = Quad{{5, 6, 7, 8}};
+    mem[3]          = GifTag(1, true, 0, 1, 0xE);
+    mem[4]          = AD(0x41, 3);
+    HOST_VuXgkick(1021);
+    EXPECT_EQ(rec.writes, (std::vector<GsWrite>{{0x3F, 1}, {0x40, 2}}));
+    ASSERT_EQ(rec.image.size(), 32u);
+    EXPECT_EQ(rec.image[16], 5);
     EXPECT_TRUE(HOST_GifPathIdle(1));
 }
 

@@ -12,11 +12,14 @@ void VIF1_PowerOn();
 
 // GIF.
 void GIF_Feed(int path, const u32* quadwords, unsigned qwc);
-void GIF_Reset();
-void GIF_ResetPath(int path);
-bool GIF_Path3Held(); // path 3 masked by the VIF or by GIF_MODE
-void GIF_SetMode(u32 mode);
-u32  GIF_Mode();
+// As GIF_Feed, but stops where the path falls idle (the end of the packet);
+// the quadwords taken.
+unsigned GIF_FeedPacket(int path, const u32* quadwords, unsigned qwc);
+void     GIF_Reset();
+void     GIF_ResetPath(int path);
+bool     GIF_Path3Held(); // path 3 masked by the VIF or by GIF_MODE
+void     GIF_SetMode(u32 mode);
+u32      GIF_Mode();
 
 // DMA: the GIF channel waiting at a masked path 3 goes on.
 void DMA_ResumePath3();

@@ -120,9 +120,13 @@ inline void NextDesc(Path& p)
 }
 } // namespace
 
-void GIF_Feed(int path, const u32* q, unsigned qwc)
+namespace
 {
-    Path& p = s_Path[path & 3];
+// The quadwords taken; a packet's feed stops at the end of the tag that
+// ends it.
+template <bool kPacket> unsigned Feed(Path& p, const u32* q, unsigned qwc)
+{
+    const unsigned all = qwc;
     while (qwc)
     {
         if (p.nloop == 0)
@@ -143,9 +147,8 @@ void GIF_Feed(int path, const u32* q, unsigned qwc)
                 s_Sink->WriteReg(REG_PRIM, prim);
             q += 4;
             --qwc;
-            continue;
         }
-        if (p.flg == FLG_PACKED)
+        else if (p.flg == FLG_PACKED)
         {
             Packed(Desc(p), q);
             NextDesc(p);
@@ -172,8 +175,16 @@ void GIF_Feed(int path, const u32* q, unsigned qwc)
             q += 4 * n;
             qwc -= n;
         }
+        if (kPacket && p.nloop == 0 && p.eop)
+            break;
     }
+    return all - qwc;
 }
+} // namespace
+
+void GIF_Feed(int path, const u32* q, unsigned qwc) { Feed<false>(s_Path[path & 3], q, qwc); }
+
+unsigned GIF_FeedPacket(int path, const u32* q, unsigned qwc) { return Feed<true>(s_Path[path & 3], q, qwc); }
 
 bool HOST_GifPathIdle(int path)
 {

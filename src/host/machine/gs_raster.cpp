@@ -701,8 +701,19 @@ void DrawSprite(const Setup& d, const Vertex* v, Scratch& w, Band band)
     // Only a sprite whose texels no row of it writes, or each in its own
     // pixel, may read them as the rows are drawn (DrawPrimitive decoded
     // none for it).
-    in.direct = d.apart && OneToOne(d, v, in.tu, in.tv);
+    in.direct       = d.apart && OneToOne(d, v, in.tu, in.tv);
+    const bool copy = in.direct && d.copy && !rowwise;
     for (int py = OwnedRow(band, y0, y1); py < y1; py = OwnedRow(band, py, y1))
+    {
+        if (copy)
+        {
+            // Texels at a fixed offset: the run of rows goes at once.
+            const int end = OwnedEnd(band, py, y1);
+            in.y          = py;
+            CopySpan(d, in, w, end - py);
+            py = end;
+            continue;
+        }
         for (const int end = OwnedEnd(band, py, y1); py < end; ++py)
         {
             in.y = py;
@@ -710,11 +721,10 @@ void DrawSprite(const Setup& d, const Vertex* v, Scratch& w, Band band)
                 (d.fst ? in.v : in.t) = static_cast<float>(v0 + dvy * (py - ay / 16.0));
             if (rowwise)
                 QueueRow(d, in, w);
-            else if (in.direct && d.copy)
-                CopySpan(d, in, w);
             else
                 DrawSpan(d, in, w);
         }
+    }
     FlushRows(d, in, w);
 }
 

@@ -254,8 +254,9 @@ void DrawLine(const Setup& d, const Vertex* v);
 // The pixel pipeline (gs_spans.cpp): one span through every step.
 void DrawSpan(const Setup& d, const SpanIn& in, Scratch& w);
 // A span of a sprite reading its texels from memory (in.direct) in the
-// copy state, not row-wise: its texels go to the frame as they are.
-void CopySpan(const Setup& d, const SpanIn& in, Scratch& w);
+// copy state, not row-wise, on rows [in.y, in.y + rows): its texels go to
+// the frame as they are.
+void CopySpan(const Setup& d, const SpanIn& in, Scratch& w, int rows = 1);
 
 namespace vec
 {

@@ -46,9 +46,10 @@ void Record(unsigned addr, uint64_t data)
         s.trace.push_back({addr, data});
 }
 
-void Kick(bool draw)
+// Inlined into the register write, the state passed down: a vertex costs a
+// few calls fewer.
+__attribute__((always_inline)) inline void Kick(State& s, bool draw)
 {
-    State&         s    = S();
     const unsigned type = Bits(s.prim, 0, 3);
     const int      need = kVerticesNeeded[type];
     if (need == 0)
@@ -79,9 +80,9 @@ void Kick(bool draw)
     }
 }
 
-void SetXyz(uint64_t data, bool withFog)
+void SetXyz(State& s, uint64_t data, bool withFog)
 {
-    Vertex& v = S().cur;
+    Vertex& v = s.cur;
     v.x       = static_cast<int32_t>(Bits(data, 0, 16));
     v.y       = static_cast<int32_t>(Bits(data, 16, 16));
     if (withFog)
@@ -100,9 +101,8 @@ void WriteTex0(int c, uint64_t data)
     LoadClut(data);
 }
 
-void WriteReg(unsigned addr, uint64_t data)
+__attribute__((always_inline)) inline void WriteReg(State& s, unsigned addr, uint64_t data)
 {
-    State& s = S();
     addr &= 0x7F;
     s.regs[addr] = data;
     if (addr >= 64 || !((kKeepSetup >> addr) & 1))
@@ -132,20 +132,20 @@ void WriteReg(unsigned addr, uint64_t data)
         s.cur.f = static_cast<uint8_t>(data >> 56);
         break;
     case GS_XYZF2:
-        SetXyz(data, true);
-        Kick(true);
+        SetXyz(s, data, true);
+        Kick(s, true);
         break;
     case GS_XYZ2:
-        SetXyz(data, false);
-        Kick(true);
+        SetXyz(s, data, false);
+        Kick(s, true);
         break;
     case GS_XYZF3:
-        SetXyz(data, true);
-        Kick(false);
+        SetXyz(s, data, true);
+        Kick(s, false);
         break;
     case GS_XYZ3:
-        SetXyz(data, false);
-        Kick(false);
+        SetXyz(s, data, false);
+        Kick(s, false);
         break;
     case GS_TEX0_1:
     case GS_TEX0_2:
@@ -303,8 +303,10 @@ bool HOST_GsDrawing() { return g_drawing; }
 
 void HOST_GsWriteReg(unsigned addr, unsigned long long data)
 {
-    Record(addr & 0x7F, data);
-    WriteReg(addr, data);
+    State& s = S();
+    if (s.tracing)
+        s.trace.push_back({addr & 0x7F, data});
+    WriteReg(s, addr, data);
 }
 
 void HOST_GsPackedTagStart() { S().packedQ = 1.0f; }

@@ -87,6 +87,43 @@ template <Store kStore> inline void PutUnit(uint8_t* m, uint32_t o, const uint8_
         m[o * 4 + 3] = *src;
 }
 
+// Whether a 32-bit layout keeps the eight pixels of a row from each
+// multiple of 8 at one even start plus 0, 1, 4, 5, 8, 9, 12 and 13 words:
+// the eight then go as four pairs. True of the console's 32-bit layouts;
+// worked out once for each.
+bool Lined32(const Format& f)
+{
+    static const struct Known
+    {
+        const uint32_t* table[2];
+        bool            lined[2];
+        Known()
+        {
+            static constexpr uint32_t kOff[8]  = {0, 1, 4, 5, 8, 9, 12, 13};
+            static constexpr unsigned kPsms[2] = {0x00, 0x30}; // CT32, Z32
+            for (int i = 0; i < 2; ++i)
+            {
+                const Format& g = FormatOf(kPsms[i]);
+                table[i]        = g.pageTable;
+                bool ok         = g.store == Store::Bits32 && g.pageWShift >= 3;
+                for (uint32_t y = 0; ok && y < (1u << g.pageHShift); ++y)
+                    for (uint32_t x = 0; ok && x < (1u << g.pageWShift); x += 8)
+                    {
+                        const uint32_t* t = g.pageTable + (y << g.pageWShift) + x;
+                        ok                = t[0] % 16 <= 2;
+                        for (int j = 1; ok && j < 8; ++j)
+                            ok = t[j] == t[0] + kOff[j];
+                    }
+                lined[i] = ok;
+            }
+        }
+    } known;
+    for (int i = 0; i < 2; ++i)
+        if (known.table[i] == f.pageTable)
+            return known.lined[i];
+    return false;
+}
+
 // Stores whole pixels of the stream a row at a time, the row's page
 // addressing worked out once; the bytes used. A pixel split across calls
 // is left to the caller's carry.
@@ -98,6 +135,7 @@ template <Store kStore> unsigned WholeUnitsAs(Transfer& t, const Format& f, cons
     const uint32_t     base = t.bp * UnitsPerBlock(kStore), mask = UnitMask(kStore);
     uint8_t* const     m       = Mem();
     const bool         drawing = HOST_GsDrawing();
+    const bool         lined   = kStore == Store::Bits32 && Lined32(f);
     unsigned           i       = 0;
     while (t.dir == 0 && bytes - i >= size)
     {
@@ -109,7 +147,25 @@ template <Store kStore> unsigned WholeUnitsAs(Transfer& t, const Format& f, cons
         uint32_t        x     = (t.sx + t.x) & 2047;
         // A run that draws nothing reads no texture: the upload is taken
         // but not stored.
-        for (unsigned k = 0; drawing && k < n; ++k, src += size, x = (x + 1) & 2047)
+        unsigned k = 0;
+        if constexpr (kStore == Store::Bits32)
+            if (lined && drawing)
+            {
+                // Eight pixels from a multiple of 8 as four pairs of words;
+                // the start is at most 2 words into a 16-word line, so
+                // none of them wraps past the end of memory.
+                for (; k < n && (x & 7) != 0; ++k, src += size, x = (x + 1) & 2047)
+                    PutUnit<kStore>(m, (row + (x >> f.pageWShift) * perPage + table[x & pwMask]) & mask, src);
+                for (; k + 8 <= n; k += 8, src += 32, x = (x + 8) & 2047)
+                {
+                    uint8_t* const o = m + ((row + (x >> f.pageWShift) * perPage + table[x & pwMask]) & mask) * 4;
+                    std::memcpy(o, src, 8);
+                    std::memcpy(o + 16, src + 8, 8);
+                    std::memcpy(o + 32, src + 16, 8);
+                    std::memcpy(o + 48, src + 24, 8);
+                }
+            }
+        for (; drawing && k < n; ++k, src += size, x = (x + 1) & 2047)
             PutUnit<kStore>(m, (row + (x >> f.pageWShift) * perPage + table[x & pwMask]) & mask, src);
         i += n * size;
         t.x += n;

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <emmintrin.h>
 
 namespace
 {
@@ -101,7 +102,7 @@ u32 UnpackWords(u32 code)
 }
 
 // Reads element E of the payload into V (x, y, z, w); absent fields are 0.
-void ReadElement(u32 cmd, bool usn, const u8* data, u32 e, u32 v[4])
+__attribute__((always_inline)) inline void ReadElement(u32 cmd, bool usn, const u8* data, u32 e, u32 v[4])
 {
     u32 vn = (cmd >> 2) & 3, vl = cmd & 3;
     v[0] = v[1] = v[2] = v[3] = 0;
@@ -137,6 +138,52 @@ void ReadElement(u32 cmd, bool usn, const u8* data, u32 e, u32 v[4])
         v[1] = v[2] = v[3] = v[0];
 }
 
+// An unmasked UNPACK that writes no filling cycles and leaves the row
+// register out (mode 0): the elements as they are, the format fixed so that
+// reading one folds to a few loads.
+template <u32 kCmd> void UnpackPlain(u32* mem, u32 addr, u32 num, Cycle c, bool usn, const u8* data)
+{
+    for (u32 i = 0; i < num; ++i)
+    {
+        const u32 dest = c.wl == c.cl ? addr + i : addr + (i / c.wl) * c.cl + i % c.wl;
+        u32       v[4];
+        ReadElement(kCmd, usn, data, i, v);
+        std::memcpy(mem + (dest & 0x3FF) * 4, v, 16);
+    }
+}
+
+// The same with write masks, or with the row register added (mode 1): per
+// write cycle row the lanes taken from the data, those kept, and the row or
+// column values of the rest.
+template <u32 kCmd> void UnpackMasked(u32* mem, u32 addr, u32 num, Cycle c, bool usn, const u8* data, u32 masks)
+{
+    alignas(16) u32 take[4][4], keep[4][4], fill[4][4];
+    for (u32 r = 0; r < 4; ++r)
+        for (u32 f = 0; f < 4; ++f)
+        {
+            const u32 m = (masks >> ((r * 4 + f) * 2)) & 3;
+            take[r][f]  = m == 0 ? ~0u : 0;
+            keep[r][f]  = m == 3 ? ~0u : 0;
+            fill[r][f]  = m == 1 ? s_V.row[f] : m == 2 ? s_V.col[r] : 0;
+        }
+    const __m128i add =
+        s_V.mode == 1 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(s_V.row)) : _mm_setzero_si128();
+    for (u32 i = 0; i < num; ++i)
+    {
+        const u32 cycle = i % c.wl, r = cycle < 3 ? cycle : 3;
+        const u32 dest = addr + (i / c.wl) * c.cl + cycle;
+        u32       v[4];
+        ReadElement(kCmd, usn, data, i, v);
+        __m128i* const q = reinterpret_cast<__m128i*>(mem + (dest & 0x3FF) * 4);
+        const __m128i  d = _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v)), add);
+        _mm_storeu_si128(
+            q, _mm_or_si128(_mm_or_si128(_mm_and_si128(d, _mm_load_si128(reinterpret_cast<const __m128i*>(take[r]))),
+                                         _mm_and_si128(_mm_loadu_si128(q),
+                                                       _mm_load_si128(reinterpret_cast<const __m128i*>(keep[r])))),
+                            _mm_load_si128(reinterpret_cast<const __m128i*>(fill[r]))));
+    }
+}
+
 void Unpack(u32 code, const u8* data)
 {
     u32   cmd    = Cmd(code);
@@ -147,8 +194,36 @@ void Unpack(u32 code, const u8* data)
     Cycle c      = UnpackCycle();
     if (code & 0x8000)
         addr += s_V.tops;
-    u32* mem  = reinterpret_cast<u32*>(HOST_Vu1().data);
-    u32  read = 0;
+    u32* mem = reinterpret_cast<u32*>(HOST_Vu1().data);
+    if (s_V.mode <= 1 && c.wl <= c.cl)
+    {
+        const bool plain = !masked && s_V.mode == 0;
+        const u32  masks = masked ? s_V.mask : 0;
+        switch (cmd & 0xF)
+        {
+#define UNPACK_PLAIN(k)                                                                                                \
+    case k:                                                                                                            \
+        return plain ? UnpackPlain<k>(mem, addr, num, c, usn, data)                                                    \
+                     : UnpackMasked<k>(mem, addr, num, c, usn, data, masks);
+            UNPACK_PLAIN(0x0)
+            UNPACK_PLAIN(0x1)
+            UNPACK_PLAIN(0x2)
+            UNPACK_PLAIN(0x4)
+            UNPACK_PLAIN(0x5)
+            UNPACK_PLAIN(0x6)
+            UNPACK_PLAIN(0x8)
+            UNPACK_PLAIN(0x9)
+            UNPACK_PLAIN(0xA)
+            UNPACK_PLAIN(0xC)
+            UNPACK_PLAIN(0xD)
+            UNPACK_PLAIN(0xE)
+            UNPACK_PLAIN(0xF)
+#undef UNPACK_PLAIN
+        default:
+            break;
+        }
+    }
+    u32 read = 0;
     for (u32 i = 0; i < num; ++i)
     {
         u32  cycle = i % c.wl;
@@ -368,6 +443,17 @@ bool VIF1_Feed(const u32* w, unsigned n, unsigned pos)
                 ++pos;
                 break;
             }
+            if (s_Payload.empty() && n - i >= s_Need)
+            {
+                // The whole payload is here: no copy.
+                const u32* data = w + i;
+                i += s_Need;
+                pos += s_Need;
+                s_Need  = 0;
+                s_Phase = IDLE;
+                Execute(s_Code, data);
+            }
+            else
             {
                 u32 take = n - i < s_Need ? n - i : s_Need;
                 s_Payload.insert(s_Payload.end(), w + i, w + i + take);

@@ -100,10 +100,12 @@ void HOST_VuXgkick(u32 address)
 {
     const u32* mem = reinterpret_cast<const u32*>(s_Vu1.data);
     // A packet longer than data memory wraps into itself: stop there.
-    for (u32 n = 0; n < 1024; ++n)
+    for (u32 n = 0; n < 1024;)
     {
-        GIF_Feed(1, mem + (address & 0x3FF) * 4, 1);
-        ++address;
+        const u32 at = address & 0x3FF, run = 1024 - (at > n ? at : n);
+        const u32 took = GIF_FeedPacket(1, mem + at * 4, run);
+        n += took;
+        address += took;
         if (HOST_GifPathIdle(1))
             return;
     }
