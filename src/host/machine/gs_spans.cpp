@@ -372,6 +372,24 @@ void DitherClampSpan(const Setup& d, const SpanIn& in, Scratch& w, int n)
         }
 }
 
+// The alpha of a pixel shaded a (16.16) whose texel (if textured) is texel,
+// as the texture step leaves it.
+int RowAlpha(const Setup& d, uint32_t texel, int32_t a)
+{
+    const int af = Clamp255(a >> 16), ta = static_cast<int>(texel >> 24);
+    if (!d.tme || !d.tex.tcc)
+        return af;
+    switch (d.tex.tfx)
+    {
+    case 0:
+        return std::min(255, (af * ta) >> 7);
+    case 2:
+        return std::min(255, ta + af);
+    default:
+        return ta;
+    }
+}
+
 // Stores the packed pixels (w.tex) and depths that pass.
 void WritePixels(const Setup& d, Scratch& w, int n)
 {
@@ -1203,7 +1221,7 @@ GS_INLINE void BlendPair(const typename V::I& cs, const typename V::I& cd, const
 // is done once. Lanes outside a span belong to the same row of the same
 // buffer, which only this thread draws. A row's texels start at tex + at
 // and may be read up to N - 1 entries before and after them.
-template <class V, Form kForm, bool kZFlat>
+template <class V, class K, bool kZFlat>
 GS_INLINE void PairedRows(const Setup& d, const SpanIn& in, const RowSpan* rows, int count, const uint32_t* tex)
 {
     using I              = typename V::I;
@@ -1223,19 +1241,25 @@ GS_INLINE void PairedRows(const Setup& d, const SpanIn& in, const RowSpan* rows,
     const uint32_t    dr = static_cast<uint32_t>(in.dr), dg = static_cast<uint32_t>(in.dg),
                    db = static_cast<uint32_t>(in.db), da = static_cast<uint32_t>(in.da);
     const I sr = V::Set(N * dr), sg = V::Set(N * dg), sb = V::Set(N * db), sa = V::Set(N * da);
-    // Flags the form fixes, so that its groups test none of them.
-    const bool full = kForm == Form::Full, plain = kForm == Form::Plain, any = kForm == Form::Any;
-    const bool tme = full || plain || d.tme, zRead = full || (any && d.zRead), zWrite = full || (any && d.zWrite);
-    const bool ate = full || (any && d.ate), abe = full || (any && d.abe), needDst = full || (any && d.needDst);
-    const bool decal = !full && d.tex.tfx == 1, highlight = !full && d.tex.tfx >= 2;
-    const bool alphaEq = !full && p.alphaEq, keepA = !full && p.keepA, byAs = full || d.bc == 0;
-    const bool pabe = !full && d.pabe, colclamp = full || d.colclamp;
+    // Flags the form fixes are constants, so that its groups test none of them.
+    const uint32_t flags = (p.flags & ~K::kKnown) | K::kSet;
+    const bool     tme = flags & kPfTex, zRead = flags & kPfZRead, zWrite = flags & kPfZWrite;
+    const bool     ate = flags & kPfAte, abe = flags & kPfAbe, needDst = flags & kPfNeedDst;
+    const bool     decal = flags & kPfDecal, highlight = flags & kPfHighlight, tcc = flags & kPfTcc;
+    const bool     modA = flags & kPfModA, alphaEq = flags & kPfAlphaEq, fail = flags & kPfFail;
+    const bool     keepA = flags & kPfKeepA, zGe = flags & kPfZGe, zTop = flags & kPfZTop;
+    const bool     overDst = flags & kPfOverDst, byAs = flags & kPfByAs, byAd = flags & kPfByAd;
+    const bool     pabe = flags & kPfPabe, dthe = flags & kPfDthe, colclamp = flags & kPfColclamp;
+    const bool     fba = flags & kPfFba;
     // The frame mask and the destination alpha test (both read the frame).
-    const bool masked = any && p.fbKeep != 0, date = any && d.date;
+    const bool masked = flags & kPfMasked, date = flags & kPfDate;
     // Colours that do not change along a row are clamped once, as the ramps
     // would clamp them at every pixel.
     const bool ramps = d.iip && (dr | dg | db | da) != 0;
     const bool depth = zRead || zWrite;
+    // Where neither the texels nor the shading vary the alpha along a row, a
+    // row whose alpha fails a test that then writes nothing is passed over.
+    const bool alphaRows = ate && !fail && (!tme || (in.flat && !in.direct)) && !(d.iip && in.da != 0);
     const Rows fb(d.frame), zb(d.zbuf);
     // In lined layouts, which share the page shape, the depth buffer lies a
     // fixed number of words from the frame and its table a fixed number of
@@ -1248,6 +1272,8 @@ GS_INLINE void PairedRows(const Setup& d, const SpanIn& in, const RowSpan* rows,
     __m128i lastRgba = _mm_setzero_si128();
     for (const RowSpan* row = rows; row != rows + count; ++row)
     {
+        if (alphaRows && !AlphaPass(d.atst, RowAlpha(d, in.texel, row->a), static_cast<int>(d.aref)))
+            continue;
         // Groups start at the even pixel at or before the span when they all
         // stay in one page of each buffer (word pairs are what the loads
         // need), else at x & ~(N - 1), so that none straddles a page. Half
@@ -1292,7 +1318,7 @@ GS_INLINE void PairedRows(const Setup& d, const SpanIn& in, const RowSpan* rows,
         // a row, z0 + 0 * i being z0 in every lane.
         const I zRow = depth && kZFlat ? V::Depth(zi, z0, dz, zmax, p.zWide) : zero;
 
-        if (d.dthe)
+        if (dthe)
         {
             // Lane k is pixel xa + k.
             const int* dr4   = d.dither[row->y & 3];
@@ -1402,9 +1428,9 @@ GS_INLINE void PairedRows(const Setup& d, const SpanIn& in, const RowSpan* rows,
                     if (zRead)
                     {
                         // (Only 24-bit depths have bits to leave.)
-                        const I old = V::Xor(p.zTop ? V::And(zold, V::Set(p.zLow)) : zold, sign);
+                        const I old = V::Xor(zTop ? V::And(zold, V::Set(p.zLow)) : zold, sign);
                         const I zx  = V::Xor(zv, sign);
-                        live        = d.ztst == 2 ? V::AndNot(V::Gt32(old, zx), live) : V::And(V::Gt32(zx, old), live);
+                        live        = zGe ? V::AndNot(V::Gt32(old, zx), live) : V::And(V::Gt32(zx, old), live);
                     }
                 }
                 I mFb = live, mZ = zWrite ? live : zero, mKeep = zero;
@@ -1426,13 +1452,13 @@ GS_INLINE void PairedRows(const Setup& d, const SpanIn& in, const RowSpan* rows,
                     if (decal)
                     {
                         rb = trb;
-                        ga = d.tex.tcc ? tga : V::Or(V::And(tga, gLane), V::And(ga, aLane));
+                        ga = tcc ? tga : V::Or(V::And(tga, gLane), V::And(ga, aLane));
                     }
                     else
                     {
                         const I af = V::SpreadAlpha(ga); // the shaded alpha
                         // (The texel's alpha alone when it modulates.)
-                        const I mul = p.mulSel == ~0u ? tga : V::Or(V::And(tga, V::Set(p.mulSel)), V::Set(p.mulConst));
+                        const I mul = modA ? tga : V::Or(V::And(tga, V::Set(p.mulSel)), V::Set(p.mulConst));
                         rb          = V::Srl16(V::Mullo16(rb, trb), 7);
                         ga          = V::Srl16(V::Mullo16(ga, mul), 7);
                         if (highlight)
@@ -1448,7 +1474,7 @@ GS_INLINE void PairedRows(const Setup& d, const SpanIn& in, const RowSpan* rows,
                 {
                     const I hit  = alphaEq ? V::Eq16(ga, V::Set(p.aK)) : V::Gt16(ga, V::Set(p.aK));
                     const I pass = V::Sra32(V::Xor(hit, V::Set(p.aInvert)), 16);
-                    if (p.failFb | p.failZ)
+                    if (fail)
                     {
                         mFb = V::And(mFb, V::Or(pass, V::Set(p.failFb)));
                         mZ  = V::And(mZ, V::Or(pass, V::Set(p.failZ)));
@@ -1476,10 +1502,9 @@ GS_INLINE void PairedRows(const Setup& d, const SpanIn& in, const RowSpan* rows,
                 {
                     const I drb = V::And(dv, lo8), dga = V::Srl16(dv, 8);
                     const I as = V::SpreadAlpha(ga);
-                    const I c8 =
-                        byAs ? V::Sll16(as, 3) : (d.bc == 1 ? V::Sll16(V::SpreadAlpha(dga), 3) : V::Set(p.fix8));
-                    I vrb, vga;
-                    if (p.overDst)
+                    const I c8 = byAs ? V::Sll16(as, 3) : (byAd ? V::Sll16(V::SpreadAlpha(dga), 3) : V::Set(p.fix8));
+                    I       vrb, vga;
+                    if (overDst)
                     {
                         // (Cs - Cd) * C + Cd; the alpha lanes keep the source alpha.
                         vrb = V::Add16(V::Mulhi16(V::Sll16(V::Sub16(rb, drb), 6), c8), drb);
@@ -1503,9 +1528,9 @@ GS_INLINE void PairedRows(const Setup& d, const SpanIn& in, const RowSpan* rows,
                         ga = vga;
                     }
                 }
-                if ((abe || d.dthe))
+                if (abe || dthe)
                 {
-                    if (d.dthe)
+                    if (dthe)
                     {
                         rb = V::Add16(rb, dmRb);
                         ga = V::Add16(ga, dmGa);
@@ -1522,7 +1547,7 @@ GS_INLINE void PairedRows(const Setup& d, const SpanIn& in, const RowSpan* rows,
                     }
                 }
                 I px = V::Or(rb, V::Sll16(ga, 8));
-                if (p.fba)
+                if (fba)
                     px = V::Or(px, V::Set(p.fba));
 
                 if constexpr (kWay != 0)
@@ -1538,7 +1563,7 @@ GS_INLINE void PairedRows(const Setup& d, const SpanIn& in, const RowSpan* rows,
                     V::template StoreRow<kWay == 2>(fp + *ft - (kWay == 2 ? 2 : 0), V::Select(mFb, px, dv));
                     if (zWrite)
                     {
-                        const I zn = p.zTop ? V::Or(V::And(zold, V::Set(p.zTop)), zv) : zv;
+                        const I zn = zTop ? V::Or(V::And(zold, V::Set(p.zTop)), zv) : zv;
                         V::template StoreRow<kWay == 2>(fp + zUnits + ft[zEntries] - (kWay == 2 ? 2 : 0),
                                                         V::Select(mZ, zn, zold));
                     }
@@ -1564,7 +1589,7 @@ GS_INLINE void PairedRows(const Setup& d, const SpanIn& in, const RowSpan* rows,
                     const int zBits = V::Mask(mZ);
                     if (zBits)
                     {
-                        I zn = p.zTop ? V::Or(V::And(zold, V::Set(p.zTop)), zv) : zv;
+                        I zn = zTop ? V::Or(V::And(zold, V::Set(p.zTop)), zv) : zv;
                         zn   = zBits == (1 << N) - 1 ? zn : V::Or(V::And(mZ, zn), V::AndNot(mZ, zold));
                         if constexpr (kWay != 0)
                             V::template StoreRow<kWay == 2>(fp + zUnits + ft[zEntries] - (kWay == 2 ? 2 : 0), zn);
@@ -1603,35 +1628,131 @@ GS_INLINE void PairedRows(const Setup& d, const SpanIn& in, const RowSpan* rows,
     }
 }
 
-template <Form kForm, bool kZFlat>
+// The flags a form fixes (kKnown) and those of them set (kSet).
+template <uint32_t kKnownBits, uint32_t kSetBits> struct Fixed
+{
+    static constexpr uint32_t kKnown = kKnownBits, kSet = kSetBits;
+};
+constexpr uint32_t kAllFlags            = (kPfDate << 1) - 1;
+constexpr uint32_t kOverDst             = kPfAbe | kPfOverDst | kPfByAs | kPfNeedDst | kPfColclamp;
+constexpr uint32_t kTexMod              = kPfTex | kPfModA;
+constexpr uint32_t kGlow                = kTexMod | kPfAte | kOverDst;
+constexpr uint32_t kUsual               = kTexMod | kPfZRead | kPfZGe | kPfZWrite | kPfAte | kOverDst;
+constexpr uint32_t kFrameOps            = kPfMasked | kPfDate | kPfFba;
+template <uint32_t kBits> using Exactly = Fixed<kAllFlags, kBits>;
+
+// By Form.
+using FormAny       = Fixed<0, 0>;
+using FormFull      = Fixed<kPfTex | kPfZRead | kPfZWrite | kPfAte | kPfAbe | kPfNeedDst | kPfDecal | kPfHighlight |
+                           kPfAlphaEq | kPfKeepA | kPfByAs | kPfByAd | kPfPabe | kPfColclamp | kPfMasked | kPfDate,
+                       kPfTex | kPfZRead | kPfZWrite | kPfAte | kPfAbe | kPfNeedDst | kPfByAs | kPfColclamp>;
+using FormPlain     = Fixed<kPfTex | kPfZRead | kPfZWrite | kPfAte | kPfAbe | kPfNeedDst | kPfMasked | kPfDate, kPfTex>;
+using FormAlphaFill = Exactly<kPfNeedDst | kPfMasked>;
+using FormGlow      = Exactly<kGlow>;
+using FormGlowMasked = Exactly<kGlow | kPfMasked | kPfDate>;
+using FormDecal      = Exactly<kPfTex | kPfDecal | kPfTcc | kPfZRead | kPfZGe | kOverDst>;
+using FormDepthFill  = Exactly<kPfZWrite | kPfNeedDst | kFrameOps>;
+using FormDepthOnly  = Exactly<kPfZWrite | kPfNeedDst | kPfMasked | kPfDate>;
+using FormFullMasked = Exactly<kUsual | kFrameOps>;
+using FormUsual      = Exactly<kUsual>;
+using FormOver       = Exactly<kTexMod | kPfZRead | kPfZGe | kOverDst>;
+using FormOverRgb    = Exactly<kPfTex | kOverDst>;
+
+template <class K, bool kZFlat>
 void Paired(const Setup& d, const SpanIn& in, const RowSpan* rows, int count, const uint32_t* tex)
 {
-    PairedRows<V4, kForm, kZFlat>(d, in, rows, count, tex);
+    PairedRows<V4, K, kZFlat>(d, in, rows, count, tex);
 }
 
 #if defined(__clang__)
 // clang wants every function that handles the eight-lane values compiled for
 // AVX2, and the span template is shared with the four-lane form: clang builds
 // (the fuzz targets) draw these spans with the SSE2 form.
-template <Form kForm, bool kZFlat>
+template <class K, bool kZFlat>
 void PairedAvx2(const Setup& d, const SpanIn& in, const RowSpan* rows, int count, const uint32_t* tex)
 {
-    PairedRows<V4, kForm, kZFlat>(d, in, rows, count, tex);
+    PairedRows<V4, K, kZFlat>(d, in, rows, count, tex);
 }
 #else
-template <Form kForm, bool kZFlat>
+template <class K, bool kZFlat>
 GS_AVX2 void PairedAvx2(const Setup& d, const SpanIn& in, const RowSpan* rows, int count, const uint32_t* tex)
 {
-    PairedRows<V8, kForm, kZFlat>(d, in, rows, count, tex);
+    PairedRows<V8, K, kZFlat>(d, in, rows, count, tex);
 }
 #endif
 
-constexpr PairedFn kPaired[2][2][3] = {
-    {{Paired<Form::Any, false>, Paired<Form::Full, false>, Paired<Form::Plain, false>},
-     {Paired<Form::Any, true>, Paired<Form::Full, true>, Paired<Form::Plain, true>}},
-    {{PairedAvx2<Form::Any, false>, PairedAvx2<Form::Full, false>, PairedAvx2<Form::Plain, false>},
-     {PairedAvx2<Form::Any, true>, PairedAvx2<Form::Full, true>, PairedAvx2<Form::Plain, true>}},
+// Forms without depth are compiled once, for a flat depth.
+template <class K>
+constexpr bool kDepthless = (K::kKnown & (kPfZRead | kPfZWrite)) == (kPfZRead | kPfZWrite) &&
+                            (K::kSet & (kPfZRead | kPfZWrite)) == 0;
+#define GS_FORM(F, K, Z) F<K, (Z) || kDepthless<K>>
+#define GS_FORMS(F, Z)                                                                                                 \
+    {                                                                                                                  \
+        GS_FORM(F, FormAny, Z), GS_FORM(F, FormFull, Z), GS_FORM(F, FormPlain, Z), GS_FORM(F, FormAlphaFill, Z),       \
+            GS_FORM(F, FormGlow, Z), GS_FORM(F, FormGlowMasked, Z), GS_FORM(F, FormDecal, Z),                          \
+            GS_FORM(F, FormDepthFill, Z), GS_FORM(F, FormDepthOnly, Z), GS_FORM(F, FormFullMasked, Z),                 \
+            GS_FORM(F, FormUsual, Z), GS_FORM(F, FormOver, Z), GS_FORM(F, FormOverRgb, Z)                              \
+    }
+constexpr PairedFn kPaired[2][2][kForms] = {
+    {GS_FORMS(Paired, false), GS_FORMS(Paired, true)},
+    {GS_FORMS(PairedAvx2, false), GS_FORMS(PairedAvx2, true)},
 };
+#undef GS_FORMS
+#undef GS_FORM
+
+void ChooseForm(const Setup& d, PairConsts& p)
+{
+    uint32_t f = 0;
+    if (d.tme)
+    {
+        f |= kPfTex;
+        if (d.tex.tfx == 1)
+            f |= kPfDecal | (d.tex.tcc ? kPfTcc : 0u);
+        else
+            f |= (d.tex.tfx >= 2 ? kPfHighlight : 0u) | (p.mulSel == ~0u ? kPfModA : 0u);
+    }
+    if (d.zRead)
+        f |= kPfZRead | (d.ztst == 2 ? kPfZGe : 0u);
+    if (d.zWrite)
+        f |= kPfZWrite;
+    if ((d.zRead || d.zWrite) && p.zTop)
+        f |= kPfZTop;
+    if (d.ate)
+        f |= kPfAte | (p.alphaEq ? kPfAlphaEq : 0u) | ((p.failFb | p.failZ) ? kPfFail : 0u) | (p.keepA ? kPfKeepA : 0u);
+    if (d.abe)
+        f |= kPfAbe | (p.overDst ? kPfOverDst : 0u) | (d.bc == 0 ? kPfByAs : 0u) | (d.bc == 1 ? kPfByAd : 0u) |
+             (d.pabe ? kPfPabe : 0u);
+    if (d.dthe)
+        f |= kPfDthe;
+    if ((d.abe || d.dthe) && d.colclamp)
+        f |= kPfColclamp;
+    if (d.needDst)
+        f |= kPfNeedDst;
+    if (p.fba)
+        f |= kPfFba;
+    if (p.fbKeep)
+        f |= kPfMasked;
+    if (d.date)
+        f |= kPfDate;
+    p.flags = f;
+    // The first form that fixes the state's flags as they are.
+    const uint32_t known[kForms] = {
+        FormAny::kKnown,        FormFull::kKnown,  FormPlain::kKnown,     FormAlphaFill::kKnown, FormGlow::kKnown,
+        FormGlowMasked::kKnown, FormDecal::kKnown, FormDepthFill::kKnown, FormDepthOnly::kKnown, FormFullMasked::kKnown,
+        FormUsual::kKnown,      FormOver::kKnown,  FormOverRgb::kKnown};
+    const uint32_t set[kForms] = {FormAny::kSet,       FormFull::kSet,       FormPlain::kSet, FormAlphaFill::kSet,
+                                  FormGlow::kSet,      FormGlowMasked::kSet, FormDecal::kSet, FormDepthFill::kSet,
+                                  FormDepthOnly::kSet, FormFullMasked::kSet, FormUsual::kSet, FormOver::kSet,
+                                  FormOverRgb::kSet};
+    p.form                     = Form::Any;
+    for (int k = 1; k < kForms; ++k)
+        if ((f & known[k]) == set[k])
+        {
+            p.form = static_cast<Form>(k);
+            if (known[k] == kAllFlags)
+                break;
+        }
+}
 
 #undef GS_INLINE
 #undef GS_AVX2
