@@ -759,11 +759,10 @@ TEST(GsRenderPath, TrianglesSamplingOneColourMatchTheScalarReference)
 
 // The states a scene draws most, each with a span compiled for it alone:
 // flat colour through a frame mask, textured glows, decal passes, depth
-// fills through masks, the usual state with and without masks, and blends
-// over the frame. Random colours and alphas from a few values put the alpha
-// and destination alpha tests either way; triangles whose corners sample
-// one texel, shaded alike along their rows, hit the rows passed over whole
-// when their alpha fails.
+// fills through masks, the usual state with and without masks, textures
+// under a depth test, and blends over the frame, by FIX or by source alpha. Random colours and alphas from a few values
+// put the alpha and destination alpha tests either way; triangles whose corners sample one texel, shaded alike along
+// their rows, hit the rows passed over whole when their alpha fails.
 TEST(GsRenderPath, SceneStatesMatchTheScalarReference)
 {
     struct State
@@ -791,6 +790,10 @@ TEST(GsRenderPath, SceneStatesMatchTheScalarReference)
         {"colour over", true, 0, 0, false, 1, 0, true, kOver, 0, 0},
         {"highlight", true, 2, 1, false, 2, TestReg(1, 6, 125, 0, 0, 0, 0), true, Alpha(1, 2, 2, 2, 64), 0, 0},
         {"untextured glow", false, 0, 1, false, 1, kGreater63, true, kOver, 0, 0},
+        {"depth-tested texture", true, 0, 1, false, 2, 0, false, 0, 0, 0},
+        {"blend by FIX", true, 0, 0, false, 1, 0, true, Alpha(0, 2, 2, 1, 90), 0, 0},
+        {"depth-tested blend", true, 0, 1, false, 2, 0, true, Alpha(0, 2, 0, 1, 0), 0, 0},
+        {"masked texture", true, 0, 1, false, 1, kDate, false, 0, 0xFF000000u, 1},
     };
     std::mt19937 rng(97);
     auto         any = [&](unsigned n) { return rng() % n; };

@@ -1649,14 +1649,34 @@ using FormFull      = Fixed<kPfTex | kPfZRead | kPfZWrite | kPfAte | kPfAbe | kP
 using FormPlain     = Fixed<kPfTex | kPfZRead | kPfZWrite | kPfAte | kPfAbe | kPfNeedDst | kPfMasked | kPfDate, kPfTex>;
 using FormAlphaFill = Exactly<kPfNeedDst | kPfMasked>;
 using FormGlow      = Exactly<kGlow>;
-using FormGlowMasked = Exactly<kGlow | kPfMasked | kPfDate>;
-using FormDecal      = Exactly<kPfTex | kPfDecal | kPfTcc | kPfZRead | kPfZGe | kOverDst>;
-using FormDepthFill  = Exactly<kPfZWrite | kPfNeedDst | kFrameOps>;
-using FormDepthOnly  = Exactly<kPfZWrite | kPfNeedDst | kPfMasked | kPfDate>;
-using FormFullMasked = Exactly<kUsual | kFrameOps>;
-using FormUsual      = Exactly<kUsual>;
-using FormOver       = Exactly<kTexMod | kPfZRead | kPfZGe | kOverDst>;
-using FormOverRgb    = Exactly<kPfTex | kOverDst>;
+using FormGlowMasked    = Exactly<kGlow | kPfMasked | kPfDate>;
+using FormDecal         = Exactly<kPfTex | kPfDecal | kPfTcc | kPfZRead | kPfZGe | kOverDst>;
+using FormDepthFill     = Exactly<kPfZWrite | kPfNeedDst | kFrameOps>;
+using FormDepthOnly     = Exactly<kPfZWrite | kPfNeedDst | kPfMasked | kPfDate>;
+using FormFullMasked    = Exactly<kUsual | kFrameOps>;
+using FormUsual         = Exactly<kUsual>;
+using FormOver          = Exactly<kTexMod | kPfZRead | kPfZGe | kOverDst>;
+using FormOverRgb       = Exactly<kPfTex | kOverDst>;
+using FormShadedGlow    = Exactly<kPfAte | kOverDst>;
+using FormDepthTexture  = Exactly<kTexMod | kPfZRead | kPfZGe>;
+using FormFixBlend      = Exactly<kPfTex | kPfAbe | kPfNeedDst | kPfColclamp>;
+using FormDepthBlend    = Exactly<kTexMod | kPfZRead | kPfZGe | kPfAbe | kPfByAs | kPfNeedDst | kPfColclamp>;
+using FormMaskedTexture = Exactly<kTexMod | kPfNeedDst | kFrameOps>;
+
+// Every form, in Form's order: X(F, Z, K) for each.
+#define GS_ALL_FORMS(X, F, Z)                                                                                          \
+    X(F, Z, FormAny)                                                                                                   \
+    X(F, Z, FormFull)                                                                                                  \
+    X(F, Z, FormPlain) X(F, Z, FormAlphaFill) X(F, Z, FormGlow) X(F, Z, FormGlowMasked) X(F, Z, FormDecal)             \
+        X(F, Z, FormDepthFill) X(F, Z, FormDepthOnly) X(F, Z, FormFullMasked) X(F, Z, FormUsual) X(F, Z, FormOver)     \
+            X(F, Z, FormOverRgb) X(F, Z, FormShadedGlow) X(F, Z, FormDepthTexture) X(F, Z, FormFixBlend)               \
+                X(F, Z, FormDepthBlend) X(F, Z, FormMaskedTexture)
+#define GS_KNOWN(F, Z, K) K::kKnown,
+#define GS_SET(F, Z, K) K::kSet,
+constexpr uint32_t kFormKnown[] = {GS_ALL_FORMS(GS_KNOWN, , )}, kFormSet[] = {GS_ALL_FORMS(GS_SET, , )};
+static_assert(sizeof(kFormKnown) == sizeof(uint32_t) * kForms, "a form each");
+#undef GS_KNOWN
+#undef GS_SET
 
 template <class K, bool kZFlat>
 void Paired(const Setup& d, const SpanIn& in, const RowSpan* rows, int count, const uint32_t* tex)
@@ -1685,20 +1705,13 @@ GS_AVX2 void PairedAvx2(const Setup& d, const SpanIn& in, const RowSpan* rows, i
 template <class K>
 constexpr bool kDepthless = (K::kKnown & (kPfZRead | kPfZWrite)) == (kPfZRead | kPfZWrite) &&
                             (K::kSet & (kPfZRead | kPfZWrite)) == 0;
-#define GS_FORM(F, K, Z) F<K, (Z) || kDepthless<K>>
-#define GS_FORMS(F, Z)                                                                                                 \
-    {                                                                                                                  \
-        GS_FORM(F, FormAny, Z), GS_FORM(F, FormFull, Z), GS_FORM(F, FormPlain, Z), GS_FORM(F, FormAlphaFill, Z),       \
-            GS_FORM(F, FormGlow, Z), GS_FORM(F, FormGlowMasked, Z), GS_FORM(F, FormDecal, Z),                          \
-            GS_FORM(F, FormDepthFill, Z), GS_FORM(F, FormDepthOnly, Z), GS_FORM(F, FormFullMasked, Z),                 \
-            GS_FORM(F, FormUsual, Z), GS_FORM(F, FormOver, Z), GS_FORM(F, FormOverRgb, Z)                              \
-    }
+#define GS_FORM(F, Z, K) F<K, (Z) || kDepthless<K>>,
 constexpr PairedFn kPaired[2][2][kForms] = {
-    {GS_FORMS(Paired, false), GS_FORMS(Paired, true)},
-    {GS_FORMS(PairedAvx2, false), GS_FORMS(PairedAvx2, true)},
+    {{GS_ALL_FORMS(GS_FORM, Paired, false)}, {GS_ALL_FORMS(GS_FORM, Paired, true)}},
+    {{GS_ALL_FORMS(GS_FORM, PairedAvx2, false)}, {GS_ALL_FORMS(GS_FORM, PairedAvx2, true)}},
 };
-#undef GS_FORMS
 #undef GS_FORM
+#undef GS_ALL_FORMS
 
 void ChooseForm(const Setup& d, PairConsts& p)
 {
@@ -1735,21 +1748,13 @@ void ChooseForm(const Setup& d, PairConsts& p)
     if (d.date)
         f |= kPfDate;
     p.flags = f;
-    // The first form that fixes the state's flags as they are.
-    const uint32_t known[kForms] = {
-        FormAny::kKnown,        FormFull::kKnown,  FormPlain::kKnown,     FormAlphaFill::kKnown, FormGlow::kKnown,
-        FormGlowMasked::kKnown, FormDecal::kKnown, FormDepthFill::kKnown, FormDepthOnly::kKnown, FormFullMasked::kKnown,
-        FormUsual::kKnown,      FormOver::kKnown,  FormOverRgb::kKnown};
-    const uint32_t set[kForms] = {FormAny::kSet,       FormFull::kSet,       FormPlain::kSet, FormAlphaFill::kSet,
-                                  FormGlow::kSet,      FormGlowMasked::kSet, FormDecal::kSet, FormDepthFill::kSet,
-                                  FormDepthOnly::kSet, FormFullMasked::kSet, FormUsual::kSet, FormOver::kSet,
-                                  FormOverRgb::kSet};
-    p.form                     = Form::Any;
+    // The form that fixes every flag of the state, else the first that fixes some.
+    p.form = Form::Any;
     for (int k = 1; k < kForms; ++k)
-        if ((f & known[k]) == set[k])
+        if ((f & kFormKnown[k]) == kFormSet[k])
         {
             p.form = static_cast<Form>(k);
-            if (known[k] == kAllFlags)
+            if (kFormKnown[k] == kAllFlags)
                 break;
         }
 }
