@@ -1433,168 +1433,187 @@ GS_INLINE void PairedRows(const Setup& d, const SpanIn& in, const RowSpan* rows,
                         live        = zGe ? V::AndNot(V::Gt32(old, zx), live) : V::And(V::Gt32(zx, old), live);
                     }
                 }
-                I mFb = live, mZ = zWrite ? live : zero, mKeep = zero;
-
-                I rb = rbFlat, ga = gaFlat;
-                if (ramps)
+                // A group whose every pixel fails the depth test changes
+                // nothing: only the ramps move on (a scene's passes over
+                // what is drawn already fail whole groups most of the time).
+                if (zRead && V::Mask(live) == 0)
                 {
-                    PairChannels<V>(r, b, rb);
-                    PairChannels<V>(g, a, ga);
-                    r = V::Add32(r, sr);
-                    g = V::Add32(g, sg);
-                    b = V::Add32(b, sb);
-                    a = V::Add32(a, sa);
-                }
-                if (tme)
-                {
-                    const I tx  = V::LoadTexels(t);
-                    const I trb = V::And(tx, lo8), tga = V::Srl16(tx, 8);
-                    if (decal)
+                    if (ramps)
                     {
-                        rb = trb;
-                        ga = tcc ? tga : V::Or(V::And(tga, gLane), V::And(ga, aLane));
+                        r = V::Add32(r, sr);
+                        g = V::Add32(g, sg);
+                        b = V::Add32(b, sb);
+                        a = V::Add32(a, sa);
                     }
-                    else
+                }
+                else
+                {
+                    I mFb = live, mZ = zWrite ? live : zero, mKeep = zero;
+
+                    I rb = rbFlat, ga = gaFlat;
+                    if (ramps)
                     {
-                        const I af = V::SpreadAlpha(ga); // the shaded alpha
-                        // (The texel's alpha alone when it modulates.)
-                        const I mul = modA ? tga : V::Or(V::And(tga, V::Set(p.mulSel)), V::Set(p.mulConst));
-                        rb          = V::Srl16(V::Mullo16(rb, trb), 7);
-                        ga          = V::Srl16(V::Mullo16(ga, mul), 7);
-                        if (highlight)
+                        PairChannels<V>(r, b, rb);
+                        PairChannels<V>(g, a, ga);
+                        r = V::Add32(r, sr);
+                        g = V::Add32(g, sg);
+                        b = V::Add32(b, sb);
+                        a = V::Add32(a, sa);
+                    }
+                    if (tme)
+                    {
+                        const I tx  = V::LoadTexels(t);
+                        const I trb = V::And(tx, lo8), tga = V::Srl16(tx, 8);
+                        if (decal)
                         {
-                            rb = V::Add16(rb, af);
-                            ga = V::Add16(ga, V::Or(V::And(af, gLane), V::And(tga, V::Set(p.addAlpha))));
+                            rb = trb;
+                            ga = tcc ? tga : V::Or(V::And(tga, gLane), V::And(ga, aLane));
                         }
-                        rb = V::Min16(rb, w255);
-                        ga = V::Min16(ga, w255);
-                    }
-                }
-                if (ate)
-                {
-                    const I hit  = alphaEq ? V::Eq16(ga, V::Set(p.aK)) : V::Gt16(ga, V::Set(p.aK));
-                    const I pass = V::Sra32(V::Xor(hit, V::Set(p.aInvert)), 16);
-                    if (fail)
-                    {
-                        mFb = V::And(mFb, V::Or(pass, V::Set(p.failFb)));
-                        mZ  = V::And(mZ, V::Or(pass, V::Set(p.failZ)));
-                    }
-                    else
-                    {
-                        mFb = V::And(mFb, pass);
-                        mZ  = V::And(mZ, pass);
-                    }
-                    if (keepA)
-                        mKeep = V::AndNot(pass, V::Set(0xFF000000u));
-                }
-                I dv = zero;
-                if constexpr (kWay != 0)
-                    dv = V::template LoadRow<kWay == 2>(fp + *ft - (kWay == 2 ? 2 : 0));
-                else if (needDst)
-                    dv = V::LoadPairs(fp, ft);
-                if (date)
-                {
-                    const I ok = V::Sra32(V::Xor(dv, V::Set(d.datm ? 0u : ~0u)), 31);
-                    mFb        = V::And(mFb, ok);
-                    mZ         = V::And(mZ, ok);
-                }
-                if (abe)
-                {
-                    const I drb = V::And(dv, lo8), dga = V::Srl16(dv, 8);
-                    const I as = V::SpreadAlpha(ga);
-                    const I c8 = byAs ? V::Sll16(as, 3) : (byAd ? V::Sll16(V::SpreadAlpha(dga), 3) : V::Set(p.fix8));
-                    I       vrb, vga;
-                    if (overDst)
-                    {
-                        // (Cs - Cd) * C + Cd; the alpha lanes keep the source alpha.
-                        vrb = V::Add16(V::Mulhi16(V::Sll16(V::Sub16(rb, drb), 6), c8), drb);
-                        vga = V::Add16(V::Mulhi16(V::Sll16(V::And(V::Sub16(ga, dga), gLane), 6), c8),
-                                       V::GreenAlpha(dga, ga));
-                    }
-                    else
-                    {
-                        BlendPair<V>(rb, drb, c8, V::Set(p.ksRb), V::Set(p.kdRb), V::Set(p.msRb), V::Set(p.mdRb), vrb);
-                        BlendPair<V>(ga, dga, c8, V::Set(p.ksGa), V::Set(p.kdGa), V::Set(p.msGa), V::Set(p.mdGa), vga);
-                    }
-                    if (pabe)
-                    {
-                        const I keep = V::Gt16(V::Set(Halves(0x80, 0x80)), as);
-                        rb           = V::Or(V::And(keep, rb), V::AndNot(keep, vrb));
-                        ga           = V::Or(V::And(keep, ga), V::AndNot(keep, vga));
-                    }
-                    else
-                    {
-                        rb = vrb;
-                        ga = vga;
-                    }
-                }
-                if (abe || dthe)
-                {
-                    if (dthe)
-                    {
-                        rb = V::Add16(rb, dmRb);
-                        ga = V::Add16(ga, dmGa);
-                    }
-                    if (colclamp)
-                    {
-                        rb = V::Min16(V::Max16(rb, zero), w255);
-                        ga = V::Min16(V::Max16(ga, zero), w255);
-                    }
-                    else
-                    {
-                        rb = V::And(rb, w255);
-                        ga = V::And(ga, w255);
-                    }
-                }
-                I px = V::Or(rb, V::Sll16(ga, 8));
-                if (fba)
-                    px = V::Or(px, V::Set(p.fba));
-
-                if constexpr (kWay != 0)
-                {
-                    // Whole half lines go back, dead lanes as they were: no
-                    // branch on which lanes live, which the ends of rows
-                    // would mispredict.
-                    if (keepA || masked)
-                    {
-                        const I keep = masked ? V::Or(mKeep, V::Set(p.fbKeep)) : mKeep;
-                        px           = V::Or(V::And(keep, dv), V::AndNot(keep, px));
-                    }
-                    V::template StoreRow<kWay == 2>(fp + *ft - (kWay == 2 ? 2 : 0), V::Select(mFb, px, dv));
-                    if (zWrite)
-                    {
-                        const I zn = zTop ? V::Or(V::And(zold, V::Set(p.zTop)), zv) : zv;
-                        V::template StoreRow<kWay == 2>(fp + zUnits + ft[zEntries] - (kWay == 2 ? 2 : 0),
-                                                        V::Select(mZ, zn, zold));
-                    }
-                }
-                else if (const int fbBits = V::Mask(mFb))
-                {
-                    if constexpr (kWay == 0)
-                        if (!needDst && fbBits != (1 << N) - 1)
-                            dv = V::LoadPairs(fp, ft);
-                    if (keepA || masked)
-                    {
-                        const I keep = masked ? V::Or(mKeep, V::Set(p.fbKeep)) : mKeep;
-                        px           = V::Or(V::And(keep, dv), V::AndNot(keep, px));
-                    }
-                    px = fbBits == (1 << N) - 1 ? px : V::Or(V::And(mFb, px), V::AndNot(mFb, dv));
-                    if constexpr (kWay != 0)
-                        V::template StoreRow<kWay == 2>(fp + *ft - (kWay == 2 ? 2 : 0), px);
-                    else
-                        V::StorePairs(fp, ft, px);
-                }
-                if (kWay == 0 && zWrite)
-                {
-                    const int zBits = V::Mask(mZ);
-                    if (zBits)
-                    {
-                        I zn = zTop ? V::Or(V::And(zold, V::Set(p.zTop)), zv) : zv;
-                        zn   = zBits == (1 << N) - 1 ? zn : V::Or(V::And(mZ, zn), V::AndNot(mZ, zold));
-                        if constexpr (kWay != 0)
-                            V::template StoreRow<kWay == 2>(fp + zUnits + ft[zEntries] - (kWay == 2 ? 2 : 0), zn);
                         else
-                            V::StorePairs(zp, zt, zn);
+                        {
+                            const I af = V::SpreadAlpha(ga); // the shaded alpha
+                            // (The texel's alpha alone when it modulates.)
+                            const I mul = modA ? tga : V::Or(V::And(tga, V::Set(p.mulSel)), V::Set(p.mulConst));
+                            rb          = V::Srl16(V::Mullo16(rb, trb), 7);
+                            ga          = V::Srl16(V::Mullo16(ga, mul), 7);
+                            if (highlight)
+                            {
+                                rb = V::Add16(rb, af);
+                                ga = V::Add16(ga, V::Or(V::And(af, gLane), V::And(tga, V::Set(p.addAlpha))));
+                            }
+                            rb = V::Min16(rb, w255);
+                            ga = V::Min16(ga, w255);
+                        }
+                    }
+                    if (ate)
+                    {
+                        const I hit  = alphaEq ? V::Eq16(ga, V::Set(p.aK)) : V::Gt16(ga, V::Set(p.aK));
+                        const I pass = V::Sra32(V::Xor(hit, V::Set(p.aInvert)), 16);
+                        if (fail)
+                        {
+                            mFb = V::And(mFb, V::Or(pass, V::Set(p.failFb)));
+                            mZ  = V::And(mZ, V::Or(pass, V::Set(p.failZ)));
+                        }
+                        else
+                        {
+                            mFb = V::And(mFb, pass);
+                            mZ  = V::And(mZ, pass);
+                        }
+                        if (keepA)
+                            mKeep = V::AndNot(pass, V::Set(0xFF000000u));
+                    }
+                    I dv = zero;
+                    if constexpr (kWay != 0)
+                        dv = V::template LoadRow<kWay == 2>(fp + *ft - (kWay == 2 ? 2 : 0));
+                    else if (needDst)
+                        dv = V::LoadPairs(fp, ft);
+                    if (date)
+                    {
+                        const I ok = V::Sra32(V::Xor(dv, V::Set(d.datm ? 0u : ~0u)), 31);
+                        mFb        = V::And(mFb, ok);
+                        mZ         = V::And(mZ, ok);
+                    }
+                    if (abe)
+                    {
+                        const I drb = V::And(dv, lo8), dga = V::Srl16(dv, 8);
+                        const I as = V::SpreadAlpha(ga);
+                        const I c8 =
+                            byAs ? V::Sll16(as, 3) : (byAd ? V::Sll16(V::SpreadAlpha(dga), 3) : V::Set(p.fix8));
+                        I vrb, vga;
+                        if (overDst)
+                        {
+                            // (Cs - Cd) * C + Cd; the alpha lanes keep the source alpha.
+                            vrb = V::Add16(V::Mulhi16(V::Sll16(V::Sub16(rb, drb), 6), c8), drb);
+                            vga = V::Add16(V::Mulhi16(V::Sll16(V::And(V::Sub16(ga, dga), gLane), 6), c8),
+                                           V::GreenAlpha(dga, ga));
+                        }
+                        else
+                        {
+                            BlendPair<V>(rb, drb, c8, V::Set(p.ksRb), V::Set(p.kdRb), V::Set(p.msRb), V::Set(p.mdRb),
+                                         vrb);
+                            BlendPair<V>(ga, dga, c8, V::Set(p.ksGa), V::Set(p.kdGa), V::Set(p.msGa), V::Set(p.mdGa),
+                                         vga);
+                        }
+                        if (pabe)
+                        {
+                            const I keep = V::Gt16(V::Set(Halves(0x80, 0x80)), as);
+                            rb           = V::Or(V::And(keep, rb), V::AndNot(keep, vrb));
+                            ga           = V::Or(V::And(keep, ga), V::AndNot(keep, vga));
+                        }
+                        else
+                        {
+                            rb = vrb;
+                            ga = vga;
+                        }
+                    }
+                    if (abe || dthe)
+                    {
+                        if (dthe)
+                        {
+                            rb = V::Add16(rb, dmRb);
+                            ga = V::Add16(ga, dmGa);
+                        }
+                        if (colclamp)
+                        {
+                            rb = V::Min16(V::Max16(rb, zero), w255);
+                            ga = V::Min16(V::Max16(ga, zero), w255);
+                        }
+                        else
+                        {
+                            rb = V::And(rb, w255);
+                            ga = V::And(ga, w255);
+                        }
+                    }
+                    I px = V::Or(rb, V::Sll16(ga, 8));
+                    if (fba)
+                        px = V::Or(px, V::Set(p.fba));
+
+                    if constexpr (kWay != 0)
+                    {
+                        // Whole half lines go back, dead lanes as they were: no
+                        // branch on which lanes live, which the ends of rows
+                        // would mispredict.
+                        if (keepA || masked)
+                        {
+                            const I keep = masked ? V::Or(mKeep, V::Set(p.fbKeep)) : mKeep;
+                            px           = V::Or(V::And(keep, dv), V::AndNot(keep, px));
+                        }
+                        V::template StoreRow<kWay == 2>(fp + *ft - (kWay == 2 ? 2 : 0), V::Select(mFb, px, dv));
+                        if (zWrite)
+                        {
+                            const I zn = zTop ? V::Or(V::And(zold, V::Set(p.zTop)), zv) : zv;
+                            V::template StoreRow<kWay == 2>(fp + zUnits + ft[zEntries] - (kWay == 2 ? 2 : 0),
+                                                            V::Select(mZ, zn, zold));
+                        }
+                    }
+                    else if (const int fbBits = V::Mask(mFb))
+                    {
+                        if constexpr (kWay == 0)
+                            if (!needDst && fbBits != (1 << N) - 1)
+                                dv = V::LoadPairs(fp, ft);
+                        if (keepA || masked)
+                        {
+                            const I keep = masked ? V::Or(mKeep, V::Set(p.fbKeep)) : mKeep;
+                            px           = V::Or(V::And(keep, dv), V::AndNot(keep, px));
+                        }
+                        px = fbBits == (1 << N) - 1 ? px : V::Or(V::And(mFb, px), V::AndNot(mFb, dv));
+                        if constexpr (kWay != 0)
+                            V::template StoreRow<kWay == 2>(fp + *ft - (kWay == 2 ? 2 : 0), px);
+                        else
+                            V::StorePairs(fp, ft, px);
+                    }
+                    if (kWay == 0 && zWrite)
+                    {
+                        const int zBits = V::Mask(mZ);
+                        if (zBits)
+                        {
+                            I zn = zTop ? V::Or(V::And(zold, V::Set(p.zTop)), zv) : zv;
+                            zn   = zBits == (1 << N) - 1 ? zn : V::Or(V::And(mZ, zn), V::AndNot(mZ, zold));
+                            if constexpr (kWay != 0)
+                                V::template StoreRow<kWay == 2>(fp + zUnits + ft[zEntries] - (kWay == 2 ? 2 : 0), zn);
+                            else
+                                V::StorePairs(zp, zt, zn);
+                        }
                     }
                 }
                 live = x + N == xa + lastAt ? V::Gt32(V::Set(static_cast<uint32_t>(xe - x - N)), lanes) : V::Set(~0u);
@@ -1667,10 +1686,11 @@ using FormMaskedTexture = Exactly<kTexMod | kPfNeedDst | kFrameOps>;
 #define GS_ALL_FORMS(X, F, Z)                                                                                          \
     X(F, Z, FormAny)                                                                                                   \
     X(F, Z, FormFull)                                                                                                  \
-    X(F, Z, FormPlain) X(F, Z, FormAlphaFill) X(F, Z, FormGlow) X(F, Z, FormGlowMasked) X(F, Z, FormDecal)             \
-        X(F, Z, FormDepthFill) X(F, Z, FormDepthOnly) X(F, Z, FormFullMasked) X(F, Z, FormUsual) X(F, Z, FormOver)     \
-            X(F, Z, FormOverRgb) X(F, Z, FormShadedGlow) X(F, Z, FormDepthTexture) X(F, Z, FormFixBlend)               \
-                X(F, Z, FormDepthBlend) X(F, Z, FormMaskedTexture)
+    X(F, Z, FormPlain)                                                                                                 \
+    X(F, Z, FormAlphaFill) X(F, Z, FormGlow) X(F, Z, FormGlowMasked) X(F, Z, FormDecal) X(F, Z, FormDepthFill)         \
+        X(F, Z, FormDepthOnly) X(F, Z, FormFullMasked) X(F, Z, FormUsual) X(F, Z, FormOver) X(F, Z, FormOverRgb)       \
+            X(F, Z, FormShadedGlow) X(F, Z, FormDepthTexture) X(F, Z, FormFixBlend) X(F, Z, FormDepthBlend)            \
+                X(F, Z, FormMaskedTexture)
 #define GS_KNOWN(F, Z, K) K::kKnown,
 #define GS_SET(F, Z, K) K::kSet,
 constexpr uint32_t kFormKnown[] = {GS_ALL_FORMS(GS_KNOWN, , )}, kFormSet[] = {GS_ALL_FORMS(GS_SET, , )};
