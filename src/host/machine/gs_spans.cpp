@@ -1683,14 +1683,27 @@ using FormDepthBlend    = Exactly<kTexMod | kPfZRead | kPfZGe | kPfAbe | kPfByAs
 using FormMaskedTexture = Exactly<kTexMod | kPfNeedDst | kFrameOps>;
 
 // Every form, in Form's order: X(F, Z, K) for each.
-#define GS_ALL_FORMS(X, F, Z)                                                                                          \
-    X(F, Z, FormAny)                                                                                                   \
-    X(F, Z, FormFull)                                                                                                  \
-    X(F, Z, FormPlain)                                                                                                 \
-    X(F, Z, FormAlphaFill) X(F, Z, FormGlow) X(F, Z, FormGlowMasked) X(F, Z, FormDecal) X(F, Z, FormDepthFill)         \
-        X(F, Z, FormDepthOnly) X(F, Z, FormFullMasked) X(F, Z, FormUsual) X(F, Z, FormOver) X(F, Z, FormOverRgb)       \
-            X(F, Z, FormShadedGlow) X(F, Z, FormDepthTexture) X(F, Z, FormFixBlend) X(F, Z, FormDepthBlend)            \
-                X(F, Z, FormMaskedTexture)
+// clang-format off
+#define GS_ALL_FORMS(X, F, Z) \
+    X(F, Z, FormAny) \
+    X(F, Z, FormFull) \
+    X(F, Z, FormPlain) \
+    X(F, Z, FormAlphaFill) \
+    X(F, Z, FormGlow) \
+    X(F, Z, FormGlowMasked) \
+    X(F, Z, FormDecal) \
+    X(F, Z, FormDepthFill) \
+    X(F, Z, FormDepthOnly) \
+    X(F, Z, FormFullMasked) \
+    X(F, Z, FormUsual) \
+    X(F, Z, FormOver) \
+    X(F, Z, FormOverRgb) \
+    X(F, Z, FormShadedGlow) \
+    X(F, Z, FormDepthTexture) \
+    X(F, Z, FormFixBlend) \
+    X(F, Z, FormDepthBlend) \
+    X(F, Z, FormMaskedTexture)
+// clang-format on
 #define GS_KNOWN(F, Z, K) K::kKnown,
 #define GS_SET(F, Z, K) K::kSet,
 constexpr uint32_t kFormKnown[] = {GS_ALL_FORMS(GS_KNOWN, , )}, kFormSet[] = {GS_ALL_FORMS(GS_SET, , )};
