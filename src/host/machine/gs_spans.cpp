@@ -38,9 +38,27 @@ inline bool AlphaPass(unsigned atst, int a, int ref)
     }
 }
 
+// In a lined layout (see Columns) the pixels of an aligned group of eight
+// lie in four word pairs four words apart from the group's table entry:
+// one word v over the groups of a page that [x, end) holds whole, two
+// masked stores a group. x is even.
+__attribute__((target("avx2"))) void FillLinedGroups(uint32_t* page, const uint32_t* table, uint32_t pwMask, int& x,
+                                                     int end, uint32_t v)
+{
+    const __m256i mine = _mm256_setr_epi32(-1, -1, 0, 0, -1, -1, 0, 0), c = _mm256_set1_epi32(static_cast<int>(v));
+    for (; x & 7 && x + 2 <= end; x += 2)
+        std::memcpy(page + table[static_cast<uint32_t>(x) & pwMask], &c, 8);
+    for (; x + 8 <= end; x += 8)
+    {
+        int* w = reinterpret_cast<int*>(page + table[static_cast<uint32_t>(x) & pwMask]);
+        _mm256_maskstore_epi32(w, mine, c);
+        _mm256_maskstore_epi32(w + 8, mine, c);
+    }
+}
+
 // One depth value over pixels [x, xe) of a row, a page at a time, the
-// store's size known.
-template <Store kStore> void FillDepth(const Row& zr, int x, int xe, uint32_t z, bool paired)
+// store's size known; lined: see FillLinedGroups.
+template <Store kStore> void FillDepth(const Row& zr, int x, int xe, uint32_t z, bool paired, bool lined)
 {
     const uint64_t z2 = z | (static_cast<uint64_t>(z) << 32);
     while (x < xe)
@@ -57,6 +75,8 @@ template <Store kStore> void FillDepth(const Row& zr, int x, int xe, uint32_t z,
                 p[zr.table[static_cast<uint32_t>(x) & zr.pwMask]] = z;
                 ++x;
             }
+            if (lined)
+                FillLinedGroups(p, zr.table, zr.pwMask, x, end, z);
             for (; x + 2 <= end; x += 2)
                 std::memcpy(p + zr.table[static_cast<uint32_t>(x) & zr.pwMask], &z2, 8);
         }
@@ -76,6 +96,8 @@ void FillSpan(const Setup& d, const SpanIn& in)
     const int      xe      = in.x + in.n;
     const uint64_t colour2 = colour | (static_cast<uint64_t>(colour) << 32);
     const bool     paired  = d.framePaired;
+    // (The lined layouts are known of the common state's buffers.)
+    const bool lined = d.usual && d.pairs.lined && g_vectorLevel >= 1;
     for (int x = in.x; x < xe;)
     {
         // A page at a time: one base, then the page's own table.
@@ -95,6 +117,8 @@ void FillSpan(const Setup& d, const SpanIn& in)
                     p[fr.table[static_cast<uint32_t>(x) & fr.pwMask]] = colour;
                     ++x;
                 }
+                if (lined)
+                    FillLinedGroups(p, fr.table, fr.pwMask, x, end, colour);
                 for (; x + 2 <= end; x += 2)
                     std::memcpy(p + fr.table[static_cast<uint32_t>(x) & fr.pwMask], &colour2, 8);
             }
@@ -113,11 +137,11 @@ void FillSpan(const Setup& d, const SpanIn& in)
             switch (d.zbuf.store)
             {
             case Store::Bits32:
-                return FillDepth<Store::Bits32>(zr, in.x, xe, z, d.depthPaired);
+                return FillDepth<Store::Bits32>(zr, in.x, xe, z, d.depthPaired, lined);
             case Store::Bits24:
-                return FillDepth<Store::Bits24>(zr, in.x, xe, z, d.depthPaired);
+                return FillDepth<Store::Bits24>(zr, in.x, xe, z, d.depthPaired, lined);
             case Store::Bits16:
-                return FillDepth<Store::Bits16>(zr, in.x, xe, z, d.depthPaired);
+                return FillDepth<Store::Bits16>(zr, in.x, xe, z, d.depthPaired, lined);
             default:
                 break;
             }
