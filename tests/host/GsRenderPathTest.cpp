@@ -733,7 +733,7 @@ TEST(GsRenderPath, TrianglesSamplingOneColourMatchTheScalarReference)
         s.emplace_back(GS_TEX1_1, linear ? (1 << 5 | 1 << 6) : 0);
         s.emplace_back(GS_CLAMP_1, i % 7 == 6 ? 0 : i % 7 == 5 ? 1 : 1 | 1 << 2); // some repeat
         s.emplace_back(GS_TEST_1, usual ? TestReg(1, 5, 0x40, 0, 0, 0, 2) : TestReg(0, 0, 0, 0, 0, 0, 1));
-        s.emplace_back(GS_PRIM, kPrimTri | kTme | (usual ? kAbe : 0) | (st ? 0 : kFst));
+        s.emplace_back(GS_PRIM, kPrimTri | kTme | (usual ? kAbe : 0u) | (st ? 0u : kFst));
         // One axis alike at every corner, or each corner its own.
         const int     alike = static_cast<int>(rng() % 4); // 1: U, 2: V, 3: both
         const double* nu    = near[rng() % 5];
@@ -829,7 +829,7 @@ TEST(GsRenderPath, SceneStatesMatchTheScalarReference)
             put(GS_PRIM, (sprite ? kPrimSprite
                           : kind ? kPrimTriFan
                                  : kPrimTri) |
-                             (st.tme ? kTme | kFst : 0) | (st.abe ? kAbe : 0) | (iip ? kIip : 0));
+                             (st.tme ? kTme | kFst : 0) | (st.abe ? kAbe : 0u) | (iip ? kIip : 0u));
             const double u0 = any(56), v0 = any(56);
             const int    n  = sprite ? 2 : 3 + static_cast<int>(any(3));
             const u64    x0 = any(200), y0 = any(200);
