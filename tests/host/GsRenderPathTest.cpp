@@ -792,7 +792,7 @@ TEST(GsRenderPath, TrianglesSamplingOneColourMatchTheScalarReference)
         s.emplace_back(GS_TEX1_1, linear ? (1 << 5 | 1 << 6) : 0);
         s.emplace_back(GS_CLAMP_1, i % 7 == 6 ? 0 : i % 7 == 5 ? 1 : 1 | 1 << 2); // some repeat
         s.emplace_back(GS_TEST_1, usual ? TestReg(1, 5, 0x40, 0, 0, 0, 2) : TestReg(0, 0, 0, 0, 0, 0, 1));
-        s.emplace_back(GS_PRIM, kPrimTri | kTme | (usual ? kAbe : 0) | (st ? 0 : kFst));
+        s.emplace_back(GS_PRIM, kPrimTri | kTme | (usual ? kAbe : 0u) | (st ? 0u : kFst));
         // One axis alike at every corner, or each corner its own.
         const int     alike = static_cast<int>(rng() % 4); // 1: U, 2: V, 3: both
         const double* nu    = near[rng() % 5];
@@ -814,4 +814,98 @@ TEST(GsRenderPath, TrianglesSamplingOneColourMatchTheScalarReference)
         }
     }
     ExpectReference(s, 95, {1u, 4u});
+}
+
+// The states a scene draws most, each with a span compiled for it alone:
+// flat colour through a frame mask, textured glows, decal passes, depth
+// fills through masks, the usual state with and without masks, textures
+// under a depth test, and blends over the frame, by FIX or by source alpha. Random colours and alphas from a few values
+// put the alpha and destination alpha tests either way; triangles whose corners sample one texel, shaded alike along
+// their rows, hit the rows passed over whole when their alpha fails.
+TEST(GsRenderPath, SceneStatesMatchTheScalarReference)
+{
+    struct State
+    {
+        const char* name;
+        bool        tme;
+        u64         tfx, tcc;
+        bool        zWrite;
+        u64         ztst, test; // test: the alpha and destination alpha bits
+        bool        abe;
+        u64         alpha, fbmsk, fba;
+    };
+    const u64   kGreater63 = TestReg(1, 6, 63, 0, 0, 0, 0), kDate = 1ull << 14;
+    const u64   kOver     = Alpha(0, 1, 0, 1, 0);
+    const State kStates[] = {
+        {"alpha fill", false, 0, 1, false, 1, 0, false, 0, 0x00FFFFFF, 0},
+        {"glow", true, 0, 1, false, 1, kGreater63, true, kOver, 0, 0},
+        {"masked glow", true, 0, 1, false, 1, kGreater63 | kDate, true, kOver, 0xFF000000u, 0},
+        {"decal", true, 1, 1, false, 2, 0, true, kOver, 0, 0},
+        {"depth fill", false, 0, 1, true, 1, kDate, false, 0, 0xFF000000u, 1},
+        {"depth only", false, 0, 1, true, 1, kDate, false, 0, 0xFFFFFFFFu, 0},
+        {"masked usual", true, 0, 1, true, 2, kGreater63 | kDate, true, kOver, 0xFF000000u, 1},
+        {"usual", true, 0, 1, true, 2, kGreater63, true, kOver, 0, 0},
+        {"over", true, 0, 1, false, 2, 0, true, kOver, 0, 0},
+        {"colour over", true, 0, 0, false, 1, 0, true, kOver, 0, 0},
+        {"highlight", true, 2, 1, false, 2, TestReg(1, 6, 125, 0, 0, 0, 0), true, Alpha(1, 2, 2, 2, 64), 0, 0},
+        {"untextured glow", false, 0, 1, false, 1, kGreater63, true, kOver, 0, 0},
+        {"depth-tested texture", true, 0, 1, false, 2, 0, false, 0, 0, 0},
+        {"blend by FIX", true, 0, 0, false, 1, 0, true, Alpha(0, 2, 2, 1, 90), 0, 0},
+        {"depth-tested blend", true, 0, 1, false, 2, 0, true, Alpha(0, 2, 0, 1, 0), 0, 0},
+        {"masked texture", true, 0, 1, false, 1, kDate, false, 0, 0xFF000000u, 1},
+    };
+    std::mt19937 rng(97);
+    auto         any = [&](unsigned n) { return rng() % n; };
+    for (const State& st : kStates)
+    {
+        SCOPED_TRACE(st.name);
+        Stream s;
+        auto   put = [&](unsigned addr, u64 v) { s.emplace_back(addr, v); };
+        put(GS_PRMODECONT, 1);
+        put(GS_DTHE, 0);
+        put(GS_COLCLAMP, 1);
+        put(GS_PABE, 0);
+        put(GS_SCANMSK, 0);
+        put(GS_XYOFFSET_1, 0);
+        put(GS_SCISSOR_1, Scissor(0, 255, 0, 255));
+        put(GS_FRAME_1, Frame(0, 4, GS_PSMCT32, st.fbmsk));
+        put(GS_TEX0_1, Tex0(64 * 32, 1, GS_PSMCT32, 6, 6, st.tcc, st.tfx));
+        put(GS_CLAMP_1, 1 | 1 << 2);
+        put(GS_ALPHA_1, st.alpha);
+        put(GS_FBA_1, st.fba);
+        for (int i = 0; i < 40; ++i)
+        {
+            if (i % 10 == 0)
+            {
+                // Mostly 32-bit depth; the destination alpha test either way.
+                put(GS_ZBUF_1, Zbuf(32, any(5) ? 0 : 1, !st.zWrite));
+                put(GS_TEST_1, st.test | (any(2) << 15) | (1ull << 16) | (st.ztst << 17));
+            }
+            const unsigned kind = any(3); // triangle, fan or sprite
+            const bool     flat = kind != 2 && any(2), iip = any(2), sprite = kind == 2;
+            // Sprites map texels one to one, nearest, as a decal pass reads them.
+            put(GS_TEX1_1, sprite ? 0 : (1 << 5 | 1 << 6));
+            put(GS_PRIM, (sprite ? kPrimSprite
+                          : kind ? kPrimTriFan
+                                 : kPrimTri) |
+                             (st.tme ? kTme | kFst : 0) | (st.abe ? kAbe : 0u) | (iip ? kIip : 0u));
+            const double u0 = any(56), v0 = any(56);
+            const int    n  = sprite ? 2 : 3 + static_cast<int>(any(3));
+            const u64    x0 = any(200), y0 = any(200);
+            for (int k = 0; k < n; ++k)
+            {
+                static const u64 kLevels[] = {0, 60, 64, 100, 128, 200, 255};
+                const u64        a         = iip || k == 0 ? kLevels[any(7)] : 128;
+                put(GS_RGBAQ, Rgbaq(kLevels[any(7)], kLevels[any(7)], kLevels[any(7)], a));
+                const double x = sprite ? x0 + k * (8 + any(48)) : x0 + any(56),
+                             y = sprite ? y0 + k * 30 : y0 + any(56);
+                if (sprite)
+                    put(GS_UV, Uv(x - x0 + u0, y - y0 + v0));
+                else
+                    put(GS_UV, flat ? Uv(u0 + 0.5, v0 + 0.5) : Uv(u0 + any(8), v0 + any(8)));
+                put(GS_XYZ2, Xyz(x, y, any(4) ? 30000 + any(2000) : rng()));
+            }
+        }
+        ExpectReference(s, 97, {1u, 3u});
+    }
 }

@@ -107,11 +107,7 @@ void PreparePairs(Setup& d)
               ((!d.zRead && !d.zWrite) ||
                (ColumnsOf(zf).lined && zf.pageWShift == ff.pageWShift && zf.pageHShift == ff.pageHShift &&
                 d.zbuf.pageCols == d.frame.pageCols && d.zbuf.unitsPerPage == d.frame.unitsPerPage));
-    if (d.tme && d.zRead && d.zWrite && d.ate && d.abe && d.needDst && tfx == 0 && d.bc == 0 && !d.pabe && !p.keepA &&
-        !p.alphaEq && d.colclamp && d.fbmsk == 0 && !d.date)
-        p.form = Form::Full;
-    else if (d.tme && !d.zRead && !d.zWrite && !d.ate && !d.abe && !d.needDst)
-        p.form = Form::Plain;
+    vec::ChooseForm(d, p);
 }
 
 } // namespace

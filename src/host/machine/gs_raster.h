@@ -90,12 +90,60 @@ struct Rows
 // Common-state spans compiled for a set of flags: any (read from the
 // set-up), or the usual state (modulated texture, depth tested and written,
 // alpha tested by order and kept or dropped whole, blended by source alpha
-// and clamped), or texture alone.
+// and clamped), or texture alone. The forms after those fix every flag
+// (see PairFlag) of a state that scenes draw often.
 enum class Form : uint8_t
 {
     Any,
     Full,
     Plain,
+    AlphaFill,     // flat colour through a frame mask (destination alpha)
+    Glow,          // modulated, alpha-tested and blended over the frame, no depth
+    GlowMasked,    // the same through a frame mask and the destination alpha test
+    Decal,         // decal texture under a depth test, blended over the frame
+    DepthFill,     // colour and depth written through a frame mask, the destination alpha test, FBA
+    DepthOnly,     // depth written, the whole frame masked, the destination alpha test
+    FullMasked,    // the usual state through a frame mask, the destination alpha test, FBA
+    Usual,         // the usual state with GEQUAL and (Cs - Cd) * As + Cd
+    Over,          // modulated, depth-tested (not written) and blended over the frame
+    OverRgb,       // modulated colour only, blended over the frame, no depth
+    ShadedGlow,    // untextured, alpha-tested and blended over the frame, no depth
+    DepthTexture,  // modulated and depth-tested, nothing else
+    FixBlend,      // colour only, blended by FIX, no depth
+    DepthBlend,    // modulated, depth-tested and blended by source alpha (not over the frame)
+    MaskedTexture, // modulated through a frame mask, the destination alpha test, FBA
+};
+constexpr int kForms = 18;
+
+// What the common-state span tests, one bit a flag; a flag is set only where
+// the span reads it (the texture function's only when textured, and so on),
+// so that a state has one word.
+enum PairFlag : uint32_t
+{
+    kPfTex       = 1u << 0,
+    kPfZRead     = 1u << 1,
+    kPfZWrite    = 1u << 2,
+    kPfAte       = 1u << 3,
+    kPfAbe       = 1u << 4,
+    kPfNeedDst   = 1u << 5,
+    kPfDecal     = 1u << 6,
+    kPfHighlight = 1u << 7,
+    kPfTcc       = 1u << 8,  // decal: the texel's alpha
+    kPfModA      = 1u << 9,  // the texel's alpha modulates
+    kPfAlphaEq   = 1u << 10, // the alpha test compares for equality
+    kPfFail      = 1u << 11, // a failed alpha test still writes frame or depth
+    kPfKeepA     = 1u << 12,
+    kPfZGe       = 1u << 13, // depth GEQUAL (else GREATER)
+    kPfZTop      = 1u << 14, // depth bits above 24 are kept
+    kPfOverDst   = 1u << 15,
+    kPfByAs      = 1u << 16, // the blend's C is the source alpha
+    kPfByAd      = 1u << 17, // the blend's C is the frame's alpha
+    kPfPabe      = 1u << 18,
+    kPfDthe      = 1u << 19,
+    kPfColclamp  = 1u << 20, // read only with blend or dither
+    kPfFba       = 1u << 21,
+    kPfMasked    = 1u << 22,
+    kPfDate      = 1u << 23,
 };
 
 // The common-state span's per-primitive constants as 32-bit lane patterns
@@ -112,6 +160,7 @@ struct PairConsts
     bool     overDst; // the alpha formula is (Cs - Cd) * C + Cd
     bool     lined;   // frame and depth (if any) in lined layouts of one page shape
     Form     form;
+    uint32_t flags; // PairFlag bits
 };
 
 struct Setup
@@ -266,7 +315,10 @@ void Coordinates(const Setup& d, const SpanIn& in, float* u, float* v, float* q,
 // The common-state span of queued rows (gs_spans.cpp), by vector width,
 // then whether depth is flat along rows, then form.
 using PairedFn = void (*)(const Setup&, const SpanIn&, const RowSpan*, int, const uint32_t*);
-extern const PairedFn kPaired[2][2][3];
+extern const PairedFn kPaired[2][2][kForms];
+// The state's PairFlag bits and the form that fixes most of them, from the
+// other constants (set first).
+void ChooseForm(const Setup& d, PairConsts& p);
 } // namespace vec
 
 // Whether a primitive's rows go to the common-state span together: its

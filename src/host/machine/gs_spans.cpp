@@ -38,9 +38,27 @@ inline bool AlphaPass(unsigned atst, int a, int ref)
     }
 }
 
+// In a lined layout (see Columns) the pixels of an aligned group of eight
+// lie in four word pairs four words apart from the group's table entry:
+// one word v over the groups of a page that [x, end) holds whole, two
+// masked stores a group. x is even.
+__attribute__((target("avx2"))) void FillLinedGroups(uint32_t* page, const uint32_t* table, uint32_t pwMask, int& x,
+                                                     int end, uint32_t v)
+{
+    const __m256i mine = _mm256_setr_epi32(-1, -1, 0, 0, -1, -1, 0, 0), c = _mm256_set1_epi32(static_cast<int>(v));
+    for (; x & 7 && x + 2 <= end; x += 2)
+        std::memcpy(page + table[static_cast<uint32_t>(x) & pwMask], &c, 8);
+    for (; x + 8 <= end; x += 8)
+    {
+        int* w = reinterpret_cast<int*>(page + table[static_cast<uint32_t>(x) & pwMask]);
+        _mm256_maskstore_epi32(w, mine, c);
+        _mm256_maskstore_epi32(w + 8, mine, c);
+    }
+}
+
 // One depth value over pixels [x, xe) of a row, a page at a time, the
-// store's size known.
-template <Store kStore> void FillDepth(const Row& zr, int x, int xe, uint32_t z, bool paired)
+// store's size known; lined: see FillLinedGroups.
+template <Store kStore> void FillDepth(const Row& zr, int x, int xe, uint32_t z, bool paired, bool lined)
 {
     const uint64_t z2 = z | (static_cast<uint64_t>(z) << 32);
     while (x < xe)
@@ -57,6 +75,8 @@ template <Store kStore> void FillDepth(const Row& zr, int x, int xe, uint32_t z,
                 p[zr.table[static_cast<uint32_t>(x) & zr.pwMask]] = z;
                 ++x;
             }
+            if (lined)
+                FillLinedGroups(p, zr.table, zr.pwMask, x, end, z);
             for (; x + 2 <= end; x += 2)
                 std::memcpy(p + zr.table[static_cast<uint32_t>(x) & zr.pwMask], &z2, 8);
         }
@@ -76,6 +96,8 @@ void FillSpan(const Setup& d, const SpanIn& in)
     const int      xe      = in.x + in.n;
     const uint64_t colour2 = colour | (static_cast<uint64_t>(colour) << 32);
     const bool     paired  = d.framePaired;
+    // (The lined layouts are known of the common state's buffers.)
+    const bool lined = d.usual && d.pairs.lined && g_vectorLevel >= 1;
     for (int x = in.x; x < xe;)
     {
         // A page at a time: one base, then the page's own table.
@@ -95,6 +117,8 @@ void FillSpan(const Setup& d, const SpanIn& in)
                     p[fr.table[static_cast<uint32_t>(x) & fr.pwMask]] = colour;
                     ++x;
                 }
+                if (lined)
+                    FillLinedGroups(p, fr.table, fr.pwMask, x, end, colour);
                 for (; x + 2 <= end; x += 2)
                     std::memcpy(p + fr.table[static_cast<uint32_t>(x) & fr.pwMask], &colour2, 8);
             }
@@ -113,11 +137,11 @@ void FillSpan(const Setup& d, const SpanIn& in)
             switch (d.zbuf.store)
             {
             case Store::Bits32:
-                return FillDepth<Store::Bits32>(zr, in.x, xe, z, d.depthPaired);
+                return FillDepth<Store::Bits32>(zr, in.x, xe, z, d.depthPaired, lined);
             case Store::Bits24:
-                return FillDepth<Store::Bits24>(zr, in.x, xe, z, d.depthPaired);
+                return FillDepth<Store::Bits24>(zr, in.x, xe, z, d.depthPaired, lined);
             case Store::Bits16:
-                return FillDepth<Store::Bits16>(zr, in.x, xe, z, d.depthPaired);
+                return FillDepth<Store::Bits16>(zr, in.x, xe, z, d.depthPaired, lined);
             default:
                 break;
             }
@@ -370,6 +394,24 @@ void DitherClampSpan(const Setup& d, const SpanIn& in, Scratch& w, int n)
             w.G[i] &= 255;
             w.B[i] &= 255;
         }
+}
+
+// The alpha of a pixel shaded a (16.16) whose texel (if textured) is texel,
+// as the texture step leaves it.
+int RowAlpha(const Setup& d, uint32_t texel, int32_t a)
+{
+    const int af = Clamp255(a >> 16), ta = static_cast<int>(texel >> 24);
+    if (!d.tme || !d.tex.tcc)
+        return af;
+    switch (d.tex.tfx)
+    {
+    case 0:
+        return std::min(255, (af * ta) >> 7);
+    case 2:
+        return std::min(255, ta + af);
+    default:
+        return ta;
+    }
 }
 
 // Stores the packed pixels (w.tex) and depths that pass.
@@ -1203,7 +1245,7 @@ GS_INLINE void BlendPair(const typename V::I& cs, const typename V::I& cd, const
 // is done once. Lanes outside a span belong to the same row of the same
 // buffer, which only this thread draws. A row's texels start at tex + at
 // and may be read up to N - 1 entries before and after them.
-template <class V, Form kForm, bool kZFlat>
+template <class V, class K, bool kZFlat>
 GS_INLINE void PairedRows(const Setup& d, const SpanIn& in, const RowSpan* rows, int count, const uint32_t* tex)
 {
     using I              = typename V::I;
@@ -1223,19 +1265,25 @@ GS_INLINE void PairedRows(const Setup& d, const SpanIn& in, const RowSpan* rows,
     const uint32_t    dr = static_cast<uint32_t>(in.dr), dg = static_cast<uint32_t>(in.dg),
                    db = static_cast<uint32_t>(in.db), da = static_cast<uint32_t>(in.da);
     const I sr = V::Set(N * dr), sg = V::Set(N * dg), sb = V::Set(N * db), sa = V::Set(N * da);
-    // Flags the form fixes, so that its groups test none of them.
-    const bool full = kForm == Form::Full, plain = kForm == Form::Plain, any = kForm == Form::Any;
-    const bool tme = full || plain || d.tme, zRead = full || (any && d.zRead), zWrite = full || (any && d.zWrite);
-    const bool ate = full || (any && d.ate), abe = full || (any && d.abe), needDst = full || (any && d.needDst);
-    const bool decal = !full && d.tex.tfx == 1, highlight = !full && d.tex.tfx >= 2;
-    const bool alphaEq = !full && p.alphaEq, keepA = !full && p.keepA, byAs = full || d.bc == 0;
-    const bool pabe = !full && d.pabe, colclamp = full || d.colclamp;
+    // Flags the form fixes are constants, so that its groups test none of them.
+    const uint32_t flags = (p.flags & ~K::kKnown) | K::kSet;
+    const bool     tme = flags & kPfTex, zRead = flags & kPfZRead, zWrite = flags & kPfZWrite;
+    const bool     ate = flags & kPfAte, abe = flags & kPfAbe, needDst = flags & kPfNeedDst;
+    const bool     decal = flags & kPfDecal, highlight = flags & kPfHighlight, tcc = flags & kPfTcc;
+    const bool     modA = flags & kPfModA, alphaEq = flags & kPfAlphaEq, fail = flags & kPfFail;
+    const bool     keepA = flags & kPfKeepA, zGe = flags & kPfZGe, zTop = flags & kPfZTop;
+    const bool     overDst = flags & kPfOverDst, byAs = flags & kPfByAs, byAd = flags & kPfByAd;
+    const bool     pabe = flags & kPfPabe, dthe = flags & kPfDthe, colclamp = flags & kPfColclamp;
+    const bool     fba = flags & kPfFba;
     // The frame mask and the destination alpha test (both read the frame).
-    const bool masked = any && p.fbKeep != 0, date = any && d.date;
+    const bool masked = flags & kPfMasked, date = flags & kPfDate;
     // Colours that do not change along a row are clamped once, as the ramps
     // would clamp them at every pixel.
     const bool ramps = d.iip && (dr | dg | db | da) != 0;
     const bool depth = zRead || zWrite;
+    // Where neither the texels nor the shading vary the alpha along a row, a
+    // row whose alpha fails a test that then writes nothing is passed over.
+    const bool alphaRows = ate && !fail && (!tme || (in.flat && !in.direct)) && !(d.iip && in.da != 0);
     const Rows fb(d.frame), zb(d.zbuf);
     // In lined layouts, which share the page shape, the depth buffer lies a
     // fixed number of words from the frame and its table a fixed number of
@@ -1248,6 +1296,8 @@ GS_INLINE void PairedRows(const Setup& d, const SpanIn& in, const RowSpan* rows,
     __m128i lastRgba = _mm_setzero_si128();
     for (const RowSpan* row = rows; row != rows + count; ++row)
     {
+        if (alphaRows && !AlphaPass(d.atst, RowAlpha(d, in.texel, row->a), static_cast<int>(d.aref)))
+            continue;
         // Groups start at the even pixel at or before the span when they all
         // stay in one page of each buffer (word pairs are what the loads
         // need), else at x & ~(N - 1), so that none straddles a page. Half
@@ -1292,7 +1342,7 @@ GS_INLINE void PairedRows(const Setup& d, const SpanIn& in, const RowSpan* rows,
         // a row, z0 + 0 * i being z0 in every lane.
         const I zRow = depth && kZFlat ? V::Depth(zi, z0, dz, zmax, p.zWide) : zero;
 
-        if (d.dthe)
+        if (dthe)
         {
             // Lane k is pixel xa + k.
             const int* dr4   = d.dither[row->y & 3];
@@ -1402,174 +1452,192 @@ GS_INLINE void PairedRows(const Setup& d, const SpanIn& in, const RowSpan* rows,
                     if (zRead)
                     {
                         // (Only 24-bit depths have bits to leave.)
-                        const I old = V::Xor(p.zTop ? V::And(zold, V::Set(p.zLow)) : zold, sign);
+                        const I old = V::Xor(zTop ? V::And(zold, V::Set(p.zLow)) : zold, sign);
                         const I zx  = V::Xor(zv, sign);
-                        live        = d.ztst == 2 ? V::AndNot(V::Gt32(old, zx), live) : V::And(V::Gt32(zx, old), live);
+                        live        = zGe ? V::AndNot(V::Gt32(old, zx), live) : V::And(V::Gt32(zx, old), live);
                     }
                 }
-                I mFb = live, mZ = zWrite ? live : zero, mKeep = zero;
+                // A group whose every pixel fails the depth test changes
+                // nothing: only the ramps move on (a scene's passes over
+                // what is drawn already fail whole groups most of the time).
+                if (zRead && V::Mask(live) == 0)
+                {
+                    if (ramps)
+                    {
+                        r = V::Add32(r, sr);
+                        g = V::Add32(g, sg);
+                        b = V::Add32(b, sb);
+                        a = V::Add32(a, sa);
+                    }
+                }
+                else
+                {
+                    I mFb = live, mZ = zWrite ? live : zero, mKeep = zero;
 
-                I rb = rbFlat, ga = gaFlat;
-                if (ramps)
-                {
-                    PairChannels<V>(r, b, rb);
-                    PairChannels<V>(g, a, ga);
-                    r = V::Add32(r, sr);
-                    g = V::Add32(g, sg);
-                    b = V::Add32(b, sb);
-                    a = V::Add32(a, sa);
-                }
-                if (tme)
-                {
-                    const I tx  = V::LoadTexels(t);
-                    const I trb = V::And(tx, lo8), tga = V::Srl16(tx, 8);
-                    if (decal)
+                    I rb = rbFlat, ga = gaFlat;
+                    if (ramps)
                     {
-                        rb = trb;
-                        ga = d.tex.tcc ? tga : V::Or(V::And(tga, gLane), V::And(ga, aLane));
+                        PairChannels<V>(r, b, rb);
+                        PairChannels<V>(g, a, ga);
+                        r = V::Add32(r, sr);
+                        g = V::Add32(g, sg);
+                        b = V::Add32(b, sb);
+                        a = V::Add32(a, sa);
                     }
-                    else
+                    if (tme)
                     {
-                        const I af = V::SpreadAlpha(ga); // the shaded alpha
-                        // (The texel's alpha alone when it modulates.)
-                        const I mul = p.mulSel == ~0u ? tga : V::Or(V::And(tga, V::Set(p.mulSel)), V::Set(p.mulConst));
-                        rb          = V::Srl16(V::Mullo16(rb, trb), 7);
-                        ga          = V::Srl16(V::Mullo16(ga, mul), 7);
-                        if (highlight)
+                        const I tx  = V::LoadTexels(t);
+                        const I trb = V::And(tx, lo8), tga = V::Srl16(tx, 8);
+                        if (decal)
                         {
-                            rb = V::Add16(rb, af);
-                            ga = V::Add16(ga, V::Or(V::And(af, gLane), V::And(tga, V::Set(p.addAlpha))));
+                            rb = trb;
+                            ga = tcc ? tga : V::Or(V::And(tga, gLane), V::And(ga, aLane));
                         }
-                        rb = V::Min16(rb, w255);
-                        ga = V::Min16(ga, w255);
-                    }
-                }
-                if (ate)
-                {
-                    const I hit  = alphaEq ? V::Eq16(ga, V::Set(p.aK)) : V::Gt16(ga, V::Set(p.aK));
-                    const I pass = V::Sra32(V::Xor(hit, V::Set(p.aInvert)), 16);
-                    if (p.failFb | p.failZ)
-                    {
-                        mFb = V::And(mFb, V::Or(pass, V::Set(p.failFb)));
-                        mZ  = V::And(mZ, V::Or(pass, V::Set(p.failZ)));
-                    }
-                    else
-                    {
-                        mFb = V::And(mFb, pass);
-                        mZ  = V::And(mZ, pass);
-                    }
-                    if (keepA)
-                        mKeep = V::AndNot(pass, V::Set(0xFF000000u));
-                }
-                I dv = zero;
-                if constexpr (kWay != 0)
-                    dv = V::template LoadRow<kWay == 2>(fp + *ft - (kWay == 2 ? 2 : 0));
-                else if (needDst)
-                    dv = V::LoadPairs(fp, ft);
-                if (date)
-                {
-                    const I ok = V::Sra32(V::Xor(dv, V::Set(d.datm ? 0u : ~0u)), 31);
-                    mFb        = V::And(mFb, ok);
-                    mZ         = V::And(mZ, ok);
-                }
-                if (abe)
-                {
-                    const I drb = V::And(dv, lo8), dga = V::Srl16(dv, 8);
-                    const I as = V::SpreadAlpha(ga);
-                    const I c8 =
-                        byAs ? V::Sll16(as, 3) : (d.bc == 1 ? V::Sll16(V::SpreadAlpha(dga), 3) : V::Set(p.fix8));
-                    I vrb, vga;
-                    if (p.overDst)
-                    {
-                        // (Cs - Cd) * C + Cd; the alpha lanes keep the source alpha.
-                        vrb = V::Add16(V::Mulhi16(V::Sll16(V::Sub16(rb, drb), 6), c8), drb);
-                        vga = V::Add16(V::Mulhi16(V::Sll16(V::And(V::Sub16(ga, dga), gLane), 6), c8),
-                                       V::GreenAlpha(dga, ga));
-                    }
-                    else
-                    {
-                        BlendPair<V>(rb, drb, c8, V::Set(p.ksRb), V::Set(p.kdRb), V::Set(p.msRb), V::Set(p.mdRb), vrb);
-                        BlendPair<V>(ga, dga, c8, V::Set(p.ksGa), V::Set(p.kdGa), V::Set(p.msGa), V::Set(p.mdGa), vga);
-                    }
-                    if (pabe)
-                    {
-                        const I keep = V::Gt16(V::Set(Halves(0x80, 0x80)), as);
-                        rb           = V::Or(V::And(keep, rb), V::AndNot(keep, vrb));
-                        ga           = V::Or(V::And(keep, ga), V::AndNot(keep, vga));
-                    }
-                    else
-                    {
-                        rb = vrb;
-                        ga = vga;
-                    }
-                }
-                if ((abe || d.dthe))
-                {
-                    if (d.dthe)
-                    {
-                        rb = V::Add16(rb, dmRb);
-                        ga = V::Add16(ga, dmGa);
-                    }
-                    if (colclamp)
-                    {
-                        rb = V::Min16(V::Max16(rb, zero), w255);
-                        ga = V::Min16(V::Max16(ga, zero), w255);
-                    }
-                    else
-                    {
-                        rb = V::And(rb, w255);
-                        ga = V::And(ga, w255);
-                    }
-                }
-                I px = V::Or(rb, V::Sll16(ga, 8));
-                if (p.fba)
-                    px = V::Or(px, V::Set(p.fba));
-
-                if constexpr (kWay != 0)
-                {
-                    // Whole half lines go back, dead lanes as they were: no
-                    // branch on which lanes live, which the ends of rows
-                    // would mispredict.
-                    if (keepA || masked)
-                    {
-                        const I keep = masked ? V::Or(mKeep, V::Set(p.fbKeep)) : mKeep;
-                        px           = V::Or(V::And(keep, dv), V::AndNot(keep, px));
-                    }
-                    V::template StoreRow<kWay == 2>(fp + *ft - (kWay == 2 ? 2 : 0), V::Select(mFb, px, dv));
-                    if (zWrite)
-                    {
-                        const I zn = p.zTop ? V::Or(V::And(zold, V::Set(p.zTop)), zv) : zv;
-                        V::template StoreRow<kWay == 2>(fp + zUnits + ft[zEntries] - (kWay == 2 ? 2 : 0),
-                                                        V::Select(mZ, zn, zold));
-                    }
-                }
-                else if (const int fbBits = V::Mask(mFb))
-                {
-                    if constexpr (kWay == 0)
-                        if (!needDst && fbBits != (1 << N) - 1)
-                            dv = V::LoadPairs(fp, ft);
-                    if (keepA || masked)
-                    {
-                        const I keep = masked ? V::Or(mKeep, V::Set(p.fbKeep)) : mKeep;
-                        px           = V::Or(V::And(keep, dv), V::AndNot(keep, px));
-                    }
-                    px = fbBits == (1 << N) - 1 ? px : V::Or(V::And(mFb, px), V::AndNot(mFb, dv));
-                    if constexpr (kWay != 0)
-                        V::template StoreRow<kWay == 2>(fp + *ft - (kWay == 2 ? 2 : 0), px);
-                    else
-                        V::StorePairs(fp, ft, px);
-                }
-                if (kWay == 0 && zWrite)
-                {
-                    const int zBits = V::Mask(mZ);
-                    if (zBits)
-                    {
-                        I zn = p.zTop ? V::Or(V::And(zold, V::Set(p.zTop)), zv) : zv;
-                        zn   = zBits == (1 << N) - 1 ? zn : V::Or(V::And(mZ, zn), V::AndNot(mZ, zold));
-                        if constexpr (kWay != 0)
-                            V::template StoreRow<kWay == 2>(fp + zUnits + ft[zEntries] - (kWay == 2 ? 2 : 0), zn);
                         else
-                            V::StorePairs(zp, zt, zn);
+                        {
+                            const I af = V::SpreadAlpha(ga); // the shaded alpha
+                            // (The texel's alpha alone when it modulates.)
+                            const I mul = modA ? tga : V::Or(V::And(tga, V::Set(p.mulSel)), V::Set(p.mulConst));
+                            rb          = V::Srl16(V::Mullo16(rb, trb), 7);
+                            ga          = V::Srl16(V::Mullo16(ga, mul), 7);
+                            if (highlight)
+                            {
+                                rb = V::Add16(rb, af);
+                                ga = V::Add16(ga, V::Or(V::And(af, gLane), V::And(tga, V::Set(p.addAlpha))));
+                            }
+                            rb = V::Min16(rb, w255);
+                            ga = V::Min16(ga, w255);
+                        }
+                    }
+                    if (ate)
+                    {
+                        const I hit  = alphaEq ? V::Eq16(ga, V::Set(p.aK)) : V::Gt16(ga, V::Set(p.aK));
+                        const I pass = V::Sra32(V::Xor(hit, V::Set(p.aInvert)), 16);
+                        if (fail)
+                        {
+                            mFb = V::And(mFb, V::Or(pass, V::Set(p.failFb)));
+                            mZ  = V::And(mZ, V::Or(pass, V::Set(p.failZ)));
+                        }
+                        else
+                        {
+                            mFb = V::And(mFb, pass);
+                            mZ  = V::And(mZ, pass);
+                        }
+                        if (keepA)
+                            mKeep = V::AndNot(pass, V::Set(0xFF000000u));
+                    }
+                    I dv = zero;
+                    if constexpr (kWay != 0)
+                        dv = V::template LoadRow<kWay == 2>(fp + *ft - (kWay == 2 ? 2 : 0));
+                    else if (needDst)
+                        dv = V::LoadPairs(fp, ft);
+                    if (date)
+                    {
+                        const I ok = V::Sra32(V::Xor(dv, V::Set(d.datm ? 0u : ~0u)), 31);
+                        mFb        = V::And(mFb, ok);
+                        mZ         = V::And(mZ, ok);
+                    }
+                    if (abe)
+                    {
+                        const I drb = V::And(dv, lo8), dga = V::Srl16(dv, 8);
+                        const I as = V::SpreadAlpha(ga);
+                        const I c8 =
+                            byAs ? V::Sll16(as, 3) : (byAd ? V::Sll16(V::SpreadAlpha(dga), 3) : V::Set(p.fix8));
+                        I vrb, vga;
+                        if (overDst)
+                        {
+                            // (Cs - Cd) * C + Cd; the alpha lanes keep the source alpha.
+                            vrb = V::Add16(V::Mulhi16(V::Sll16(V::Sub16(rb, drb), 6), c8), drb);
+                            vga = V::Add16(V::Mulhi16(V::Sll16(V::And(V::Sub16(ga, dga), gLane), 6), c8),
+                                           V::GreenAlpha(dga, ga));
+                        }
+                        else
+                        {
+                            BlendPair<V>(rb, drb, c8, V::Set(p.ksRb), V::Set(p.kdRb), V::Set(p.msRb), V::Set(p.mdRb),
+                                         vrb);
+                            BlendPair<V>(ga, dga, c8, V::Set(p.ksGa), V::Set(p.kdGa), V::Set(p.msGa), V::Set(p.mdGa),
+                                         vga);
+                        }
+                        if (pabe)
+                        {
+                            const I keep = V::Gt16(V::Set(Halves(0x80, 0x80)), as);
+                            rb           = V::Or(V::And(keep, rb), V::AndNot(keep, vrb));
+                            ga           = V::Or(V::And(keep, ga), V::AndNot(keep, vga));
+                        }
+                        else
+                        {
+                            rb = vrb;
+                            ga = vga;
+                        }
+                    }
+                    if (abe || dthe)
+                    {
+                        if (dthe)
+                        {
+                            rb = V::Add16(rb, dmRb);
+                            ga = V::Add16(ga, dmGa);
+                        }
+                        if (colclamp)
+                        {
+                            rb = V::Min16(V::Max16(rb, zero), w255);
+                            ga = V::Min16(V::Max16(ga, zero), w255);
+                        }
+                        else
+                        {
+                            rb = V::And(rb, w255);
+                            ga = V::And(ga, w255);
+                        }
+                    }
+                    I px = V::Or(rb, V::Sll16(ga, 8));
+                    if (fba)
+                        px = V::Or(px, V::Set(p.fba));
+
+                    if constexpr (kWay != 0)
+                    {
+                        // Whole half lines go back, dead lanes as they were: no
+                        // branch on which lanes live, which the ends of rows
+                        // would mispredict.
+                        if (keepA || masked)
+                        {
+                            const I keep = masked ? V::Or(mKeep, V::Set(p.fbKeep)) : mKeep;
+                            px           = V::Or(V::And(keep, dv), V::AndNot(keep, px));
+                        }
+                        V::template StoreRow<kWay == 2>(fp + *ft - (kWay == 2 ? 2 : 0), V::Select(mFb, px, dv));
+                        if (zWrite)
+                        {
+                            const I zn = zTop ? V::Or(V::And(zold, V::Set(p.zTop)), zv) : zv;
+                            V::template StoreRow<kWay == 2>(fp + zUnits + ft[zEntries] - (kWay == 2 ? 2 : 0),
+                                                            V::Select(mZ, zn, zold));
+                        }
+                    }
+                    else if (const int fbBits = V::Mask(mFb))
+                    {
+                        if constexpr (kWay == 0)
+                            if (!needDst && fbBits != (1 << N) - 1)
+                                dv = V::LoadPairs(fp, ft);
+                        if (keepA || masked)
+                        {
+                            const I keep = masked ? V::Or(mKeep, V::Set(p.fbKeep)) : mKeep;
+                            px           = V::Or(V::And(keep, dv), V::AndNot(keep, px));
+                        }
+                        px = fbBits == (1 << N) - 1 ? px : V::Or(V::And(mFb, px), V::AndNot(mFb, dv));
+                        if constexpr (kWay != 0)
+                            V::template StoreRow<kWay == 2>(fp + *ft - (kWay == 2 ? 2 : 0), px);
+                        else
+                            V::StorePairs(fp, ft, px);
+                    }
+                    if (kWay == 0 && zWrite)
+                    {
+                        const int zBits = V::Mask(mZ);
+                        if (zBits)
+                        {
+                            I zn = zTop ? V::Or(V::And(zold, V::Set(p.zTop)), zv) : zv;
+                            zn   = zBits == (1 << N) - 1 ? zn : V::Or(V::And(mZ, zn), V::AndNot(mZ, zold));
+                            if constexpr (kWay != 0)
+                                V::template StoreRow<kWay == 2>(fp + zUnits + ft[zEntries] - (kWay == 2 ? 2 : 0), zn);
+                            else
+                                V::StorePairs(zp, zt, zn);
+                        }
                     }
                 }
                 live = x + N == xa + lastAt ? V::Gt32(V::Set(static_cast<uint32_t>(xe - x - N)), lanes) : V::Set(~0u);
@@ -1603,35 +1671,150 @@ GS_INLINE void PairedRows(const Setup& d, const SpanIn& in, const RowSpan* rows,
     }
 }
 
-template <Form kForm, bool kZFlat>
+// The flags a form fixes (kKnown) and those of them set (kSet).
+template <uint32_t kKnownBits, uint32_t kSetBits> struct Fixed
+{
+    static constexpr uint32_t kKnown = kKnownBits, kSet = kSetBits;
+};
+constexpr uint32_t kAllFlags            = (kPfDate << 1) - 1;
+constexpr uint32_t kOverDst             = kPfAbe | kPfOverDst | kPfByAs | kPfNeedDst | kPfColclamp;
+constexpr uint32_t kTexMod              = kPfTex | kPfModA;
+constexpr uint32_t kGlow                = kTexMod | kPfAte | kOverDst;
+constexpr uint32_t kUsual               = kTexMod | kPfZRead | kPfZGe | kPfZWrite | kPfAte | kOverDst;
+constexpr uint32_t kFrameOps            = kPfMasked | kPfDate | kPfFba;
+template <uint32_t kBits> using Exactly = Fixed<kAllFlags, kBits>;
+
+// By Form.
+using FormAny       = Fixed<0, 0>;
+using FormFull      = Fixed<kPfTex | kPfZRead | kPfZWrite | kPfAte | kPfAbe | kPfNeedDst | kPfDecal | kPfHighlight |
+                           kPfAlphaEq | kPfKeepA | kPfByAs | kPfByAd | kPfPabe | kPfColclamp | kPfMasked | kPfDate,
+                       kPfTex | kPfZRead | kPfZWrite | kPfAte | kPfAbe | kPfNeedDst | kPfByAs | kPfColclamp>;
+using FormPlain     = Fixed<kPfTex | kPfZRead | kPfZWrite | kPfAte | kPfAbe | kPfNeedDst | kPfMasked | kPfDate, kPfTex>;
+using FormAlphaFill = Exactly<kPfNeedDst | kPfMasked>;
+using FormGlow      = Exactly<kGlow>;
+using FormGlowMasked    = Exactly<kGlow | kPfMasked | kPfDate>;
+using FormDecal         = Exactly<kPfTex | kPfDecal | kPfTcc | kPfZRead | kPfZGe | kOverDst>;
+using FormDepthFill     = Exactly<kPfZWrite | kPfNeedDst | kFrameOps>;
+using FormDepthOnly     = Exactly<kPfZWrite | kPfNeedDst | kPfMasked | kPfDate>;
+using FormFullMasked    = Exactly<kUsual | kFrameOps>;
+using FormUsual         = Exactly<kUsual>;
+using FormOver          = Exactly<kTexMod | kPfZRead | kPfZGe | kOverDst>;
+using FormOverRgb       = Exactly<kPfTex | kOverDst>;
+using FormShadedGlow    = Exactly<kPfAte | kOverDst>;
+using FormDepthTexture  = Exactly<kTexMod | kPfZRead | kPfZGe>;
+using FormFixBlend      = Exactly<kPfTex | kPfAbe | kPfNeedDst | kPfColclamp>;
+using FormDepthBlend    = Exactly<kTexMod | kPfZRead | kPfZGe | kPfAbe | kPfByAs | kPfNeedDst | kPfColclamp>;
+using FormMaskedTexture = Exactly<kTexMod | kPfNeedDst | kFrameOps>;
+
+// Every form, in Form's order: X(F, Z, K) for each.
+// clang-format off
+#define GS_ALL_FORMS(X, F, Z) \
+    X(F, Z, FormAny) \
+    X(F, Z, FormFull) \
+    X(F, Z, FormPlain) \
+    X(F, Z, FormAlphaFill) \
+    X(F, Z, FormGlow) \
+    X(F, Z, FormGlowMasked) \
+    X(F, Z, FormDecal) \
+    X(F, Z, FormDepthFill) \
+    X(F, Z, FormDepthOnly) \
+    X(F, Z, FormFullMasked) \
+    X(F, Z, FormUsual) \
+    X(F, Z, FormOver) \
+    X(F, Z, FormOverRgb) \
+    X(F, Z, FormShadedGlow) \
+    X(F, Z, FormDepthTexture) \
+    X(F, Z, FormFixBlend) \
+    X(F, Z, FormDepthBlend) \
+    X(F, Z, FormMaskedTexture)
+// clang-format on
+#define GS_KNOWN(F, Z, K) K::kKnown,
+#define GS_SET(F, Z, K) K::kSet,
+constexpr uint32_t kFormKnown[] = {GS_ALL_FORMS(GS_KNOWN, , )}, kFormSet[] = {GS_ALL_FORMS(GS_SET, , )};
+static_assert(sizeof(kFormKnown) == sizeof(uint32_t) * kForms, "a form each");
+#undef GS_KNOWN
+#undef GS_SET
+
+template <class K, bool kZFlat>
 void Paired(const Setup& d, const SpanIn& in, const RowSpan* rows, int count, const uint32_t* tex)
 {
-    PairedRows<V4, kForm, kZFlat>(d, in, rows, count, tex);
+    PairedRows<V4, K, kZFlat>(d, in, rows, count, tex);
 }
 
 #if defined(__clang__)
 // clang wants every function that handles the eight-lane values compiled for
 // AVX2, and the span template is shared with the four-lane form: clang builds
 // (the fuzz targets) draw these spans with the SSE2 form.
-template <Form kForm, bool kZFlat>
+template <class K, bool kZFlat>
 void PairedAvx2(const Setup& d, const SpanIn& in, const RowSpan* rows, int count, const uint32_t* tex)
 {
-    PairedRows<V4, kForm, kZFlat>(d, in, rows, count, tex);
+    PairedRows<V4, K, kZFlat>(d, in, rows, count, tex);
 }
 #else
-template <Form kForm, bool kZFlat>
+template <class K, bool kZFlat>
 GS_AVX2 void PairedAvx2(const Setup& d, const SpanIn& in, const RowSpan* rows, int count, const uint32_t* tex)
 {
-    PairedRows<V8, kForm, kZFlat>(d, in, rows, count, tex);
+    PairedRows<V8, K, kZFlat>(d, in, rows, count, tex);
 }
 #endif
 
-constexpr PairedFn kPaired[2][2][3] = {
-    {{Paired<Form::Any, false>, Paired<Form::Full, false>, Paired<Form::Plain, false>},
-     {Paired<Form::Any, true>, Paired<Form::Full, true>, Paired<Form::Plain, true>}},
-    {{PairedAvx2<Form::Any, false>, PairedAvx2<Form::Full, false>, PairedAvx2<Form::Plain, false>},
-     {PairedAvx2<Form::Any, true>, PairedAvx2<Form::Full, true>, PairedAvx2<Form::Plain, true>}},
+// Forms without depth are compiled once, for a flat depth.
+template <class K>
+constexpr bool kDepthless = (K::kKnown & (kPfZRead | kPfZWrite)) == (kPfZRead | kPfZWrite) &&
+                            (K::kSet & (kPfZRead | kPfZWrite)) == 0;
+#define GS_FORM(F, Z, K) F<K, (Z) || kDepthless<K>>,
+constexpr PairedFn kPaired[2][2][kForms] = {
+    {{GS_ALL_FORMS(GS_FORM, Paired, false)}, {GS_ALL_FORMS(GS_FORM, Paired, true)}},
+    {{GS_ALL_FORMS(GS_FORM, PairedAvx2, false)}, {GS_ALL_FORMS(GS_FORM, PairedAvx2, true)}},
 };
+#undef GS_FORM
+#undef GS_ALL_FORMS
+
+void ChooseForm(const Setup& d, PairConsts& p)
+{
+    uint32_t f = 0;
+    if (d.tme)
+    {
+        f |= kPfTex;
+        if (d.tex.tfx == 1)
+            f |= kPfDecal | (d.tex.tcc ? kPfTcc : 0u);
+        else
+            f |= (d.tex.tfx >= 2 ? kPfHighlight : 0u) | (p.mulSel == ~0u ? kPfModA : 0u);
+    }
+    if (d.zRead)
+        f |= kPfZRead | (d.ztst == 2 ? kPfZGe : 0u);
+    if (d.zWrite)
+        f |= kPfZWrite;
+    if ((d.zRead || d.zWrite) && p.zTop)
+        f |= kPfZTop;
+    if (d.ate)
+        f |= kPfAte | (p.alphaEq ? kPfAlphaEq : 0u) | ((p.failFb | p.failZ) ? kPfFail : 0u) | (p.keepA ? kPfKeepA : 0u);
+    if (d.abe)
+        f |= kPfAbe | (p.overDst ? kPfOverDst : 0u) | (d.bc == 0 ? kPfByAs : 0u) | (d.bc == 1 ? kPfByAd : 0u) |
+             (d.pabe ? kPfPabe : 0u);
+    if (d.dthe)
+        f |= kPfDthe;
+    if ((d.abe || d.dthe) && d.colclamp)
+        f |= kPfColclamp;
+    if (d.needDst)
+        f |= kPfNeedDst;
+    if (p.fba)
+        f |= kPfFba;
+    if (p.fbKeep)
+        f |= kPfMasked;
+    if (d.date)
+        f |= kPfDate;
+    p.flags = f;
+    // The form that fixes every flag of the state, else the first that fixes some.
+    p.form = Form::Any;
+    for (int k = 1; k < kForms; ++k)
+        if ((f & kFormKnown[k]) == kFormSet[k])
+        {
+            p.form = static_cast<Form>(k);
+            if (kFormKnown[k] == kAllFlags)
+                break;
+        }
+}
 
 #undef GS_INLINE
 #undef GS_AVX2
