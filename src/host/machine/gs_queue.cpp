@@ -6,17 +6,17 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <condition_variable>
 #include <cpuid.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <immintrin.h>
-#include <mutex>
+#include <linux/futex.h>
 #include <new>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <type_traits>
 #include <unistd.h>
@@ -439,25 +439,49 @@ template <class Done> void WaitUntil(Done done)
     }
 }
 
+// Sleeps while *word holds `value` (or until woken).
+void FutexWait(std::atomic<uint32_t>& word, uint32_t value)
+{
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAIT_PRIVATE, value, nullptr, nullptr, 0);
+}
+
+void FutexWake(std::atomic<uint32_t>& word)
+{
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+}
+
 // Never destroyed: workers may still wait on it at exit. The host's own
-// allocator keeps it out of the game's heap.
+// allocator keeps it out of the game's heap. No lock: a job is published
+// by its pointer and a generation count, and a worker sleeps on a word of
+// its own, woken by the calling thread (worker 1) or by the worker above it
+// in a tree (worker i wakes 2i and 2i + 1), so the calling thread makes one
+// wake-up call a queue at most and the others are spread over the workers.
 struct Pool
 {
-    std::mutex              m;
-    std::condition_variable go;
-    std::atomic<uint32_t>   generation{0};
-    Job*                    job      = nullptr; // guarded by m
-    unsigned                jobSlots = 0;       // workers 1..jobSlots take part; guarded by m
-    uint32_t                asleep   = 0;       // bit i: worker i waits on go; guarded by m
-    std::atomic<uint32_t>   sleepers{0};        // asleep, for reading without m
-    unsigned                started              = 0;
-    Scratch*                scratch[kMaxThreads] = {};
-    pid_t                   owner                = 0;
+    std::atomic<uint32_t> generation{0};
+    std::atomic<Job*>     job{nullptr};
+    std::atomic<uint32_t> asleep{0}; // bit i: worker i sleeps or is about to
+    struct alignas(64) Bell
+    {
+        std::atomic<uint32_t> rung{0};
+    };
+    Bell     bell[kMaxThreads];
+    unsigned started              = 0;
+    Scratch* scratch[kMaxThreads] = {};
+    pid_t    owner                = 0;
 
     static void* Worker(void* arg);
     void         Ensure(unsigned n);
     void         Start(Job& j, unsigned threads);
     void         Finish(Job& j);
+    // Wakes worker i if it sleeps.
+    void Wake(unsigned i)
+    {
+        if (!(asleep.load(std::memory_order_seq_cst) >> i & 1))
+            return;
+        bell[i].rung.store(1, std::memory_order_seq_cst);
+        FutexWake(bell[i].rung);
+    }
 };
 
 struct WorkerArg
@@ -471,8 +495,9 @@ void* Pool::Worker(void* arg)
     Pool&          p     = *static_cast<WorkerArg*>(arg)->pool;
     const unsigned index = static_cast<WorkerArg*>(arg)->index;
     std::free(arg);
-    uint32_t seen = 0;
-    bool     used = true; // in the last job
+    const uint32_t bit  = 1u << index;
+    uint32_t       seen = 0;
+    bool           used = true; // in the last job
     for (;;)
     {
         // Work comes often while a frame is drawn, and waking a sleeper
@@ -483,35 +508,32 @@ void* Pool::Worker(void* arg)
         const bool spin = used && !g_crowded.load(std::memory_order_relaxed);
         for (int i = 0; spin && i < 8000 && p.generation.load(std::memory_order_acquire) == seen; ++i)
             _mm_pause();
-        Job* j          = nullptr;
-        bool wakeOthers = false;
+        while (p.generation.load(std::memory_order_seq_cst) == seen)
         {
-            std::unique_lock<std::mutex> lock(p.m);
-            const auto                   wanted = [&]
-            { return p.generation.load(std::memory_order_relaxed) != seen && index <= p.jobSlots; };
-            if (!wanted())
+            p.bell[index].rung.store(0, std::memory_order_seq_cst);
+            p.asleep.fetch_or(bit, std::memory_order_seq_cst);
+            if (p.generation.load(std::memory_order_seq_cst) == seen)
+                FutexWait(p.bell[index].rung, 0);
+            p.asleep.fetch_and(~bit, std::memory_order_seq_cst);
+        }
+        seen = p.generation.load(std::memory_order_acquire);
+        // The job is taken only while it is still the one published: the
+        // calling thread clears the pointer before it waits for its users.
+        Job* j = p.job.load(std::memory_order_seq_cst);
+        if (j)
+        {
+            j->users.fetch_add(1, std::memory_order_seq_cst);
+            if (p.job.load(std::memory_order_seq_cst) != j || index > j->owners)
             {
-                p.asleep |= 1u << index;
-                p.sleepers.store(p.asleep, std::memory_order_relaxed);
-                p.go.wait(lock, wanted);
-                p.asleep &= ~(1u << index);
-                p.sleepers.store(p.asleep, std::memory_order_relaxed);
-                // The calling thread woke one worker; waking the rest costs
-                // a worker the time instead of the thread filling queues.
-                wakeOthers = (p.asleep & ((2u << p.jobSlots) - 2)) != 0;
-            }
-            seen = p.generation.load(std::memory_order_relaxed);
-            if (p.job)
-            {
-                j = p.job;
-                j->users.fetch_add(1, std::memory_order_relaxed);
+                j->users.fetch_sub(1, std::memory_order_release);
+                j = nullptr;
             }
         }
-        if (wakeOthers)
-            p.go.notify_all();
         used = j != nullptr;
         if (!j)
             continue;
+        for (unsigned c = 2 * index; c <= 2 * index + 1 && c <= j->owners; ++c)
+            p.Wake(c);
         j->Run(*p.scratch[index], index);
         j->users.fetch_sub(1, std::memory_order_release);
     }
@@ -542,19 +564,10 @@ void Pool::Ensure(unsigned n)
 // Hands a job to the workers; the caller may go on with something else.
 void Pool::Start(Job& j, unsigned threads)
 {
-    std::lock_guard<std::mutex> lock(m);
-    job      = &j;
-    jobSlots = std::min(threads - 1, started);
-    j.Assign(jobSlots);
-    generation.fetch_add(1, std::memory_order_release);
-    // Workers 1..jobSlots; a worker left out could take the only wake-up.
-    if (asleep & ((2u << jobSlots) - 2))
-    {
-        if (asleep >> (jobSlots + 1))
-            go.notify_all();
-        else
-            go.notify_one();
-    }
+    j.Assign(std::min(threads - 1, started));
+    job.store(&j, std::memory_order_seq_cst);
+    generation.fetch_add(1, std::memory_order_seq_cst);
+    Wake(1);
 }
 
 // Does what is left of the job here too and waits for the rest; then no
@@ -563,9 +576,8 @@ void Pool::Finish(Job& j)
 {
     j.Run(g_scratch, 0);
     WaitUntil([&j] { return j.Done(); });
-    std::lock_guard<std::mutex> lock(m);
-    if (job == &j)
-        job = nullptr;
+    Job* expected = &j;
+    job.compare_exchange_strong(expected, nullptr, std::memory_order_seq_cst);
 }
 
 Pool* g_pool = nullptr;
@@ -576,7 +588,7 @@ bool WorkersAwake(unsigned threads)
     if (!g_pool || g_pool->started + 1 < threads)
         return false;
     const unsigned slots = std::min(threads - 1, g_pool->started);
-    return !(g_pool->sleepers.load(std::memory_order_relaxed) & ((2u << slots) - 2));
+    return !(g_pool->asleep.load(std::memory_order_relaxed) & ((2u << slots) - 2));
 }
 
 // Draws the queue on the workers to the end.
