@@ -308,6 +308,7 @@ struct Queue : Job
     int      y0 = 0, y1 = 0;
     int64_t  area  = 0;
     bool     fills = true; // plain fills only
+    uint32_t seq   = 0;    // queues are numbered as they take their first primitive
 
     // Per strip, the indexes of the primitives that reach it.
     uint16_t* bin[kStrips]      = {};
@@ -742,14 +743,13 @@ void Submit(bool flushing = false)
     filled.Clear();
 }
 
-// Moves on whenever no queued primitive is left to draw.
-uint32_t g_queueMark = 1;
+uint32_t g_queueSeq  = 0; // the newest queue's number
+uint32_t g_queueMark = 0; // the number of the queue the last primitive went into
 
 void Flush()
 {
     Submit(true);
     Finish();
-    ++g_queueMark;
 }
 
 // Work split for the threads outside drawing (the picture composer).
@@ -784,6 +784,9 @@ bool Enqueue(const Setup& d, uint32_t serial, const Reach& r, const Vertex* v, u
             return false;
     }
     Queue& q = *g_fill;
+    if (!q.count)
+        q.seq = ++g_queueSeq;
+    g_queueMark = q.seq;
     if (!q.setupCount || !same(q))
         std::memcpy(&q.setups[q.setupCount++], &d, sizeof(Setup));
     q.lastSerial = serial;
@@ -966,13 +969,26 @@ void FlushDrawing() { Flush(); }
 
 uint32_t QueueMark() { return g_queueMark; }
 
-bool QueuedSince(uint32_t mark) { return mark == g_queueMark && (g_fill->count || g_busy); }
+namespace
+{
+// Whether a queue may still draw: the one filling, or one on the workers
+// with strips left (the threads' writes to a drawn one are seen here).
+bool Waiting(const Queue* q) { return q && q->count && (q == g_fill || !q->Done()); }
+} // namespace
+
+// A slot taken by queue `mark` is free once that queue and those before
+// it are drawn, although the workers may be busy with later ones.
+bool QueuedSince(uint32_t mark)
+{
+    const auto reads = [&](const Queue* q) { return Waiting(q) && q->seq <= mark; };
+    return reads(g_fill) || reads(g_busy) || reads(g_prev);
+}
 
 bool QueuedWrites(uint32_t start, uint32_t end)
 {
     const auto writes = [&](const Queue* q)
     {
-        return q && q->count &&
+        return Waiting(q) &&
                (Overlap(start, end, q->reach.fs, q->reach.fe) || Overlap(start, end, q->reach.zs, q->reach.ze));
     };
     return writes(g_fill) || writes(g_busy) || writes(g_prev);
@@ -980,7 +996,7 @@ bool QueuedWrites(uint32_t start, uint32_t end)
 
 bool QueuedReads(uint32_t start, uint32_t end)
 {
-    const auto reads = [&](const Queue* q) { return q && q->count && Overlap(start, end, q->reach.rs, q->reach.re); };
+    const auto reads = [&](const Queue* q) { return Waiting(q) && Overlap(start, end, q->reach.rs, q->reach.re); };
     return reads(g_fill) || reads(g_busy) || reads(g_prev);
 }
 
