@@ -185,9 +185,9 @@ bool Bandable(const Setup& d, int x1, int y0, int y1, Reach& r, bool inPlace)
 // 16-row strip keeps the list of queued primitives that reach it, in order;
 // the threads take whole strips, one at a time, so a strip's primitives are
 // drawn in order and a slow thread holds up no more than one strip.
-// Two queues take turns: the calling thread fills one while the workers draw
-// the other, which is always drawn to the end before the next starts.
-// Anything else that reads or writes local memory waits for both.
+// Three queues take turns: the calling thread fills one while the workers
+// draw the other two, and it draws with them only when a fourth would be
+// needed. Anything else that reads or writes local memory waits for all.
 // A frame's worth of small triangles fits; primitives drawn with the same
 // registers share one set-up.
 constexpr unsigned kQueueMax = 4096, kSetupsMax = 256, kStrips = 2048 / kStripRows, kVertsMax = kQueueMax * 3;
@@ -230,7 +230,12 @@ struct Job
     // work on its rows is drawn) and moves it on when drawn.
     std::atomic<uint32_t>* turn = nullptr;
     const uint8_t*         slot = nullptr;
-    uint32_t               ticket[kPartsMax];
+    // The job handed over before this one and still drawn: workers taking
+    // this one help with its parts first. Cleared before that job is
+    // filled again (a worker counts itself among its users, then checks
+    // the link still names it).
+    std::atomic<Job*> before{nullptr};
+    uint32_t          ticket[kPartsMax];
     alignas(64) std::atomic<uint8_t> taken[kPartsMax];
     alignas(64) std::atomic<unsigned> left{0};
     alignas(64) std::atomic<unsigned> users{0}; // workers still looking at it
@@ -417,7 +422,8 @@ struct Queue : Job
     }
 };
 
-Queue g_queues[2];
+constexpr unsigned kQueues = 3;
+Queue              g_queues[kQueues];
 
 // Per strip, how many queues sent to the workers drew it and will have: a
 // queue's strip waits for the one before it on the same rows.
@@ -426,7 +432,7 @@ uint32_t              g_stripQueued[kStrips];
 
 Queue* g_fill = &g_queues[0]; // taking primitives
 Queue* g_busy = nullptr;      // on the workers
-Queue* g_prev = nullptr;      // on the workers too, begun before g_busy (while a flush waits for both)
+Queue* g_prev = nullptr;      // on the workers too, handed over before g_busy
 
 // A short wait: spins, then gives the processor away.
 template <class Done> void WaitUntil(Done done)
@@ -535,6 +541,13 @@ void* Pool::Worker(void* arg)
             continue;
         for (unsigned c = 2 * index; c <= 2 * index + 1 && c <= j->owners; ++c)
             p.Wake(c);
+        if (Job* b = j->before.load(std::memory_order_seq_cst))
+        {
+            b->users.fetch_add(1, std::memory_order_seq_cst);
+            if (j->before.load(std::memory_order_seq_cst) == b)
+                b->Run(*p.scratch[index], index);
+            b->users.fetch_sub(1, std::memory_order_release);
+        }
         j->Run(*p.scratch[index], index);
         j->users.fetch_sub(1, std::memory_order_release);
     }
@@ -593,6 +606,21 @@ bool WorkersAwake(unsigned threads)
 }
 
 // Draws the queue on the workers to the end.
+// Draws the older queue on the workers to the end; the other no longer
+// leads workers to it.
+void RetirePrev()
+{
+    if (!g_prev)
+        return;
+    Queue& p = *g_prev;
+    p.Run(g_scratch, 0);
+    WaitUntil([&p] { return p.Done(); });
+    g_busy->before.store(nullptr, std::memory_order_seq_cst);
+    g_prev = nullptr;
+}
+
+// Draws the queues on the workers to the end. They are cleared when they
+// are filled again, once no worker looks at them.
 void Finish()
 {
     if (!g_busy)
@@ -600,13 +628,7 @@ void Finish()
     if (g_prev)
         g_prev->Run(g_scratch, 0);
     g_pool->Finish(*g_busy);
-    if (g_prev)
-    {
-        Queue& p = *g_prev;
-        WaitUntil([&p] { return p.Done() && p.Unused(); });
-        p.Clear();
-        g_prev = nullptr;
-    }
+    RetirePrev();
     g_busy = nullptr;
 }
 
@@ -684,9 +706,8 @@ Pool* ThePool(unsigned threads)
 }
 
 // Sends the filling queue to the workers, or draws it here when it is too
-// small for them; it is drawn after the one already on the workers. When
-// `flushing`, Finish comes next and the queue before may still be drawn.
-void Submit(bool flushing = false)
+// small for them; it is drawn after the one already on the workers.
+void Submit()
 {
     Queue& q = *g_fill;
     if (!q.count)
@@ -722,22 +743,22 @@ void Submit(bool flushing = false)
     // together (rows of one buffer, no bytes one reads and the other
     // writes) or touch bytes wholly apart (the inset view's buffer beside
     // the scene's): a strip then waits for the same-numbered strip before.
+    // At most two queues are on the workers: the older one is drawn first
+    // (the calling thread helps when it is not done yet).
+    RetirePrev();
     Queue* before = g_busy;
     if (before && !before->Fits(q.setups[0], q.reach) && !before->reach.Apart(q.reach))
     {
         Finish();
         before = nullptr;
     }
+    q.before.store(before, std::memory_order_seq_cst);
     pool->Start(q, threads);
+    g_prev = before;
     g_busy = &q;
-    g_fill = &q == &g_queues[0] ? &g_queues[1] : &g_queues[0];
-    if (before && flushing)
-    {
-        g_prev = before; // Finish helps with both
-        return;
-    }
-    if (before)
-        pool->Finish(*before);
+    // The next to fill is the third, drawn to the end before q was handed
+    // over (RetirePrev or Finish above, or earlier); no link leads to it.
+    g_fill        = &g_queues[(&q - g_queues + 1) % kQueues];
     Queue& filled = *g_fill;
     WaitUntil([&filled] { return filled.Unused(); });
     filled.Clear();
@@ -748,7 +769,7 @@ uint32_t g_queueMark = 0; // the number of the queue the last primitive went int
 
 void Flush()
 {
-    Submit(true);
+    Submit();
     Finish();
 }
 
