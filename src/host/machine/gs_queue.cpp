@@ -840,7 +840,7 @@ bool Enqueue(const Setup& d, uint32_t serial, const Reach& r, const Vertex* v, u
     q.fills = q.fills && d.fastFill;
     // Keep the workers fed: hand the queue over once they are free and it is
     // worth it, or when it is full.
-    if (q.count == kQueueMax || ((!g_busy || g_busy->Done()) && q.Worth(WorkersAwake(HOST_GsThreads()))))
+    if (q.count == kQueueMax || ((!g_prev || g_prev->Done()) && q.Worth(WorkersAwake(HOST_GsThreads()))))
         Submit();
     return true;
 }
