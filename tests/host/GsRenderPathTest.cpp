@@ -909,3 +909,51 @@ TEST(GsRenderPath, SceneStatesMatchTheScalarReference)
         ExpectReference(s, 97, {1u, 3u});
     }
 }
+
+// Small textures sent one after another into one place, each drawn by a
+// small queued sprite that decodes it (scaled, bilinear) on one strip of
+// rows: each takes a slot of the texture cache while the sprites before it
+// still wait in the queue, more of them than the cache holds, in sizes that
+// make slots grow. Now and then a second buffer is drawn over and read back
+// as a texture, which must wait for the drawing over it.
+TEST(GsRenderPath, TexturesSentBetweenQueuedDrawsMatchTheScalarReference)
+{
+    std::mt19937 rng(97);
+    Stream       s;
+    s.emplace_back(GS_PRMODECONT, 1);
+    s.emplace_back(GS_FRAME_1, Frame(0, 4, GS_PSMCT32));
+    s.emplace_back(GS_TEST_1, 0);
+    s.emplace_back(GS_XYOFFSET_1, 0);
+    s.emplace_back(GS_SCISSOR_1, Scissor(0, 255, 0, 255));
+    s.emplace_back(GS_CLAMP_1, 1 | 1 << 2);
+    s.emplace_back(GS_TEX1_1, 1 << 5 | 1 << 6);
+    s.emplace_back(GS_ALPHA_1, Alpha(0, 1, 0, 1, 0));
+    const auto sprite = [&s](double x0, double y0, double x1, double y1, double u1, double v1)
+    {
+        s.emplace_back(GS_PRIM, kPrimSprite | kTme | kFst | kAbe);
+        s.emplace_back(GS_RGBAQ, Rgbaq(128, 128, 128, 128));
+        s.emplace_back(GS_UV, Uv(0, 0));
+        s.emplace_back(GS_XYZ2, Xyz(x0, y0));
+        s.emplace_back(GS_UV, Uv(u1, v1));
+        s.emplace_back(GS_XYZ2, Xyz(x1, y1));
+    };
+    for (int i = 0; i < 400; ++i)
+    {
+        const unsigned tw = 2 + rng() % 5, th = 2 + rng() % 5; // 4 to 64 texels
+        AddUpload(s, rng, 240 * 32, 1, GS_PSMCT32, 0, 0, 1u << tw, 1u << th, 4);
+        s.emplace_back(GS_TEX0_1, Tex0(240 * 32, 1, GS_PSMCT32, tw, th, 1, 0));
+        const double x = rng() % 250, y = 40 + rng() % 4;
+        sprite(x, y, x + 2 + rng() % 4, y + 2 + rng() % 2, 1u << tw, 1u << th);
+        if (i % 100 != 99)
+            continue;
+        s.emplace_back(GS_FRAME_1, Frame(128, 4, GS_PSMCT32));
+        s.emplace_back(GS_PRIM, kPrimSprite | kAbe); // blended: not a plain fill, so it queues
+        s.emplace_back(GS_RGBAQ, Rgbaq(rng() % 256, rng() % 256, rng() % 256, 128));
+        s.emplace_back(GS_XYZ2, Xyz(0, 0));
+        s.emplace_back(GS_XYZ2, Xyz(256, 256));
+        s.emplace_back(GS_FRAME_1, Frame(0, 4, GS_PSMCT32));
+        s.emplace_back(GS_TEX0_1, Tex0(128 * 32, 4, GS_PSMCT32, 8, 8, 1, 0));
+        sprite(20, 60, 200, 180, 256, 256);
+    }
+    ExpectThreadedRunsMatch(s, 97, {2u, 3u, 8u}, 2);
+}

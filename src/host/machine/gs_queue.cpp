@@ -6,17 +6,17 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <condition_variable>
 #include <cpuid.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <immintrin.h>
-#include <mutex>
+#include <linux/futex.h>
 #include <new>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <type_traits>
 #include <unistd.h>
@@ -185,9 +185,9 @@ bool Bandable(const Setup& d, int x1, int y0, int y1, Reach& r, bool inPlace)
 // 16-row strip keeps the list of queued primitives that reach it, in order;
 // the threads take whole strips, one at a time, so a strip's primitives are
 // drawn in order and a slow thread holds up no more than one strip.
-// Two queues take turns: the calling thread fills one while the workers draw
-// the other, which is always drawn to the end before the next starts.
-// Anything else that reads or writes local memory waits for both.
+// Three queues take turns: the calling thread fills one while the workers
+// draw the other two, and it draws with them only when a fourth would be
+// needed. Anything else that reads or writes local memory waits for all.
 // A frame's worth of small triangles fits; primitives drawn with the same
 // registers share one set-up.
 constexpr unsigned kQueueMax = 4096, kSetupsMax = 256, kStrips = 2048 / kStripRows, kVertsMax = kQueueMax * 3;
@@ -230,7 +230,12 @@ struct Job
     // work on its rows is drawn) and moves it on when drawn.
     std::atomic<uint32_t>* turn = nullptr;
     const uint8_t*         slot = nullptr;
-    uint32_t               ticket[kPartsMax];
+    // The job handed over before this one and still drawn: workers taking
+    // this one help with its parts first. Cleared before that job is
+    // filled again (a worker counts itself among its users, then checks
+    // the link still names it).
+    std::atomic<Job*> before{nullptr};
+    uint32_t          ticket[kPartsMax];
     alignas(64) std::atomic<uint8_t> taken[kPartsMax];
     alignas(64) std::atomic<unsigned> left{0};
     alignas(64) std::atomic<unsigned> users{0}; // workers still looking at it
@@ -308,6 +313,7 @@ struct Queue : Job
     int      y0 = 0, y1 = 0;
     int64_t  area  = 0;
     bool     fills = true; // plain fills only
+    uint32_t seq   = 0;    // queues are numbered as they take their first primitive
 
     // Per strip, the indexes of the primitives that reach it.
     uint16_t* bin[kStrips]      = {};
@@ -416,7 +422,8 @@ struct Queue : Job
     }
 };
 
-Queue g_queues[2];
+constexpr unsigned kQueues = 3;
+Queue              g_queues[kQueues];
 
 // Per strip, how many queues sent to the workers drew it and will have: a
 // queue's strip waits for the one before it on the same rows.
@@ -425,7 +432,7 @@ uint32_t              g_stripQueued[kStrips];
 
 Queue* g_fill = &g_queues[0]; // taking primitives
 Queue* g_busy = nullptr;      // on the workers
-Queue* g_prev = nullptr;      // on the workers too, begun before g_busy (while a flush waits for both)
+Queue* g_prev = nullptr;      // on the workers too, handed over before g_busy
 
 // A short wait: spins, then gives the processor away.
 template <class Done> void WaitUntil(Done done)
@@ -439,25 +446,49 @@ template <class Done> void WaitUntil(Done done)
     }
 }
 
+// Sleeps while *word holds `value` (or until woken).
+void FutexWait(std::atomic<uint32_t>& word, uint32_t value)
+{
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAIT_PRIVATE, value, nullptr, nullptr, 0);
+}
+
+void FutexWake(std::atomic<uint32_t>& word)
+{
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+}
+
 // Never destroyed: workers may still wait on it at exit. The host's own
-// allocator keeps it out of the game's heap.
+// allocator keeps it out of the game's heap. No lock: a job is published
+// by its pointer and a generation count, and a worker sleeps on a word of
+// its own, woken by the calling thread (worker 1) or by the worker above it
+// in a tree (worker i wakes 2i and 2i + 1), so the calling thread makes one
+// wake-up call a queue at most and the others are spread over the workers.
 struct Pool
 {
-    std::mutex              m;
-    std::condition_variable go;
-    std::atomic<uint32_t>   generation{0};
-    Job*                    job      = nullptr; // guarded by m
-    unsigned                jobSlots = 0;       // workers 1..jobSlots take part; guarded by m
-    uint32_t                asleep   = 0;       // bit i: worker i waits on go; guarded by m
-    std::atomic<uint32_t>   sleepers{0};        // asleep, for reading without m
-    unsigned                started              = 0;
-    Scratch*                scratch[kMaxThreads] = {};
-    pid_t                   owner                = 0;
+    std::atomic<uint32_t> generation{0};
+    std::atomic<Job*>     job{nullptr};
+    std::atomic<uint32_t> asleep{0}; // bit i: worker i sleeps or is about to
+    struct alignas(64) Bell
+    {
+        std::atomic<uint32_t> rung{0};
+    };
+    Bell     bell[kMaxThreads];
+    unsigned started              = 0;
+    Scratch* scratch[kMaxThreads] = {};
+    pid_t    owner                = 0;
 
     static void* Worker(void* arg);
     void         Ensure(unsigned n);
     void         Start(Job& j, unsigned threads);
     void         Finish(Job& j);
+    // Wakes worker i if it sleeps.
+    void Wake(unsigned i)
+    {
+        if (!(asleep.load(std::memory_order_seq_cst) >> i & 1))
+            return;
+        bell[i].rung.store(1, std::memory_order_seq_cst);
+        FutexWake(bell[i].rung);
+    }
 };
 
 struct WorkerArg
@@ -471,8 +502,9 @@ void* Pool::Worker(void* arg)
     Pool&          p     = *static_cast<WorkerArg*>(arg)->pool;
     const unsigned index = static_cast<WorkerArg*>(arg)->index;
     std::free(arg);
-    uint32_t seen = 0;
-    bool     used = true; // in the last job
+    const uint32_t bit  = 1u << index;
+    uint32_t       seen = 0;
+    bool           used = true; // in the last job
     for (;;)
     {
         // Work comes often while a frame is drawn, and waking a sleeper
@@ -483,35 +515,39 @@ void* Pool::Worker(void* arg)
         const bool spin = used && !g_crowded.load(std::memory_order_relaxed);
         for (int i = 0; spin && i < 8000 && p.generation.load(std::memory_order_acquire) == seen; ++i)
             _mm_pause();
-        Job* j          = nullptr;
-        bool wakeOthers = false;
+        while (p.generation.load(std::memory_order_seq_cst) == seen)
         {
-            std::unique_lock<std::mutex> lock(p.m);
-            const auto                   wanted = [&]
-            { return p.generation.load(std::memory_order_relaxed) != seen && index <= p.jobSlots; };
-            if (!wanted())
+            p.bell[index].rung.store(0, std::memory_order_seq_cst);
+            p.asleep.fetch_or(bit, std::memory_order_seq_cst);
+            if (p.generation.load(std::memory_order_seq_cst) == seen)
+                FutexWait(p.bell[index].rung, 0);
+            p.asleep.fetch_and(~bit, std::memory_order_seq_cst);
+        }
+        seen = p.generation.load(std::memory_order_acquire);
+        // The job is taken only while it is still the one published: the
+        // calling thread clears the pointer before it waits for its users.
+        Job* j = p.job.load(std::memory_order_seq_cst);
+        if (j)
+        {
+            j->users.fetch_add(1, std::memory_order_seq_cst);
+            if (p.job.load(std::memory_order_seq_cst) != j || index > j->owners)
             {
-                p.asleep |= 1u << index;
-                p.sleepers.store(p.asleep, std::memory_order_relaxed);
-                p.go.wait(lock, wanted);
-                p.asleep &= ~(1u << index);
-                p.sleepers.store(p.asleep, std::memory_order_relaxed);
-                // The calling thread woke one worker; waking the rest costs
-                // a worker the time instead of the thread filling queues.
-                wakeOthers = (p.asleep & ((2u << p.jobSlots) - 2)) != 0;
-            }
-            seen = p.generation.load(std::memory_order_relaxed);
-            if (p.job)
-            {
-                j = p.job;
-                j->users.fetch_add(1, std::memory_order_relaxed);
+                j->users.fetch_sub(1, std::memory_order_release);
+                j = nullptr;
             }
         }
-        if (wakeOthers)
-            p.go.notify_all();
         used = j != nullptr;
         if (!j)
             continue;
+        for (unsigned c = 2 * index; c <= 2 * index + 1 && c <= j->owners; ++c)
+            p.Wake(c);
+        if (Job* b = j->before.load(std::memory_order_seq_cst))
+        {
+            b->users.fetch_add(1, std::memory_order_seq_cst);
+            if (j->before.load(std::memory_order_seq_cst) == b)
+                b->Run(*p.scratch[index], index);
+            b->users.fetch_sub(1, std::memory_order_release);
+        }
         j->Run(*p.scratch[index], index);
         j->users.fetch_sub(1, std::memory_order_release);
     }
@@ -542,19 +578,10 @@ void Pool::Ensure(unsigned n)
 // Hands a job to the workers; the caller may go on with something else.
 void Pool::Start(Job& j, unsigned threads)
 {
-    std::lock_guard<std::mutex> lock(m);
-    job      = &j;
-    jobSlots = std::min(threads - 1, started);
-    j.Assign(jobSlots);
-    generation.fetch_add(1, std::memory_order_release);
-    // Workers 1..jobSlots; a worker left out could take the only wake-up.
-    if (asleep & ((2u << jobSlots) - 2))
-    {
-        if (asleep >> (jobSlots + 1))
-            go.notify_all();
-        else
-            go.notify_one();
-    }
+    j.Assign(std::min(threads - 1, started));
+    job.store(&j, std::memory_order_seq_cst);
+    generation.fetch_add(1, std::memory_order_seq_cst);
+    Wake(1);
 }
 
 // Does what is left of the job here too and waits for the rest; then no
@@ -563,9 +590,8 @@ void Pool::Finish(Job& j)
 {
     j.Run(g_scratch, 0);
     WaitUntil([&j] { return j.Done(); });
-    std::lock_guard<std::mutex> lock(m);
-    if (job == &j)
-        job = nullptr;
+    Job* expected = &j;
+    job.compare_exchange_strong(expected, nullptr, std::memory_order_seq_cst);
 }
 
 Pool* g_pool = nullptr;
@@ -576,10 +602,25 @@ bool WorkersAwake(unsigned threads)
     if (!g_pool || g_pool->started + 1 < threads)
         return false;
     const unsigned slots = std::min(threads - 1, g_pool->started);
-    return !(g_pool->sleepers.load(std::memory_order_relaxed) & ((2u << slots) - 2));
+    return !(g_pool->asleep.load(std::memory_order_relaxed) & ((2u << slots) - 2));
 }
 
 // Draws the queue on the workers to the end.
+// Draws the older queue on the workers to the end; the other no longer
+// leads workers to it.
+void RetirePrev()
+{
+    if (!g_prev)
+        return;
+    Queue& p = *g_prev;
+    p.Run(g_scratch, 0);
+    WaitUntil([&p] { return p.Done(); });
+    g_busy->before.store(nullptr, std::memory_order_seq_cst);
+    g_prev = nullptr;
+}
+
+// Draws the queues on the workers to the end. They are cleared when they
+// are filled again, once no worker looks at them.
 void Finish()
 {
     if (!g_busy)
@@ -587,13 +628,7 @@ void Finish()
     if (g_prev)
         g_prev->Run(g_scratch, 0);
     g_pool->Finish(*g_busy);
-    if (g_prev)
-    {
-        Queue& p = *g_prev;
-        WaitUntil([&p] { return p.Done() && p.Unused(); });
-        p.Clear();
-        g_prev = nullptr;
-    }
+    RetirePrev();
     g_busy = nullptr;
 }
 
@@ -671,9 +706,8 @@ Pool* ThePool(unsigned threads)
 }
 
 // Sends the filling queue to the workers, or draws it here when it is too
-// small for them; it is drawn after the one already on the workers. When
-// `flushing`, Finish comes next and the queue before may still be drawn.
-void Submit(bool flushing = false)
+// small for them; it is drawn after the one already on the workers.
+void Submit()
 {
     Queue& q = *g_fill;
     if (!q.count)
@@ -709,35 +743,34 @@ void Submit(bool flushing = false)
     // together (rows of one buffer, no bytes one reads and the other
     // writes) or touch bytes wholly apart (the inset view's buffer beside
     // the scene's): a strip then waits for the same-numbered strip before.
+    // At most two queues are on the workers: the older one is drawn first
+    // (the calling thread helps when it is not done yet).
+    RetirePrev();
     Queue* before = g_busy;
     if (before && !before->Fits(q.setups[0], q.reach) && !before->reach.Apart(q.reach))
     {
         Finish();
         before = nullptr;
     }
+    q.before.store(before, std::memory_order_seq_cst);
     pool->Start(q, threads);
+    g_prev = before;
     g_busy = &q;
-    g_fill = &q == &g_queues[0] ? &g_queues[1] : &g_queues[0];
-    if (before && flushing)
-    {
-        g_prev = before; // Finish helps with both
-        return;
-    }
-    if (before)
-        pool->Finish(*before);
+    // The next to fill is the third, drawn to the end before q was handed
+    // over (RetirePrev or Finish above, or earlier); no link leads to it.
+    g_fill        = &g_queues[(&q - g_queues + 1) % kQueues];
     Queue& filled = *g_fill;
     WaitUntil([&filled] { return filled.Unused(); });
     filled.Clear();
 }
 
-// Moves on whenever no queued primitive is left to draw.
-uint32_t g_queueMark = 1;
+uint32_t g_queueSeq  = 0; // the newest queue's number
+uint32_t g_queueMark = 0; // the number of the queue the last primitive went into
 
 void Flush()
 {
-    Submit(true);
+    Submit();
     Finish();
-    ++g_queueMark;
 }
 
 // Work split for the threads outside drawing (the picture composer).
@@ -772,6 +805,9 @@ bool Enqueue(const Setup& d, uint32_t serial, const Reach& r, const Vertex* v, u
             return false;
     }
     Queue& q = *g_fill;
+    if (!q.count)
+        q.seq = ++g_queueSeq;
+    g_queueMark = q.seq;
     if (!q.setupCount || !same(q))
         std::memcpy(&q.setups[q.setupCount++], &d, sizeof(Setup));
     q.lastSerial = serial;
@@ -804,7 +840,7 @@ bool Enqueue(const Setup& d, uint32_t serial, const Reach& r, const Vertex* v, u
     q.fills = q.fills && d.fastFill;
     // Keep the workers fed: hand the queue over once they are free and it is
     // worth it, or when it is full.
-    if (q.count == kQueueMax || ((!g_busy || g_busy->Done()) && q.Worth(WorkersAwake(HOST_GsThreads()))))
+    if (q.count == kQueueMax || ((!g_prev || g_prev->Done()) && q.Worth(WorkersAwake(HOST_GsThreads()))))
         Submit();
     return true;
 }
@@ -954,13 +990,26 @@ void FlushDrawing() { Flush(); }
 
 uint32_t QueueMark() { return g_queueMark; }
 
-bool QueuedSince(uint32_t mark) { return mark == g_queueMark && (g_fill->count || g_busy); }
+namespace
+{
+// Whether a queue may still draw: the one filling, or one on the workers
+// with strips left (the threads' writes to a drawn one are seen here).
+bool Waiting(const Queue* q) { return q && q->count && (q == g_fill || !q->Done()); }
+} // namespace
+
+// A slot taken by queue `mark` is free once that queue and those before
+// it are drawn, although the workers may be busy with later ones.
+bool QueuedSince(uint32_t mark)
+{
+    const auto reads = [&](const Queue* q) { return Waiting(q) && q->seq <= mark; };
+    return reads(g_fill) || reads(g_busy) || reads(g_prev);
+}
 
 bool QueuedWrites(uint32_t start, uint32_t end)
 {
     const auto writes = [&](const Queue* q)
     {
-        return q && q->count &&
+        return Waiting(q) &&
                (Overlap(start, end, q->reach.fs, q->reach.fe) || Overlap(start, end, q->reach.zs, q->reach.ze));
     };
     return writes(g_fill) || writes(g_busy) || writes(g_prev);
@@ -968,7 +1017,7 @@ bool QueuedWrites(uint32_t start, uint32_t end)
 
 bool QueuedReads(uint32_t start, uint32_t end)
 {
-    const auto reads = [&](const Queue* q) { return q && q->count && Overlap(start, end, q->reach.rs, q->reach.re); };
+    const auto reads = [&](const Queue* q) { return Waiting(q) && Overlap(start, end, q->reach.rs, q->reach.re); };
     return reads(g_fill) || reads(g_busy) || reads(g_prev);
 }
 

@@ -91,9 +91,9 @@ extern unsigned g_vectorLevel; // 0: SSE2, 1: AVX2 too
 // or writes local memory or changes a decoded texture or the resolved CLUT.
 void DrawPrimitive(const Vertex* v, unsigned type, uint64_t attrs);
 void FlushDrawing();
-// A mark that moves on each time every queued primitive has been drawn;
-// QueuedSince(mark) tells whether one queued while it was taken may still
-// wait. QueuedWrites tells whether a waiting primitive may write local
+// The number of the queue the last queued primitive went into;
+// QueuedSince(mark) tells whether that queue or one before it may still
+// draw. QueuedWrites tells whether a waiting primitive may write local
 // memory bytes [start, end); QueuedReads whether one reads them from memory
 // as it is drawn (not from a decoded copy).
 uint32_t QueueMark();

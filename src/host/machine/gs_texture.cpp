@@ -275,7 +275,7 @@ template <Store kStore>
 constexpr bool kGathers =
     kStore == Store::Bits32 || kStore == Store::Bits24 || kStore == Store::Bits16 || kStore == Store::High8;
 
-constexpr int kCacheEntries = 32;
+constexpr int kCacheEntries = 128;
 CachedLevel   g_cache[kCacheEntries];
 uint32_t      g_useClock;
 uint32_t      g_attachFrom; // g_useClock before the texture's levels were attached
@@ -523,8 +523,18 @@ void AttachCache(const Texture& t, TexLevel& l, unsigned psm, bool lazy)
         if (!slot)
         {
             // The least recently used, among those no queued primitive reads
-            // if there are any (taking one of those draws the queue first),
-            // never one of this texture's levels.
+            // if there are any (taking one of those draws the queue first)
+            // and then among those whose arrays hold the level already but
+            // are not far larger (the arrays only grow, and a large level
+            // used once a frame keeps its slot), never one of this
+            // texture's levels.
+            const size_t n    = static_cast<size_t>(l.w) * static_cast<size_t>(l.h) + (t.indexed ? 16 : 0);
+            const auto   rank = [&](CachedLevel& e)
+            {
+                const size_t has = t.indexed ? e.idx.size() : e.rgba.size();
+                return (e.InQueue() ? 0 : 2) + (has >= n && has / 4 <= n ? 1 : 0);
+            };
+            int best = -1;
             for (CachedLevel& e : g_cache)
             {
                 if (!e.used)
@@ -534,9 +544,12 @@ void AttachCache(const Texture& t, TexLevel& l, unsigned psm, bool lazy)
                 }
                 if (e.lastUse > g_attachFrom)
                     continue;
-                const bool free = !e.InQueue();
-                if (!slot || free > !slot->InQueue() || (free == !slot->InQueue() && e.lastUse < slot->lastUse))
+                const int r = rank(e);
+                if (!slot || r > best || (r == best && e.lastUse < slot->lastUse))
+                {
                     slot = &e;
+                    best = r;
+                }
             }
         }
         slot->used = true;
