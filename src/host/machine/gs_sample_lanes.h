@@ -130,3 +130,65 @@ GS_LANES_TARGET void SampleGroups(const Texture& t, int n, const float* u, const
         L::Store(out + i, Bilinear(c00, c10, c01, c11, fu, fv));
     }
 }
+
+// Level 0, decoded, each way clamped to [lo, hi] (CLAMP: the level;
+// REGION_CLAMP: its region, which may reach past the level), one filter. A
+// group with a texel outside the level goes to scalar (n texels at u, v),
+// which reads those from memory.
+template <bool kIdx, bool kLinear>
+GS_LANES_TARGET void SampleClamped(const Texture& t, int n, const float* u, const float* v, uint32_t* out,
+                                   const int (&lo)[2], const int (&hi)[2],
+                                   void (*scalar)(const Texture&, int, const float*, const float*, uint32_t*))
+{
+    const TexLevel&       l   = t.level[0];
+    const L::I            loU = L::Set(lo[0]), loV = L::Set(lo[1]), hiU = L::Set(hi[0]), hiV = L::Set(hi[1]);
+    const L::I            topU = L::Set(l.w - 1), topV = L::Set(l.h - 1), zero = L::Set(0), one = L::Set(1);
+    const __m128i         wShift      = _mm_cvtsi32_si128(__builtin_ctz(static_cast<unsigned>(l.w)));
+    const uint32_t*       rgba        = l.rgba;
+    const uint8_t*        idx         = l.idx;
+    const uint32_t*       clut        = t.clut;
+    const bool            four        = t.clut16;
+    static const uint32_t kNoClut[16] = {};
+    const L::Clut16       clut16(kIdx && four ? clut : kNoClut);
+    auto                  texel = [&](L::I at) GS_LANES_TARGET
+    { return kIdx ? Indexed(idx, clut, clut16, four, at) : L::Gather(rgba, at); };
+    for (int i = 0; i < n; i += L::kN)
+    {
+        const L::F uu = L::LoadF(u + i), vv = L::LoadF(v + i);
+        L::I       fu, fv, ua, ub, va, vb;
+        if (kLinear)
+        {
+            // Texel centres lie half a texel in.
+            const L::F k256 = L::SetF(256.0f), k128 = L::SetF(128.0f);
+            fu            = L::Floor(L::SubF(L::MulF(uu, k256), k128));
+            fv            = L::Floor(L::SubF(L::MulF(vv, k256), k128));
+            const L::I u0 = L::Sra32<8>(fu), v0 = L::Sra32<8>(fv);
+            ua = L::Clamp(u0, loU, hiU);
+            ub = L::Clamp(L::Add32(u0, one), loU, hiU);
+            va = L::Clamp(v0, loV, hiV);
+            vb = L::Clamp(L::Add32(v0, one), loV, hiV);
+        }
+        else
+        {
+            ua = ub = L::Clamp(L::Floor(uu), loU, hiU);
+            va = vb = L::Clamp(L::Floor(vv), loV, hiV);
+        }
+        // Clamping keeps a <= b.
+        const L::I outside =
+            L::Or(L::Or(L::Greater(zero, ua), L::Greater(ub, topU)), L::Or(L::Greater(zero, va), L::Greater(vb, topV)));
+        if (!L::None(outside))
+        {
+            scalar(t, std::min(L::kN, n - i), u + i, v + i, out + i);
+            continue;
+        }
+        const L::I ra = L::Sll32(va, wShift);
+        if (!kLinear)
+        {
+            L::Store(out + i, texel(L::Add32(ra, ua)));
+            continue;
+        }
+        const L::I rb = L::Sll32(vb, wShift);
+        L::Store(out + i, Bilinear(texel(L::Add32(ra, ua)), texel(L::Add32(ra, ub)), texel(L::Add32(rb, ua)),
+                                   texel(L::Add32(rb, ub)), fu, fv));
+    }
+}

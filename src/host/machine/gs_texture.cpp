@@ -716,6 +716,16 @@ struct Lanes4
         return _mm_or_si128(_mm_and_si128(over, top), _mm_andnot_si128(over, c));
     }
 
+    // c clamped to [lo, hi], lo <= hi.
+    static I Clamp(I c, I lo, I hi)
+    {
+        const I under = _mm_cmpgt_epi32(lo, c);
+        c             = _mm_or_si128(_mm_and_si128(under, lo), _mm_andnot_si128(under, c));
+        const I over  = _mm_cmpgt_epi32(c, hi);
+        return _mm_or_si128(_mm_and_si128(over, hi), _mm_andnot_si128(over, c));
+    }
+    static I Greater(I a, I b) { return _mm_cmpgt_epi32(a, b); }
+
     // Lanes whose texel c and the next one along are not neighbours once
     // wrapped (REPEAT) or clamped (CLAMP), c wrapped into at (clamping is
     // left out: such lanes are not read from at); top is size - 1 and below
@@ -840,6 +850,8 @@ struct Lanes8
     {
         return repeat ? _mm256_and_si256(c, top) : _mm256_min_epi32(_mm256_max_epi32(c, _mm256_setzero_si256()), top);
     }
+    GS_AVX2 I Clamp(I c, I lo, I hi) { return _mm256_min_epi32(_mm256_max_epi32(c, lo), hi); }
+    GS_AVX2 I Greater(I a, I b) { return _mm256_cmpgt_epi32(a, b); }
 
     GS_AVX2 I Edge(I c, bool repeat, I top, I, I& at)
     {
@@ -1374,6 +1386,23 @@ constexpr Groups kGroups[2][2][2][2][2] = {
        {lanes8::SampleGroups<true, true, true>, lanes8::SampleGroups<true, true, true>}}}},
 };
 
+// The scalar sampler for texels a vector form cannot take.
+void SampleFew(const Texture& t, int n, const float* u, const float* v, uint32_t* out)
+{
+    SampleOther(t, n, u, v, nullptr, out);
+}
+
+using Clamped = void (*)(const Texture&, int, const float*, const float*, uint32_t*, const int (&)[2], const int (&)[2],
+                         void (*)(const Texture&, int, const float*, const float*, uint32_t*));
+
+// By vector width, then CLUT indices or colours, then filter.
+constexpr Clamped kClamped[2][2][2] = {
+    {{lanes4::SampleClamped<false, false>, lanes4::SampleClamped<false, true>},
+     {lanes4::SampleClamped<true, false>, lanes4::SampleClamped<true, true>}},
+    {{lanes8::SampleClamped<false, false>, lanes8::SampleClamped<false, true>},
+     {lanes8::SampleClamped<true, false>, lanes8::SampleClamped<true, true>}},
+};
+
 // Whether every coordinate reads texels (with their bilinear neighbours)
 // in [lo, hi], where REGION_CLAMP clamps to nothing.
 bool AxisInside(const float* c, int n, bool linear, int lo, int hi)
@@ -1407,6 +1436,13 @@ void SampleSpan(const Texture& t, int n, const float* u, const float* v, const f
         c.wms     = std::min(t.wms, 1u);
         c.wmt     = std::min(t.wmt, 1u);
         kGroups[g_vectorLevel >= 1][l0.idx != nullptr][t.magLinear][runs][bounded](c, n, u, v, out);
+    }
+    else if (!g_scalarReference && !t.needLod && (t.wms == 1 || t.wms == 2) && (t.wmt == 1 || t.wmt == 2) &&
+             (l0.rgba || l0.idx) && (t.wms == 1 || l0.minu <= l0.maxu) && (t.wmt == 1 || l0.minv <= l0.maxv))
+    {
+        const int lo[2] = {t.wms == 1 ? 0 : l0.minu, t.wmt == 1 ? 0 : l0.minv};
+        const int hi[2] = {t.wms == 1 ? l0.w - 1 : l0.maxu, t.wmt == 1 ? l0.h - 1 : l0.maxv};
+        kClamped[g_vectorLevel >= 1][l0.idx != nullptr][t.magLinear](t, n, u, v, out, lo, hi, SampleFew);
     }
     else
         SampleOther(t, n, u, v, q, out);
