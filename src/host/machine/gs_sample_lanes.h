@@ -192,3 +192,29 @@ GS_LANES_TARGET void SampleClamped(const Texture& t, int n, const float* u, cons
                                    texel(L::Add32(rb, ub)), fu, fv));
     }
 }
+
+// Takes into cmin and cmax the least and the greatest texel that the
+// coordinates read (before wrapping; bilinear: the first of each pair), in
+// whole groups; returns how many coordinates it took.
+template <bool kLinear> GS_LANES_TARGET int Extent(const float* c, int n, int& cmin, int& cmax)
+{
+    L::I lo = L::Set(cmin), hi = L::Set(cmax);
+    int  i = 0;
+    for (; i + L::kN <= n; i += L::kN)
+    {
+        const L::F x = L::LoadF(c + i);
+        const L::I k =
+            kLinear ? L::Sra32<8>(L::Floor(L::SubF(L::MulF(x, L::SetF(256.0f)), L::SetF(128.0f)))) : L::Floor(x);
+        lo = L::Min32(lo, k);
+        hi = L::Max32(hi, k);
+    }
+    alignas(32) int32_t los[L::kN], his[L::kN];
+    L::Store(reinterpret_cast<uint32_t*>(los), lo);
+    L::Store(reinterpret_cast<uint32_t*>(his), hi);
+    for (int j = 0; j < L::kN; ++j)
+    {
+        cmin = std::min(cmin, los[j]);
+        cmax = std::max(cmax, his[j]);
+    }
+    return i;
+}

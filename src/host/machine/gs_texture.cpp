@@ -725,6 +725,16 @@ struct Lanes4
         return _mm_or_si128(_mm_and_si128(over, hi), _mm_andnot_si128(over, c));
     }
     static I Greater(I a, I b) { return _mm_cmpgt_epi32(a, b); }
+    static I Min32(I a, I b)
+    {
+        const I gt = _mm_cmpgt_epi32(a, b);
+        return _mm_or_si128(_mm_and_si128(gt, b), _mm_andnot_si128(gt, a));
+    }
+    static I Max32(I a, I b)
+    {
+        const I gt = _mm_cmpgt_epi32(a, b);
+        return _mm_or_si128(_mm_and_si128(gt, a), _mm_andnot_si128(gt, b));
+    }
 
     // Lanes whose texel c and the next one along are not neighbours once
     // wrapped (REPEAT) or clamped (CLAMP), c wrapped into at (clamping is
@@ -852,6 +862,8 @@ struct Lanes8
     }
     GS_AVX2 I Clamp(I c, I lo, I hi) { return _mm256_min_epi32(_mm256_max_epi32(c, lo), hi); }
     GS_AVX2 I Greater(I a, I b) { return _mm256_cmpgt_epi32(a, b); }
+    GS_AVX2 I Min32(I a, I b) { return _mm256_min_epi32(a, b); }
+    GS_AVX2 I Max32(I a, I b) { return _mm256_max_epi32(a, b); }
 
     GS_AVX2 I Edge(I c, bool repeat, I top, I, I& at)
     {
@@ -1409,8 +1421,10 @@ bool AxisInside(const float* c, int n, bool linear, int lo, int hi)
 {
     if (lo > hi)
         return false;
-    int cmin = hi, cmax = lo;
-    for (int i = 0; i < n; ++i)
+    int cmin = hi, cmax = lo, i = 0;
+    if (g_vectorLevel >= 1)
+        i = linear ? lanes8::Extent<true>(c, n, cmin, cmax) : lanes8::Extent<false>(c, n, cmin, cmax);
+    for (; i < n; ++i)
     {
         const int k = linear ? FastFloor(c[i] * 256.0f - 128.0f) >> 8 : FastFloor(c[i]);
         cmin        = std::min(cmin, k);
