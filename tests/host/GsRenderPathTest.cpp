@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <initializer_list>
+#include <limits>
 #include <random>
 #include <utility>
 #include <vector>
@@ -753,6 +754,59 @@ TEST(GsRenderPath, RegionsPastTheTextureMatchTheScalarReference)
         }
     }
     ExpectReference(s, 97, {1u, 4u});
+}
+
+// Bilinear colours under CLAMP both ways (and REPEAT, for contrast) at
+// coordinates far past the texture: beyond the range the floor clamps to
+// (2^22 texels either way), beyond 32-bit fixed point, infinite and not a
+// number, between corners that are near the texture or far off too, so
+// that rows cross from one to the other.
+TEST(GsRenderPath, FarCoordinatesMatchTheScalarReference)
+{
+    std::mt19937 rng(99);
+    Stream       s;
+    s.emplace_back(GS_PRMODECONT, 1);
+    s.emplace_back(GS_FRAME_1, Frame(0, 4, GS_PSMCT32));
+    s.emplace_back(GS_ZBUF_1, Zbuf(32, 0, true));
+    s.emplace_back(GS_TEST_1, TestReg(0, 0, 0, 0, 0, 0, 1));
+    s.emplace_back(GS_XYOFFSET_1, 0);
+    s.emplace_back(GS_SCISSOR_1, Scissor(0, 255, 0, 255));
+    s.emplace_back(GS_TEX0_1, Tex0(64 * 32, 1, GS_PSMCT32, 5, 5, 1, 1));
+    s.emplace_back(GS_TEX1_1, 1 << 5 | 1 << 6);
+    // In texels of the 32-texel axes; the last three are S or T as given.
+    const float        inf    = std::numeric_limits<float>::infinity();
+    const float        kFar[] = {-1e12f,
+                                 -2e7f,
+                                 -7e6f,
+                                 -4.5e6f,
+                                 -0.3f,
+                                 0.6f,
+                                 15.0f,
+                                 31.6f,
+                                 40.0f,
+                                 4.5e6f,
+                                 7e6f,
+                                 1e12f,
+                                 std::numeric_limits<float>::quiet_NaN(),
+                                 inf,
+                                 -inf};
+    constexpr unsigned kGiven = 12;
+    for (int i = 0; i < 150; ++i)
+    {
+        s.emplace_back(GS_CLAMP_1, i % 8 == 7 ? 0 : 1 | 1 << 2);
+        s.emplace_back(GS_PRIM, kPrimTri | kTme);
+        for (int k = 0; k < 3; ++k)
+        {
+            const float    q  = 0.5f + 0.25f * static_cast<float>(rng() % 5);
+            const unsigned ku = rng() % (i % 3 ? kGiven : 15), kv = rng() % (i % 3 ? kGiven : 15);
+            const float    u = ku < kGiven ? kFar[ku] / 32 * q : kFar[ku];
+            const float    v = kv < kGiven ? kFar[kv] / 32 * q : kFar[kv];
+            s.emplace_back(GS_RGBAQ, Rgbaq(128, 128, 128, 128, q));
+            s.emplace_back(GS_ST, St(u, v));
+            s.emplace_back(GS_XYZ2, Xyz(rng() % 250, rng() % 250));
+        }
+    }
+    ExpectReference(s, 99, {1u});
 }
 
 // Triangles whose corners' texture coordinates are all alike, or all past

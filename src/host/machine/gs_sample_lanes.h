@@ -34,15 +34,19 @@ GS_LANES_TARGET inline L::I Indexed(const uint8_t* idx, const uint32_t* clut, co
 // Level 0, decoded, REPEAT or CLAMP, one filter: L::kN pixels at a time,
 // the last group too (the arrays have room for it). kRuns and kBounded: see
 // SampleSpan's hints. kRepeat: REPEAT both ways.
-template <bool kIdx, bool kLinear, bool kRuns, bool kBounded = false, bool kRepeat = false>
+template <bool kIdx, bool kLinear, bool kRuns, bool kBounded = false, bool kRepeat = false, bool kClamp = false>
 GS_LANES_TARGET void SampleGroups(const Texture& t, int n, const float* u, const float* v, uint32_t* out)
 {
-    // Bilinear colours, the common 3D case, get a copy that tests no mode.
-    if constexpr (!kIdx && kLinear && !kRepeat)
+    // Bilinear colours, the common 3D case, get copies that test no mode.
+    if constexpr (!kIdx && kLinear && !kRepeat && !kClamp)
+    {
         if (t.wms == 0 && t.wmt == 0)
             return SampleGroups<kIdx, kLinear, kRuns, kBounded, true>(t, n, u, v, out);
+        if (t.wms == 1 && t.wmt == 1)
+            return SampleGroups<kIdx, kLinear, kRuns, kBounded, false, true>(t, n, u, v, out);
+    }
     const TexLevel&       l    = t.level[0];
-    const bool            repU = kRepeat || t.wms == 0, repV = kRepeat || t.wmt == 0;
+    const bool            repU = kRepeat || (!kClamp && t.wms == 0), repV = kRepeat || (!kClamp && t.wmt == 0);
     const L::I            topU = L::Set(l.w - 1), topV = L::Set(l.h - 1), one = L::Set(1), down = L::Set(l.w);
     const L::I            belowU = L::Set(l.w - 2), belowV = L::Set(l.h - 2);
     const __m128i         wShift      = _mm_cvtsi32_si128(__builtin_ctz(static_cast<unsigned>(l.w)));
@@ -75,8 +79,8 @@ GS_LANES_TARGET void SampleGroups(const Texture& t, int n, const float* u, const
         }
         // Texel centres lie half a texel in.
         const L::F k256 = L::SetF(256.0f), k128 = L::SetF(128.0f);
-        const L::I fu = L::template Floor<kBounded>(L::SubF(L::MulF(uu, k256), k128));
-        const L::I fv = L::template Floor<kBounded>(L::SubF(L::MulF(vv, k256), k128));
+        const L::I fu = L::template Floor<kBounded, kClamp>(L::SubF(L::MulF(uu, k256), k128));
+        const L::I fv = L::template Floor<kBounded, kClamp>(L::SubF(L::MulF(vv, k256), k128));
         const L::I u0 = L::Sra32<8>(fu), v0 = L::Sra32<8>(fv);
         L::I       c00, c10, c01, c11;
         if (!kIdx)

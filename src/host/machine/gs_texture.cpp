@@ -694,7 +694,10 @@ struct Lanes4
     // FastFloor on every lane. max returns its second operand for NaN, as
     // FastFloor clamps NaN low. kBounded: x lies within 2^30 either way,
     // which leaves the clamp out.
-    template <bool kBounded = false> static I Floor(F x)
+    // kLowAlike: every value below -2^30 (and NaN) may floor to any
+    // integer at or below it, as under CLAMP they all read the first
+    // texel; the four-lane form clamps them anyway.
+    template <bool kBounded = false, bool kLowAlike = false> static I Floor(F x)
     {
         if (kBounded)
         {
@@ -848,10 +851,13 @@ struct Lanes8
         return _mm256_slli_epi16(_mm256_shuffle_epi8(f, low), 7);
     }
 
-    template <bool kBounded = false> GS_AVX2 I Floor(F x)
+    // kLowAlike: see Lanes4::Floor.
+    template <bool kBounded = false, bool kLowAlike = false> GS_AVX2 I Floor(F x)
     {
         if (kBounded)
             return _mm256_cvttps_epi32(_mm256_floor_ps(x));
+        if (kLowAlike) // NaN passes as the second operand
+            return _mm256_cvttps_epi32(_mm256_floor_ps(_mm256_min_ps(_mm256_set1_ps(1073741824.0f), x)));
         x = _mm256_min_ps(_mm256_max_ps(x, _mm256_set1_ps(-1073741824.0f)), _mm256_set1_ps(1073741824.0f));
         return _mm256_cvttps_epi32(_mm256_floor_ps(x));
     }
