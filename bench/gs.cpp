@@ -390,6 +390,51 @@ void ComposePicture(benchmark::State& state)
         benchmark::Counter(kPixels * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// The sample's usual textured state on perspective triangles: a 32 x 32
+// texture under CLAMP both ways, bilinear, magnified and turned, ST and Q
+// changing across each tile, the texture's edges inside the tiles so that
+// samples clamp there.
+void ClampedPerspectiveQuads(benchmark::State& state)
+{
+    SetupFrame(state);
+    for (unsigned y = 0; y < 32; ++y)
+        for (unsigned x = 0; x < 32; ++x)
+            HOST_GsWritePixel(420 * 32, 1, GS_PSMCT32, x, y, 0x60000000u | (x * 0x070503u + y * 0x030507u));
+    HOST_GsWriteReg(GS_TEX1_1, (1 << 5) | (1 << 6));
+    HOST_GsWriteReg(GS_TEX0_1, (420ull * 32) | (1ull << 14) | (5ull << 26) | (5ull << 30) | (1ull << 34));
+    HOST_GsWriteReg(GS_CLAMP_1, 1 | (1 << 2));
+    HOST_GsWriteReg(GS_ZBUF_1, 280);
+    HOST_GsWriteReg(GS_TEST_1, 1 | (5 << 1) | (15 << 4) | (1 << 16) | (2 << 17));
+    HOST_GsWriteReg(GS_ALPHA_1, 0x44);
+    const auto bits = [](float f)
+    {
+        u64 b = 0;
+        std::memcpy(&b, &f, sizeof f);
+        return b;
+    };
+    for (auto _ : state)
+    {
+        for (int y = 0; y < kH; y += kTile)
+            for (int x = 0; x < kW; x += kTile)
+            {
+                HOST_GsWriteReg(GS_PRIM, 4 | (1 << 3) | (1 << 4) | (1 << 6));
+                const int   corners[4][2] = {{x, y}, {x + kTile, y}, {x, y + kTile}, {x + kTile, y + kTile}};
+                const float qs[4]         = {1.0f, 1.3f, 0.8f, 1.1f};
+                for (int i = 0; i < 4; ++i)
+                {
+                    const float a = static_cast<float>(i & 1), b = static_cast<float>(i >> 1), q = qs[i];
+                    const float s = -0.05f + 1.1f * a + 0.08f * b, t = -0.05f + 1.1f * b - 0.08f * a;
+                    HOST_GsWriteReg(GS_RGBAQ, 0x80404040u | (bits(q) << 32));
+                    HOST_GsWriteReg(GS_ST, bits(s * q) | (bits(t * q) << 32));
+                    HOST_GsWriteReg(GS_XYZ2, Xyz(corners[i][0], corners[i][1]) | (static_cast<u64>(100000 + i) << 32));
+                }
+            }
+        HOST_GsWriteReg(GS_FINISH, 0); // draws what waits for the threads
+        benchmark::ClobberMemory();
+    }
+    Report(state, kPixels, 1.2e9);
+}
+
 } // namespace
 
 BENCHMARK(ComposePicture)->Unit(benchmark::kMicrosecond);
@@ -405,3 +450,4 @@ BENCHMARK(SmallTexturedSprites)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(TextureUploads)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SixteenBitStrips)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SceneFrame)->Arg(1)->Arg(4)->Arg(0)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(ClampedPerspectiveQuads)->Arg(1)->UseRealTime()->Unit(benchmark::kMicrosecond);

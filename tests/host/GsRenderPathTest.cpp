@@ -4,8 +4,10 @@
 // memory byte for byte the same.
 #include "GsTestUtil.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <initializer_list>
+#include <limits>
 #include <random>
 #include <utility>
 #include <vector>
@@ -760,6 +762,110 @@ TEST(GsRenderPath, RegionClampedTexturesMatchTheScalarReference)
         s.emplace_back(GS_XYZ2, Xyz(x + w, y + h));
     }
     ExpectReference(s, 91, {1u, 4u});
+}
+
+// Regions that reach past the texture's edges (where texels come from
+// memory beyond it), regions inverted, or one way only, the other CLAMP,
+// over colour and CLUT textures, bilinear and nearest, on triangles in ST
+// (with and without perspective, q = 0 making coordinates infinite) and in
+// UV, corners near the region's edges, far outside it and far outside the
+// level.
+TEST(GsRenderPath, RegionsPastTheTextureMatchTheScalarReference)
+{
+    std::mt19937 rng(97);
+    Stream       s;
+    s.emplace_back(GS_PRMODECONT, 1);
+    s.emplace_back(GS_FRAME_1, Frame(0, 4, GS_PSMCT32));
+    s.emplace_back(GS_ZBUF_1, Zbuf(32, 0, true));
+    s.emplace_back(GS_TEST_1, TestReg(0, 0, 0, 0, 0, 0, 1));
+    s.emplace_back(GS_XYOFFSET_1, 0);
+    s.emplace_back(GS_SCISSOR_1, Scissor(0, 255, 0, 255));
+    static const u64 kPsm[] = {GS_PSMCT32, GS_PSMCT32, GS_PSMT8, GS_PSMT4, GS_PSMCT16};
+    // {minu, maxu} in texels of a 32-texel axis: inside, up to or past the
+    // far edge, over all of it, inverted, one texel.
+    static const u64 kRegions[][2] = {{4, 27}, {20, 32}, {9, 40}, {0, 1023}, {25, 6}, {31, 31}, {0, 0}};
+    for (int i = 0; i < 120; ++i)
+    {
+        const auto& ru  = kRegions[rng() % 7];
+        const auto& rv  = kRegions[rng() % 7];
+        const u64   wms = i % 6 == 5 ? 1 : 2, wmt = i % 6 == 4 ? 1 : 2;
+        s.emplace_back(GS_TEX0_1, Tex0(64 * 32, 1, kPsm[i % 5], 5, 5, 1, 1, 150 * 32, 0, 0, 1));
+        s.emplace_back(GS_TEX1_1, i % 4 == 3 ? 0 : (1 << 5 | 1 << 6));
+        s.emplace_back(GS_CLAMP_1, wms | wmt << 2 | ru[0] << 4 | ru[1] << 14 | rv[0] << 24 | rv[1] << 34);
+        const bool st = i % 3 != 0;
+        s.emplace_back(GS_PRIM, kPrimTri | kTme | (st ? 0 : kFst));
+        // Texels about the region's edges, or far off either way.
+        auto coord = [&](const u64(&r)[2])
+        {
+            const double edge = static_cast<double>(r[rng() % 2]) + (rng() % 2 ? 1.0 : 0.0);
+            return rng() % 8 == 0 ? (rng() % 2 ? -3000.0 : 5000.0) : edge + static_cast<double>(rng() % 400) / 100 - 2;
+        };
+        for (int k = 0; k < 3; ++k)
+        {
+            const float  q = i % 17 == 0 ? 0.0f : i % 5 == 0 ? 1.0f : 0.5f + 0.4f * static_cast<float>(k);
+            const double u = coord(ru), v = coord(rv);
+            s.emplace_back(GS_RGBAQ, Rgbaq(128, 128, 128, 128, q));
+            if (st)
+                s.emplace_back(GS_ST, St(static_cast<float>(u / 32 * q), static_cast<float>(v / 32 * q)));
+            else
+                s.emplace_back(GS_UV, Uv(std::clamp(u, 0.0, 1000.0), std::clamp(v, 0.0, 1000.0)));
+            s.emplace_back(GS_XYZ2, Xyz(rng() % 250, rng() % 250));
+        }
+    }
+    ExpectReference(s, 97, {1u, 4u});
+}
+
+// Bilinear colours under CLAMP both ways (and REPEAT, for contrast) at
+// coordinates far past the texture: beyond the range the floor clamps to
+// (2^22 texels either way), beyond 32-bit fixed point, infinite and not a
+// number, between corners that are near the texture or far off too, so
+// that rows cross from one to the other.
+TEST(GsRenderPath, FarCoordinatesMatchTheScalarReference)
+{
+    std::mt19937 rng(99);
+    Stream       s;
+    s.emplace_back(GS_PRMODECONT, 1);
+    s.emplace_back(GS_FRAME_1, Frame(0, 4, GS_PSMCT32));
+    s.emplace_back(GS_ZBUF_1, Zbuf(32, 0, true));
+    s.emplace_back(GS_TEST_1, TestReg(0, 0, 0, 0, 0, 0, 1));
+    s.emplace_back(GS_XYOFFSET_1, 0);
+    s.emplace_back(GS_SCISSOR_1, Scissor(0, 255, 0, 255));
+    s.emplace_back(GS_TEX0_1, Tex0(64 * 32, 1, GS_PSMCT32, 5, 5, 1, 1));
+    s.emplace_back(GS_TEX1_1, 1 << 5 | 1 << 6);
+    // In texels of the 32-texel axes; the last three are S or T as given.
+    const float        inf    = std::numeric_limits<float>::infinity();
+    const float        kFar[] = {-1e12f,
+                                 -2e7f,
+                                 -7e6f,
+                                 -4.5e6f,
+                                 -0.3f,
+                                 0.6f,
+                                 15.0f,
+                                 31.6f,
+                                 40.0f,
+                                 4.5e6f,
+                                 7e6f,
+                                 1e12f,
+                                 std::numeric_limits<float>::quiet_NaN(),
+                                 inf,
+                                 -inf};
+    constexpr unsigned kGiven = 12;
+    for (int i = 0; i < 150; ++i)
+    {
+        s.emplace_back(GS_CLAMP_1, i % 8 == 7 ? 0 : 1 | 1 << 2);
+        s.emplace_back(GS_PRIM, kPrimTri | kTme);
+        for (int k = 0; k < 3; ++k)
+        {
+            const float    q  = 0.5f + 0.25f * static_cast<float>(rng() % 5);
+            const unsigned ku = rng() % (i % 3 ? kGiven : 15), kv = rng() % (i % 3 ? kGiven : 15);
+            const float    u = ku < kGiven ? kFar[ku] / 32 * q : kFar[ku];
+            const float    v = kv < kGiven ? kFar[kv] / 32 * q : kFar[kv];
+            s.emplace_back(GS_RGBAQ, Rgbaq(128, 128, 128, 128, q));
+            s.emplace_back(GS_ST, St(u, v));
+            s.emplace_back(GS_XYZ2, Xyz(rng() % 250, rng() % 250));
+        }
+    }
+    ExpectReference(s, 99, {1u});
 }
 
 // Triangles whose corners' texture coordinates are all alike, or all past

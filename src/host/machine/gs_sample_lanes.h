@@ -34,15 +34,19 @@ GS_LANES_TARGET inline L::I Indexed(const uint8_t* idx, const uint32_t* clut, co
 // Level 0, decoded, REPEAT or CLAMP, one filter: L::kN pixels at a time,
 // the last group too (the arrays have room for it). kRuns and kBounded: see
 // SampleSpan's hints. kRepeat: REPEAT both ways.
-template <bool kIdx, bool kLinear, bool kRuns, bool kBounded = false, bool kRepeat = false>
+template <bool kIdx, bool kLinear, bool kRuns, bool kBounded = false, bool kRepeat = false, bool kClamp = false>
 GS_LANES_TARGET void SampleGroups(const Texture& t, int n, const float* u, const float* v, uint32_t* out)
 {
-    // Bilinear colours, the common 3D case, get a copy that tests no mode.
-    if constexpr (!kIdx && kLinear && !kRepeat)
+    // Bilinear colours, the common 3D case, get copies that test no mode.
+    if constexpr (!kIdx && kLinear && !kRepeat && !kClamp)
+    {
         if (t.wms == 0 && t.wmt == 0)
             return SampleGroups<kIdx, kLinear, kRuns, kBounded, true>(t, n, u, v, out);
+        if (t.wms == 1 && t.wmt == 1)
+            return SampleGroups<kIdx, kLinear, kRuns, kBounded, false, true>(t, n, u, v, out);
+    }
     const TexLevel&       l    = t.level[0];
-    const bool            repU = kRepeat || t.wms == 0, repV = kRepeat || t.wmt == 0;
+    const bool            repU = kRepeat || (!kClamp && t.wms == 0), repV = kRepeat || (!kClamp && t.wmt == 0);
     const L::I            topU = L::Set(l.w - 1), topV = L::Set(l.h - 1), one = L::Set(1), down = L::Set(l.w);
     const L::I            belowU = L::Set(l.w - 2), belowV = L::Set(l.h - 2);
     const __m128i         wShift      = _mm_cvtsi32_si128(__builtin_ctz(static_cast<unsigned>(l.w)));
@@ -75,8 +79,8 @@ GS_LANES_TARGET void SampleGroups(const Texture& t, int n, const float* u, const
         }
         // Texel centres lie half a texel in.
         const L::F k256 = L::SetF(256.0f), k128 = L::SetF(128.0f);
-        const L::I fu = L::template Floor<kBounded>(L::SubF(L::MulF(uu, k256), k128));
-        const L::I fv = L::template Floor<kBounded>(L::SubF(L::MulF(vv, k256), k128));
+        const L::I fu = L::template Floor<kBounded, kClamp>(L::SubF(L::MulF(uu, k256), k128));
+        const L::I fv = L::template Floor<kBounded, kClamp>(L::SubF(L::MulF(vv, k256), k128));
         const L::I u0 = L::Sra32<8>(fu), v0 = L::Sra32<8>(fv);
         L::I       c00, c10, c01, c11;
         if (!kIdx)
@@ -129,4 +133,92 @@ GS_LANES_TARGET void SampleGroups(const Texture& t, int n, const float* u, const
         }
         L::Store(out + i, Bilinear(c00, c10, c01, c11, fu, fv));
     }
+}
+
+// Level 0, decoded, each way clamped to [lo, hi] (CLAMP: the level;
+// REGION_CLAMP: its region, which may reach past the level), one filter. A
+// group with a texel outside the level goes to scalar (n texels at u, v),
+// which reads those from memory.
+template <bool kIdx, bool kLinear>
+GS_LANES_TARGET void SampleClamped(const Texture& t, int n, const float* u, const float* v, uint32_t* out,
+                                   const int (&lo)[2], const int (&hi)[2],
+                                   void (*scalar)(const Texture&, int, const float*, const float*, uint32_t*))
+{
+    const TexLevel&       l   = t.level[0];
+    const L::I            loU = L::Set(lo[0]), loV = L::Set(lo[1]), hiU = L::Set(hi[0]), hiV = L::Set(hi[1]);
+    const L::I            topU = L::Set(l.w - 1), topV = L::Set(l.h - 1), zero = L::Set(0), one = L::Set(1);
+    const __m128i         wShift      = _mm_cvtsi32_si128(__builtin_ctz(static_cast<unsigned>(l.w)));
+    const uint32_t*       rgba        = l.rgba;
+    const uint8_t*        idx         = l.idx;
+    const uint32_t*       clut        = t.clut;
+    const bool            four        = t.clut16;
+    static const uint32_t kNoClut[16] = {};
+    const L::Clut16       clut16(kIdx && four ? clut : kNoClut);
+    auto                  texel = [&](L::I at) GS_LANES_TARGET
+    { return kIdx ? Indexed(idx, clut, clut16, four, at) : L::Gather(rgba, at); };
+    for (int i = 0; i < n; i += L::kN)
+    {
+        const L::F uu = L::LoadF(u + i), vv = L::LoadF(v + i);
+        L::I       fu, fv, ua, ub, va, vb;
+        if (kLinear)
+        {
+            // Texel centres lie half a texel in.
+            const L::F k256 = L::SetF(256.0f), k128 = L::SetF(128.0f);
+            fu            = L::Floor(L::SubF(L::MulF(uu, k256), k128));
+            fv            = L::Floor(L::SubF(L::MulF(vv, k256), k128));
+            const L::I u0 = L::Sra32<8>(fu), v0 = L::Sra32<8>(fv);
+            ua = L::Clamp(u0, loU, hiU);
+            ub = L::Clamp(L::Add32(u0, one), loU, hiU);
+            va = L::Clamp(v0, loV, hiV);
+            vb = L::Clamp(L::Add32(v0, one), loV, hiV);
+        }
+        else
+        {
+            ua = ub = L::Clamp(L::Floor(uu), loU, hiU);
+            va = vb = L::Clamp(L::Floor(vv), loV, hiV);
+        }
+        // Clamping keeps a <= b.
+        const L::I outside =
+            L::Or(L::Or(L::Greater(zero, ua), L::Greater(ub, topU)), L::Or(L::Greater(zero, va), L::Greater(vb, topV)));
+        if (!L::None(outside))
+        {
+            scalar(t, std::min(L::kN, n - i), u + i, v + i, out + i);
+            continue;
+        }
+        const L::I ra = L::Sll32(va, wShift);
+        if (!kLinear)
+        {
+            L::Store(out + i, texel(L::Add32(ra, ua)));
+            continue;
+        }
+        const L::I rb = L::Sll32(vb, wShift);
+        L::Store(out + i, Bilinear(texel(L::Add32(ra, ua)), texel(L::Add32(ra, ub)), texel(L::Add32(rb, ua)),
+                                   texel(L::Add32(rb, ub)), fu, fv));
+    }
+}
+
+// Takes into cmin and cmax the least and the greatest texel that the
+// coordinates read (before wrapping; bilinear: the first of each pair), in
+// whole groups; returns how many coordinates it took.
+template <bool kLinear> GS_LANES_TARGET int Extent(const float* c, int n, int& cmin, int& cmax)
+{
+    L::I lo = L::Set(cmin), hi = L::Set(cmax);
+    int  i = 0;
+    for (; i + L::kN <= n; i += L::kN)
+    {
+        const L::F x = L::LoadF(c + i);
+        const L::I k =
+            kLinear ? L::Sra32<8>(L::Floor(L::SubF(L::MulF(x, L::SetF(256.0f)), L::SetF(128.0f)))) : L::Floor(x);
+        lo = L::Min32(lo, k);
+        hi = L::Max32(hi, k);
+    }
+    alignas(32) int32_t los[L::kN], his[L::kN];
+    L::Store(reinterpret_cast<uint32_t*>(los), lo);
+    L::Store(reinterpret_cast<uint32_t*>(his), hi);
+    for (int j = 0; j < L::kN; ++j)
+    {
+        cmin = std::min(cmin, los[j]);
+        cmax = std::max(cmax, his[j]);
+    }
+    return i;
 }

@@ -707,7 +707,10 @@ struct Lanes4
     // FastFloor on every lane. max returns its second operand for NaN, as
     // FastFloor clamps NaN low. kBounded: x lies within 2^30 either way,
     // which leaves the clamp out.
-    template <bool kBounded = false> static I Floor(F x)
+    // kLowAlike: every value below -2^30 (and NaN) may floor to any
+    // integer at or below it, as under CLAMP they all read the first
+    // texel; the four-lane form clamps them anyway.
+    template <bool kBounded = false, bool kLowAlike = false> static I Floor(F x)
     {
         if (kBounded)
         {
@@ -727,6 +730,26 @@ struct Lanes4
         c            = _mm_and_si128(c, _mm_cmpgt_epi32(c, _mm_setzero_si128()));
         const I over = _mm_cmpgt_epi32(c, top);
         return _mm_or_si128(_mm_and_si128(over, top), _mm_andnot_si128(over, c));
+    }
+
+    // c clamped to [lo, hi], lo <= hi.
+    static I Clamp(I c, I lo, I hi)
+    {
+        const I under = _mm_cmpgt_epi32(lo, c);
+        c             = _mm_or_si128(_mm_and_si128(under, lo), _mm_andnot_si128(under, c));
+        const I over  = _mm_cmpgt_epi32(c, hi);
+        return _mm_or_si128(_mm_and_si128(over, hi), _mm_andnot_si128(over, c));
+    }
+    static I Greater(I a, I b) { return _mm_cmpgt_epi32(a, b); }
+    static I Min32(I a, I b)
+    {
+        const I gt = _mm_cmpgt_epi32(a, b);
+        return _mm_or_si128(_mm_and_si128(gt, b), _mm_andnot_si128(gt, a));
+    }
+    static I Max32(I a, I b)
+    {
+        const I gt = _mm_cmpgt_epi32(a, b);
+        return _mm_or_si128(_mm_and_si128(gt, a), _mm_andnot_si128(gt, b));
     }
 
     // Lanes whose texel c and the next one along are not neighbours once
@@ -841,10 +864,13 @@ struct Lanes8
         return _mm256_slli_epi16(_mm256_shuffle_epi8(f, low), 7);
     }
 
-    template <bool kBounded = false> GS_AVX2 I Floor(F x)
+    // kLowAlike: see Lanes4::Floor.
+    template <bool kBounded = false, bool kLowAlike = false> GS_AVX2 I Floor(F x)
     {
         if (kBounded)
             return _mm256_cvttps_epi32(_mm256_floor_ps(x));
+        if (kLowAlike) // NaN passes as the second operand
+            return _mm256_cvttps_epi32(_mm256_floor_ps(_mm256_min_ps(_mm256_set1_ps(1073741824.0f), x)));
         x = _mm256_min_ps(_mm256_max_ps(x, _mm256_set1_ps(-1073741824.0f)), _mm256_set1_ps(1073741824.0f));
         return _mm256_cvttps_epi32(_mm256_floor_ps(x));
     }
@@ -853,6 +879,10 @@ struct Lanes8
     {
         return repeat ? _mm256_and_si256(c, top) : _mm256_min_epi32(_mm256_max_epi32(c, _mm256_setzero_si256()), top);
     }
+    GS_AVX2 I Clamp(I c, I lo, I hi) { return _mm256_min_epi32(_mm256_max_epi32(c, lo), hi); }
+    GS_AVX2 I Greater(I a, I b) { return _mm256_cmpgt_epi32(a, b); }
+    GS_AVX2 I Min32(I a, I b) { return _mm256_min_epi32(a, b); }
+    GS_AVX2 I Max32(I a, I b) { return _mm256_max_epi32(a, b); }
 
     GS_AVX2 I Edge(I c, bool repeat, I top, I, I& at)
     {
@@ -1387,14 +1417,33 @@ constexpr Groups kGroups[2][2][2][2][2] = {
        {lanes8::SampleGroups<true, true, true>, lanes8::SampleGroups<true, true, true>}}}},
 };
 
+// The scalar sampler for texels a vector form cannot take.
+void SampleFew(const Texture& t, int n, const float* u, const float* v, uint32_t* out)
+{
+    SampleOther(t, n, u, v, nullptr, out);
+}
+
+using Clamped = void (*)(const Texture&, int, const float*, const float*, uint32_t*, const int (&)[2], const int (&)[2],
+                         void (*)(const Texture&, int, const float*, const float*, uint32_t*));
+
+// By vector width, then CLUT indices or colours, then filter.
+constexpr Clamped kClamped[2][2][2] = {
+    {{lanes4::SampleClamped<false, false>, lanes4::SampleClamped<false, true>},
+     {lanes4::SampleClamped<true, false>, lanes4::SampleClamped<true, true>}},
+    {{lanes8::SampleClamped<false, false>, lanes8::SampleClamped<false, true>},
+     {lanes8::SampleClamped<true, false>, lanes8::SampleClamped<true, true>}},
+};
+
 // Whether every coordinate reads texels (with their bilinear neighbours)
 // in [lo, hi], where REGION_CLAMP clamps to nothing.
 bool AxisInside(const float* c, int n, bool linear, int lo, int hi)
 {
     if (lo > hi)
         return false;
-    int cmin = hi, cmax = lo;
-    for (int i = 0; i < n; ++i)
+    int cmin = hi, cmax = lo, i = 0;
+    if (g_vectorLevel >= 1)
+        i = linear ? lanes8::Extent<true>(c, n, cmin, cmax) : lanes8::Extent<false>(c, n, cmin, cmax);
+    for (; i < n; ++i)
     {
         const int k = linear ? FastFloor(c[i] * 256.0f - 128.0f) >> 8 : FastFloor(c[i]);
         cmin        = std::min(cmin, k);
@@ -1420,6 +1469,13 @@ void SampleSpan(const Texture& t, int n, const float* u, const float* v, const f
         c.wms     = std::min(t.wms, 1u);
         c.wmt     = std::min(t.wmt, 1u);
         kGroups[g_vectorLevel >= 1][l0.idx != nullptr][t.magLinear][runs][bounded](c, n, u, v, out);
+    }
+    else if (!g_scalarReference && !t.needLod && (t.wms == 1 || t.wms == 2) && (t.wmt == 1 || t.wmt == 2) &&
+             (l0.rgba || l0.idx) && (t.wms == 1 || l0.minu <= l0.maxu) && (t.wmt == 1 || l0.minv <= l0.maxv))
+    {
+        const int lo[2] = {t.wms == 1 ? 0 : l0.minu, t.wmt == 1 ? 0 : l0.minv};
+        const int hi[2] = {t.wms == 1 ? l0.w - 1 : l0.maxu, t.wmt == 1 ? l0.h - 1 : l0.maxv};
+        kClamped[g_vectorLevel >= 1][l0.idx != nullptr][t.magLinear](t, n, u, v, out, lo, hi, SampleFew);
     }
     else
         SampleOther(t, n, u, v, q, out);
