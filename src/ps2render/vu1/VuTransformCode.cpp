@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <xmmintrin.h>
 
 namespace
 {
@@ -16,8 +17,9 @@ struct V4
 };
 
 VuTransformCodeStats s_Stats;
-u32                  s_Output = VU_MEM_OUTPUT_A; // the output buffer the next kick fills
-u8*                  s_Mem    = nullptr;
+bool                 s_KickReuse = true;
+u32                  s_Output    = VU_MEM_OUTPUT_A; // the output buffer the next kick fills
+u8*                  s_Mem       = nullptr;
 
 // Every address wraps at 1,024 qwords, as the hardware's do.
 inline VuQword& Q(u32 a) { return reinterpret_cast<VuQword*>(s_Mem)[a & (VU_MEM_QWORDS - 1)]; }
@@ -380,15 +382,70 @@ inline V4 Lerp(const V4& a, const V4& b, f32 t)
     return V4{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, a.w + (b.w - a.w) * t};
 }
 
-// Writes one finished vertex (STQ, RGBA, XYZ) at AT from a clip-space one.
-inline void EmitClipped(u32 at, const M4& two, const ClipVertex& v)
+// One finished vertex (STQ, RGBA, XYZ) from a clip-space one.
+inline void Finish(VuQword out[3], const M4& two, const ClipVertex& v)
 {
     V4  s = Apply4(two, v.pos);
     f32 q = Recip(s.w);
-    SetF(at, V4{v.uv.x * q, v.uv.y * q, v.uv.z * q, v.uv.w * q});
-    Q(at + 1) = VuQword{Clamp255(v.col.x), Clamp255(v.col.y), Clamp255(v.col.z), Clamp255(v.col.w)};
-    Q(at + 2) = Ftoi4(V4{s.x * q, s.y * q, s.z * q, s.w * q});
+    V4  stq{v.uv.x * q, v.uv.y * q, v.uv.z * q, v.uv.w * q};
+    std::memcpy(&out[0], &stq, 16);
+    out[1] = VuQword{Clamp255(v.col.x), Clamp255(v.col.y), Clamp255(v.col.z), Clamp255(v.col.w)};
+    out[2] = Ftoi4(V4{s.x * q, s.y * q, s.z * q, s.w * q});
 }
+
+// Writes one finished vertex at AT.
+inline void EmitClipped(u32 at, const M4& two, const ClipVertex& v)
+{
+    VuQword out[3];
+    Finish(out, two, v);
+    Q(at)     = out[0];
+    Q(at + 1) = out[1];
+    Q(at + 2) = out[2];
+}
+
+inline ClipVertex ReadCorner(const PassSource& src, u32 slot)
+{
+    return ClipVertex{F(VU_MEM_POSITIONS + slot), ColourF(SourceColour(src, slot)), SlotUv(src, slot)};
+}
+
+// The same bits from the position in memory, four compares at a time.
+inline u32 OutcodeAt(u32 a)
+{
+    const __m128 p    = _mm_loadu_ps(reinterpret_cast<const f32*>(&Q(a)));
+    const __m128 w    = _mm_shuffle_ps(p, p, _MM_SHUFFLE(3, 3, 3, 3));
+    const __m128 sign = _mm_set_ps(-0.0f, 0.0f, -0.0f, 0.0f);
+    const __m128 yx   = _mm_xor_ps(_mm_shuffle_ps(p, p, _MM_SHUFFLE(0, 0, 1, 1)), sign); // y, -y, x, -x
+    const __m128 zz   = _mm_xor_ps(_mm_shuffle_ps(p, p, _MM_SHUFFLE(2, 2, 2, 2)), sign); // z, -z
+    return (u32)_mm_movemask_ps(_mm_cmplt_ps(w, yx)) | ((u32)_mm_movemask_ps(_mm_cmplt_ps(w, zz)) & 3u) << 4;
+}
+
+// The corners of one kick's slots: outcodes first (most triangles of a
+// clipped kick are wholly outside), the rest when a triangle is drawn.
+struct SlotCache
+{
+    u32     outcode[VU_VERTEX_SLOTS];
+    VuQword finished[VU_VERTEX_SLOTS][3];
+    u64     coded = 0, done = 0; // bit per slot
+
+    u32 Outcode(u32 slot)
+    {
+        if (!(coded >> slot & 1))
+        {
+            outcode[slot] = OutcodeAt(VU_MEM_POSITIONS + slot);
+            coded |= 1ull << slot;
+        }
+        return outcode[slot];
+    }
+    const VuQword* Finished(const PassSource& src, const M4& two, u32 slot)
+    {
+        if (!(done >> slot & 1))
+        {
+            Finish(finished[slot], two, ReadCorner(src, slot));
+            done |= 1ull << slot;
+        }
+        return finished[slot];
+    }
+};
 
 // Clips a triangle against the six planes and kicks what is left as a fan.
 void ClipAndKick(ClipVertex tri[3], const VuQword& fanTag, const M4& two, bool shiftUvs)
@@ -543,18 +600,55 @@ void Kick(u32 offset, u32 list, const PassSource& src, bool extraPass)
         KickOutput();
         batch = 0;
     };
+    // A slot's corner is the same in every triangle that uses it, so it is
+    // read and finished once per kick: the vertex memory it comes from lies
+    // below the output buffers, which are all a kick writes. Slots outside
+    // the cache, or a base that reaches the output buffers, take the plain way.
+    SlotCache  cache;
+    const bool reuse =
+        s_KickReuse && (src.shadow || (src.stqBase & (VU_MEM_QWORDS - 1)) + VU_VERTEX_SLOTS <= VU_MEM_OUTPUT_A);
     for (u32 t = 0; t < tris; ++t)
     {
         const VuQword& idx   = Q(list + 2 + t);
         const u32      s3[3] = {idx.x, idx.y, idx.z};
         ClipVertex     v[3];
         u32            all = 0x3F, any = 0;
+        if (reuse && s3[0] < VU_VERTEX_SLOTS && s3[1] < VU_VERTEX_SLOTS && s3[2] < VU_VERTEX_SLOTS)
+        {
+            for (int i = 0; i < 3; ++i)
+            {
+                u32 oc = cache.Outcode(s3[i]);
+                all &= oc;
+                any |= oc;
+            }
+            if (all)
+                continue;
+            if (any)
+            {
+                for (int i = 0; i < 3; ++i)
+                    v[i] = ReadCorner(src, s3[i]);
+                flush();
+                ClipAndKick(v, fanTag, two, !(flags & VU_FLAG_RECEIVE_SHADOW));
+                continue;
+            }
+            if (!batch)
+                Q(s_Output) = tag;
+            for (int i = 0; i < 3; ++i)
+            {
+                const VuQword* f  = cache.Finished(src, two, s3[i]);
+                const u32      at = s_Output + 1 + 3 * (3 * batch + i);
+                Q(at)             = f[0];
+                Q(at + 1)         = f[1];
+                Q(at + 2)         = f[2];
+            }
+            if (++batch == room)
+                flush();
+            continue;
+        }
         for (int i = 0; i < 3; ++i)
         {
-            v[i].pos = F(VU_MEM_POSITIONS + s3[i]);
-            v[i].col = ColourF(SourceColour(src, s3[i]));
-            v[i].uv  = SlotUv(src, s3[i]);
-            u32 oc   = Outcode(v[i].pos);
+            v[i]   = ReadCorner(src, s3[i]);
+            u32 oc = Outcode(v[i].pos);
             all &= oc;
             any |= oc;
         }
@@ -727,6 +821,8 @@ void BuildImage()
 const VuTransformCodeStats& VU1_TransformCodeStats() { return s_Stats; }
 
 void VU1_ResetTransformCodeStats() { s_Stats = VuTransformCodeStats{}; }
+
+void VU1_SetKickReuse(bool on) { s_KickReuse = on; }
 
 void* VU1_TransformCodePacketStart()
 {

@@ -123,6 +123,10 @@ struct VuTransformCodeStats
 };
 const VuTransformCodeStats& VU1_TransformCodeStats();
 void                        VU1_ResetTransformCodeStats();
+// Whether a clipped kick finishes each slot's corner once and reuses it
+// (the default) or works out every corner of every triangle anew; the
+// packets are the same either way, which tests compare.
+void VU1_SetKickReuse(bool on);
 
 // The VIF1 packet that uploads the image (its MPG codes and instructions,
 // no DMA tag): START to END, for PS2_RegisterMicroCode.
