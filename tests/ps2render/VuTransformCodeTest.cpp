@@ -626,9 +626,12 @@ TEST_F(Vu1Test, ClippedKicksReusingCornersSendWhatThePlainFormSends)
         u32 flags = VU_FLAG_CLIP | (rng() % 2 ? VU_FLAG_RECEIVE_SHADOW : 0) | (rng() % 5 ? 0 : VU_FLAG_WIREFRAME);
         VuMem(VU_MEM_FLAGS).x = flags;
         VuMem(VU_MEM_CULLED)  = VuQword{0, 0, 0, 0};
+        // Some rounds divide by a w near 0 of either sign, so the fixed-point conversion saturates.
+        const bool  nearZero = round % 5 == 1;
+        const float tiny = nearZero ? 1e-6f : 1.0f, w = nearZero ? 1e-6f * coord(1.0f) : 1.0f + coord(0.5f);
         for (u32 r = 0; r < 4; ++r)
-            VuMem(VU_MEM_MATRIX_TWO + r) = r < 3 ? M(coord(300), coord(300), coord(300), coord(0.1f))
-                                                 : M(2048 + coord(50), 2048 + coord(50), 1000, 1 + coord(0.5f));
+            VuMem(VU_MEM_MATRIX_TWO + r) = r < 3 ? M(coord(300), coord(300), coord(300), coord(0.1f * tiny))
+                                                 : M(2048 + coord(50), 2048 + coord(50), 1000, w);
         for (u32 a = VU_MEM_POSITIONS; a < VU_MEM_CLIP_PLANES; ++a)
             VuMem(a) = VuQword{(u32)rng(), (u32)rng(), (u32)rng(), (u32)rng()};
         for (u32 s = 0; s < VU_VERTEX_SLOTS; ++s)

@@ -7,7 +7,7 @@
 
 #include <cmath>
 #include <cstring>
-#include <xmmintrin.h>
+#include <emmintrin.h>
 
 namespace
 {
@@ -382,30 +382,52 @@ inline V4 Lerp(const V4& a, const V4& b, f32 t)
     return V4{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, a.w + (b.w - a.w) * t};
 }
 
-// One finished vertex (STQ, RGBA, XYZ) from a clip-space one.
-inline void Finish(VuQword out[3], const M4& two, const ClipVertex& v)
+// Writes one finished vertex (STQ, RGBA, XYZ) at AT from a clip-space one.
+inline void EmitClipped(u32 at, const M4& two, const ClipVertex& v)
 {
     V4  s = Apply4(two, v.pos);
     f32 q = Recip(s.w);
-    V4  stq{v.uv.x * q, v.uv.y * q, v.uv.z * q, v.uv.w * q};
-    std::memcpy(&out[0], &stq, 16);
-    out[1] = VuQword{Clamp255(v.col.x), Clamp255(v.col.y), Clamp255(v.col.z), Clamp255(v.col.w)};
-    out[2] = Ftoi4(V4{s.x * q, s.y * q, s.z * q, s.w * q});
-}
-
-// Writes one finished vertex at AT.
-inline void EmitClipped(u32 at, const M4& two, const ClipVertex& v)
-{
-    VuQword out[3];
-    Finish(out, two, v);
-    Q(at)     = out[0];
-    Q(at + 1) = out[1];
-    Q(at + 2) = out[2];
+    SetF(at, V4{v.uv.x * q, v.uv.y * q, v.uv.z * q, v.uv.w * q});
+    Q(at + 1) = VuQword{Clamp255(v.col.x), Clamp255(v.col.y), Clamp255(v.col.z), Clamp255(v.col.w)};
+    Q(at + 2) = Ftoi4(V4{s.x * q, s.y * q, s.z * q, s.w * q});
 }
 
 inline ClipVertex ReadCorner(const PassSource& src, u32 slot)
 {
     return ClipVertex{F(VU_MEM_POSITIONS + slot), ColourF(SourceColour(src, slot)), SlotUv(src, slot)};
+}
+
+inline __m128 LoadV(const V4& v) { return _mm_loadu_ps(&v.x); }
+
+// Ftoi on four lanes: the same saturation, NaN to 0.
+inline __m128i Ftoi4(__m128 f)
+{
+    const __m128  lo = _mm_set1_ps(-2147483520.0f), hi = _mm_set1_ps(2147483520.0f);
+    const __m128i i     = _mm_cvttps_epi32(f);
+    const __m128i under = _mm_castps_si128(_mm_cmple_ps(f, lo)), over = _mm_castps_si128(_mm_cmpge_ps(f, hi));
+    const __m128i nan = _mm_castps_si128(_mm_cmpunord_ps(f, f));
+    __m128i       r   = _mm_or_si128(
+                _mm_andnot_si128(_mm_or_si128(under, over), i),
+                _mm_or_si128(_mm_and_si128(under, _mm_set1_epi32(INT32_MIN)), _mm_and_si128(over, _mm_set1_epi32(INT32_MAX))));
+    return _mm_andnot_si128(nan, r);
+}
+
+// A slot's corner finished as EmitClipped finishes it, four lanes at a time
+// with the same operations in the same order; the colour's float round trip
+// of 0-255 is the byte itself.
+inline void FinishSlot(VuQword out[3], const M4& two, const PassSource& src, u32 slot)
+{
+    const __m128 p  = _mm_loadu_ps(reinterpret_cast<const f32*>(&Q(VU_MEM_POSITIONS + slot)));
+    __m128       s  = _mm_mul_ps(_mm_shuffle_ps(p, p, _MM_SHUFFLE(0, 0, 0, 0)), LoadV(two.r[0]));
+    s               = _mm_add_ps(s, _mm_mul_ps(_mm_shuffle_ps(p, p, _MM_SHUFFLE(1, 1, 1, 1)), LoadV(two.r[1])));
+    s               = _mm_add_ps(s, _mm_mul_ps(_mm_shuffle_ps(p, p, _MM_SHUFFLE(2, 2, 2, 2)), LoadV(two.r[2])));
+    s               = _mm_add_ps(s, _mm_mul_ps(_mm_shuffle_ps(p, p, _MM_SHUFFLE(3, 3, 3, 3)), LoadV(two.r[3])));
+    const __m128 q  = _mm_set1_ps(Recip(_mm_cvtss_f32(_mm_shuffle_ps(s, s, _MM_SHUFFLE(3, 3, 3, 3)))));
+    const V4     uv = SlotUv(src, slot);
+    _mm_storeu_ps(reinterpret_cast<f32*>(&out[0]), _mm_mul_ps(LoadV(uv), q));
+    const VuQword c = SourceColour(src, slot);
+    out[1]          = VuQword{c.x & 255, c.y & 255, c.z & 255, c.w & 255};
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&out[2]), Ftoi4(_mm_mul_ps(_mm_mul_ps(s, q), _mm_set1_ps(16.0f))));
 }
 
 // The same bits from the position in memory, four compares at a time.
@@ -440,7 +462,7 @@ struct SlotCache
     {
         if (!(done >> slot & 1))
         {
-            Finish(finished[slot], two, ReadCorner(src, slot));
+            FinishSlot(finished[slot], two, src, slot);
             done |= 1ull << slot;
         }
         return finished[slot];
