@@ -669,18 +669,62 @@ TEST_F(Vu1Test, ClippedKicksReusingCornersSendWhatThePlainFormSends)
         for (int reuse = 0; reuse < 2; ++reuse)
         {
             std::memcpy(HOST_Vu1().data, before.data(), before.size());
-            VU1_SetKickReuse(reuse == 1);
+            VU1_SetPlainForms(reuse == 0);
             GifRecorder rec;
             HostVuRun   run{0, base, 0, 0xFFFFFFFF};
             VU1_RunTransformCode(run);
             writes[reuse] = rec.writes;
             after[reuse].assign(HOST_Vu1().data, HOST_Vu1().data + sizeof(HOST_Vu1().data));
         }
-        VU1_SetKickReuse(true);
+        VU1_SetPlainForms(false);
         ASSERT_EQ(writes[0], writes[1]) << "round " << round;
         ASSERT_EQ(after[0], after[1]) << "round " << round;
         for (const GsWrite& w : writes[0])
             drawn += w.reg == REG_XYZ2;
     }
     EXPECT_GT(drawn, 1000u) << "the rounds must draw, not only cull";
+}
+
+// The transform in SSE against the scalar form, clipped (floats) and not
+// (divided, fixed point, saturating), over random matrices and vertices.
+TEST_F(Vu1Test, TransformWritesWhatThePlainFormWrites)
+{
+    std::mt19937                          rng(34);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    auto                                  any = [&](float spread)
+    {
+        float f = unit(rng) * spread;
+        return rng() % 64 == 0 ? std::numeric_limits<float>::quiet_NaN() : f;
+    };
+    const u32 base = VU_MEM_INPUT, verts = base + 2;
+    for (int round = 0; round < 100; ++round)
+    {
+        VuMem(VU_MEM_FLAGS).x = (rng() % 2 ? VU_FLAG_CLIP : 0) | (rng() % 4 ? 0 : VU_FLAG_SCREEN_UVS);
+        const float w         = round % 4 == 1 ? 1e-6f : 1.0f; // near 0: the conversion saturates
+        for (u32 r = 0; r < 8; ++r)
+            VuMem(VU_MEM_MATRIX_ONE + r) = M(any(400), any(400), any(400), any(w));
+        const u32 count = 1 + rng() % 60;
+        VuMem(base)     = VU_Command(COMMAND_TRANSFORM, count, verts - base);
+        VuMem(base + 1) = VU_Command(COMMAND_FINISHED);
+        for (u32 v = 0; v < count; ++v)
+        {
+            VuMem(verts + 3 * v)       = M(any(30), any(30), 1.0f + any(0.5f), 1.0f);
+            VuMem(verts + 3 * v + 1)   = VuQword{(u32)rng(), (u32)rng(), (u32)rng(), (u32)rng()};
+            VuMem(verts + 3 * v + 2)   = M(any(5), any(5), any(5), 0.0f);
+            VuMem(verts + 3 * v + 2).w = (u32)(rng() % 8 ? rng() % VU_VERTEX_SLOTS : rng());
+        }
+        const std::vector<u8> before(HOST_Vu1().data, HOST_Vu1().data + sizeof(HOST_Vu1().data));
+        std::vector<u8>       after[2];
+        for (int plain = 0; plain < 2; ++plain)
+        {
+            std::memcpy(HOST_Vu1().data, before.data(), before.size());
+            VU1_SetPlainForms(plain == 1);
+            HostVuRun run{0, base, 0, 0xFFFFFFFF};
+            VU1_RunTransformCode(run);
+            after[plain].assign(HOST_Vu1().data, HOST_Vu1().data + sizeof(HOST_Vu1().data));
+        }
+        VU1_SetPlainForms(false);
+        ASSERT_NE(after[0], before) << "round " << round;
+        ASSERT_EQ(after[0], after[1]) << "round " << round;
+    }
 }

@@ -17,9 +17,8 @@ struct V4
 };
 
 VuTransformCodeStats s_Stats;
-bool                 s_KickReuse = true;
-u32                  s_Output    = VU_MEM_OUTPUT_A; // the output buffer the next kick fills
-u8*                  s_Mem       = nullptr;
+u32                  s_Output = VU_MEM_OUTPUT_A; // the output buffer the next kick fills
+u8*                  s_Mem    = nullptr;
 
 // Every address wraps at 1,024 qwords, as the hardware's do.
 inline VuQword& Q(u32 a) { return reinterpret_cast<VuQword*>(s_Mem)[a & (VU_MEM_QWORDS - 1)]; }
@@ -79,6 +78,35 @@ inline VuQword Ftoi4(const V4& v)
 }
 inline f32 Recip(f32 w) { return w != 0.0f ? 1.0f / w : 3.0e38f; }
 inline u32 Clamp255(f32 c) { return c >= 255.0f ? 255u : (c > 0.0f ? (u32)c : 0u); }
+
+inline __m128 LoadV(const V4& v) { return _mm_loadu_ps(&v.x); }
+
+// Ftoi on four lanes: the same saturation, NaN to 0.
+inline __m128i Ftoi4(__m128 f)
+{
+    const __m128  lo = _mm_set1_ps(-2147483520.0f), hi = _mm_set1_ps(2147483520.0f);
+    const __m128i i     = _mm_cvttps_epi32(f);
+    const __m128i under = _mm_castps_si128(_mm_cmple_ps(f, lo)), over = _mm_castps_si128(_mm_cmpge_ps(f, hi));
+    const __m128i nan = _mm_castps_si128(_mm_cmpunord_ps(f, f));
+    __m128i       r   = _mm_or_si128(
+                _mm_andnot_si128(_mm_or_si128(under, over), i),
+                _mm_or_si128(_mm_and_si128(under, _mm_set1_epi32(INT32_MIN)), _mm_and_si128(over, _mm_set1_epi32(INT32_MAX))));
+    return _mm_andnot_si128(nan, r);
+}
+
+// Row vector (x, y, z, 1) times M as Apply works it out, four lanes at a time.
+inline __m128 ApplyV(const M4& m, __m128 p)
+{
+    __m128 s = _mm_mul_ps(_mm_shuffle_ps(p, p, _MM_SHUFFLE(0, 0, 0, 0)), LoadV(m.r[0]));
+    s        = _mm_add_ps(s, _mm_mul_ps(_mm_shuffle_ps(p, p, _MM_SHUFFLE(1, 1, 1, 1)), LoadV(m.r[1])));
+    s        = _mm_add_ps(s, _mm_mul_ps(_mm_shuffle_ps(p, p, _MM_SHUFFLE(2, 2, 2, 2)), LoadV(m.r[2])));
+    return _mm_add_ps(s, LoadV(m.r[3]));
+}
+inline f32  Lane3(__m128 v) { return _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3))); }
+inline f32* At(u32 a) { return reinterpret_cast<f32*>(&Q(a)); }
+
+// Tests: the scalar forms that the vector ones and the corner reuse must match.
+bool s_Plain = false;
 
 u32& Flags() { return Q(VU_MEM_FLAGS).x; }
 
@@ -225,7 +253,25 @@ void Transform(u32 count, u32 verts)
     M4         m    = LoadM(VU_MEM_MATRIX_ONE);
     if (!clip)
         m = Mul(m, LoadM(VU_MEM_MATRIX_TWO));
-    for (u32 v = 0; v < count; ++v)
+    for (u32 v = 0; v < count && !s_Plain; ++v)
+    {
+        const u32    at          = verts + 3 * v;
+        const __m128 pos         = _mm_loadu_ps(At(at + 2));
+        const u32    slot        = Slot(at + 2);
+        const __m128 p           = ApplyV(m, pos);
+        Q(VU_MEM_COLOURS + slot) = Q(at + 1);
+        if (clip)
+        {
+            _mm_storeu_ps(At(VU_MEM_POSITIONS + slot), p);
+            Q(VU_MEM_STQ + slot) = Q(at);
+            continue;
+        }
+        const __m128 q = _mm_set1_ps(Recip(Lane3(p)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(At(VU_MEM_POSITIONS + slot)),
+                         Ftoi4(_mm_mul_ps(_mm_mul_ps(p, q), _mm_set1_ps(16.0f))));
+        _mm_storeu_ps(At(VU_MEM_STQ + slot), _mm_mul_ps(_mm_loadu_ps(At(at)), q));
+    }
+    for (u32 v = 0; v < count && s_Plain; ++v)
     {
         const u32 at             = verts + 3 * v;
         V4        pos            = F(at + 2);
@@ -395,21 +441,6 @@ inline void EmitClipped(u32 at, const M4& two, const ClipVertex& v)
 inline ClipVertex ReadCorner(const PassSource& src, u32 slot)
 {
     return ClipVertex{F(VU_MEM_POSITIONS + slot), ColourF(SourceColour(src, slot)), SlotUv(src, slot)};
-}
-
-inline __m128 LoadV(const V4& v) { return _mm_loadu_ps(&v.x); }
-
-// Ftoi on four lanes: the same saturation, NaN to 0.
-inline __m128i Ftoi4(__m128 f)
-{
-    const __m128  lo = _mm_set1_ps(-2147483520.0f), hi = _mm_set1_ps(2147483520.0f);
-    const __m128i i     = _mm_cvttps_epi32(f);
-    const __m128i under = _mm_castps_si128(_mm_cmple_ps(f, lo)), over = _mm_castps_si128(_mm_cmpge_ps(f, hi));
-    const __m128i nan = _mm_castps_si128(_mm_cmpunord_ps(f, f));
-    __m128i       r   = _mm_or_si128(
-                _mm_andnot_si128(_mm_or_si128(under, over), i),
-                _mm_or_si128(_mm_and_si128(under, _mm_set1_epi32(INT32_MIN)), _mm_and_si128(over, _mm_set1_epi32(INT32_MAX))));
-    return _mm_andnot_si128(nan, r);
 }
 
 // A slot's corner finished as EmitClipped finishes it, four lanes at a time
@@ -628,7 +659,7 @@ void Kick(u32 offset, u32 list, const PassSource& src, bool extraPass)
     // the cache, or a base that reaches the output buffers, take the plain way.
     SlotCache  cache;
     const bool reuse =
-        s_KickReuse && (src.shadow || (src.stqBase & (VU_MEM_QWORDS - 1)) + VU_VERTEX_SLOTS <= VU_MEM_OUTPUT_A);
+        !s_Plain && (src.shadow || (src.stqBase & (VU_MEM_QWORDS - 1)) + VU_VERTEX_SLOTS <= VU_MEM_OUTPUT_A);
     for (u32 t = 0; t < tris; ++t)
     {
         const VuQword& idx   = Q(list + 2 + t);
@@ -844,7 +875,7 @@ const VuTransformCodeStats& VU1_TransformCodeStats() { return s_Stats; }
 
 void VU1_ResetTransformCodeStats() { s_Stats = VuTransformCodeStats{}; }
 
-void VU1_SetKickReuse(bool on) { s_KickReuse = on; }
+void VU1_SetPlainForms(bool plain) { s_Plain = plain; }
 
 void* VU1_TransformCodePacketStart()
 {
