@@ -10,6 +10,7 @@
 #include "ps2render/vu1/VuTransformCode.h"
 
 #include <benchmark/benchmark.h>
+#include <utility>
 #include <vector>
 
 namespace
@@ -86,27 +87,60 @@ std::vector<VuQword> Geometry(bool crossNear)
     return b;
 }
 
-void Run(benchmark::State& state, u32 flags, bool crossNear)
+// A strip over the 45 slots (43 triangles sharing their corners) running
+// from the screen's middle out past +x: more than half are wholly outside,
+// as in the clipped kicks of a level mesh that the screen edge cuts.
+std::vector<VuQword> Strip()
+{
+    const u32            tris = VERTS - 2, list = 4, verts = list + 2 + tris;
+    std::vector<VuQword> b = {VU_Command(COMMAND_DO_LIGHTING, VERTS, verts),
+                              VU_Command(COMMAND_TRANSFORM, VERTS, verts), VU_Command(COMMAND_KICK, 1, list, 101),
+                              VU_Command(COMMAND_FINISHED)};
+    b.push_back(VU_GifTag(3 * tris, true, true, 0x5B, 0, 3, 0x512));
+    b.push_back(VU_GifTag(0, true, true, 0x5D, 0, 3, 0x512));
+    for (u32 t = 0; t < tris; ++t)
+        b.push_back(VuQword{t, t + 1, t + 2, 0});
+    for (u32 v = 0; v < VERTS; ++v)
+    {
+        b.push_back(VU_Qword(0.5f, 0.25f, 1.0f, 0.0f));
+        b.push_back(VU_Qword(0.0f, 0.0f, 1.0f, 0.0f));
+        VuQword p = VU_Qword(-0.5f + 0.08f * (float)v, (v % 2) ? 0.4f : -0.4f, 0.5f, 0.0f);
+        p.w       = v;
+        b.push_back(p);
+    }
+    return b;
+}
+
+void Run(benchmark::State& state, u32 flags, std::vector<VuQword> geometry, bool plain = false)
 {
     NullSink sink;
     Boot();
     HOST_GifSetSink(&sink);
+    VU1_SetPlainForms(plain);
     std::vector<VuQword> st = Packet(State(flags | VU_FLAG_ACTOR_LIGHTING));
     HOST_Vif1Feed(st.data(), (unsigned)st.size());
-    std::vector<VuQword> geo = Packet(Geometry(crossNear));
+    std::vector<VuQword> geo = Packet(std::move(geometry));
     for (auto _ : state)
         HOST_Vif1Feed(geo.data(), (unsigned)geo.size());
     state.counters["vertices/s"] =
         benchmark::Counter((double)state.iterations() * (double)VERTS, benchmark::Counter::kIsRate);
+    VU1_SetPlainForms(false);
     HOST_GifSetSink(nullptr);
 }
 
-void TransformUnclipped(benchmark::State& state) { Run(state, 0, false); }
+void TransformUnclipped(benchmark::State& state) { Run(state, 0, Geometry(false)); }
 BENCHMARK(TransformUnclipped);
 
-void TransformClippedInside(benchmark::State& state) { Run(state, VU_FLAG_CLIP, false); }
+void TransformClippedInside(benchmark::State& state) { Run(state, VU_FLAG_CLIP, Geometry(false)); }
 BENCHMARK(TransformClippedInside);
 
-void TransformClippedAcrossNear(benchmark::State& state) { Run(state, VU_FLAG_CLIP, true); }
+void TransformClippedAcrossNear(benchmark::State& state) { Run(state, VU_FLAG_CLIP, Geometry(true)); }
 BENCHMARK(TransformClippedAcrossNear);
+
+// The strip with corners reused and the vector forms, then with the scalar forms.
+void TransformClippedStrip(benchmark::State& state) { Run(state, VU_FLAG_CLIP, Strip()); }
+BENCHMARK(TransformClippedStrip);
+
+void TransformClippedStripPlain(benchmark::State& state) { Run(state, VU_FLAG_CLIP, Strip(), true); }
+BENCHMARK(TransformClippedStripPlain);
 } // namespace

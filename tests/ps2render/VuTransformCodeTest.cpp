@@ -2,6 +2,9 @@
 // sends them; checked against data memory and the GS writes of its kicks.
 #include "Vu1Harness.h"
 
+#include <limits>
+#include <random>
+
 namespace
 {
 // A context block for resident offset 1: ALPHA, TEST, ZBUF, CLAMP, five texture writes.
@@ -600,4 +603,128 @@ TEST_F(Vu1Test, UvCommandsWriteTheirArraysBySlot)
     const u32 top = HOST_Vif1().top;
     EXPECT_EQ(VuF(top + 5, 0), 0.625f) << "the vertex's own UV scrolled by row 327";
     EXPECT_EQ(VuF(top + 5, 1), 0.75f);
+}
+
+// Random clipped kicks (slots inside, outside and across the planes, some
+// out of the cache's range, NaNs, bases that reach the output buffers) sent
+// once with every corner worked out anew and once with corners reused: the
+// GS sees the same writes and data memory ends the same.
+TEST_F(Vu1Test, ClippedKicksReusingCornersSendWhatThePlainFormSends)
+{
+    std::mt19937                          rng(90);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    auto                                  coord = [&](float spread)
+    {
+        float f = unit(rng) * spread;
+        return rng() % 64 == 0 ? std::numeric_limits<float>::quiet_NaN() : f;
+    };
+    const u32 base = VU_MEM_INPUT, list = base + 12, prime = base + 4;
+    u64       drawn = 0;
+    for (int round = 0; round < 150; ++round)
+    {
+        const float spread = round % 3 == 0 ? 0.8f : 2.0f; // some rounds mostly inside
+        u32 flags = VU_FLAG_CLIP | (rng() % 2 ? VU_FLAG_RECEIVE_SHADOW : 0) | (rng() % 5 ? 0 : VU_FLAG_WIREFRAME);
+        VuMem(VU_MEM_FLAGS).x = flags;
+        VuMem(VU_MEM_CULLED)  = VuQword{0, 0, 0, 0};
+        // Some rounds divide by a w near 0 of either sign, so the fixed-point conversion saturates.
+        const bool  nearZero = round % 5 == 1;
+        const float tiny = nearZero ? 1e-6f : 1.0f, w = nearZero ? 1e-6f * coord(1.0f) : 1.0f + coord(0.5f);
+        for (u32 r = 0; r < 4; ++r)
+            VuMem(VU_MEM_MATRIX_TWO + r) = r < 3 ? M(coord(300), coord(300), coord(300), coord(0.1f * tiny))
+                                                 : M(2048 + coord(50), 2048 + coord(50), 1000, w);
+        for (u32 a = VU_MEM_POSITIONS; a < VU_MEM_CLIP_PLANES; ++a)
+            VuMem(a) = VuQword{(u32)rng(), (u32)rng(), (u32)rng(), (u32)rng()};
+        for (u32 s = 0; s < VU_VERTEX_SLOTS; ++s)
+        {
+            VuMem(VU_MEM_POSITIONS + s) = M(coord(spread), coord(spread), coord(spread), 1.0f + coord(0.5f));
+            if (rng() % 4 == 0) // on a plane: x, y or z = +-w
+                (&VuMem(VU_MEM_POSITIONS + s).x)[rng() % 3] = VuMem(VU_MEM_POSITIONS + s).w ^ (rng() % 2 << 31);
+            VuMem(VU_MEM_STQ + s) = M(coord(40), coord(40), 1.0f + coord(0.5f), 1.0f);
+        }
+        for (u32 a = VU_MEM_OUTPUT_A; a < VU_MEM_QWORDS; ++a)
+            VuMem(a) = M(coord(spread), coord(spread), coord(spread), 1.0f);
+        VuMem(VU_MEM_CONTEXT_TAG) = VU_GifTag(9, true, false, 0, 0, 1, 0xE);
+        for (u32 a = VU_MEM_CONTEXT_TAG + 1; a < VU_MEM_INPUT; ++a)
+            VuMem(a) = VU_AD(REG_ALPHA + a % 3, a);
+        // Commands: reset the output buffers, kick, kick a shadow pass.
+        const u32 tris       = 1 + rng() % 40;
+        const u32 stqBases[] = {VU_MEM_STQ, VU_MEM_EXTRA_UVS, VU_MEM_OUTPUT_A - 20, 900};
+        const u32 stqBase    = stqBases[rng() % 4];
+        VuMem(base)          = VU_Command(COMMAND_BOOT, prime - base);
+        VuMem(base + 1)      = VU_Command(COMMAND_KICK, 1, list - base, stqBase);
+        VuMem(base + 2)      = VU_Command(COMMAND_SHADOW_KICK, rng() % 2, list - base, rng() % 2 ? VU_MEM_STQ : 0);
+        VuMem(base + 3)      = VU_Command(COMMAND_FINISHED);
+        VuMem(prime)         = VU_GifTag(0, true, false, 0, 0, 1, 0xE);
+        VuMem(list)          = VU_GifTag(3 * tris, true, true, 0x5B, 0, 3, 0x512);
+        VuMem(list + 1)      = VU_GifTag(0, true, true, 0x5D, 0, 3, 0x512);
+        for (u32 t = 0; t < tris; ++t)
+        {
+            auto slot           = [&]() -> u32 { return u32(rng() % 16 ? rng() % VU_VERTEX_SLOTS : 40 + rng() % 800); };
+            VuMem(list + 2 + t) = VuQword{slot(), slot(), slot(), 0};
+        }
+
+        const std::vector<u8> before(HOST_Vu1().data, HOST_Vu1().data + sizeof(HOST_Vu1().data));
+        std::vector<GsWrite>  writes[2];
+        std::vector<u8>       after[2];
+        for (int reuse = 0; reuse < 2; ++reuse)
+        {
+            std::memcpy(HOST_Vu1().data, before.data(), before.size());
+            VU1_SetPlainForms(reuse == 0);
+            GifRecorder rec;
+            HostVuRun   run{0, base, 0, 0xFFFFFFFF};
+            VU1_RunTransformCode(run);
+            writes[reuse] = rec.writes;
+            after[reuse].assign(HOST_Vu1().data, HOST_Vu1().data + sizeof(HOST_Vu1().data));
+        }
+        VU1_SetPlainForms(false);
+        ASSERT_EQ(writes[0], writes[1]) << "round " << round;
+        ASSERT_EQ(after[0], after[1]) << "round " << round;
+        for (const GsWrite& w : writes[0])
+            drawn += w.reg == REG_XYZ2;
+    }
+    EXPECT_GT(drawn, 1000u) << "the rounds must draw, not only cull";
+}
+
+// The transform in SSE against the scalar form, clipped (floats) and not
+// (divided, fixed point, saturating), over random matrices and vertices.
+TEST_F(Vu1Test, TransformWritesWhatThePlainFormWrites)
+{
+    std::mt19937                          rng(34);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    auto                                  any = [&](float spread)
+    {
+        float f = unit(rng) * spread;
+        return rng() % 64 == 0 ? std::numeric_limits<float>::quiet_NaN() : f;
+    };
+    const u32 base = VU_MEM_INPUT, verts = base + 2;
+    for (int round = 0; round < 100; ++round)
+    {
+        VuMem(VU_MEM_FLAGS).x = (rng() % 2 ? VU_FLAG_CLIP : 0) | (rng() % 4 ? 0 : VU_FLAG_SCREEN_UVS);
+        const float w         = round % 4 == 1 ? 1e-6f : 1.0f; // near 0: the conversion saturates
+        for (u32 r = 0; r < 8; ++r)
+            VuMem(VU_MEM_MATRIX_ONE + r) = M(any(400), any(400), any(400), any(w));
+        const u32 count = 1 + rng() % 60;
+        VuMem(base)     = VU_Command(COMMAND_TRANSFORM, count, verts - base);
+        VuMem(base + 1) = VU_Command(COMMAND_FINISHED);
+        for (u32 v = 0; v < count; ++v)
+        {
+            VuMem(verts + 3 * v)       = M(any(30), any(30), 1.0f + any(0.5f), 1.0f);
+            VuMem(verts + 3 * v + 1)   = VuQword{(u32)rng(), (u32)rng(), (u32)rng(), (u32)rng()};
+            VuMem(verts + 3 * v + 2)   = M(any(5), any(5), any(5), 0.0f);
+            VuMem(verts + 3 * v + 2).w = (u32)(rng() % 8 ? rng() % VU_VERTEX_SLOTS : rng());
+        }
+        const std::vector<u8> before(HOST_Vu1().data, HOST_Vu1().data + sizeof(HOST_Vu1().data));
+        std::vector<u8>       after[2];
+        for (int plain = 0; plain < 2; ++plain)
+        {
+            std::memcpy(HOST_Vu1().data, before.data(), before.size());
+            VU1_SetPlainForms(plain == 1);
+            HostVuRun run{0, base, 0, 0xFFFFFFFF};
+            VU1_RunTransformCode(run);
+            after[plain].assign(HOST_Vu1().data, HOST_Vu1().data + sizeof(HOST_Vu1().data));
+        }
+        VU1_SetPlainForms(false);
+        ASSERT_NE(after[0], before) << "round " << round;
+        ASSERT_EQ(after[0], after[1]) << "round " << round;
+    }
 }

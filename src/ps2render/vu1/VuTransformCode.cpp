@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>
 
 namespace
 {
@@ -77,6 +78,35 @@ inline VuQword Ftoi4(const V4& v)
 }
 inline f32 Recip(f32 w) { return w != 0.0f ? 1.0f / w : 3.0e38f; }
 inline u32 Clamp255(f32 c) { return c >= 255.0f ? 255u : (c > 0.0f ? (u32)c : 0u); }
+
+inline __m128 LoadV(const V4& v) { return _mm_loadu_ps(&v.x); }
+
+// Ftoi on four lanes: the same saturation, NaN to 0.
+inline __m128i Ftoi4(__m128 f)
+{
+    const __m128  lo = _mm_set1_ps(-2147483520.0f), hi = _mm_set1_ps(2147483520.0f);
+    const __m128i i     = _mm_cvttps_epi32(f);
+    const __m128i under = _mm_castps_si128(_mm_cmple_ps(f, lo)), over = _mm_castps_si128(_mm_cmpge_ps(f, hi));
+    const __m128i nan = _mm_castps_si128(_mm_cmpunord_ps(f, f));
+    __m128i       r   = _mm_or_si128(
+                _mm_andnot_si128(_mm_or_si128(under, over), i),
+                _mm_or_si128(_mm_and_si128(under, _mm_set1_epi32(INT32_MIN)), _mm_and_si128(over, _mm_set1_epi32(INT32_MAX))));
+    return _mm_andnot_si128(nan, r);
+}
+
+// Row vector (x, y, z, 1) times M as Apply works it out, four lanes at a time.
+inline __m128 ApplyV(const M4& m, __m128 p)
+{
+    __m128 s = _mm_mul_ps(_mm_shuffle_ps(p, p, _MM_SHUFFLE(0, 0, 0, 0)), LoadV(m.r[0]));
+    s        = _mm_add_ps(s, _mm_mul_ps(_mm_shuffle_ps(p, p, _MM_SHUFFLE(1, 1, 1, 1)), LoadV(m.r[1])));
+    s        = _mm_add_ps(s, _mm_mul_ps(_mm_shuffle_ps(p, p, _MM_SHUFFLE(2, 2, 2, 2)), LoadV(m.r[2])));
+    return _mm_add_ps(s, LoadV(m.r[3]));
+}
+inline f32  Lane3(__m128 v) { return _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3))); }
+inline f32* At(u32 a) { return reinterpret_cast<f32*>(&Q(a)); }
+
+// Tests: the scalar forms that the vector ones and the corner reuse must match.
+bool s_Plain = false;
 
 u32& Flags() { return Q(VU_MEM_FLAGS).x; }
 
@@ -223,7 +253,25 @@ void Transform(u32 count, u32 verts)
     M4         m    = LoadM(VU_MEM_MATRIX_ONE);
     if (!clip)
         m = Mul(m, LoadM(VU_MEM_MATRIX_TWO));
-    for (u32 v = 0; v < count; ++v)
+    for (u32 v = 0; v < count && !s_Plain; ++v)
+    {
+        const u32    at          = verts + 3 * v;
+        const __m128 pos         = _mm_loadu_ps(At(at + 2));
+        const u32    slot        = Slot(at + 2);
+        const __m128 p           = ApplyV(m, pos);
+        Q(VU_MEM_COLOURS + slot) = Q(at + 1);
+        if (clip)
+        {
+            _mm_storeu_ps(At(VU_MEM_POSITIONS + slot), p);
+            Q(VU_MEM_STQ + slot) = Q(at);
+            continue;
+        }
+        const __m128 q = _mm_set1_ps(Recip(Lane3(p)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(At(VU_MEM_POSITIONS + slot)),
+                         Ftoi4(_mm_mul_ps(_mm_mul_ps(p, q), _mm_set1_ps(16.0f))));
+        _mm_storeu_ps(At(VU_MEM_STQ + slot), _mm_mul_ps(_mm_loadu_ps(At(at)), q));
+    }
+    for (u32 v = 0; v < count && s_Plain; ++v)
     {
         const u32 at             = verts + 3 * v;
         V4        pos            = F(at + 2);
@@ -390,6 +438,68 @@ inline void EmitClipped(u32 at, const M4& two, const ClipVertex& v)
     Q(at + 2) = Ftoi4(V4{s.x * q, s.y * q, s.z * q, s.w * q});
 }
 
+inline ClipVertex ReadCorner(const PassSource& src, u32 slot)
+{
+    return ClipVertex{F(VU_MEM_POSITIONS + slot), ColourF(SourceColour(src, slot)), SlotUv(src, slot)};
+}
+
+// A slot's corner finished as EmitClipped finishes it, four lanes at a time
+// with the same operations in the same order; the colour's float round trip
+// of 0-255 is the byte itself.
+inline void FinishSlot(VuQword out[3], const M4& two, const PassSource& src, u32 slot)
+{
+    const __m128 p  = _mm_loadu_ps(reinterpret_cast<const f32*>(&Q(VU_MEM_POSITIONS + slot)));
+    __m128       s  = _mm_mul_ps(_mm_shuffle_ps(p, p, _MM_SHUFFLE(0, 0, 0, 0)), LoadV(two.r[0]));
+    s               = _mm_add_ps(s, _mm_mul_ps(_mm_shuffle_ps(p, p, _MM_SHUFFLE(1, 1, 1, 1)), LoadV(two.r[1])));
+    s               = _mm_add_ps(s, _mm_mul_ps(_mm_shuffle_ps(p, p, _MM_SHUFFLE(2, 2, 2, 2)), LoadV(two.r[2])));
+    s               = _mm_add_ps(s, _mm_mul_ps(_mm_shuffle_ps(p, p, _MM_SHUFFLE(3, 3, 3, 3)), LoadV(two.r[3])));
+    const __m128 q  = _mm_set1_ps(Recip(_mm_cvtss_f32(_mm_shuffle_ps(s, s, _MM_SHUFFLE(3, 3, 3, 3)))));
+    const V4     uv = SlotUv(src, slot);
+    _mm_storeu_ps(reinterpret_cast<f32*>(&out[0]), _mm_mul_ps(LoadV(uv), q));
+    const VuQword c = SourceColour(src, slot);
+    out[1]          = VuQword{c.x & 255, c.y & 255, c.z & 255, c.w & 255};
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&out[2]), Ftoi4(_mm_mul_ps(_mm_mul_ps(s, q), _mm_set1_ps(16.0f))));
+}
+
+// The same bits from the position in memory, four compares at a time.
+inline u32 OutcodeAt(u32 a)
+{
+    const __m128 p    = _mm_loadu_ps(reinterpret_cast<const f32*>(&Q(a)));
+    const __m128 w    = _mm_shuffle_ps(p, p, _MM_SHUFFLE(3, 3, 3, 3));
+    const __m128 sign = _mm_set_ps(-0.0f, 0.0f, -0.0f, 0.0f);
+    const __m128 yx   = _mm_xor_ps(_mm_shuffle_ps(p, p, _MM_SHUFFLE(0, 0, 1, 1)), sign); // y, -y, x, -x
+    const __m128 zz   = _mm_xor_ps(_mm_shuffle_ps(p, p, _MM_SHUFFLE(2, 2, 2, 2)), sign); // z, -z
+    return (u32)_mm_movemask_ps(_mm_cmplt_ps(w, yx)) | ((u32)_mm_movemask_ps(_mm_cmplt_ps(w, zz)) & 3u) << 4;
+}
+
+// The corners of one kick's slots: outcodes first (most triangles of a
+// clipped kick are wholly outside), the rest when a triangle is drawn.
+struct SlotCache
+{
+    u32     outcode[VU_VERTEX_SLOTS];
+    VuQword finished[VU_VERTEX_SLOTS][3];
+    u64     coded = 0, done = 0; // bit per slot
+
+    u32 Outcode(u32 slot)
+    {
+        if (!(coded >> slot & 1))
+        {
+            outcode[slot] = OutcodeAt(VU_MEM_POSITIONS + slot);
+            coded |= 1ull << slot;
+        }
+        return outcode[slot];
+    }
+    const VuQword* Finished(const PassSource& src, const M4& two, u32 slot)
+    {
+        if (!(done >> slot & 1))
+        {
+            FinishSlot(finished[slot], two, src, slot);
+            done |= 1ull << slot;
+        }
+        return finished[slot];
+    }
+};
+
 // Clips a triangle against the six planes and kicks what is left as a fan.
 void ClipAndKick(ClipVertex tri[3], const VuQword& fanTag, const M4& two, bool shiftUvs)
 {
@@ -543,18 +653,55 @@ void Kick(u32 offset, u32 list, const PassSource& src, bool extraPass)
         KickOutput();
         batch = 0;
     };
+    // A slot's corner is the same in every triangle that uses it, so it is
+    // read and finished once per kick: the vertex memory it comes from lies
+    // below the output buffers, which are all a kick writes. Slots outside
+    // the cache, or a base that reaches the output buffers, take the plain way.
+    SlotCache  cache;
+    const bool reuse =
+        !s_Plain && (src.shadow || (src.stqBase & (VU_MEM_QWORDS - 1)) + VU_VERTEX_SLOTS <= VU_MEM_OUTPUT_A);
     for (u32 t = 0; t < tris; ++t)
     {
         const VuQword& idx   = Q(list + 2 + t);
         const u32      s3[3] = {idx.x, idx.y, idx.z};
         ClipVertex     v[3];
         u32            all = 0x3F, any = 0;
+        if (reuse && s3[0] < VU_VERTEX_SLOTS && s3[1] < VU_VERTEX_SLOTS && s3[2] < VU_VERTEX_SLOTS)
+        {
+            for (int i = 0; i < 3; ++i)
+            {
+                u32 oc = cache.Outcode(s3[i]);
+                all &= oc;
+                any |= oc;
+            }
+            if (all)
+                continue;
+            if (any)
+            {
+                for (int i = 0; i < 3; ++i)
+                    v[i] = ReadCorner(src, s3[i]);
+                flush();
+                ClipAndKick(v, fanTag, two, !(flags & VU_FLAG_RECEIVE_SHADOW));
+                continue;
+            }
+            if (!batch)
+                Q(s_Output) = tag;
+            for (int i = 0; i < 3; ++i)
+            {
+                const VuQword* f  = cache.Finished(src, two, s3[i]);
+                const u32      at = s_Output + 1 + 3 * (3 * batch + i);
+                Q(at)             = f[0];
+                Q(at + 1)         = f[1];
+                Q(at + 2)         = f[2];
+            }
+            if (++batch == room)
+                flush();
+            continue;
+        }
         for (int i = 0; i < 3; ++i)
         {
-            v[i].pos = F(VU_MEM_POSITIONS + s3[i]);
-            v[i].col = ColourF(SourceColour(src, s3[i]));
-            v[i].uv  = SlotUv(src, s3[i]);
-            u32 oc   = Outcode(v[i].pos);
+            v[i]   = ReadCorner(src, s3[i]);
+            u32 oc = Outcode(v[i].pos);
             all &= oc;
             any |= oc;
         }
@@ -727,6 +874,8 @@ void BuildImage()
 const VuTransformCodeStats& VU1_TransformCodeStats() { return s_Stats; }
 
 void VU1_ResetTransformCodeStats() { s_Stats = VuTransformCodeStats{}; }
+
+void VU1_SetPlainForms(bool plain) { s_Plain = plain; }
 
 void* VU1_TransformCodePacketStart()
 {

@@ -123,6 +123,10 @@ struct VuTransformCodeStats
 };
 const VuTransformCodeStats& VU1_TransformCodeStats();
 void                        VU1_ResetTransformCodeStats();
+// Tests: true runs the scalar forms (every corner of a clipped kick worked
+// out anew, the transform one lane at a time); the packets and data memory
+// must come out the same as from the default forms.
+void VU1_SetPlainForms(bool plain);
 
 // The VIF1 packet that uploads the image (its MPG codes and instructions,
 // no DMA tag): START to END, for PS2_RegisterMicroCode.
