@@ -10,9 +10,12 @@
 namespace gs
 {
 
-State& S()
+State* g_state = nullptr;
+
+State& MakeState()
 {
     static State* s = HOST_New<State>();
+    g_state         = s;
     return *s;
 }
 
@@ -46,6 +49,34 @@ void Record(unsigned addr, uint64_t data)
         s.trace.push_back({addr, data});
 }
 
+// Draws the primitive whose last vertex was just kicked and moves the
+// vertices strips and fans keep. Kept out of the register write, whose
+// other registers then save no registers of the caller's.
+__attribute__((noinline)) void Complete(State& s, unsigned type, bool draw)
+{
+    if (draw && g_drawing)
+        DrawPrimitive(s.queue, type, s.prmodecont ? s.prim : s.prmode);
+    switch (type)
+    {
+    case 2: // line strip
+        s.queue[0] = s.queue[1];
+        s.queued   = 1;
+        break;
+    case 4: // triangle strip
+        s.queue[0] = s.queue[1];
+        s.queue[1] = s.queue[2];
+        s.queued   = 2;
+        break;
+    case 5: // fan keeps its first vertex
+        s.queue[1] = s.queue[2];
+        s.queued   = 2;
+        break;
+    default:
+        s.queued = 0;
+        break;
+    }
+}
+
 // A vertex kick: the new coordinates go to the current vertex and, with
 // the rest of it, to the vertex queue; a primitive that has its vertices is
 // drawn. Inlined into the register write, the state passed down: a vertex
@@ -74,29 +105,8 @@ __attribute__((always_inline)) inline void KickXyz(State& s, uint64_t data, bool
     s.cur.y = y;
     s.cur.z = z;
     s.cur.f = f;
-    if (need == 0 || s.queued < need)
-        return;
-    if (draw && g_drawing)
-        DrawPrimitive(s.queue, type, s.prmodecont ? s.prim : s.prmode);
-    switch (type)
-    {
-    case 2: // line strip
-        s.queue[0] = s.queue[1];
-        s.queued   = 1;
-        break;
-    case 4: // triangle strip
-        s.queue[0] = s.queue[1];
-        s.queue[1] = s.queue[2];
-        s.queued   = 2;
-        break;
-    case 5: // fan keeps its first vertex
-        s.queue[1] = s.queue[2];
-        s.queued   = 2;
-        break;
-    default:
-        s.queued = 0;
-        break;
-    }
+    if (need != 0 && s.queued >= need)
+        Complete(s, type, draw);
 }
 
 void WriteTex0(int c, uint64_t data)
@@ -302,11 +312,25 @@ void HOST_GsReset()
 void HOST_GsSetDrawing(bool on) { g_drawing = on; }
 bool HOST_GsDrawing() { return g_drawing; }
 
+namespace gs
+{
+namespace
+{
+// Apart from the common write, which then calls nothing before its end and
+// keeps nothing across a call.
+__attribute__((noinline, cold)) void WriteTraced(State& s, unsigned addr, uint64_t data)
+{
+    s.trace.push_back({addr & 0x7F, data});
+    WriteReg(s, addr, data);
+}
+} // namespace
+} // namespace gs
+
 void HOST_GsWriteReg(unsigned addr, unsigned long long data)
 {
     State& s = S();
-    if (s.tracing)
-        s.trace.push_back({addr & 0x7F, data});
+    if (__builtin_expect(s.tracing, 0))
+        return WriteTraced(s, addr, data);
     WriteReg(s, addr, data);
 }
 
