@@ -1003,7 +1003,9 @@ bool Waiting(const Queue* q) { return q && q->count && (q == g_fill || !q->Done(
 // it are drawn, although the workers may be busy with later ones.
 bool QueuedSince(uint32_t mark)
 {
-    const auto reads = [&](const Queue* q) { return Waiting(q) && q->seq <= mark; };
+    // Asked several times a primitive: the numbers first, the workers'
+    // counters only for a queue old enough.
+    const auto reads = [&](const Queue* q) { return q && q->count && q->seq <= mark && (q == g_fill || !q->Done()); };
     return reads(g_fill) || reads(g_busy) || reads(g_prev);
 }
 
