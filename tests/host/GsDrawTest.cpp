@@ -322,6 +322,44 @@ TEST(GsDraw, VertexQueueKicksAndPackedDecoding)
     EXPECT_EQ(q, 1.0f);
 }
 
+TEST(GsDraw, QueuedVerticesKeepTheValuesOfTheirKick)
+{
+    // Each vertex takes the colour, fog and coordinates current when it is
+    // kicked; XYZ2 keeps the fog of the last FOG or XYZF write, and a strip
+    // keeps earlier vertices as they were kicked.
+    SetupDraw();
+    Reg(GS_FOGCOL, 0x102030);
+    Reg(GS_PRIM, kPrimTri | kIip | kFge);
+    Reg(GS_FOG, 0ull << 56); // all fog colour
+    Reg(GS_RGBAQ, Rgbaq(0xFF, 0xFF, 0xFF, 0x80));
+    Reg(GS_XYZ2, Xyz(0, 0));
+    Reg(GS_XYZ2, Xyz(16, 0));
+    Reg(GS_XYZ2, Xyz(0, 16));
+    EXPECT_EQ(Px(1, 1), 0x800F1F2Fu) << "fog colour, times 255/256";
+
+    Reg(GS_PRIM, kPrimTri | kIip | kFge);
+    Reg(GS_XYZF2, Xyz(32, 0) | (255ull << 56)); // no fog, kept by the XYZ2 writes
+    Reg(GS_XYZ2, Xyz(48, 0));
+    Reg(GS_XYZ2, Xyz(32, 16));
+    EXPECT_EQ(Px(33, 1), 0x80FEFEFEu) << "first vertex's own fog";
+    EXPECT_EQ(Px(33, 13), 0x80FEFEFEu);
+
+    // Flat strip: the colour is the last vertex's; each triangle's vertices
+    // are where they were kicked.
+    Reg(GS_PRIM, 4); // triangle strip, flat, no fog
+    const unsigned colours[4] = {0x80000011, 0x80000022, 0x80000033, 0x80000044};
+    const double   xs[4] = {0, 0, 16, 16}, ys[4] = {32, 48, 32, 48};
+    for (int i = 0; i < 4; ++i)
+    {
+        const unsigned c = colours[i];
+        Reg(GS_RGBAQ, Rgbaq(c & 255, (c >> 8) & 255, (c >> 16) & 255, c >> 24));
+        Reg(GS_XYZ2, Xyz(xs[i], ys[i]));
+    }
+    EXPECT_EQ(Px(2, 34), 0x80000033u) << "first triangle, upper left";
+    EXPECT_EQ(Px(14, 46), 0x80000044u) << "second triangle, lower right";
+    EXPECT_EQ(Px(20, 34), 0u) << "nothing right of the strip";
+}
+
 TEST(GsDraw, TraceRecordsRegisterPrivilegedAndImageWrites)
 {
     HOST_GsReset();

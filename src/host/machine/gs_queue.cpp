@@ -822,17 +822,19 @@ bool Enqueue(const Setup& d, uint32_t serial, const Reach& r, const Vertex* v, u
     }
     PrefetchW(&q.items[std::min(q.count + 16, kQueueMax - 1)]);
     PrefetchW(&q.verts[std::min(q.vertCount + 8, kVertsMax - 1)]);
+    // Written in place: an item put together on the stack in narrow
+    // stores and copied in wide loads waits for the stores.
     const int n = type == 6 ? 2 : 3;
-    Queued    e;
+    Queued&   e = q.items[q.count];
     for (int i = 0; i < n; ++i)
         e.v[i] = q.AddVertex(v, i, n);
     if (n == 2)
         e.v[2] = e.v[1];
-    e.setup            = static_cast<uint8_t>(q.setupCount - 1);
-    e.type             = static_cast<uint8_t>(type);
-    e.y0               = static_cast<int16_t>(y0);
-    e.y1               = static_cast<int16_t>(y1);
-    q.items[q.count++] = e;
+    e.setup = static_cast<uint8_t>(q.setupCount - 1);
+    e.type  = static_cast<uint8_t>(type);
+    e.y0    = static_cast<int16_t>(y0);
+    e.y1    = static_cast<int16_t>(y1);
+    ++q.count;
     q.reach.Add(r);
     q.y0 = q.count == 1 ? y0 : std::min(q.y0, y0);
     q.y1 = q.count == 1 ? y1 : std::max(q.y1, y1);
@@ -1001,7 +1003,9 @@ bool Waiting(const Queue* q) { return q && q->count && (q == g_fill || !q->Done(
 // it are drawn, although the workers may be busy with later ones.
 bool QueuedSince(uint32_t mark)
 {
-    const auto reads = [&](const Queue* q) { return Waiting(q) && q->seq <= mark; };
+    // Asked several times a primitive: the numbers first, the workers'
+    // counters only for a queue old enough.
+    const auto reads = [&](const Queue* q) { return q && q->count && q->seq <= mark && (q == g_fill || !q->Done()); };
     return reads(g_fill) || reads(g_busy) || reads(g_prev);
 }
 

@@ -10,9 +10,12 @@
 namespace gs
 {
 
-State& S()
+State* g_state = nullptr;
+
+State& MakeState()
 {
     static State* s = HOST_New<State>();
+    g_state         = s;
     return *s;
 }
 
@@ -46,17 +49,11 @@ void Record(unsigned addr, uint64_t data)
         s.trace.push_back({addr, data});
 }
 
-// Inlined into the register write, the state passed down: a vertex costs a
-// few calls fewer.
-__attribute__((always_inline)) inline void Kick(State& s, bool draw)
+// Draws the primitive whose last vertex was just kicked and moves the
+// vertices strips and fans keep. Kept out of the register write, whose
+// other registers then save no registers of the caller's.
+__attribute__((noinline)) void Complete(State& s, unsigned type, bool draw)
 {
-    const unsigned type = Bits(s.prim, 0, 3);
-    const int      need = kVerticesNeeded[type];
-    if (need == 0)
-        return;
-    s.queue[s.queued++] = s.cur;
-    if (s.queued < need)
-        return;
     if (draw && g_drawing)
         DrawPrimitive(s.queue, type, s.prmodecont ? s.prim : s.prmode);
     switch (type)
@@ -80,18 +77,36 @@ __attribute__((always_inline)) inline void Kick(State& s, bool draw)
     }
 }
 
-void SetXyz(State& s, uint64_t data, bool withFog)
+// A vertex kick: the new coordinates go to the current vertex and, with
+// the rest of it, to the vertex queue; a primitive that has its vertices is
+// drawn. Inlined into the register write, the state passed down: a vertex
+// costs a few calls fewer.
+__attribute__((always_inline)) inline void KickXyz(State& s, uint64_t data, bool withFog, bool draw)
 {
-    Vertex& v = s.cur;
-    v.x       = static_cast<int32_t>(Bits(data, 0, 16));
-    v.y       = static_cast<int32_t>(Bits(data, 16, 16));
-    if (withFog)
+    const int32_t  x    = static_cast<int32_t>(Bits(data, 0, 16));
+    const int32_t  y    = static_cast<int32_t>(Bits(data, 16, 16));
+    const uint32_t z    = withFog ? static_cast<uint32_t>(Bits(data, 32, 24)) : static_cast<uint32_t>(data >> 32);
+    const uint8_t  f    = withFog ? static_cast<uint8_t>(Bits(data, 56, 8)) : s.cur.f;
+    const unsigned type = Bits(s.prim, 0, 3);
+    const int      need = kVerticesNeeded[type];
+    if (need != 0)
     {
-        v.z = Bits(data, 32, 24);
-        v.f = static_cast<uint8_t>(Bits(data, 56, 8));
+        // Copied before the new coordinates are stored, then given them
+        // from registers: reading back the bytes just stored, in wider
+        // loads than they were written with, would wait for the stores.
+        Vertex& q = s.queue[s.queued++];
+        q         = s.cur;
+        q.x       = x;
+        q.y       = y;
+        q.z       = z;
+        q.f       = f;
     }
-    else
-        v.z = static_cast<uint32_t>(data >> 32);
+    s.cur.x = x;
+    s.cur.y = y;
+    s.cur.z = z;
+    s.cur.f = f;
+    if (need != 0 && s.queued >= need)
+        Complete(s, type, draw);
 }
 
 void WriteTex0(int c, uint64_t data)
@@ -132,20 +147,16 @@ __attribute__((always_inline)) inline void WriteReg(State& s, unsigned addr, uin
         s.cur.f = static_cast<uint8_t>(data >> 56);
         break;
     case GS_XYZF2:
-        SetXyz(s, data, true);
-        Kick(s, true);
+        KickXyz(s, data, true, true);
         break;
     case GS_XYZ2:
-        SetXyz(s, data, false);
-        Kick(s, true);
+        KickXyz(s, data, false, true);
         break;
     case GS_XYZF3:
-        SetXyz(s, data, true);
-        Kick(s, false);
+        KickXyz(s, data, true, false);
         break;
     case GS_XYZ3:
-        SetXyz(s, data, false);
-        Kick(s, false);
+        KickXyz(s, data, false, false);
         break;
     case GS_TEX0_1:
     case GS_TEX0_2:
@@ -301,11 +312,25 @@ void HOST_GsReset()
 void HOST_GsSetDrawing(bool on) { g_drawing = on; }
 bool HOST_GsDrawing() { return g_drawing; }
 
+namespace gs
+{
+namespace
+{
+// Apart from the common write, which then calls nothing before its end and
+// keeps nothing across a call.
+__attribute__((noinline, cold)) void WriteTraced(State& s, unsigned addr, uint64_t data)
+{
+    s.trace.push_back({addr & 0x7F, data});
+    WriteReg(s, addr, data);
+}
+} // namespace
+} // namespace gs
+
 void HOST_GsWriteReg(unsigned addr, unsigned long long data)
 {
     State& s = S();
-    if (s.tracing)
-        s.trace.push_back({addr & 0x7F, data});
+    if (__builtin_expect(s.tracing, 0))
+        return WriteTraced(s, addr, data);
     WriteReg(s, addr, data);
 }
 

@@ -74,7 +74,11 @@ struct State
     host::vector<HostGsTraceEntry> trace;
 };
 
-State& S();
+// The state, made on first use; S() is taken on every register write, so
+// the made state is read through a plain pointer.
+State&        MakeState();
+extern State* g_state;
+inline State& S() { return __builtin_expect(g_state != nullptr, 1) ? *g_state : MakeState(); }
 
 // Moves on with every register write that can change how a primitive is
 // drawn (everything but the vertex registers) and with every reset: a
