@@ -583,6 +583,44 @@ TEST(GsRenderPath, ManySmallSpritesInOneStripMatchTheScalarReference)
     ExpectThreadedRunsMatch(s, 12, {2u, 3u, 8u}, 2);
 }
 
+// Eight threads asked for while other work leaves fewer processors free,
+// the number changing between queued draws (some still on the workers):
+// only that many draw, and the bytes stay the scalar reference's.
+TEST(GsRenderPath, ThreadsCappedByFreeProcessorsMatchTheScalarReference)
+{
+    const unsigned seed = 4;
+    const Stream   s    = Gen(seed).Make(240);
+    const auto     want = Draw(s, seed, true, 1);
+    const auto     ref  = Draw({}, seed, true, 1);
+    ASSERT_NE(FirstDifference(ref, want), want.size());
+    HOST_GsReset();
+    HOST_GsSetThreads(8);
+    std::mt19937   rng(seed);
+    unsigned char* mem = HOST_GsLocalMemory();
+    for (unsigned i = 0; i < (4u << 20); i += 4)
+    {
+        const uint32_t v = rng();
+        std::memcpy(mem + i, &v, 4);
+    }
+    const unsigned free[] = {2, 1, 5, 16, 3, 1, 8, 2};
+    for (size_t i = 0; i < s.size(); ++i)
+    {
+        if (i % (s.size() / 8 + 1) == 0)
+        {
+            const unsigned n = free[i / (s.size() / 8 + 1)];
+            HOST_GsSetFreeProcessors(n);
+            EXPECT_EQ(HOST_GsActiveThreads(), std::min(n, 8u));
+        }
+        HOST_GsWriteReg(s[i].first, s[i].second);
+    }
+    const std::vector<unsigned char> got(HOST_GsLocalMemory(), HOST_GsLocalMemory() + (4u << 20));
+    HOST_GsSetFreeProcessors(0);
+    HOST_GsSetThreads(HOST_GsDefaultThreads());
+    EXPECT_EQ(FirstDifference(want, got), want.size());
+    EXPECT_GE(HOST_GsActiveThreads(), 1u);
+    EXPECT_LE(HOST_GsActiveThreads(), HOST_GsThreads());
+}
+
 // A stream that drew nothing would make the comparison above empty.
 TEST(GsRenderPath, StreamsDrawIntoTheFrame)
 {
