@@ -709,6 +709,48 @@ TEST(GsRenderPath, OneToOnePassesMatchTheScalarReference)
     ExpectReference(s, 81, {1u, 4u});
 }
 
+// Queued sprites drawing an indexed texture whose CLUT changes between
+// them: loads from other buffers, another offset and format, an upload over
+// a CLUT buffer then loaded again, and one loaded from frame bytes a queued
+// sprite writes. Each sprite must see the table loaded before it.
+TEST(GsRenderPath, ClutChangesBetweenQueuedDrawsMatchTheScalarReference)
+{
+    Stream       s = OverlapStart();
+    std::mt19937 rng(31);
+    AddUpload(s, rng, 240 * 32, 2, GS_PSMT8, 0, 0, 128, 128, 1);
+    AddUpload(s, rng, 300 * 32, 1, GS_PSMCT32, 0, 0, 16, 16, 4);
+    AddUpload(s, rng, 301 * 32, 1, GS_PSMCT32, 0, 0, 16, 16, 4);
+    AddUpload(s, rng, 302 * 32, 1, GS_PSMCT16, 0, 0, 16, 16, 2);
+    s.emplace_back(GS_FRAME_1, Frame(0, 4, GS_PSMCT32));
+    s.emplace_back(GS_TEX1_1, (1 << 5) | (1 << 6)); // bilinear
+    s.emplace_back(GS_ALPHA_1, Alpha(0, 1, 2, 1, 0));
+    struct Load
+    {
+        unsigned cbp, cpsm, csa;
+        bool     upload; // new bytes over the CLUT buffer first
+    };
+    const Load loads[] = {{300, GS_PSMCT32, 0, false},  {301, GS_PSMCT32, 0, false}, {302, GS_PSMCT16, 0, false},
+                          {302, GS_PSMCT16, 16, false}, {300, GS_PSMCT32, 0, true},  {0, GS_PSMCT32, 0, false},
+                          {301, GS_PSMCT32, 0, false},  {300, GS_PSMCT32, 0, false}, {0, GS_PSMCT32, 0, false}};
+    for (unsigned i = 0; i < std::size(loads); ++i)
+    {
+        const Load& l = loads[i];
+        if (l.upload)
+            AddUpload(s, rng, l.cbp * 32, 1, l.cpsm, 0, 0, 16, 16, 4);
+        s.emplace_back(GS_TEX0_1, Tex0(240 * 32, 2, GS_PSMT8, 7, 7, 1, 0, l.cbp * 32, l.cpsm, l.csa, 1));
+        // Rows 0-31 hold the bytes of the CLUT at block 0, which the next
+        // sprites draw over while queued.
+        const double y = (i * 40) % 224;
+        s.emplace_back(GS_PRIM, kPrimSprite | (1 << 4) | (1 << 6) | (1 << 8));
+        s.emplace_back(GS_RGBAQ, Rgbaq(128, 128, 128, 128));
+        s.emplace_back(GS_UV, Uv(3.5 + i, 1.5));
+        s.emplace_back(GS_XYZ2, Xyz(0, y));
+        s.emplace_back(GS_UV, Uv(120.5 - i, 100.5));
+        s.emplace_back(GS_XYZ2, Xyz(256, y + 96));
+    }
+    ExpectThreadedRunsMatch(s, 31, {2u, 3u, 8u}, 2);
+}
+
 // 16-bit texels copied one to one into a 16-bit frame, over every way the
 // alpha bit comes about (TEXA's two values, AEM on texels of no colour, the
 // vertex alpha without TCC, FBA) and the frame masks, in all four 16-bit
