@@ -709,6 +709,54 @@ TEST(GsRenderPath, OneToOnePassesMatchTheScalarReference)
     ExpectReference(s, 81, {1u, 4u});
 }
 
+// A frame read back as a texture, scaled (so decoded, not read in place),
+// after queued sprites drew it: its texels are decoded once the sprites are
+// drawn, on all the threads, whether the level decodes tile by tile (a
+// page-aligned base) or whole, in 32- and 16-bit layouts; then the frame is
+// drawn over and read back again.
+TEST(GsRenderPath, FramesReadBackAsTexturesMatchTheScalarReference)
+{
+    for (const unsigned psm : {GS_PSMCT32, GS_PSMCT16})
+        for (const unsigned offset : {0u, 8u}) // blocks past the frame's base
+        {
+            SCOPED_TRACE(psm);
+            SCOPED_TRACE(offset);
+            Stream s = OverlapStart();
+            s.emplace_back(GS_TEX1_1, (1 << 5) | (1 << 6)); // bilinear
+            s.emplace_back(GS_ALPHA_1, Alpha(0, 1, 2, 1, 0));
+            for (unsigned pass = 0; pass < 2; ++pass)
+            {
+                s.emplace_back(GS_FRAME_1, Frame(0, 4, psm));
+                s.emplace_back(GS_TEX0_1, Tex0(240 * 32, 4, GS_PSMCT32, 8, 8, 1, 0));
+                for (unsigned i = 0; i < 12; ++i)
+                {
+                    s.emplace_back(GS_PRIM, kPrimSprite | (1 << 4) | (1 << 6) | (1 << 8));
+                    s.emplace_back(GS_RGBAQ, Rgbaq(40 + i * 10, 200 - i * 7, 90 + pass * 60, 128));
+                    s.emplace_back(GS_UV, Uv(i * 3 + 0.5, 0.5));
+                    s.emplace_back(GS_XYZ2, Xyz(i * 9, i * 20));
+                    s.emplace_back(GS_UV, Uv(i * 3 + 150.5, 180.5));
+                    s.emplace_back(GS_XYZ2, Xyz(i * 9 + 150, i * 20 + 60));
+                }
+                s.emplace_back(GS_FRAME_1, Frame(128, 4, GS_PSMCT32));
+                s.emplace_back(GS_TEX0_1, Tex0(offset, 4, psm, 8, 8, 1, 0));
+                s.emplace_back(GS_PRIM, kPrimSprite | (1 << 4) | (1 << 6) | (1 << 8));
+                s.emplace_back(GS_RGBAQ, Rgbaq(128, 128, 128, 128));
+                s.emplace_back(GS_UV, Uv(1.25, 2.5));
+                s.emplace_back(GS_XYZ2, Xyz(0, pass * 128));
+                s.emplace_back(GS_UV, Uv(250.75, 230.5));
+                s.emplace_back(GS_XYZ2, Xyz(256, pass * 128 + 128));
+            }
+            // Each threaded run follows a one-thread run from another start,
+            // whose texels would show where a band was left undecoded.
+            const auto want = Draw(s, 41, true, 1);
+            for (unsigned n : {3u, 8u})
+            {
+                Draw(s, 42, false, 1);
+                EXPECT_EQ(FirstDifference(want, Draw(s, 41, false, n)), want.size()) << n << " threads";
+            }
+        }
+}
+
 // Queued sprites drawing an indexed texture whose CLUT changes between
 // them: loads from other buffers, another offset and format, an upload over
 // a CLUT buffer then loaded again, and one loaded from frame bytes a queued

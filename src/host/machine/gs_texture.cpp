@@ -363,6 +363,64 @@ void DecodeRect(CachedLevel& e, const Texture& t, const TexLevel& l, int u0, int
     }
 }
 
+// Rectangles of texels to decode [u0, u1) x [v0, v1), gathered so that
+// many may be shared out among the drawing threads.
+struct TexelRect
+{
+    int u0, v0, u1, v1;
+};
+host::vector<TexelRect> g_rects;
+
+// Decoding this many texels takes longer than waking the drawing threads.
+constexpr int64_t kSharedTexels = 32768;
+
+// Decodes g_rects, on the drawing threads too when they hold many texels
+// and nothing is queued (the threads would draw the queues first): a frame
+// read back as a texture waits for the draws writing it, and then every
+// thread is free. Rectangles are cut into bands of rows to share them.
+void DecodeRects(CachedLevel& e, const Texture& t, const TexLevel& l)
+{
+    int64_t texels = 0;
+    for (const TexelRect& r : g_rects)
+        texels += static_cast<int64_t>(r.u1 - r.u0) * (r.v1 - r.v0);
+    if (texels < kSharedTexels || HOST_GsThreads() <= 1 || QueuedSince(~0u))
+    {
+        for (const TexelRect& r : g_rects)
+            DecodeRect(e, t, l, r.u0, r.v0, r.u1, r.v1);
+        g_rects.clear();
+        return;
+    }
+    constexpr int kBandRows = 16;
+    for (size_t i = 0, n = g_rects.size(); i < n; ++i)
+        while (g_rects[i].v1 - g_rects[i].v0 > kBandRows)
+        {
+            TexelRect band = g_rects[i];
+            band.v0        = band.v1 - kBandRows;
+            g_rects[i].v1  = band.v0;
+            g_rects.push_back(band);
+        }
+    struct Work
+    {
+        CachedLevel&    e;
+        const Texture&  t;
+        const TexLevel& l;
+        unsigned        parts;
+    } w{e, t, l, static_cast<unsigned>(std::min<size_t>(g_rects.size(), 64))};
+    RunParts(
+        w.parts,
+        [](void* ctx, unsigned part)
+        {
+            const Work& w = *static_cast<const Work*>(ctx);
+            for (size_t i = part; i < g_rects.size(); i += w.parts)
+            {
+                const TexelRect& r = g_rects[i];
+                DecodeRect(w.e, w.t, w.l, r.u0, r.v0, r.u1, r.v1);
+            }
+        },
+        &w);
+    g_rects.clear();
+}
+
 template <Store kStore> void ReadTexelsAs(const Texture& t, int u0, int v, int n, uint32_t* out)
 {
     const TexLevel& l       = t.level[0];
@@ -431,7 +489,10 @@ void Decode(CachedLevel& e, const Texture& t, const TexLevel& l, bool lazy)
     e.missing    = lazy ? e.tilesX * e.tilesY : 0;
     e.have.assign(lazy ? e.missing : 0, 0);
     if (!lazy)
-        DecodeRect(e, t, l, 0, 0, l.w, l.h);
+    {
+        g_rects.push_back({0, 0, l.w, l.h});
+        DecodeRects(e, t, l);
+    }
 }
 
 // Only the pages written since the level was decoded, when its base is
@@ -450,8 +511,9 @@ void Redecode(CachedLevel& e, const Texture& t, const TexLevel& l)
             continue;
         const int u0 = static_cast<int>((k % pcs) << f.pageWShift), v0 = static_cast<int>((k / pcs) << f.pageHShift);
         const int u1 = std::min(l.w, u0 + (1 << f.pageWShift)), v1 = std::min(l.h, v0 + (1 << f.pageHShift));
-        DecodeRect(e, t, l, u0, v0, u1, v1);
+        g_rects.push_back({u0, v0, u1, v1});
     }
+    DecodeRects(e, t, l);
     e.gen = g_writeGen;
 }
 
@@ -488,11 +550,12 @@ void DecodeTiles(CachedLevel& e, const Texture& t, const TexLevel& l, uint32_t x
             const int u0 = static_cast<int>(x << e.tileWShift), v0 = static_cast<int>(y << e.tileHShift);
             const int u1 = std::min(l.w, static_cast<int>(end << e.tileWShift));
             const int v1 = std::min(l.h, v0 + (1 << e.tileHShift));
-            DecodeRect(e, t, l, u0, v0, u1, v1);
+            g_rects.push_back({u0, v0, u1, v1});
             e.missing -= end - x;
             x = end;
         }
     }
+    DecodeRects(e, t, l);
 }
 
 void DecodeAll(CachedLevel& e, const Texture& t, const TexLevel& l)
