@@ -694,8 +694,11 @@ void WatchCrowding(unsigned threads)
         if ((all - lastAll) / span > cores - 0.75 && share < 0.95)
             others /= share;
         const double free = cores - others;
-        g_free.store(static_cast<unsigned>(std::clamp(std::lround(free), 1l, static_cast<long>(kMaxThreads))),
-                     std::memory_order_relaxed);
+        // A processor less than three-quarters free is not counted: a thread
+        // preempted while holding a strip holds up the others.
+        g_free.store(
+            static_cast<unsigned>(std::clamp(std::lround(std::floor(free + 0.25)), 1l, static_cast<long>(kMaxThreads))),
+            std::memory_order_relaxed);
         g_crowded.store(static_cast<double>(std::min(threads, g_free.load(std::memory_order_relaxed))) > free + 0.5,
                         std::memory_order_relaxed);
     }
