@@ -128,6 +128,12 @@ unsigned HOST_GsVectorLevel();
 void     HOST_GsSetThreads(unsigned n);
 unsigned HOST_GsThreads();
 unsigned HOST_GsDefaultThreads();
+// Of the threads asked for, those drawing now: no more than the processors
+// other work leaves free (measured every quarter second while drawing, at
+// least one). HOST_GsSetFreeProcessors(n) sets that number in place of the
+// measure, 0 measures again.
+unsigned HOST_GsActiveThreads();
+void     HOST_GsSetFreeProcessors(unsigned n);
 
 // Whether kicked primitives are drawn (on from the start). Off, the GS still
 // takes every packet, register write and image transfer, so the registers,

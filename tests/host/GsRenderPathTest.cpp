@@ -583,6 +583,44 @@ TEST(GsRenderPath, ManySmallSpritesInOneStripMatchTheScalarReference)
     ExpectThreadedRunsMatch(s, 12, {2u, 3u, 8u}, 2);
 }
 
+// Eight threads asked for while other work leaves fewer processors free,
+// the number changing between queued draws (some still on the workers):
+// only that many draw, and the bytes stay the scalar reference's.
+TEST(GsRenderPath, ThreadsCappedByFreeProcessorsMatchTheScalarReference)
+{
+    const unsigned seed = 4;
+    const Stream   s    = Gen(seed).Make(240);
+    const auto     want = Draw(s, seed, true, 1);
+    const auto     ref  = Draw({}, seed, true, 1);
+    ASSERT_NE(FirstDifference(ref, want), want.size());
+    HOST_GsReset();
+    HOST_GsSetThreads(8);
+    std::mt19937   rng(seed);
+    unsigned char* mem = HOST_GsLocalMemory();
+    for (unsigned i = 0; i < (4u << 20); i += 4)
+    {
+        const uint32_t v = rng();
+        std::memcpy(mem + i, &v, 4);
+    }
+    const unsigned free[] = {2, 1, 5, 16, 3, 1, 8, 2};
+    for (size_t i = 0; i < s.size(); ++i)
+    {
+        if (i % (s.size() / 8 + 1) == 0)
+        {
+            const unsigned n = free[i / (s.size() / 8 + 1)];
+            HOST_GsSetFreeProcessors(n);
+            EXPECT_EQ(HOST_GsActiveThreads(), std::min(n, 8u));
+        }
+        HOST_GsWriteReg(s[i].first, s[i].second);
+    }
+    const std::vector<unsigned char> got(HOST_GsLocalMemory(), HOST_GsLocalMemory() + (4u << 20));
+    HOST_GsSetFreeProcessors(0);
+    HOST_GsSetThreads(HOST_GsDefaultThreads());
+    EXPECT_EQ(FirstDifference(want, got), want.size());
+    EXPECT_GE(HOST_GsActiveThreads(), 1u);
+    EXPECT_LE(HOST_GsActiveThreads(), HOST_GsThreads());
+}
+
 // A stream that drew nothing would make the comparison above empty.
 TEST(GsRenderPath, StreamsDrawIntoTheFrame)
 {
@@ -669,6 +707,96 @@ TEST(GsRenderPath, OneToOnePassesMatchTheScalarReference)
     s.emplace_back(GS_TEX0_1, Tex0(0, 4, GS_PSMCT32, 8, 8, 1, 1));
     AddTexelSprite(s, kPrimSprite | kTme | kFst, 0, 1, 200, 200, 1, 0);
     ExpectReference(s, 81, {1u, 4u});
+}
+
+// A frame read back as a texture, scaled (so decoded, not read in place),
+// after queued sprites drew it: its texels are decoded once the sprites are
+// drawn, on all the threads, whether the level decodes tile by tile (a
+// page-aligned base) or whole, in 32- and 16-bit layouts; then the frame is
+// drawn over and read back again.
+TEST(GsRenderPath, FramesReadBackAsTexturesMatchTheScalarReference)
+{
+    for (const unsigned psm : {GS_PSMCT32, GS_PSMCT16})
+        for (const unsigned offset : {0u, 8u}) // blocks past the frame's base
+        {
+            SCOPED_TRACE(psm);
+            SCOPED_TRACE(offset);
+            Stream s = OverlapStart();
+            s.emplace_back(GS_TEX1_1, (1 << 5) | (1 << 6)); // bilinear
+            s.emplace_back(GS_ALPHA_1, Alpha(0, 1, 2, 1, 0));
+            for (unsigned pass = 0; pass < 2; ++pass)
+            {
+                s.emplace_back(GS_FRAME_1, Frame(0, 4, psm));
+                s.emplace_back(GS_TEX0_1, Tex0(240 * 32, 4, GS_PSMCT32, 8, 8, 1, 0));
+                for (unsigned i = 0; i < 12; ++i)
+                {
+                    s.emplace_back(GS_PRIM, kPrimSprite | (1 << 4) | (1 << 6) | (1 << 8));
+                    s.emplace_back(GS_RGBAQ, Rgbaq(40 + i * 10, 200 - i * 7, 90 + pass * 60, 128));
+                    s.emplace_back(GS_UV, Uv(i * 3 + 0.5, 0.5));
+                    s.emplace_back(GS_XYZ2, Xyz(i * 9, i * 20));
+                    s.emplace_back(GS_UV, Uv(i * 3 + 150.5, 180.5));
+                    s.emplace_back(GS_XYZ2, Xyz(i * 9 + 150, i * 20 + 60));
+                }
+                s.emplace_back(GS_FRAME_1, Frame(128, 4, GS_PSMCT32));
+                s.emplace_back(GS_TEX0_1, Tex0(offset, 4, psm, 8, 8, 1, 0));
+                s.emplace_back(GS_PRIM, kPrimSprite | (1 << 4) | (1 << 6) | (1 << 8));
+                s.emplace_back(GS_RGBAQ, Rgbaq(128, 128, 128, 128));
+                s.emplace_back(GS_UV, Uv(1.25, 2.5));
+                s.emplace_back(GS_XYZ2, Xyz(0, pass * 128));
+                s.emplace_back(GS_UV, Uv(250.75, 230.5));
+                s.emplace_back(GS_XYZ2, Xyz(256, pass * 128 + 128));
+            }
+            // Each threaded run follows a one-thread run from another start,
+            // whose texels would show where a band was left undecoded.
+            const auto want = Draw(s, 41, true, 1);
+            for (unsigned n : {3u, 8u})
+            {
+                Draw(s, 42, false, 1);
+                EXPECT_EQ(FirstDifference(want, Draw(s, 41, false, n)), want.size()) << n << " threads";
+            }
+        }
+}
+
+// Queued sprites drawing an indexed texture whose CLUT changes between
+// them: loads from other buffers, another offset and format, an upload over
+// a CLUT buffer then loaded again, and one loaded from frame bytes a queued
+// sprite writes. Each sprite must see the table loaded before it.
+TEST(GsRenderPath, ClutChangesBetweenQueuedDrawsMatchTheScalarReference)
+{
+    Stream       s = OverlapStart();
+    std::mt19937 rng(31);
+    AddUpload(s, rng, 240 * 32, 2, GS_PSMT8, 0, 0, 128, 128, 1);
+    AddUpload(s, rng, 300 * 32, 1, GS_PSMCT32, 0, 0, 16, 16, 4);
+    AddUpload(s, rng, 301 * 32, 1, GS_PSMCT32, 0, 0, 16, 16, 4);
+    AddUpload(s, rng, 302 * 32, 1, GS_PSMCT16, 0, 0, 16, 16, 2);
+    s.emplace_back(GS_FRAME_1, Frame(0, 4, GS_PSMCT32));
+    s.emplace_back(GS_TEX1_1, (1 << 5) | (1 << 6)); // bilinear
+    s.emplace_back(GS_ALPHA_1, Alpha(0, 1, 2, 1, 0));
+    struct Load
+    {
+        unsigned cbp, cpsm, csa;
+        bool     upload; // new bytes over the CLUT buffer first
+    };
+    const Load loads[] = {{300, GS_PSMCT32, 0, false},  {301, GS_PSMCT32, 0, false}, {302, GS_PSMCT16, 0, false},
+                          {302, GS_PSMCT16, 16, false}, {300, GS_PSMCT32, 0, true},  {0, GS_PSMCT32, 0, false},
+                          {301, GS_PSMCT32, 0, false},  {300, GS_PSMCT32, 0, false}, {0, GS_PSMCT32, 0, false}};
+    for (unsigned i = 0; i < std::size(loads); ++i)
+    {
+        const Load& l = loads[i];
+        if (l.upload)
+            AddUpload(s, rng, l.cbp * 32, 1, l.cpsm, 0, 0, 16, 16, 4);
+        s.emplace_back(GS_TEX0_1, Tex0(240 * 32, 2, GS_PSMT8, 7, 7, 1, 0, l.cbp * 32, l.cpsm, l.csa, 1));
+        // Rows 0-31 hold the bytes of the CLUT at block 0, which the next
+        // sprites draw over while queued.
+        const double y = (i * 40) % 224;
+        s.emplace_back(GS_PRIM, kPrimSprite | (1 << 4) | (1 << 6) | (1 << 8));
+        s.emplace_back(GS_RGBAQ, Rgbaq(128, 128, 128, 128));
+        s.emplace_back(GS_UV, Uv(3.5 + i, 1.5));
+        s.emplace_back(GS_XYZ2, Xyz(0, y));
+        s.emplace_back(GS_UV, Uv(120.5 - i, 100.5));
+        s.emplace_back(GS_XYZ2, Xyz(256, y + 96));
+    }
+    ExpectThreadedRunsMatch(s, 31, {2u, 3u, 8u}, 2);
 }
 
 // 16-bit texels copied one to one into a 16-bit frame, over every way the

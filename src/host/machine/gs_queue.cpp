@@ -51,7 +51,10 @@ unsigned           g_threads   = 0; // 0: not chosen yet
 // only briefly before giving it away (set by the load, looked at again
 // every few hundred queues).
 std::atomic<bool> g_crowded{false};
-int               SpinLimit() { return g_crowded.load(std::memory_order_relaxed) ? 16 : 4096; }
+// Processors other work leaves free (at least one), as last measured, and
+// the number set in place of the measure (0: none).
+std::atomic<unsigned> g_free{kMaxThreads}, g_freeForced{0};
+int                   SpinLimit() { return g_crowded.load(std::memory_order_relaxed) ? 16 : 4096; }
 
 // A queued primitive: its vertices are kept once in the queue's vertex
 // list, so that strips and fans store one new vertex per triangle.
@@ -596,12 +599,16 @@ void Pool::Finish(Job& j)
 
 Pool* g_pool = nullptr;
 
+unsigned Active(unsigned threads);
+
 // Whether the workers the next queue would go to are all awake (a hint).
 bool WorkersAwake(unsigned threads)
 {
     if (!g_pool || g_pool->started + 1 < threads)
         return false;
-    const unsigned slots = std::min(threads - 1, g_pool->started);
+    const unsigned slots = std::min(Active(threads) - 1, g_pool->started);
+    if (!slots)
+        return false;
     return !(g_pool->asleep.load(std::memory_order_relaxed) & ((2u << slots) - 2));
 }
 
@@ -644,16 +651,21 @@ long Cores()
 
 double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; }
 
-// Every quarter second of drawing: how many processors other work kept busy
-// since the last look (the machine's busy time less this process's), and
-// whether the threads then outnumber the free ones.
+// Every quarter second of drawing: how many processors other work keeps
+// busy, and so how many threads may draw. Their busy time alone undercounts
+// when the machine is full: work that would take every processor gets only
+// its share beside our threads (eight threads under eight busy loops would
+// see four free). This thread runs all the time it draws, so its own share
+// of a processor tells the share each thread got, and the other work's time
+// over that share is how many processors it would take. Work at a lower
+// priority (niced) gives way to ours and is not counted.
 void WatchCrowding(unsigned threads)
 {
-    static double   lastWall = 0, lastBusy = 0, lastOwn = 0;
+    static double   lastWall = 0, lastBusy = 0, lastAll = 0, lastOwn = 0, lastMine = 0;
     static unsigned calls = 0;
     if (++calls % 64)
         return;
-    timespec now;
+    timespec now, mineNow;
     clock_gettime(CLOCK_MONOTONIC, &now);
     const double wall = static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
     if (wall - lastWall < 0.25)
@@ -666,20 +678,46 @@ void WatchCrowding(unsigned threads)
                                 &v[5], &v[6], &v[7]);
     std::fclose(f);
     rusage ru{};
-    if (got < 5 || getrusage(RUSAGE_SELF, &ru) != 0)
+    if (got < 5 || getrusage(RUSAGE_SELF, &ru) != 0 || clock_gettime(CLOCK_THREAD_CPUTIME_ID, &mineNow) != 0)
         return;
     const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
-    const double busy = static_cast<double>(v[0] + v[1] + v[2] + v[5] + v[6] + v[7]) / tick;
+    const double busy = static_cast<double>(v[0] + v[2] + v[5] + v[6] + v[7]) / tick;
+    const double all  = busy + static_cast<double>(v[1]) / tick;
     const double own  = Seconds(ru.ru_utime) + Seconds(ru.ru_stime);
+    const double mine = static_cast<double>(mineNow.tv_sec) + static_cast<double>(mineNow.tv_nsec) * 1e-9;
     if (lastWall > 0)
     {
-        const double others = std::max(0.0, (busy - lastBusy) - (own - lastOwn)) / (wall - lastWall);
-        g_crowded.store(static_cast<double>(threads) > static_cast<double>(Cores()) - others + 0.5,
+        const double span   = wall - lastWall;
+        const double cores  = static_cast<double>(Cores());
+        double       others = std::max(0.0, (busy - lastBusy) - (own - lastOwn)) / span;
+        const double share  = std::clamp((mine - lastMine) / span, 0.05, 1.0);
+        if ((all - lastAll) / span > cores - 0.75 && share < 0.95)
+            others /= share;
+        const double free = cores - others;
+        // A processor less than three-quarters free is not counted: a thread
+        // preempted while holding a strip holds up the others.
+        g_free.store(
+            static_cast<unsigned>(std::clamp(std::lround(std::floor(free + 0.25)), 1l, static_cast<long>(kMaxThreads))),
+            std::memory_order_relaxed);
+        g_crowded.store(static_cast<double>(std::min(threads, g_free.load(std::memory_order_relaxed))) > free + 0.5,
                         std::memory_order_relaxed);
     }
     lastWall = wall;
     lastBusy = busy;
+    lastAll  = all;
     lastOwn  = own;
+    lastMine = mine;
+}
+
+// The threads that draw now: those asked for, but no more than are free.
+// The workers left out sleep, and the strips go to the others.
+unsigned Active(unsigned threads)
+{
+    if (threads <= 1)
+        return threads;
+    WatchCrowding(threads);
+    const unsigned forced = g_freeForced.load(std::memory_order_relaxed);
+    return std::min(threads, forced ? forced : g_free.load(std::memory_order_relaxed));
 }
 
 // The pool for this process (a forked child starts a fresh one: the parent's
@@ -701,7 +739,6 @@ Pool* ThePool(unsigned threads)
         g_pool->owner = me;
     }
     g_pool->Ensure(threads);
-    WatchCrowding(threads);
     return g_pool->started + 1 >= 2 ? g_pool : nullptr;
 }
 
@@ -712,7 +749,7 @@ void Submit()
     Queue& q = *g_fill;
     if (!q.count)
         return;
-    const unsigned threads = HOST_GsThreads();
+    const unsigned threads = Active(HOST_GsThreads());
     Pool*          pool    = nullptr;
     if (threads > 1 && q.Worth(WorkersAwake(threads)))
         pool = ThePool(threads);
@@ -1028,7 +1065,7 @@ bool QueuedReads(uint32_t start, uint32_t end)
 void RunParts(unsigned parts, void (*fn)(void* ctx, unsigned part), void* ctx)
 {
     Flush();
-    const unsigned threads = HOST_GsThreads();
+    const unsigned threads = Active(HOST_GsThreads());
     Pool*          pool    = threads > 1 && parts > 1 && parts <= kPartsMax ? ThePool(threads) : nullptr;
     if (!pool)
     {
@@ -1097,20 +1134,19 @@ unsigned HOST_GsDefaultThreads()
         cores = CPU_COUNT(&set);
     if (cores <= 0)
         cores = sysconf(_SC_NPROCESSORS_ONLN);
-    // Less the processors other work keeps busy (the one-minute load
-    // average): threads beyond the free ones wait for each other's strips
-    // while preempted, and eight on a machine loaded three times over drew
-    // at under half the speed of one.
-    double load = 0.0;
-    if (FILE* f = std::fopen("/proc/loadavg", "r"))
-    {
-        if (std::fscanf(f, "%lf", &load) != 1)
-            load = 0.0;
-        std::fclose(f);
-    }
-    cores -= std::lround(std::clamp(load, 0.0, 64.0));
+    // Those other work keeps busy are left out as it goes (Active): threads
+    // beyond the free ones would wait for each other's strips while
+    // preempted.
     return std::clamp(static_cast<unsigned>(cores > 0 ? cores : 1), 1u, 8u);
 }
+
+void HOST_GsSetFreeProcessors(unsigned n)
+{
+    // No flush: the measure too changes while queues are drawn.
+    gs::g_freeForced.store(std::min(n, gs::kMaxThreads), std::memory_order_relaxed);
+}
+
+unsigned HOST_GsActiveThreads() { return gs::Active(HOST_GsThreads()); }
 
 unsigned HOST_GsThreads()
 {

@@ -133,14 +133,20 @@ inline uint32_t Expand24(uint32_t c, uint32_t ta0, bool aem)
     return c | (a << 24);
 }
 
-// The resolved CLUT, rebuilt when the CLUT buffer, its format, offset or TEXA
-// change.
+// The resolved CLUTs, rebuilt when the CLUT buffer, its format, offset or
+// TEXA change. Queued primitives keep reading the table they were set up
+// with, so a new one goes to another slot of a ring, and a slot is filled
+// again only once the queues that may read it are drawn.
 struct ResolvedClut
 {
     uint32_t entries[256];
     uint32_t generation = 0;
     uint64_t key        = ~0ull;
-} g_clut;
+    uint32_t queued     = 0; // QueueMark() when it stopped being the one handed out
+};
+constexpr unsigned kClutSlots = 8;
+ResolvedClut       g_cluts[kClutSlots];
+unsigned           g_clutNow = 0, g_clutNext = 1; // the slot handed out last; the next to fill
 
 const uint32_t* ResolveClut(uint64_t tex0)
 {
@@ -148,9 +154,23 @@ const uint32_t* ResolveClut(uint64_t tex0)
     const unsigned cpsm = Bits(tex0, 51, 4), csa = Bits(tex0, 56, 5);
     const bool     t8  = IsIndexed8(Bits(tex0, 20, 6));
     const uint64_t key = cpsm | (csa << 4) | (static_cast<uint64_t>(t8) << 9) | ((s.texa & 0xFF00FFFFFFull) << 10);
-    if (g_clut.generation == s.clutGeneration && g_clut.key == key)
-        return g_clut.entries;
-    FlushDrawing(); // queued primitives may use the entries
+    if (g_cluts[g_clutNow].generation == s.clutGeneration && g_cluts[g_clutNow].key == key)
+        return g_cluts[g_clutNow].entries;
+    // Primitives queued so far may read the one handed out last, no later ones.
+    g_cluts[g_clutNow].queued = QueueMark();
+    for (unsigned i = 0; i < kClutSlots; ++i)
+        if (g_cluts[i].generation == s.clutGeneration && g_cluts[i].key == key)
+        {
+            g_clutNow = i;
+            return g_cluts[i].entries;
+        }
+    if (g_clutNext == g_clutNow)
+        g_clutNext = (g_clutNext + 1) % kClutSlots;
+    ResolvedClut& c = g_cluts[g_clutNext];
+    if (QueuedSince(c.queued))
+        FlushDrawing(); // queued primitives may use the entries
+    g_clutNow          = g_clutNext;
+    g_clutNext         = (g_clutNext + 1) % kClutSlots;
     const uint32_t ta0 = Bits(s.texa, 0, 8), ta1 = Bits(s.texa, 32, 8);
     const bool     aem = Bits(s.texa, 15, 1) != 0;
     const unsigned n   = t8 ? 256 : 16;
@@ -160,14 +180,14 @@ const uint32_t* ResolveClut(uint64_t tex0)
         {
             const unsigned e   = ((csa & 15) * 16 + i) & 255;
             const uint32_t c32 = s.clut[e] | (static_cast<uint32_t>(s.clut[e + 256]) << 16);
-            g_clut.entries[i]  = cpsm == GS_PSMCT24 ? Expand24(c32, ta0, aem) : c32;
+            c.entries[i]       = cpsm == GS_PSMCT24 ? Expand24(c32, ta0, aem) : c32;
         }
         else
-            g_clut.entries[i] = Expand16(s.clut[(csa * 16 + i) & 511], ta0, ta1, aem);
+            c.entries[i] = Expand16(s.clut[(csa * 16 + i) & 511], ta0, ta1, aem);
     }
-    g_clut.generation = s.clutGeneration;
-    g_clut.key        = key;
-    return g_clut.entries;
+    c.generation = s.clutGeneration;
+    c.key        = key;
+    return c.entries;
 }
 
 inline int Wrap(int c, unsigned mode, int size, int minc, int maxc)
@@ -343,6 +363,64 @@ void DecodeRect(CachedLevel& e, const Texture& t, const TexLevel& l, int u0, int
     }
 }
 
+// Rectangles of texels to decode [u0, u1) x [v0, v1), gathered so that
+// many may be shared out among the drawing threads.
+struct TexelRect
+{
+    int u0, v0, u1, v1;
+};
+host::vector<TexelRect> g_rects;
+
+// Decoding this many texels takes longer than waking the drawing threads.
+constexpr int64_t kSharedTexels = 32768;
+
+// Decodes g_rects, on the drawing threads too when they hold many texels
+// and nothing is queued (the threads would draw the queues first): a frame
+// read back as a texture waits for the draws writing it, and then every
+// thread is free. Rectangles are cut into bands of rows to share them.
+void DecodeRects(CachedLevel& e, const Texture& t, const TexLevel& l)
+{
+    int64_t texels = 0;
+    for (const TexelRect& r : g_rects)
+        texels += static_cast<int64_t>(r.u1 - r.u0) * (r.v1 - r.v0);
+    if (texels < kSharedTexels || HOST_GsThreads() <= 1 || QueuedSince(~0u))
+    {
+        for (const TexelRect& r : g_rects)
+            DecodeRect(e, t, l, r.u0, r.v0, r.u1, r.v1);
+        g_rects.clear();
+        return;
+    }
+    constexpr int kBandRows = 16;
+    for (size_t i = 0, n = g_rects.size(); i < n; ++i)
+        while (g_rects[i].v1 - g_rects[i].v0 > kBandRows)
+        {
+            TexelRect band = g_rects[i];
+            band.v0        = band.v1 - kBandRows;
+            g_rects[i].v1  = band.v0;
+            g_rects.push_back(band);
+        }
+    struct Work
+    {
+        CachedLevel&    e;
+        const Texture&  t;
+        const TexLevel& l;
+        unsigned        parts;
+    } w{e, t, l, static_cast<unsigned>(std::min<size_t>(g_rects.size(), 64))};
+    RunParts(
+        w.parts,
+        [](void* ctx, unsigned part)
+        {
+            const Work& w = *static_cast<const Work*>(ctx);
+            for (size_t i = part; i < g_rects.size(); i += w.parts)
+            {
+                const TexelRect& r = g_rects[i];
+                DecodeRect(w.e, w.t, w.l, r.u0, r.v0, r.u1, r.v1);
+            }
+        },
+        &w);
+    g_rects.clear();
+}
+
 template <Store kStore> void ReadTexelsAs(const Texture& t, int u0, int v, int n, uint32_t* out)
 {
     const TexLevel& l       = t.level[0];
@@ -411,7 +489,10 @@ void Decode(CachedLevel& e, const Texture& t, const TexLevel& l, bool lazy)
     e.missing    = lazy ? e.tilesX * e.tilesY : 0;
     e.have.assign(lazy ? e.missing : 0, 0);
     if (!lazy)
-        DecodeRect(e, t, l, 0, 0, l.w, l.h);
+    {
+        g_rects.push_back({0, 0, l.w, l.h});
+        DecodeRects(e, t, l);
+    }
 }
 
 // Only the pages written since the level was decoded, when its base is
@@ -430,8 +511,9 @@ void Redecode(CachedLevel& e, const Texture& t, const TexLevel& l)
             continue;
         const int u0 = static_cast<int>((k % pcs) << f.pageWShift), v0 = static_cast<int>((k / pcs) << f.pageHShift);
         const int u1 = std::min(l.w, u0 + (1 << f.pageWShift)), v1 = std::min(l.h, v0 + (1 << f.pageHShift));
-        DecodeRect(e, t, l, u0, v0, u1, v1);
+        g_rects.push_back({u0, v0, u1, v1});
     }
+    DecodeRects(e, t, l);
     e.gen = g_writeGen;
 }
 
@@ -468,11 +550,12 @@ void DecodeTiles(CachedLevel& e, const Texture& t, const TexLevel& l, uint32_t x
             const int u0 = static_cast<int>(x << e.tileWShift), v0 = static_cast<int>(y << e.tileHShift);
             const int u1 = std::min(l.w, static_cast<int>(end << e.tileWShift));
             const int v1 = std::min(l.h, v0 + (1 << e.tileHShift));
-            DecodeRect(e, t, l, u0, v0, u1, v1);
+            g_rects.push_back({u0, v0, u1, v1});
             e.missing -= end - x;
             x = end;
         }
     }
+    DecodeRects(e, t, l);
 }
 
 void DecodeAll(CachedLevel& e, const Texture& t, const TexLevel& l)
@@ -1167,9 +1250,15 @@ void LoadClut(uint64_t tex0)
     default:
         return;
     }
-    FlushDrawing(); // the CLUT is read from local memory
     const unsigned cpsm = Bits(tex0, 51, 4), csa = Bits(tex0, 56, 5);
-    const bool     csm2    = Bits(tex0, 55, 1) != 0;
+    const bool     csm2 = Bits(tex0, 55, 1) != 0;
+    // The entries are read from local memory: queued primitives writing it
+    // are drawn first. CSM1 reads a corner of a one-page-wide buffer, within
+    // the page's worth of blocks from cbp on. Queued primitives read the
+    // resolved tables, not these entries.
+    const uint32_t from = cbp * kBlockBytes, to = from + kPageBytes;
+    if (csm2 || to > kMemBytes || QueuedWrites(from, to))
+        FlushDrawing();
     const bool     t8      = IsIndexed8(psm);
     const unsigned n       = t8 ? 256 : 16;
     const unsigned psmClut = cpsm == 0 ? GS_PSMCT32 : cpsm;
