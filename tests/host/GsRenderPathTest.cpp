@@ -557,6 +557,57 @@ TEST(GsRenderPath, QueuesOnBuffersApartMatchTheScalarReference)
     ExpectThreadedRunsMatch(s, 8, {2u, 3u, 8u}, 3);
 }
 
+// A queued primitive samples its texture as decoded before it was queued:
+// what follows may draw over the texture's bytes (as a second frame, or as
+// the depth a fill writes) while it is still drawn, and a sprite sampling
+// the texture after that sees the new bytes.
+TEST(GsRenderPath, TexturesDrawnOverWhileQueuedMatchTheScalarReference)
+{
+    for (const bool depth : {false, true})
+    {
+        Stream         s        = OverlapStart();
+        const unsigned texPage  = depth ? 200 : 128;
+        const auto     sampleAt = [&s, texPage](double y0, unsigned count)
+        {
+            s.emplace_back(GS_TEX0_1, Tex0(texPage * 32, 4, GS_PSMCT32, 8, 8, 1, 0));
+            s.emplace_back(GS_FRAME_1, Frame(0, 4, GS_PSMCT32));
+            for (unsigned i = 0; i < count; ++i)
+            {
+                s.emplace_back(GS_PRIM, kPrimSprite | (1 << 4) | (1 << 6) | (1 << 8));
+                s.emplace_back(GS_RGBAQ, Rgbaq(128, 128, 128, 128));
+                s.emplace_back(GS_UV, Uv(i + 0.5, 0.5));
+                s.emplace_back(GS_XYZ2, Xyz(0, y0));
+                s.emplace_back(GS_UV, Uv(i + 200.5, 15.5));
+                s.emplace_back(GS_XYZ2, Xyz(256, y0 + 16));
+            }
+        };
+        s.emplace_back(GS_TEX1_1, (1 << 5) | (1 << 6));
+        s.emplace_back(GS_ALPHA_1, Alpha(0, 1, 0, 1, 0));
+        sampleAt(160, 40);
+        if (depth)
+        {
+            // Depth written, varying along the rows, under an always-passing test.
+            s.emplace_back(GS_ZBUF_1, Zbuf(200, 0, false));
+            s.emplace_back(GS_TEST_1, 1ull << 16 | 1ull << 17);
+            s.emplace_back(GS_PRIM, kPrimTri | (1 << 6));
+            s.emplace_back(GS_RGBAQ, Rgbaq(40, 90, 160, 64));
+            s.emplace_back(GS_XYZ2, Xyz(0, 0, 0x10000));
+            s.emplace_back(GS_XYZ2, Xyz(256, 0, 0x7FFFFFF));
+            s.emplace_back(GS_XYZ2, Xyz(0, 256, 0x3FFFFFF));
+        }
+        else
+        {
+            s.emplace_back(GS_FRAME_1, Frame(128, 4, GS_PSMCT32));
+            s.emplace_back(GS_PRIM, kPrimSprite | (1 << 6));
+            s.emplace_back(GS_RGBAQ, Rgbaq(200, 40, 90, 64));
+            s.emplace_back(GS_XYZ2, Xyz(0, 0));
+            s.emplace_back(GS_XYZ2, Xyz(256, 256));
+        }
+        sampleAt(200, 4);
+        ExpectThreadedRunsMatch(s, 21, {2u, 3u, 8u}, 3);
+    }
+}
+
 // Particles: a thousand small textured sprites within one strip of rows,
 // each few with their own blend factor (more set-ups than a queue used to
 // hold), go to the threads although they cover few pixels; a second batch on

@@ -101,6 +101,9 @@ bool Overlap(uint32_t s0, uint32_t e0, uint32_t s1, uint32_t e1) { return s0 < e
 
 // The bytes a primitive can write (its frame and depth rows) and read
 // outside them (its texture's pages); empty ranges are [0, 0).
+// A queued primitive samples its texture as decoded before it was queued,
+// and a decode that could see a queued write waits for it: only the bytes
+// read from memory as the rows are drawn keep queues from each other.
 struct Reach
 {
     uint32_t fs = 0, fe = 0, zs = 0, ze = 0, ts = 0, te = 0;
@@ -108,15 +111,15 @@ struct Reach
 
     bool Meets(const Reach& o) const
     {
-        return Overlap(ts, te, o.fs, o.fe) || Overlap(ts, te, o.zs, o.ze) || Overlap(o.ts, o.te, fs, fe) ||
-               Overlap(o.ts, o.te, zs, ze);
+        return Overlap(rs, re, o.fs, o.fe) || Overlap(rs, re, o.zs, o.ze) || Overlap(o.rs, o.re, fs, fe) ||
+               Overlap(o.rs, o.re, zs, ze);
     }
     // Whether neither writes a byte the other reaches at all: then their
     // primitives may be drawn in any order, whatever buffers they draw to.
     bool Apart(const Reach& o) const
     {
         const auto reaches = [](const Reach& a, uint32_t s, uint32_t e)
-        { return Overlap(s, e, a.fs, a.fe) || Overlap(s, e, a.zs, a.ze) || Overlap(s, e, a.ts, a.te); };
+        { return Overlap(s, e, a.fs, a.fe) || Overlap(s, e, a.zs, a.ze) || Overlap(s, e, a.rs, a.re); };
         return !reaches(o, fs, fe) && !reaches(o, zs, ze) && !reaches(*this, o.fs, o.fe) && !reaches(*this, o.zs, o.ze);
     }
     void Add(const Reach& o)
