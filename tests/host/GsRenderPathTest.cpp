@@ -621,6 +621,39 @@ TEST(GsRenderPath, ThreadsCappedByFreeProcessorsMatchTheScalarReference)
     EXPECT_LE(HOST_GsActiveThreads(), HOST_GsThreads());
 }
 
+// How many threads the measured load lets draw: a processor counts free
+// when three-quarters idle, but the calling thread and one worker draw
+// while the process may run on two processors; a number set for tests
+// outranks the measure.
+TEST(GsRenderPath, MeasuredLoadDecidesTheDrawingThreads)
+{
+    struct Case
+    {
+        unsigned asked, processors;
+        double   free;
+        unsigned drawing;
+    };
+    const Case cases[] = {
+        {8, 8, 8.0, 8},    {8, 8, 7.8, 8}, {8, 8, 7.7, 7}, {8, 8, 3.75, 4}, {8, 8, 3.7, 3},
+        {16, 8, 12.0, 12}, {8, 8, 1.5, 2}, {8, 8, 0.0, 2}, {8, 4, -3.0, 2}, {8, 1, 0.0, 1},
+        {8, 1, 1.0, 1},    {3, 8, 6.0, 3}, {2, 8, 0.0, 2}, {1, 8, 0.0, 1},
+    };
+    for (const Case& c : cases)
+    {
+        HOST_GsSetThreads(c.asked);
+        HOST_GsSetLoadMeasure(c.processors, c.free);
+        EXPECT_EQ(HOST_GsActiveThreads(), c.drawing) << c.asked << " asked, " << c.free << " of " << c.processors;
+    }
+    HOST_GsSetThreads(8);
+    HOST_GsSetLoadMeasure(8, 0.0);
+    HOST_GsSetFreeProcessors(1);
+    EXPECT_EQ(HOST_GsActiveThreads(), 1u);
+    HOST_GsSetFreeProcessors(0);
+    EXPECT_EQ(HOST_GsActiveThreads(), 2u);
+    HOST_GsSetLoadMeasure(0, 0.0);
+    HOST_GsSetThreads(HOST_GsDefaultThreads());
+}
+
 // A stream that drew nothing would make the comparison above empty.
 TEST(GsRenderPath, StreamsDrawIntoTheFrame)
 {
