@@ -1,6 +1,7 @@
 // The drawing threads and primitive queues: primitives drawn at once or
 // queued for worker threads that take them strip by strip, parts of other
 // work run on the same threads, and the thread and vector-level settings.
+#include "host/machine/gs_load.h"
 #include "host/machine/gs_raster.h"
 
 #include <algorithm>
@@ -654,53 +655,69 @@ long Cores(cpu_set_t* which = nullptr)
 
 double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; }
 
+} // namespace
+
+bool ProcessorTicks::Add(const char* line, const cpu_set_t& set)
+{
+    if (std::strncmp(line, "cpu", 3) != 0)
+        return false;
+    unsigned long long v[8] = {};
+    unsigned           cpu  = 0;
+    const bool         one  = line[3] >= '0' && line[3] <= '9';
+    const int got = one ? std::sscanf(line + 3, "%u %llu %llu %llu %llu %llu %llu %llu %llu", &cpu, &v[0], &v[1], &v[2],
+                                      &v[3], &v[4], &v[5], &v[6], &v[7]) -
+                              1
+                        : std::sscanf(line + 3, " %llu %llu %llu %llu %llu %llu %llu %llu", &v[0], &v[1], &v[2], &v[3],
+                                      &v[4], &v[5], &v[6], &v[7]);
+    if (got < 5)
+        return true;
+    const unsigned long long b = v[0] + v[2] + v[5] + v[6] + v[7];
+    if (!one)
+    {
+        totalBusy = b;
+        totalNice = v[1];
+        total     = true;
+    }
+    else if (cpu < CPU_SETSIZE && CPU_ISSET(cpu, &set))
+    {
+        busy += b;
+        nice += v[1];
+        any = true;
+    }
+    return true;
+}
+
+bool ProcessorTicks::Get(unsigned long long& busyTicks, unsigned long long& allTicks) const
+{
+    if (!any && !total)
+        return false;
+    busyTicks = any ? busy : totalBusy;
+    allTicks  = busyTicks + (any ? nice : totalNice);
+    return true;
+}
+
+namespace
+{
 // The time the processors in `set` spent busy, and busy or at niced work,
-// in seconds (from /proc/stat's line per processor). Work on the others
-// (a machine shared by processes confined to cores of their own) leaves
-// ours free; the machine's total line is read only when no line names a
-// processor of the set.
+// in seconds. Work on the others (a machine shared by processes confined
+// to cores of their own) leaves ours free.
 bool ProcessorTime(const cpu_set_t& set, double& busy, double& all)
 {
     FILE* f = std::fopen("/proc/stat", "r");
     if (!f)
         return false;
-    unsigned long long sumBusy = 0, sumNice = 0, totBusy = 0, totNice = 0;
-    bool               any = false, total = false;
-    char               line[256];
-    while (std::fgets(line, sizeof line, f))
+    ProcessorTicks t;
+    char           line[256];
+    while (std::fgets(line, sizeof line, f) && t.Add(line, set))
     {
-        if (std::strncmp(line, "cpu", 3) != 0)
-            break;
-        unsigned long long v[8] = {};
-        unsigned           cpu  = 0;
-        const bool         one  = line[3] >= '0' && line[3] <= '9';
-        const int got = one ? std::sscanf(line + 3, "%u %llu %llu %llu %llu %llu %llu %llu %llu", &cpu, &v[0], &v[1],
-                                          &v[2], &v[3], &v[4], &v[5], &v[6], &v[7]) -
-                                  1
-                            : std::sscanf(line + 3, " %llu %llu %llu %llu %llu %llu %llu %llu", &v[0], &v[1], &v[2],
-                                          &v[3], &v[4], &v[5], &v[6], &v[7]);
-        if (got < 5)
-            continue;
-        const unsigned long long b = v[0] + v[2] + v[5] + v[6] + v[7];
-        if (!one)
-        {
-            totBusy = b;
-            totNice = v[1];
-            total   = true;
-        }
-        else if (cpu < CPU_SETSIZE && CPU_ISSET(cpu, &set))
-        {
-            sumBusy += b;
-            sumNice += v[1];
-            any = true;
-        }
     }
     std::fclose(f);
-    if (!any && !total)
+    unsigned long long b = 0, a = 0;
+    if (!t.Get(b, a))
         return false;
     const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
-    busy              = static_cast<double>(any ? sumBusy : totBusy) / tick;
-    all               = busy + static_cast<double>(any ? sumNice : totNice) / tick;
+    busy              = static_cast<double>(b) / tick;
+    all               = static_cast<double>(a) / tick;
     return true;
 }
 
