@@ -733,8 +733,8 @@ std::atomic<bool> g_measureSet{false};
 // the others. But the calling thread and one worker draw even when fewer
 // are free: each runnable thread gets its share of a full processor, so two
 // get more of it than one, and the worker sleeps when it has nothing to
-// draw (under four busy loops on four processors two threads drew at 1.2
-// to 1.6 times one thread's speed); more threads than that waited for each
+// draw (on four processors other work kept partly busy, one thread drew at
+// 60 frames a second and two at 90); more threads than that waited for each
 // other's strips while preempted.
 void Decide(unsigned threads, double free, unsigned cores)
 {
