@@ -129,11 +129,18 @@ void     HOST_GsSetThreads(unsigned n);
 unsigned HOST_GsThreads();
 unsigned HOST_GsDefaultThreads();
 // Of the threads asked for, those drawing now: no more than the processors
-// other work leaves free (measured every quarter second while drawing, at
-// least one). HOST_GsSetFreeProcessors(n) sets that number in place of the
-// measure, 0 measures again.
+// other work leaves free (measured every quarter second while drawing, on
+// the processors the process may run on; one counts free when three-quarters
+// idle), but two while the process may run on two. HOST_GsSetFreeProcessors(n)
+// sets that number in place of the measure, 0 measures again;
+// HOST_GsSetLoadMeasure(processors, free) sets the measure itself (processors
+// 0 measures again).
 unsigned HOST_GsActiveThreads();
 void     HOST_GsSetFreeProcessors(unsigned n);
+void     HOST_GsSetLoadMeasure(unsigned processors, double free);
+// Of the time those measures covered so far: its seconds, and the threads
+// allowed to draw times seconds (their ratio: how many drew on average).
+void HOST_GsThreadsDrawing(double& seconds, double& threadSeconds);
 
 // Whether kicked primitives are drawn (on from the start). Off, the GS still
 // takes every packet, register write and image transfer, so the registers,

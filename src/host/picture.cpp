@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 
 namespace
 {
@@ -95,6 +96,7 @@ HostFramePart      s_Part = HOST_PART_UPDATE;
 Clock::time_point  s_PartSince;
 double             s_PartSeconds[HOST_PART_COUNT];
 unsigned long long s_DrawnAtStart[HOST_GS_DRAWN_KINDS];
+double             s_DrawSecondsAtStart = 0, s_ThreadSecondsAtStart = 0;
 void (*s_ShownHook)(int frame) = nullptr;
 } // namespace
 
@@ -144,6 +146,7 @@ void HOST_RunStart()
     for (double& t : s_PartSeconds)
         t = 0.0;
     HOST_GsPixelsDrawn(s_DrawnAtStart);
+    HOST_GsThreadsDrawing(s_DrawSecondsAtStart, s_ThreadSecondsAtStart);
 }
 
 void HOST_SetRunWarnings(int count) { s_Warnings = count; }
@@ -155,11 +158,22 @@ void HOST_PrintRunSummary()
     std::printf("run: %d frames in %.2f s (%.1f frames per second), %d files written, %d warning%s\n", frames, secs,
                 secs > 0 ? frames / secs : 0.0, HOST_FilesWritten(), s_Warnings, s_Warnings == 1 ? "" : "s");
     const double per = frames > 0 ? 1000.0 / frames : 0.0;
-    std::printf("frame: update %.2f ms, render %.2f ms, gs %.2f ms, dump %.2f ms a frame on the game's thread (%u gs "
-                "thread%s)\n",
+    // The threads asked for, and when more than one, how many drew on
+    // average: no more than the processors other work left free.
+    char threads[64];
+    std::snprintf(threads, sizeof threads, "%u gs thread%s", HOST_GsThreads(), HOST_GsThreads() == 1 ? "" : "s");
+    if (HOST_GsThreads() > 1)
+    {
+        double drawSeconds = 0, threadSeconds = 0;
+        HOST_GsThreadsDrawing(drawSeconds, threadSeconds);
+        drawSeconds -= s_DrawSecondsAtStart;
+        threadSeconds -= s_ThreadSecondsAtStart;
+        const double drew = drawSeconds > 0 ? threadSeconds / drawSeconds : HOST_GsActiveThreads();
+        std::snprintf(threads + std::strlen(threads), sizeof threads - std::strlen(threads), ", %.1f drawing", drew);
+    }
+    std::printf("frame: update %.2f ms, render %.2f ms, gs %.2f ms, dump %.2f ms a frame on the game's thread (%s)\n",
                 HOST_FramePartSeconds(HOST_PART_UPDATE) * per, HOST_FramePartSeconds(HOST_PART_RENDER) * per,
-                HOST_FramePartSeconds(HOST_PART_GS) * per, HOST_FramePartSeconds(HOST_PART_DUMP) * per,
-                HOST_GsThreads(), HOST_GsThreads() == 1 ? "" : "s");
+                HOST_FramePartSeconds(HOST_PART_GS) * per, HOST_FramePartSeconds(HOST_PART_DUMP) * per, threads);
     unsigned long long drawn[HOST_GS_DRAWN_KINDS];
     HOST_GsPixelsDrawn(drawn);
     double k[HOST_GS_DRAWN_KINDS];

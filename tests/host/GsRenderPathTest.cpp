@@ -3,6 +3,7 @@
 // and texture format, blend, test and mask setting must leave all of local
 // memory byte for byte the same.
 #include "GsTestUtil.h"
+#include "host/machine/gs_load.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -670,6 +671,76 @@ TEST(GsRenderPath, ThreadsCappedByFreeProcessorsMatchTheScalarReference)
     EXPECT_EQ(FirstDifference(want, got), want.size());
     EXPECT_GE(HOST_GsActiveThreads(), 1u);
     EXPECT_LE(HOST_GsActiveThreads(), HOST_GsThreads());
+}
+
+// How many threads the measured load lets draw: a processor counts free
+// when three-quarters idle, but the calling thread and one worker draw
+// while the process may run on two processors; a number set for tests
+// outranks the measure.
+TEST(GsRenderPath, MeasuredLoadDecidesTheDrawingThreads)
+{
+    struct Case
+    {
+        unsigned asked, processors;
+        double   free;
+        unsigned drawing;
+    };
+    const Case cases[] = {
+        {8, 8, 8.0, 8},    {8, 8, 7.8, 8}, {8, 8, 7.7, 7}, {8, 8, 3.75, 4}, {8, 8, 3.7, 3},
+        {16, 8, 12.0, 12}, {8, 8, 1.5, 2}, {8, 8, 0.0, 2}, {8, 4, -3.0, 2}, {8, 1, 0.0, 1},
+        {8, 1, 1.0, 1},    {3, 8, 6.0, 3}, {2, 8, 0.0, 2}, {1, 8, 0.0, 1},
+    };
+    for (const Case& c : cases)
+    {
+        HOST_GsSetThreads(c.asked);
+        HOST_GsSetLoadMeasure(c.processors, c.free);
+        EXPECT_EQ(HOST_GsActiveThreads(), c.drawing) << c.asked << " asked, " << c.free << " of " << c.processors;
+    }
+    HOST_GsSetThreads(8);
+    HOST_GsSetLoadMeasure(8, 0.0);
+    HOST_GsSetFreeProcessors(1);
+    EXPECT_EQ(HOST_GsActiveThreads(), 1u);
+    HOST_GsSetFreeProcessors(0);
+    EXPECT_EQ(HOST_GsActiveThreads(), 2u);
+    HOST_GsSetLoadMeasure(0, 0.0);
+    HOST_GsSetThreads(HOST_GsDefaultThreads());
+}
+
+// The load is read from the lines of the processors the process may run
+// on: work confined to the others leaves them free. The machine's line
+// stands in only when no line names one of them.
+TEST(GsRenderPath, LoadIsReadFromTheProcessorsTheProcessMayRunOn)
+{
+    const char* stat[] = {
+        "cpu  4000 50 400 9000 20 10 5 1 0 0\n", "cpu0 1000 0 100 100 0 0 0 0 0 0\n",
+        "cpu1 1000 0 100 100 0 0 0 0 0 0\n",     "cpu4 10 20 30 3000 9 1 2 3 0 0\n",
+        "cpu5 20 30 40 3000 9 4 5 6 0 0\n",      "intr 123 0 0 0\n",
+        "cpu6 999 0 0 0 0 0 0 0 0 0\n",
+    };
+    const auto read = [&](std::initializer_list<int> cpus, unsigned long long& busy, unsigned long long& all)
+    {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        for (int c : cpus)
+            CPU_SET(c, &set);
+        gs::ProcessorTicks t;
+        for (const char* line : stat)
+            if (!t.Add(line, set))
+                break;
+        return t.Get(busy, all);
+    };
+    unsigned long long busy = 0, all = 0;
+    ASSERT_TRUE(read({4, 5}, busy, all));
+    EXPECT_EQ(busy, (10u + 30 + 1 + 2 + 3) + (20u + 40 + 4 + 5 + 6)); // user, system, irq, softirq, steal
+    EXPECT_EQ(all, busy + 20 + 30);                                   // and niced
+    ASSERT_TRUE(read({3, 6}, busy, all));                             // no line for either: the machine's
+    EXPECT_EQ(busy, 4000u + 400 + 10 + 5 + 1);
+    EXPECT_EQ(all, busy + 50);
+    gs::ProcessorTicks none;
+    cpu_set_t          set;
+    CPU_ZERO(&set);
+    EXPECT_FALSE(none.Add("intr 1 2 3\n", set));
+    EXPECT_FALSE(none.Get(busy, all));
 }
 
 // A stream that drew nothing would make the comparison above empty.

@@ -233,5 +233,20 @@ TEST(Picture, FramePartsNestAndTheSummaryShowsThem)
     EXPECT_NE(out.find("\nframe: update "), std::string::npos) << out;
     EXPECT_NE(out.find(" ms, gs "), std::string::npos) << out;
     EXPECT_NE(out.find("\ngs pixels: triangles "), std::string::npos) << out;
+
+    // With several threads asked for, the line says how many drew as well.
+    const unsigned threads = HOST_GsThreads();
+    HOST_GsSetThreads(1);
+    testing::internal::CaptureStdout();
+    HOST_PrintRunSummary();
+    EXPECT_NE(testing::internal::GetCapturedStdout().find(" (1 gs thread)\n"), std::string::npos);
+    HOST_GsSetThreads(6);
+    HOST_GsSetFreeProcessors(3);
+    testing::internal::CaptureStdout();
+    HOST_PrintRunSummary();
+    const std::string capped = testing::internal::GetCapturedStdout();
+    EXPECT_NE(capped.find(" (6 gs threads, 3.0 drawing)\n"), std::string::npos) << capped;
+    HOST_GsSetFreeProcessors(0);
+    HOST_GsSetThreads(threads);
     HOST_FrameReset();
 }

@@ -1,6 +1,7 @@
 // The drawing threads and primitive queues: primitives drawn at once or
 // queued for worker threads that take them strip by strip, parts of other
 // work run on the same threads, and the thread and vector-level settings.
+#include "host/machine/gs_load.h"
 #include "host/machine/gs_raster.h"
 
 #include <algorithm>
@@ -51,9 +52,9 @@ unsigned           g_threads   = 0; // 0: not chosen yet
 // only briefly before giving it away (set by the load, looked at again
 // every few hundred queues).
 std::atomic<bool> g_crowded{false};
-// Processors other work leaves free (at least one), as last measured, and
-// the number set in place of the measure (0: none).
-std::atomic<unsigned> g_free{kMaxThreads}, g_freeForced{0};
+// The threads the load lets draw (at least one), as last decided, and the
+// number set in place of that decision (0: none).
+std::atomic<unsigned> g_allowed{kMaxThreads}, g_freeForced{0};
 int                   SpinLimit() { return g_crowded.load(std::memory_order_relaxed) ? 16 : 4096; }
 
 // A queued primitive: its vertices are kept once in the queue's vertex
@@ -642,68 +643,151 @@ void Finish()
     g_busy = nullptr;
 }
 
-// The processors the process may run on.
-long Cores()
+// The processors the process may run on; `which` gets them.
+long Cores(cpu_set_t* which = nullptr)
 {
     cpu_set_t set;
-    long      cores = 0;
+    CPU_ZERO(&set);
+    long cores = 0;
     if (sched_getaffinity(0, sizeof set, &set) == 0)
         cores = CPU_COUNT(&set);
+    if (which)
+        *which = set;
     return cores > 0 ? cores : sysconf(_SC_NPROCESSORS_ONLN);
 }
 
 double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; }
 
+} // namespace
+
+bool ProcessorTicks::Add(const char* line, const cpu_set_t& set)
+{
+    if (std::strncmp(line, "cpu", 3) != 0)
+        return false;
+    unsigned long long v[8] = {};
+    unsigned           cpu  = 0;
+    const bool         one  = line[3] >= '0' && line[3] <= '9';
+    const int got = one ? std::sscanf(line + 3, "%u %llu %llu %llu %llu %llu %llu %llu %llu", &cpu, &v[0], &v[1], &v[2],
+                                      &v[3], &v[4], &v[5], &v[6], &v[7]) -
+                              1
+                        : std::sscanf(line + 3, " %llu %llu %llu %llu %llu %llu %llu %llu", &v[0], &v[1], &v[2], &v[3],
+                                      &v[4], &v[5], &v[6], &v[7]);
+    if (got < 5)
+        return true;
+    const unsigned long long b = v[0] + v[2] + v[5] + v[6] + v[7];
+    if (!one)
+    {
+        totalBusy = b;
+        totalNice = v[1];
+        total     = true;
+    }
+    else if (cpu < CPU_SETSIZE && CPU_ISSET(cpu, &set))
+    {
+        busy += b;
+        nice += v[1];
+        any = true;
+    }
+    return true;
+}
+
+bool ProcessorTicks::Get(unsigned long long& busyTicks, unsigned long long& allTicks) const
+{
+    if (!any && !total)
+        return false;
+    busyTicks = any ? busy : totalBusy;
+    allTicks  = busyTicks + (any ? nice : totalNice);
+    return true;
+}
+
+namespace
+{
+// The time the processors in `set` spent busy, and busy or at niced work,
+// in seconds. Work on the others (a machine shared by processes confined
+// to cores of their own) leaves ours free.
+bool ProcessorTime(const cpu_set_t& set, double& busy, double& all)
+{
+    FILE* f = std::fopen("/proc/stat", "r");
+    if (!f)
+        return false;
+    ProcessorTicks t;
+    char           line[256];
+    while (std::fgets(line, sizeof line, f) && t.Add(line, set))
+    {
+    }
+    std::fclose(f);
+    unsigned long long b = 0, a = 0;
+    if (!t.Get(b, a))
+        return false;
+    const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
+    busy              = static_cast<double>(b) / tick;
+    all               = static_cast<double>(a) / tick;
+    return true;
+}
+
+// Over the quarter-second measures: seconds measured, and threads allowed
+// to draw times those seconds (the run summary's average).
+double g_drawSeconds = 0, g_threadSeconds = 0;
+// A measure set in place of /proc/stat's (tests): processors and free ones.
+std::atomic<bool> g_measureSet{false};
+
+// How many of `threads` may draw while other work leaves `free` of the
+// process's `cores` processors free. A processor less than three-quarters
+// free is not counted: a thread preempted while holding a strip holds up
+// the others. But the calling thread and one worker draw even when fewer
+// are free: each runnable thread gets its share of a full processor, so two
+// get more of it than one, and the worker sleeps when it has nothing to
+// draw (on four processors other work kept partly busy, one thread drew at
+// 60 frames a second and two at 90); more threads than that waited for each
+// other's strips while preempted.
+void Decide(unsigned threads, double free, unsigned cores)
+{
+    unsigned n =
+        static_cast<unsigned>(std::clamp(std::lround(std::floor(free + 0.25)), 1l, static_cast<long>(kMaxThreads)));
+    n = std::max(n, std::min(2u, cores));
+    g_allowed.store(n, std::memory_order_relaxed);
+    g_crowded.store(static_cast<double>(std::min(threads, n)) > free + 0.5, std::memory_order_relaxed);
+}
+
 // Every quarter second of drawing: how many processors other work keeps
-// busy, and so how many threads may draw. Their busy time alone undercounts
-// when the machine is full: work that would take every processor gets only
-// its share beside our threads (eight threads under eight busy loops would
-// see four free). This thread runs all the time it draws, so its own share
-// of a processor tells the share each thread got, and the other work's time
-// over that share is how many processors it would take. Work at a lower
-// priority (niced) gives way to ours and is not counted.
+// busy, and so how many threads may draw. Only the processors the process
+// may run on are looked at. Their busy time alone undercounts when they are
+// full: work that would take every processor gets only its share beside
+// our threads (eight threads under eight busy loops would see four free).
+// This thread runs all the time it draws, so its own share of a processor
+// tells the share each thread got, and the other work's time over that
+// share is how many processors it would take. Work at a lower priority
+// (niced) gives way to ours and is not counted.
 void WatchCrowding(unsigned threads)
 {
     static double   lastWall = 0, lastBusy = 0, lastAll = 0, lastOwn = 0, lastMine = 0;
     static unsigned calls = 0;
-    if (++calls % 64)
+    if (++calls % 64 || g_measureSet.load(std::memory_order_relaxed))
         return;
     timespec now, mineNow;
     clock_gettime(CLOCK_MONOTONIC, &now);
     const double wall = static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
     if (wall - lastWall < 0.25)
         return;
-    unsigned long long v[8] = {};
-    FILE*              f    = std::fopen("/proc/stat", "r");
-    if (!f)
+    cpu_set_t      set;
+    const unsigned cores = static_cast<unsigned>(Cores(&set));
+    double         busy = 0, all = 0;
+    rusage         ru{};
+    if (!ProcessorTime(set, busy, all) || getrusage(RUSAGE_SELF, &ru) != 0 ||
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &mineNow) != 0)
         return;
-    const int got = std::fscanf(f, "cpu %llu %llu %llu %llu %llu %llu %llu %llu", &v[0], &v[1], &v[2], &v[3], &v[4],
-                                &v[5], &v[6], &v[7]);
-    std::fclose(f);
-    rusage ru{};
-    if (got < 5 || getrusage(RUSAGE_SELF, &ru) != 0 || clock_gettime(CLOCK_THREAD_CPUTIME_ID, &mineNow) != 0)
-        return;
-    const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
-    const double busy = static_cast<double>(v[0] + v[2] + v[5] + v[6] + v[7]) / tick;
-    const double all  = busy + static_cast<double>(v[1]) / tick;
     const double own  = Seconds(ru.ru_utime) + Seconds(ru.ru_stime);
     const double mine = static_cast<double>(mineNow.tv_sec) + static_cast<double>(mineNow.tv_nsec) * 1e-9;
     if (lastWall > 0)
     {
-        const double span   = wall - lastWall;
-        const double cores  = static_cast<double>(Cores());
+        const double   span   = wall - lastWall;
+        const unsigned forced = g_freeForced.load(std::memory_order_relaxed);
+        g_drawSeconds += span;
+        g_threadSeconds += span * std::min(threads, forced ? forced : g_allowed.load(std::memory_order_relaxed));
         double       others = std::max(0.0, (busy - lastBusy) - (own - lastOwn)) / span;
         const double share  = std::clamp((mine - lastMine) / span, 0.05, 1.0);
         if ((all - lastAll) / span > cores - 0.75 && share < 0.95)
             others /= share;
-        const double free = cores - others;
-        // A processor less than three-quarters free is not counted: a thread
-        // preempted while holding a strip holds up the others.
-        g_free.store(
-            static_cast<unsigned>(std::clamp(std::lround(std::floor(free + 0.25)), 1l, static_cast<long>(kMaxThreads))),
-            std::memory_order_relaxed);
-        g_crowded.store(static_cast<double>(std::min(threads, g_free.load(std::memory_order_relaxed))) > free + 0.5,
-                        std::memory_order_relaxed);
+        Decide(threads, cores - others, cores);
     }
     lastWall = wall;
     lastBusy = busy;
@@ -720,7 +804,7 @@ unsigned Active(unsigned threads)
         return threads;
     WatchCrowding(threads);
     const unsigned forced = g_freeForced.load(std::memory_order_relaxed);
-    return std::min(threads, forced ? forced : g_free.load(std::memory_order_relaxed));
+    return std::min(threads, forced ? forced : g_allowed.load(std::memory_order_relaxed));
 }
 
 // The pool for this process (a forked child starts a fresh one: the parent's
@@ -1150,6 +1234,19 @@ void HOST_GsSetFreeProcessors(unsigned n)
 }
 
 unsigned HOST_GsActiveThreads() { return gs::Active(HOST_GsThreads()); }
+
+void HOST_GsSetLoadMeasure(unsigned processors, double free)
+{
+    gs::g_measureSet.store(processors != 0, std::memory_order_relaxed);
+    if (processors)
+        gs::Decide(HOST_GsThreads(), free, processors);
+}
+
+void HOST_GsThreadsDrawing(double& seconds, double& threadSeconds)
+{
+    seconds       = gs::g_drawSeconds;
+    threadSeconds = gs::g_threadSeconds;
+}
 
 unsigned HOST_GsThreads()
 {
