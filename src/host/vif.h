@@ -28,6 +28,10 @@ struct HostVif1State
 
 const HostVif1State& HOST_Vif1();
 
+// Tests: true decodes every UNPACK through the general loop; the faster
+// forms must write the same memory and registers.
+void HOST_Vif1SetPlainUnpacks(bool plain);
+
 // Feeds whole quadwords to VIF1 as the DMA channel would.
 void HOST_Vif1Feed(const void* quadwords, unsigned qwc);
 
