@@ -140,28 +140,9 @@ inline V4 Prelit(const VuQword& c)
     return V4{(f32)(c.x & 255), (f32)(c.y & 255), (f32)(c.z & 255), (f32)(c.w & 255)};
 }
 
-void DoLighting(u32 count, u32 verts)
+// The colours of the lights, one vertex and one channel at a time.
+void LightColoursPlain(u32 count, u32 verts, u32 flags)
 {
-    Q(VU_MEM_CULLED).x = 0;
-    const u32 flags    = Flags();
-    if (flags & VU_FLAG_COLLECTING_SHADOW)
-    {
-        for (u32 i = 0; i < 4; ++i)
-        {
-            u32 block      = VU_MEM_CONTEXT_TAG + VU_CONTEXT_STRIDE * i + 1;
-            Q(block + 1).x = Q(block + 1).y = 0; // TEST: no alpha or depth test
-            Q(block + 2).y |= 1;                 // ZBUF.ZMSK
-        }
-        for (u32 v = 0; v < count; ++v)
-        {
-            VuQword& c = Q(verts + 3 * v + 1);
-            c          = VuQword{63, 63, 63, 63};
-        }
-        return;
-    }
-    if (!(flags & (VU_FLAG_ACTOR_LIGHTING | VU_FLAG_LEVEL_LIGHTING | VU_FLAG_DOUBLE_SIDED | VU_FLAG_SELF_ILLUMINATED |
-                   VU_FLAG_POINT_LIGHT)))
-        return;
     const V4 l0 = F(VU_MEM_LIGHTING), l1 = F(VU_MEM_LIGHTING + 1), l2 = F(VU_MEM_LIGHTING + 2);
     const V4 c0 = F(VU_MEM_LIGHTING + 3), c1 = F(VU_MEM_LIGHTING + 4), c2 = F(VU_MEM_LIGHTING + 5);
     const V4 amb = F(VU_MEM_LIGHTING + 6);
@@ -219,6 +200,108 @@ void DoLighting(u32 count, u32 verts)
         cq.y = Clamp255(g);
         cq.z = Clamp255(b);
     }
+}
+
+// Clamp255 on four lanes.
+inline __m128i Clamp255V(__m128 c)
+{
+    const __m128 top = _mm_cmpge_ps(c, _mm_set1_ps(255.0f)), pos = _mm_cmpgt_ps(c, _mm_setzero_ps());
+    return _mm_or_si128(
+        _mm_and_si128(_mm_castps_si128(top), _mm_set1_epi32(255)),
+        _mm_andnot_si128(_mm_castps_si128(top), _mm_and_si128(_mm_castps_si128(pos), _mm_cvttps_epi32(c))));
+}
+
+inline __m128 Splat(__m128 v, int lane)
+{
+    switch (lane)
+    {
+    case 0:
+        return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 0, 0, 0));
+    case 1:
+        return _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1));
+    default:
+        return _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 2, 2));
+    }
+}
+
+// The colours of LightColoursPlain, red, green and blue in three lanes at a
+// time with the same operations in the same order; w is left as it is.
+void LightColours(u32 count, u32 verts, u32 flags)
+{
+    const __m128 l0 = LoadV(F(VU_MEM_LIGHTING)), l1 = LoadV(F(VU_MEM_LIGHTING + 1)), l2 = LoadV(F(VU_MEM_LIGHTING + 2));
+    const __m128 c0 = LoadV(F(VU_MEM_LIGHTING + 3)), c1 = LoadV(F(VU_MEM_LIGHTING + 4)),
+                 c2     = LoadV(F(VU_MEM_LIGHTING + 5));
+    const __m128  amb   = LoadV(F(VU_MEM_LIGHTING + 6));
+    const __m128  mul   = LoadV(F(VU_MEM_SHADOW_INFO + 4));
+    const V4      l     = F(VU_MEM_LIGHTING);
+    const __m128i rgb   = _mm_setr_epi32(-1, -1, -1, 0);
+    const __m128  abs   = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const bool    self  = (flags & VU_FLAG_SELF_ILLUMINATED) != 0;
+    const bool    lit   = (flags & (VU_FLAG_ACTOR_LIGHTING | VU_FLAG_DOUBLE_SIDED)) != 0;
+    const bool    actor = (flags & VU_FLAG_ACTOR_LIGHTING) != 0;
+    const bool    point = (flags & VU_FLAG_POINT_LIGHT) != 0;
+    for (u32 v = 0; v < count; ++v)
+    {
+        __m128i* const cq  = reinterpret_cast<__m128i*>(&Q(verts + 3 * v + 1));
+        const __m128i  old = _mm_loadu_si128(cq);
+        __m128         c;
+        if (self)
+            c = _mm_set1_ps(128.0f);
+        else if (lit)
+        {
+            const __m128 n = _mm_castsi128_ps(old);
+            __m128       d = _mm_add_ps(_mm_add_ps(_mm_mul_ps(l0, Splat(n, 0)), _mm_mul_ps(l1, Splat(n, 1))),
+                                        _mm_mul_ps(l2, Splat(n, 2)));
+            d              = actor ? _mm_max_ps(d, _mm_setzero_ps()) : _mm_and_ps(d, abs);
+            c = _mm_add_ps(_mm_add_ps(_mm_add_ps(amb, _mm_mul_ps(Splat(d, 0), c0)), _mm_mul_ps(Splat(d, 1), c1)),
+                           _mm_mul_ps(Splat(d, 2), c2));
+        }
+        else
+        {
+            c = _mm_mul_ps(_mm_cvtepi32_ps(_mm_and_si128(old, _mm_set1_epi32(255))), mul);
+            if (point)
+            {
+                const V4 n   = F(verts + 3 * v + 1);
+                const V4 pos = F(verts + 3 * v + 2);
+                f32      vx = l.x - pos.x, vy = l.y - pos.y, vz = l.z - pos.z;
+                f32      d   = std::sqrt(vx * vx + vy * vy + vz * vz);
+                f32      inv = 1.0f / (d > 0.01f ? d : 0.01f);
+                f32      dot = (n.x * vx + n.y * vy + n.z * vz) * inv;
+                f32      att = l.w * d;
+                f32      s   = (dot > 0 ? dot : 0) * (1.0f - (att < 1.0f ? att : 1.0f));
+                c            = _mm_add_ps(c, _mm_mul_ps(c0, _mm_set1_ps(s)));
+            }
+        }
+        _mm_storeu_si128(cq, _mm_or_si128(_mm_and_si128(rgb, Clamp255V(c)), _mm_andnot_si128(rgb, old)));
+    }
+}
+
+void DoLighting(u32 count, u32 verts)
+{
+    Q(VU_MEM_CULLED).x = 0;
+    const u32 flags    = Flags();
+    if (flags & VU_FLAG_COLLECTING_SHADOW)
+    {
+        for (u32 i = 0; i < 4; ++i)
+        {
+            u32 block      = VU_MEM_CONTEXT_TAG + VU_CONTEXT_STRIDE * i + 1;
+            Q(block + 1).x = Q(block + 1).y = 0; // TEST: no alpha or depth test
+            Q(block + 2).y |= 1;                 // ZBUF.ZMSK
+        }
+        for (u32 v = 0; v < count; ++v)
+        {
+            VuQword& c = Q(verts + 3 * v + 1);
+            c          = VuQword{63, 63, 63, 63};
+        }
+        return;
+    }
+    if (!(flags & (VU_FLAG_ACTOR_LIGHTING | VU_FLAG_LEVEL_LIGHTING | VU_FLAG_DOUBLE_SIDED | VU_FLAG_SELF_ILLUMINATED |
+                   VU_FLAG_POINT_LIGHT)))
+        return;
+    if (s_Plain)
+        LightColoursPlain(count, verts, flags);
+    else
+        LightColours(count, verts, flags);
 }
 
 // ---- Transform ----------------------------------------------------------
