@@ -544,31 +544,41 @@ inline void FinishSlot(VuQword out[3], const M4& two, const PassSource& src, u32
     _mm_storeu_si128(reinterpret_cast<__m128i*>(&out[2]), Ftoi4(_mm_mul_ps(_mm_mul_ps(s, q), _mm_set1_ps(16.0f))));
 }
 
-// The same bits from the position in memory, four compares at a time.
-inline u32 OutcodeAt(u32 a)
+// Outcode's bits of the four positions from A on, one lane a position, with
+// the same compares.
+inline void OutcodesAt(u32 a, u32 out[4])
 {
-    const __m128 p    = _mm_loadu_ps(reinterpret_cast<const f32*>(&Q(a)));
-    const __m128 w    = _mm_shuffle_ps(p, p, _MM_SHUFFLE(3, 3, 3, 3));
-    const __m128 sign = _mm_set_ps(-0.0f, 0.0f, -0.0f, 0.0f);
-    const __m128 yx   = _mm_xor_ps(_mm_shuffle_ps(p, p, _MM_SHUFFLE(0, 0, 1, 1)), sign); // y, -y, x, -x
-    const __m128 zz   = _mm_xor_ps(_mm_shuffle_ps(p, p, _MM_SHUFFLE(2, 2, 2, 2)), sign); // z, -z
-    return (u32)_mm_movemask_ps(_mm_cmplt_ps(w, yx)) | ((u32)_mm_movemask_ps(_mm_cmplt_ps(w, zz)) & 3u) << 4;
+    __m128 x = _mm_loadu_ps(At(a)), y = _mm_loadu_ps(At(a + 1)), z = _mm_loadu_ps(At(a + 2)),
+           w = _mm_loadu_ps(At(a + 3));
+    _MM_TRANSPOSE4_PS(x, y, z, w);
+    const __m128 neg = _mm_set1_ps(-0.0f);
+    auto bit = [&](__m128 v, int b) { return _mm_and_si128(_mm_castps_si128(_mm_cmplt_ps(w, v)), _mm_set1_epi32(b)); };
+    const __m128i bits = _mm_or_si128(_mm_or_si128(_mm_or_si128(bit(y, 1), bit(_mm_xor_ps(y, neg), 2)),
+                                                   _mm_or_si128(bit(x, 4), bit(_mm_xor_ps(x, neg), 8))),
+                                      _mm_or_si128(bit(z, 16), bit(_mm_xor_ps(z, neg), 32)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bits);
 }
 
 // The corners of one kick's slots: outcodes first (most triangles of a
 // clipped kick are wholly outside), the rest when a triangle is drawn.
 struct SlotCache
 {
-    u32     outcode[VU_VERTEX_SLOTS];
+    enum
+    {
+        GROUPS = (VU_VERTEX_SLOTS + 3) / 4, // outcodes are worked out four slots at a time
+    };
+    u32     outcode[4 * GROUPS];
     VuQword finished[VU_VERTEX_SLOTS][3];
-    u64     coded = 0, done = 0; // bit per slot
+    u64     done  = 0; // bit per slot
+    u32     coded = 0; // bit per group
 
     u32 Outcode(u32 slot)
     {
-        if (!(coded >> slot & 1))
+        const u32 g = slot >> 2;
+        if (!(coded >> g & 1))
         {
-            outcode[slot] = OutcodeAt(VU_MEM_POSITIONS + slot);
-            coded |= 1ull << slot;
+            OutcodesAt(VU_MEM_POSITIONS + 4 * g, &outcode[4 * g]);
+            coded |= 1u << g;
         }
         return outcode[slot];
     }
