@@ -706,22 +706,28 @@ void Kick(u32 offset, u32 list, const PassSource& src, bool extraPass)
         SetNloop(tag, 3 * n, true);
         Q(out + 10) = tag;
         u32 at      = out + 11;
+        // Memory and the source through locals: each store would otherwise
+        // make the compiler read them again.
+        VuQword* const   mem    = reinterpret_cast<VuQword*>(s_Mem);
+        const PassSource source = src;
+        const bool       asIs   = source.stqBase == VU_MEM_STQ && !source.shadow;
+        auto             at1    = [mem](u32 a) -> VuQword& { return mem[a & (VU_MEM_QWORDS - 1)]; };
         for (u32 t = 0; t < n; ++t)
         {
-            const VuQword& idx   = Q(list + 2 + t);
-            const u32      s3[3] = {idx.x, idx.y, idx.z};
+            const VuQword idx   = at1(list + 2 + t);
+            const u32     s3[3] = {idx.x, idx.y, idx.z};
             for (u32 slot : s3)
             {
-                if (src.stqBase == VU_MEM_STQ && !src.shadow)
-                    Q(at) = Q(VU_MEM_STQ + slot);
+                if (asIs)
+                    at1(at) = at1(VU_MEM_STQ + slot);
                 else
                 {
-                    V4  uv = SlotUv(src, slot);
+                    V4  uv = SlotUv(source, slot);
                     f32 q  = F(VU_MEM_STQ + slot).z;
                     SetF(at, V4{uv.x * q, uv.y * q, uv.z * q, uv.w * q});
                 }
-                Q(at + 1) = SourceColour(src, slot);
-                Q(at + 2) = Q(VU_MEM_POSITIONS + slot);
+                at1(at + 1) = SourceColour(source, slot);
+                at1(at + 2) = at1(VU_MEM_POSITIONS + slot);
                 at += 3;
             }
         }
@@ -779,14 +785,10 @@ void Kick(u32 offset, u32 list, const PassSource& src, bool extraPass)
             }
             if (!batch)
                 Q(s_Output) = tag;
+            // The batch ends inside the output buffer, below the top of memory.
+            VuQword* const out = reinterpret_cast<VuQword*>(s_Mem) + s_Output + 1 + 9 * batch;
             for (int i = 0; i < 3; ++i)
-            {
-                const VuQword* f  = cache.Finished(src, two, s3[i]);
-                const u32      at = s_Output + 1 + 3 * (3 * batch + i);
-                Q(at)             = f[0];
-                Q(at + 1)         = f[1];
-                Q(at + 2)         = f[2];
-            }
+                std::memcpy(out + 3 * i, cache.Finished(src, two, s3[i]), 3 * sizeof(VuQword));
             if (++batch == room)
                 flush();
             continue;
