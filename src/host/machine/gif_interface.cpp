@@ -176,7 +176,7 @@ template <class Write> void PackedLoops(u32 shape, const u32* q, unsigned loops,
 // taken.
 unsigned FastPacked(Path& p, const u32* q, unsigned qwc)
 {
-    unsigned loops = qwc / p.nreg;
+    unsigned loops = p.shape == SHAPE_AD ? qwc : qwc / 3; // the vertex shapes have three registers
     if (loops > p.nloop)
         loops = p.nloop;
     if (!loops)

@@ -46,7 +46,7 @@ host::vector<HostMpgLoad> s_Mpgs;
 Phase                     s_Phase = IDLE;
 u32                       s_Code  = 0;
 u32                       s_Need  = 0; // words still to collect
-u32                       s_Align = 1; // data starts at a multiple of this many words
+u32                       s_Align = 1; // data starts at a multiple of this many words (1, 2 or 4)
 host::vector<u32>         s_Payload;
 u32                       s_DirectLeft = 0; // quadwords
 u32                       s_QBuf[4];
@@ -515,7 +515,7 @@ bool VIF1_Feed(const u32* w, unsigned n, unsigned pos)
             break;
         }
         case PAYLOAD:
-            if (s_Payload.empty() && (pos % s_Align))
+            if (s_Payload.empty() && (pos & (s_Align - 1))) // a power of two: no divide
             {
                 ++i; // padding before aligned data
                 ++pos;
