@@ -36,18 +36,18 @@ struct Path
     u64  regs  = 0;
     u32  flg   = 0;
     u32  index = 0; // register descriptor within the loop
-    u32  shape = 0; // a Shape: PACKED loops decoded whole
+    u32  shape = 0; // a LoopShape: PACKED loops decoded whole
     bool eop   = true;
 };
 
 // The PACKED tags that carry almost every quadword: register writes by A+D,
 // and vertices of texture coordinates, colour and position.
-enum Shape : u32
+enum LoopShape : u32
 {
-    SHAPE_OTHER = 0,
-    SHAPE_AD,  // A+D
-    SHAPE_STQ, // ST, RGBAQ, XYZ2
-    SHAPE_UV,  // UV, RGBAQ, XYZ2
+    LOOP_OTHER = 0,
+    LOOP_AD,  // A+D
+    LOOP_STQ, // ST, RGBAQ, XYZ2
+    LOOP_UV,  // UV, RGBAQ, XYZ2
 };
 
 // The GS model, unless a test has put a sink of its own in between.
@@ -130,23 +130,23 @@ inline void NextDesc(Path& p)
         --p.nloop;
     }
 }
-Shape ShapeOf(u32 nreg, u64 regs)
+LoopShape LoopShapeOf(u32 nreg, u64 regs)
 {
     const u64 used = nreg >= 16 ? regs : regs & ((1ull << (4 * nreg)) - 1);
     if (nreg == 1 && used == DESC_AD)
-        return SHAPE_AD;
+        return LOOP_AD;
     if (nreg == 3 && used == (REG_XYZ2 << 8 | REG_RGBAQ << 4 | REG_ST))
-        return SHAPE_STQ;
+        return LOOP_STQ;
     if (nreg == 3 && used == (REG_XYZ2 << 8 | REG_RGBAQ << 4 | REG_UV))
-        return SHAPE_UV;
-    return SHAPE_OTHER;
+        return LOOP_UV;
+    return LOOP_OTHER;
 }
 
 // LOOPS whole loops of a tag of shape SHAPE, each register decoded as Packed
 // decodes it and written through WRITE in the same order.
 template <class Write> void PackedLoops(u32 shape, const u32* q, unsigned loops, Write write)
 {
-    if (shape == SHAPE_AD)
+    if (shape == LOOP_AD)
     {
         for (unsigned i = 0; i < loops; ++i, q += 4)
             write(q[2] & 0xFF, Lo64(q));
@@ -155,7 +155,7 @@ template <class Write> void PackedLoops(u32 shape, const u32* q, unsigned loops,
     u32 latched = s_Q;
     for (unsigned i = 0; i < loops; ++i, q += 12)
     {
-        if (shape == SHAPE_STQ)
+        if (shape == LOOP_STQ)
         {
             latched = q[2];
             write(REG_ST, Lo64(q));
@@ -176,7 +176,7 @@ template <class Write> void PackedLoops(u32 shape, const u32* q, unsigned loops,
 // taken.
 unsigned FastPacked(Path& p, const u32* q, unsigned qwc)
 {
-    unsigned loops = p.shape == SHAPE_AD ? qwc : qwc / 3; // the vertex shapes have three registers
+    unsigned loops = p.shape == LOOP_AD ? qwc : qwc / 3; // the vertex shapes have three registers
     if (loops > p.nloop)
         loops = p.nloop;
     if (!loops)
@@ -212,7 +212,7 @@ template <bool kPacket> unsigned Feed(Path& p, const u32* q, unsigned qwc)
                 p.nreg = 16;
             p.regs  = Lo64(q + 2);
             p.index = 0;
-            p.shape = p.flg == FLG_PACKED && !s_PlainPacked ? ShapeOf(p.nreg, p.regs) : SHAPE_OTHER;
+            p.shape = p.flg == FLG_PACKED && !s_PlainPacked ? LoopShapeOf(p.nreg, p.regs) : LOOP_OTHER;
             s_Q     = 0x3F800000; // every tag starts with Q = 1.0
             if (pre && p.flg == FLG_PACKED)
                 s_Sink->WriteReg(REG_PRIM, prim);
@@ -221,7 +221,7 @@ template <bool kPacket> unsigned Feed(Path& p, const u32* q, unsigned qwc)
         }
         else if (p.flg == FLG_PACKED)
         {
-            if (p.shape != SHAPE_OTHER && p.index == 0)
+            if (p.shape != LOOP_OTHER && p.index == 0)
                 if (const unsigned loops = FastPacked(p, q, qwc))
                 {
                     q += 4 * p.nreg * loops;
