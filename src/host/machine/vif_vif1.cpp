@@ -153,11 +153,21 @@ template <u32 kCmd> __attribute__((always_inline)) inline __m128i ReadLanes(bool
     else
     {
         constexpr u32 comps = vn + 1, bytes = 4u >> vl;
-        const u8*     p    = data + e * comps * bytes;
-        auto          load = [](const u8* at, u32 n)
+        const u8*     p = data + e * comps * bytes;
+        // N bytes little-endian, put together in a register: three bytes
+        // copied into a word on the stack would stall the load that reads it.
+        auto load = [](const u8* at, u32 n) -> u32
         {
-            u32 x = 0;
-            std::memcpy(&x, at, n);
+            if (n == 1)
+                return *at;
+            u16 lo;
+            std::memcpy(&lo, at, 2);
+            if (n == 2)
+                return lo;
+            if (n == 3)
+                return lo | (u32)at[2] << 16;
+            u32 x;
+            std::memcpy(&x, at, 4);
             return x;
         };
         if constexpr (comps == 1)
