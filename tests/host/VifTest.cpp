@@ -347,10 +347,22 @@ TEST_F(VifTest, FastUnpacksWriteWhatTheGeneralLoopWrites)
         for (int k = 0; k < 4; ++k)
             s.Word(next());
         s.Code(0x60 | (masked ? 0x10 : 0) | fmt, num & 0xFF, addr | (usn ? 0x4000 : 0));
-        const u32 bits  = (fmt & 3) == 3 ? 16 : (32u >> (fmt & 3)) * (((fmt >> 2) & 3) + 1);
-        const u32 words = (num * bits + 31) / 32; // WL <= CL: every write reads an element
-        for (u32 k = 0; k < words; ++k)
-            s.Word(next());
+        const u32        bits  = (fmt & 3) == 3 ? 16 : (32u >> (fmt & 3)) * (((fmt >> 2) & 3) + 1);
+        const u32        words = (num * bits + 31) / 32; // WL <= CL: every write reads an element
+        std::vector<u32> data(words);
+        for (u32& w : data)
+            w = next();
+        // The same again elsewhere (the masks' lanes kept), then after a new row.
+        for (int again = 0; again < 3; ++again)
+        {
+            if (again == 2)
+                s.Code(0x30).Word(next()).Word(next()).Word(next()).Word(next());
+            if (again > 0)
+                s.Code(0x60 | (masked ? 0x10 : 0) | fmt, num & 0xFF,
+                       ((addr + 300 * again) & 0x3FF) | (usn ? 0x4000 : 0));
+            for (u32 w : data)
+                s.Word(w);
+        }
         s.Code(0x07, 0, 0x77);
 
         std::vector<u32> before(1024 * 4);

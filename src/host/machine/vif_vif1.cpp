@@ -242,18 +242,43 @@ template <u32 kCmd> void UnpackPlain(u32* mem, u32 addr, u32 num, Cycle c, bool 
 // The same with write masks, or with the row register added (mode 1): per
 // write cycle row the lanes taken from the data, those kept, and the row or
 // column values of the rest.
-template <u32 kCmd> void UnpackMasked(u32* mem, u32 addr, u32 num, Cycle c, bool usn, const u8* data, u32 masks)
+struct MaskLanes
 {
     alignas(16) u32 take[4][4], keep[4][4], fill[4][4];
+    u32  masks, row[4], col[4]; // what they were made from
+    bool made = false;
+};
+MaskLanes s_MaskLanes;
+
+// Kept from one UNPACK to the next while the mask and the row and column
+// registers stay the same, as they mostly do.
+const MaskLanes& LanesFor(u32 masks)
+{
+    MaskLanes& l = s_MaskLanes;
+    if (l.made && l.masks == masks && !std::memcmp(l.row, s_V.row, 16) && !std::memcmp(l.col, s_V.col, 16))
+        return l;
     for (u32 r = 0; r < 4; ++r)
         for (u32 f = 0; f < 4; ++f)
         {
-            const u32 m = (masks >> ((r * 4 + f) * 2)) & 3;
-            take[r][f]  = m == 0 ? ~0u : 0;
-            keep[r][f]  = m == 3 ? ~0u : 0;
-            fill[r][f]  = m == 1 ? s_V.row[f] : m == 2 ? s_V.col[r] : 0;
+            const u32 m  = (masks >> ((r * 4 + f) * 2)) & 3;
+            l.take[r][f] = m == 0 ? ~0u : 0;
+            l.keep[r][f] = m == 3 ? ~0u : 0;
+            l.fill[r][f] = m == 1 ? s_V.row[f] : m == 2 ? s_V.col[r] : 0;
         }
-    const __m128i add =
+    l.masks = masks;
+    std::memcpy(l.row, s_V.row, 16);
+    std::memcpy(l.col, s_V.col, 16);
+    l.made = true;
+    return l;
+}
+
+template <u32 kCmd> void UnpackMasked(u32* mem, u32 addr, u32 num, Cycle c, bool usn, const u8* data, u32 masks)
+{
+    const MaskLanes& lanes = LanesFor(masks);
+    const auto&      take  = lanes.take;
+    const auto&      keep  = lanes.keep;
+    const auto&      fill  = lanes.fill;
+    const __m128i    add =
         s_V.mode == 1 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(s_V.row)) : _mm_setzero_si128();
     Rows rows{addr, 0, c.cl, c.wl};
     for (u32 i = 0; i < num; ++i, rows.Next())
