@@ -28,6 +28,10 @@ struct HostVif1State
 
 const HostVif1State& HOST_Vif1();
 
+// Tests: true decodes every UNPACK through the general loop; the faster
+// forms must write the same memory and registers.
+void HOST_Vif1SetPlainUnpacks(bool plain);
+
 // Feeds whole quadwords to VIF1 as the DMA channel would.
 void HOST_Vif1Feed(const void* quadwords, unsigned qwc);
 
@@ -50,6 +54,10 @@ public:
     virtual void WriteImage(const void* data, u32 bytes) = 0;
 };
 void HOST_GifSetSink(HostGifSink* sink);
+// Tests: true decodes PACKED data one descriptor at a time, also for the
+// usual tags that are otherwise taken a whole loop at a time; the writes
+// must come out the same.
+void HOST_GifSetPlainPacked(bool plain);
 
 // Feeds whole quadwords into the GIF on PATH (1 VU1, 2 VIF1 direct, 3 GIF DMA).
 void HOST_GifFeed(int path, const void* quadwords, unsigned qwc);

@@ -2,7 +2,9 @@
 #include "host/dma.h"
 #include "host/gs.h"
 #include "host/vif.h"
+#include "host/vu.h"
 
+#include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
 
@@ -155,4 +157,117 @@ TEST(GifToGs, WithoutASinkWritesReachTheGsModel)
     ASSERT_EQ(HOST_GsTrace().size(), 1u);
     EXPECT_EQ(HOST_GsTrace()[0].addr, (unsigned)GS_TEXFLUSH);
     EXPECT_EQ(HOST_GsTrace()[0].data, 7u);
+}
+
+namespace
+{
+// Random PACKED tags of the usual shapes (A+D; ST, RGBAQ, XYZ2; UV, RGBAQ,
+// XYZ2, some with stray descriptors above NREG) mixed with other PACKED,
+// REGLIST and IMAGE tags; only the last has EOP.
+std::vector<Quad> RandomPackets(u32& seed)
+{
+    auto next = [&]()
+    {
+        seed = seed * 1664525u + 1013904223u;
+        return seed;
+    };
+    // Registers an A+D may name here without starting a transfer.
+    const u32         safe[] = {GS_RGBAQ, GS_ST, GS_UV, GS_XYZ2, GS_FOGCOL, GS_SCISSOR_1, GS_ALPHA_1, GS_TEST_1};
+    std::vector<Quad> q;
+    const int         tags = 1 + next() % 8;
+    for (int t = 0; t < tags; ++t)
+    {
+        const bool eop   = t + 1 == tags;
+        const u32  nloop = next() % 7;
+        switch (next() % 6)
+        {
+        case 0:
+        case 1:
+            q.push_back(GifTag(nloop, eop, 0, 1, 0xE));
+            for (u32 i = 0; i < nloop; ++i)
+                q.push_back(AD(safe[next() % 8], (u64)next() << 32 | next()));
+            break;
+        case 2:
+        case 3:
+        case 4:
+        {
+            static const u64 regs[] = {0x512, 0x513, 0x6512, 0xE513, 0x4512};
+            const u64        r      = regs[next() % 5];
+            const u32        nreg   = r == 0x4512 ? 4 : 3;
+            q.push_back(GifTag(nloop, eop, 0, nreg, r, next() & 1, next() & 0x7F));
+            for (u32 i = 0; i < nloop * nreg; ++i)
+                q.push_back(Quad{{next(), next(), next(), next()}});
+            break;
+        }
+        default:
+        {
+            const u32 flg = 1 + next() % 2; // REGLIST of FOGCOL and ALPHA_1, or IMAGE
+            q.push_back(GifTag(nloop, eop, flg, 2, GS_ALPHA_1 << 4 | GS_FOGCOL));
+            for (u32 i = 0; i < nloop; ++i)
+                q.push_back(Quad{{next(), next(), next(), next()}});
+            break;
+        }
+        }
+    }
+    return q;
+}
+} // namespace
+
+// Whole loops of the usual tags go another way than single descriptors: the
+// writes, to a sink or to the GS model, are the same either way, also when a
+// feed ends inside a loop and when an XGKICK packet ends at its last tag.
+TEST(GifPackedLoops, WriteWhatSingleDescriptorsWrite)
+{
+    u32 seed = 99;
+    HOST_GsReset();
+    HOST_GsSetDrawing(false);
+    for (int round = 0; round < 150; ++round)
+    {
+        HOST_DmaResetAll();
+        const std::vector<Quad> packets = RandomPackets(seed);
+        std::vector<u32>        cuts;
+        for (size_t at = 0; at < packets.size();)
+        {
+            const u32 n = 1 + (seed = seed * 1664525u + 1013904223u) % 9;
+            cuts.push_back(n);
+            at += n;
+        }
+        std::vector<GsWrite> sent[2], traced[2], kicked[2];
+        for (int plain = 0; plain < 2; ++plain)
+        {
+            HOST_GifSetPlainPacked(plain == 1);
+            {
+                GifRecorder rec;
+                size_t      at = 0;
+                for (u32 n : cuts)
+                {
+                    const u32 take = (u32)std::min<size_t>(n, packets.size() - at);
+                    HOST_GifFeed(2, packets.data() + at, take);
+                    at += take;
+                }
+                sent[plain] = rec.writes;
+
+                // The same as one packet from VU1 memory, with more tags after it.
+                rec.writes.clear();
+                Quad* mem = reinterpret_cast<Quad*>(HOST_Vu1().data);
+                std::memcpy(mem + 600, packets.data(), packets.size() * sizeof(Quad));
+                mem[600 + packets.size()]     = GifTag(1, true, 0, 1, 0xE);
+                mem[600 + packets.size() + 1] = AD(GS_FOGCOL, 5);
+                HOST_VuXgkick(600);
+                kicked[plain] = rec.writes;
+            }
+            HOST_GsTraceStart(); // the writes made, whatever state the GS is in
+            HOST_GifFeed(3, packets.data(), (unsigned)packets.size());
+            HOST_GsTraceStop();
+            for (const HostGsTraceEntry& e : HOST_GsTrace())
+                traced[plain].push_back({e.addr, e.data});
+        }
+        HOST_GifSetPlainPacked(false);
+        ASSERT_EQ(sent[0], sent[1]) << "round " << round;
+        ASSERT_EQ(kicked[0], kicked[1]) << "round " << round;
+        ASSERT_EQ(traced[0], traced[1]) << "round " << round;
+        ASSERT_FALSE(sent[0].empty() && packets.size() > 8) << "round " << round;
+    }
+    HOST_GsSetDrawing(true);
+    HOST_GsReset();
 }

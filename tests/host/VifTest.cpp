@@ -319,3 +319,68 @@ TEST_F(VifTest, UnknownCodeStallsUntilReset)
     t.Code(0x07, 0, 2).Feed();
     EXPECT_EQ(HOST_Vif1().mark, 2u);
 }
+
+// The specialised unpacks against the general loop: every valid format, in
+// both write-cycle shapes, masked or not, with and without the row added,
+// signed and unsigned, landing across the end of data memory.
+TEST_F(VifTest, FastUnpacksWriteWhatTheGeneralLoopWrites)
+{
+    const u32 formats[] = {0x0, 0x1, 0x2, 0x4, 0x5, 0x6, 0x8, 0x9, 0xA, 0xC, 0xD, 0xE, 0xF};
+    u32       seed      = 12345;
+    auto      next      = [&]()
+    {
+        seed = seed * 1664525u + 1013904223u;
+        return seed;
+    };
+    for (int round = 0; round < 400; ++round)
+    {
+        const u32  fmt = formats[round % 13];
+        const u32  cl = 1 + next() % 4, wl = 1 + next() % cl; // no filling writes
+        const u32  num = 1 + next() % 40, mode = next() % 2, mask = next();
+        const bool masked = next() & 1, usn = next() & 1;
+        const u32  addr = next() % 2 ? 1000 + next() % 24 : next() % 900;
+        VifStream  s;
+        s.Code(0x01, 0, wl << 8 | cl).Code(0x05, 0, mode).Code(0x20).Word(mask).Code(0x30);
+        for (int k = 0; k < 4; ++k)
+            s.Word(next());
+        s.Code(0x31);
+        for (int k = 0; k < 4; ++k)
+            s.Word(next());
+        s.Code(0x60 | (masked ? 0x10 : 0) | fmt, num & 0xFF, addr | (usn ? 0x4000 : 0));
+        const u32        bits  = (fmt & 3) == 3 ? 16 : (32u >> (fmt & 3)) * (((fmt >> 2) & 3) + 1);
+        const u32        words = (num * bits + 31) / 32; // WL <= CL: every write reads an element
+        std::vector<u32> data(words);
+        for (u32& w : data)
+            w = next();
+        // The same again elsewhere (the masks' lanes kept), then after a new row.
+        for (int again = 0; again < 3; ++again)
+        {
+            if (again == 2)
+                s.Code(0x30).Word(next()).Word(next()).Word(next()).Word(next());
+            if (again > 0)
+                s.Code(0x60 | (masked ? 0x10 : 0) | fmt, num & 0xFF,
+                       ((addr + 300 * again) & 0x3FF) | (usn ? 0x4000 : 0));
+            for (u32 w : data)
+                s.Word(w);
+        }
+        s.Code(0x07, 0, 0x77);
+
+        std::vector<u32> before(1024 * 4);
+        for (u32& w : before)
+            w = next();
+        std::vector<u32> result[2];
+        for (int plain = 0; plain < 2; ++plain)
+        {
+            HOST_DmaResetAll();
+            std::memcpy(HOST_Vu1().data, before.data(), before.size() * 4);
+            HOST_Vif1SetPlainUnpacks(plain == 1);
+            s.Feed();
+            HOST_Vif1SetPlainUnpacks(false);
+            ASSERT_EQ(HOST_Vif1().mark, 0x77u) << "round " << round;
+            result[plain].assign(Vu(0), Vu(0) + 1024 * 4);
+        }
+        for (u32 q = 0; q < 1024; ++q)
+            ASSERT_TRUE(std::equal(&result[0][q * 4], &result[0][q * 4] + 4, &result[1][q * 4]))
+                << "round " << round << " format 0x" << std::hex << fmt << " qword " << std::dec << q;
+    }
+}

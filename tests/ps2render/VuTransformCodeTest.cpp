@@ -728,3 +728,55 @@ TEST_F(Vu1Test, TransformWritesWhatThePlainFormWrites)
         ASSERT_EQ(after[0], after[1]) << "round " << round;
     }
 }
+
+// Lighting in vector lanes against the scalar form, for every way a vertex is
+// lit (self-illuminated, actor or double-sided lights, prelit with or without
+// the point light), over random lights and normals that overflow the clamp,
+// go negative or are not numbers.
+TEST_F(Vu1Test, LightingWritesWhatThePlainFormWrites)
+{
+    std::mt19937                          rng(24);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    auto                                  any = [&](float spread)
+    {
+        float f = unit(rng) * spread;
+        return rng() % 64 == 0 ? std::numeric_limits<float>::quiet_NaN() : f;
+    };
+    const u32 ways[] = {VU_FLAG_SELF_ILLUMINATED,
+                        VU_FLAG_ACTOR_LIGHTING,
+                        VU_FLAG_DOUBLE_SIDED,
+                        VU_FLAG_ACTOR_LIGHTING | VU_FLAG_DOUBLE_SIDED,
+                        VU_FLAG_LEVEL_LIGHTING,
+                        VU_FLAG_POINT_LIGHT,
+                        VU_FLAG_LEVEL_LIGHTING | VU_FLAG_POINT_LIGHT};
+    const u32 base = VU_MEM_INPUT, verts = base + 2;
+    for (int round = 0; round < 140; ++round)
+    {
+        VuMem(VU_MEM_FLAGS).x = ways[round % 7];
+        for (u32 r = 0; r < 7; ++r)
+            VuMem(VU_MEM_LIGHTING + r) = M(any(300), any(300), any(300), any(0.1f));
+        VuMem(VU_MEM_SHADOW_INFO + 4) = M(any(3), any(3), any(3), any(3));
+        const u32 count               = 1 + rng() % 60;
+        VuMem(base)                   = VU_Command(COMMAND_DO_LIGHTING, count, verts - base);
+        VuMem(base + 1)               = VU_Command(COMMAND_FINISHED);
+        for (u32 v = 0; v < count; ++v)
+        {
+            VuMem(verts + 3 * v + 1) =
+                rng() % 2 ? M(any(2), any(2), any(2), any(2)) : VuQword{(u32)rng(), (u32)rng(), (u32)rng(), (u32)rng()};
+            VuMem(verts + 3 * v + 2) = M(any(50), any(50), any(50), 0.0f);
+        }
+        const std::vector<u8> before(HOST_Vu1().data, HOST_Vu1().data + sizeof(HOST_Vu1().data));
+        std::vector<u8>       after[2];
+        for (int plain = 0; plain < 2; ++plain)
+        {
+            std::memcpy(HOST_Vu1().data, before.data(), before.size());
+            VU1_SetPlainForms(plain == 1);
+            HostVuRun run{0, base, 0, 0xFFFFFFFF};
+            VU1_RunTransformCode(run);
+            after[plain].assign(HOST_Vu1().data, HOST_Vu1().data + sizeof(HOST_Vu1().data));
+        }
+        VU1_SetPlainForms(false);
+        ASSERT_NE(after[0], before) << "round " << round;
+        ASSERT_EQ(after[0], after[1]) << "round " << round;
+    }
+}

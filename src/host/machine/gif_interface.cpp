@@ -36,7 +36,18 @@ struct Path
     u64  regs  = 0;
     u32  flg   = 0;
     u32  index = 0; // register descriptor within the loop
+    u32  shape = 0; // a LoopShape: PACKED loops decoded whole
     bool eop   = true;
+};
+
+// The PACKED tags that carry almost every quadword: register writes by A+D,
+// and vertices of texture coordinates, colour and position.
+enum LoopShape : u32
+{
+    LOOP_OTHER = 0,
+    LOOP_AD,  // A+D
+    LOOP_STQ, // ST, RGBAQ, XYZ2
+    LOOP_UV,  // UV, RGBAQ, XYZ2
 };
 
 // The GS model, unless a test has put a sink of its own in between.
@@ -50,8 +61,9 @@ public:
 GsSink       s_Gs;
 HostGifSink* s_Sink = &s_Gs;
 Path         s_Path[4];
-u32          s_Q    = 0x3F800000; // Q latched by ST writes, 1.0 at reset
-u32          s_Mode = 0;
+u32          s_Q           = 0x3F800000; // Q latched by ST writes, 1.0 at reset
+u32          s_Mode        = 0;
+bool         s_PlainPacked = false; // tests: one descriptor at a time throughout
 
 inline u64 Lo64(const u32* q) { return (u64)q[0] | ((u64)q[1] << 32); }
 
@@ -118,6 +130,64 @@ inline void NextDesc(Path& p)
         --p.nloop;
     }
 }
+LoopShape LoopShapeOf(u32 nreg, u64 regs)
+{
+    const u64 used = nreg >= 16 ? regs : regs & ((1ull << (4 * nreg)) - 1);
+    if (nreg == 1 && used == DESC_AD)
+        return LOOP_AD;
+    if (nreg == 3 && used == (REG_XYZ2 << 8 | REG_RGBAQ << 4 | REG_ST))
+        return LOOP_STQ;
+    if (nreg == 3 && used == (REG_XYZ2 << 8 | REG_RGBAQ << 4 | REG_UV))
+        return LOOP_UV;
+    return LOOP_OTHER;
+}
+
+// LOOPS whole loops of a tag of shape SHAPE, each register decoded as Packed
+// decodes it and written through WRITE in the same order.
+template <class Write> void PackedLoops(u32 shape, const u32* q, unsigned loops, Write write)
+{
+    if (shape == LOOP_AD)
+    {
+        for (unsigned i = 0; i < loops; ++i, q += 4)
+            write(q[2] & 0xFF, Lo64(q));
+        return;
+    }
+    u32 latched = s_Q;
+    for (unsigned i = 0; i < loops; ++i, q += 12)
+    {
+        if (shape == LOOP_STQ)
+        {
+            latched = q[2];
+            write(REG_ST, Lo64(q));
+        }
+        else
+            write(REG_UV, (q[0] & 0x3FFF) | ((q[1] & 0x3FFF) << 16));
+        const u32* c = q + 4;
+        write(REG_RGBAQ, (u64)((c[0] & 0xFF) | ((c[1] & 0xFF) << 8) | ((c[2] & 0xFF) << 16) | ((c[3] & 0xFF) << 24)) |
+                             ((u64)latched << 32));
+        const u32* x = q + 8;
+        write((x[3] & 0x8000) ? REG_XYZ3 : REG_XYZ2, (x[0] & 0xFFFF) | ((x[1] & 0xFFFF) << 16) | ((u64)x[2] << 32));
+    }
+    s_Q = latched;
+}
+
+// Whole loops of a usual tag from the start of a loop, as many as QWC holds:
+// straight to the GS model when no test sink stands in between. The loops
+// taken.
+unsigned FastPacked(Path& p, const u32* q, unsigned qwc)
+{
+    unsigned loops = p.shape == LOOP_AD ? qwc : qwc / 3; // the vertex shapes have three registers
+    if (loops > p.nloop)
+        loops = p.nloop;
+    if (!loops)
+        return 0;
+    if (s_Sink == &s_Gs)
+        PackedLoops(p.shape, q, loops, [](u32 a, u64 d) { HOST_GsWriteReg(a, d); });
+    else
+        PackedLoops(p.shape, q, loops, [](u32 a, u64 d) { s_Sink->WriteReg(a, d); });
+    p.nloop -= loops;
+    return loops;
+}
 } // namespace
 
 namespace
@@ -142,6 +212,7 @@ template <bool kPacket> unsigned Feed(Path& p, const u32* q, unsigned qwc)
                 p.nreg = 16;
             p.regs  = Lo64(q + 2);
             p.index = 0;
+            p.shape = p.flg == FLG_PACKED && !s_PlainPacked ? LoopShapeOf(p.nreg, p.regs) : LOOP_OTHER;
             s_Q     = 0x3F800000; // every tag starts with Q = 1.0
             if (pre && p.flg == FLG_PACKED)
                 s_Sink->WriteReg(REG_PRIM, prim);
@@ -150,6 +221,15 @@ template <bool kPacket> unsigned Feed(Path& p, const u32* q, unsigned qwc)
         }
         else if (p.flg == FLG_PACKED)
         {
+            if (p.shape != LOOP_OTHER && p.index == 0)
+                if (const unsigned loops = FastPacked(p, q, qwc))
+                {
+                    q += 4 * p.nreg * loops;
+                    qwc -= p.nreg * loops;
+                    if (kPacket && p.nloop == 0 && p.eop)
+                        break;
+                    continue;
+                }
             Packed(Desc(p), q);
             NextDesc(p);
             q += 4;
@@ -208,6 +288,8 @@ void GIF_SetMode(u32 mode) { s_Mode = mode & 5; }
 u32 GIF_Mode() { return s_Mode; }
 
 void HOST_GifSetSink(HostGifSink* sink) { s_Sink = sink ? sink : &s_Gs; }
+
+void HOST_GifSetPlainPacked(bool plain) { s_PlainPacked = plain; }
 
 void HOST_GifFeed(int path, const void* quadwords, unsigned qwc)
 {

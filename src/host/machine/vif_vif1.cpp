@@ -46,7 +46,7 @@ host::vector<HostMpgLoad> s_Mpgs;
 Phase                     s_Phase = IDLE;
 u32                       s_Code  = 0;
 u32                       s_Need  = 0; // words still to collect
-u32                       s_Align = 1; // data starts at a multiple of this many words
+u32                       s_Align = 1; // data starts at a multiple of this many words (1, 2 or 4)
 host::vector<u32>         s_Payload;
 u32                       s_DirectLeft = 0; // quadwords
 u32                       s_QBuf[4];
@@ -138,44 +138,154 @@ __attribute__((always_inline)) inline void ReadElement(u32 cmd, bool usn, const 
         v[1] = v[2] = v[3] = v[0];
 }
 
+// Element E of the payload in vector lanes, as ReadElement reads it: the
+// fields are loaded and widened in registers, never through memory, and no
+// byte past the element is read.
+template <u32 kCmd> __attribute__((always_inline)) inline __m128i ReadLanes(bool usn, const u8* data, u32 e)
+{
+    constexpr u32 vn = (kCmd >> 2) & 3, vl = kCmd & 3;
+    if constexpr (vl == 3)
+    {
+        u16 c;
+        std::memcpy(&c, data + e * 2, 2);
+        return _mm_setr_epi32((c & 0x1F) << 3, ((c >> 5) & 0x1F) << 3, ((c >> 10) & 0x1F) << 3, ((c >> 15) & 1) << 7);
+    }
+    else
+    {
+        constexpr u32 comps = vn + 1, bytes = 4u >> vl;
+        const u8*     p = data + e * comps * bytes;
+        // N bytes little-endian, put together in a register: three bytes
+        // copied into a word on the stack would stall the load that reads it.
+        auto load = [](const u8* at, u32 n) -> u32
+        {
+            if (n == 1)
+                return *at;
+            u16 lo;
+            std::memcpy(&lo, at, 2);
+            if (n == 2)
+                return lo;
+            if (n == 3)
+                return lo | (u32)at[2] << 16;
+            u32 x;
+            std::memcpy(&x, at, 4);
+            return x;
+        };
+        if constexpr (comps == 1)
+        {
+            u32 x = load(p, bytes);
+            if constexpr (bytes == 2)
+                x = usn ? x : (u32)(s32)(s16)x;
+            else if constexpr (bytes == 1)
+                x = usn ? x : (u32)(s32)(s8)x;
+            return _mm_set1_epi32((int)x);
+        }
+        else if constexpr (bytes == 4)
+        {
+            if constexpr (comps == 4)
+                return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i xy = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+            if constexpr (comps == 2)
+                return xy;
+            return _mm_unpacklo_epi64(xy, _mm_cvtsi32_si128((int)load(p + 8, 4)));
+        }
+        else
+        {
+            // The fields side by side in the low bytes, the lanes above them 0.
+            __m128i raw;
+            if constexpr (bytes == 2 && comps == 4)
+                raw = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+            else if constexpr (bytes == 2 && comps == 3)
+                raw = _mm_insert_epi16(_mm_cvtsi32_si128((int)load(p, 4)), (int)load(p + 4, 2), 2);
+            else
+                raw = _mm_cvtsi32_si128((int)load(p, comps * bytes));
+            const __m128i zero = _mm_setzero_si128();
+            if constexpr (bytes == 2)
+                return usn ? _mm_unpacklo_epi16(raw, zero) : _mm_srai_epi32(_mm_unpacklo_epi16(raw, raw), 16);
+            else
+            {
+                if (usn)
+                    return _mm_unpacklo_epi16(_mm_unpacklo_epi8(raw, zero), zero);
+                const __m128i b = _mm_unpacklo_epi8(raw, raw);
+                return _mm_srai_epi32(_mm_unpacklo_epi16(b, b), 24);
+            }
+        }
+    }
+}
+
+// Where the writes of one UNPACK go: CL rows a block, the first WL written,
+// counted as they go rather than divided out per element.
+struct Rows
+{
+    u32  block, cycle;
+    u32  cl, wl;
+    u32  Dest() const { return block + cycle; }
+    void Next()
+    {
+        if (++cycle == wl)
+        {
+            cycle = 0;
+            block += cl;
+        }
+    }
+};
+
 // An unmasked UNPACK that writes no filling cycles and leaves the row
 // register out (mode 0): the elements as they are, the format fixed so that
 // reading one folds to a few loads.
 template <u32 kCmd> void UnpackPlain(u32* mem, u32 addr, u32 num, Cycle c, bool usn, const u8* data)
 {
-    for (u32 i = 0; i < num; ++i)
-    {
-        const u32 dest = c.wl == c.cl ? addr + i : addr + (i / c.wl) * c.cl + i % c.wl;
-        u32       v[4];
-        ReadElement(kCmd, usn, data, i, v);
-        std::memcpy(mem + (dest & 0x3FF) * 4, v, 16);
-    }
+    Rows r{addr, 0, c.cl, c.wl};
+    for (u32 i = 0; i < num; ++i, r.Next())
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(mem + (r.Dest() & 0x3FF) * 4), ReadLanes<kCmd>(usn, data, i));
 }
 
 // The same with write masks, or with the row register added (mode 1): per
 // write cycle row the lanes taken from the data, those kept, and the row or
 // column values of the rest.
-template <u32 kCmd> void UnpackMasked(u32* mem, u32 addr, u32 num, Cycle c, bool usn, const u8* data, u32 masks)
+struct MaskLanes
 {
     alignas(16) u32 take[4][4], keep[4][4], fill[4][4];
+    u32  masks, row[4], col[4]; // what they were made from
+    bool made = false;
+};
+MaskLanes s_MaskLanes;
+
+// Kept from one UNPACK to the next while the mask and the row and column
+// registers stay the same, as they mostly do.
+const MaskLanes& LanesFor(u32 masks)
+{
+    MaskLanes& l = s_MaskLanes;
+    if (l.made && l.masks == masks && !std::memcmp(l.row, s_V.row, 16) && !std::memcmp(l.col, s_V.col, 16))
+        return l;
     for (u32 r = 0; r < 4; ++r)
         for (u32 f = 0; f < 4; ++f)
         {
-            const u32 m = (masks >> ((r * 4 + f) * 2)) & 3;
-            take[r][f]  = m == 0 ? ~0u : 0;
-            keep[r][f]  = m == 3 ? ~0u : 0;
-            fill[r][f]  = m == 1 ? s_V.row[f] : m == 2 ? s_V.col[r] : 0;
+            const u32 m  = (masks >> ((r * 4 + f) * 2)) & 3;
+            l.take[r][f] = m == 0 ? ~0u : 0;
+            l.keep[r][f] = m == 3 ? ~0u : 0;
+            l.fill[r][f] = m == 1 ? s_V.row[f] : m == 2 ? s_V.col[r] : 0;
         }
-    const __m128i add =
+    l.masks = masks;
+    std::memcpy(l.row, s_V.row, 16);
+    std::memcpy(l.col, s_V.col, 16);
+    l.made = true;
+    return l;
+}
+
+template <u32 kCmd> void UnpackMasked(u32* mem, u32 addr, u32 num, Cycle c, bool usn, const u8* data, u32 masks)
+{
+    const MaskLanes& lanes = LanesFor(masks);
+    const auto&      take  = lanes.take;
+    const auto&      keep  = lanes.keep;
+    const auto&      fill  = lanes.fill;
+    const __m128i    add =
         s_V.mode == 1 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(s_V.row)) : _mm_setzero_si128();
-    for (u32 i = 0; i < num; ++i)
+    Rows rows{addr, 0, c.cl, c.wl};
+    for (u32 i = 0; i < num; ++i, rows.Next())
     {
-        const u32 cycle = i % c.wl, r = cycle < 3 ? cycle : 3;
-        const u32 dest = addr + (i / c.wl) * c.cl + cycle;
-        u32       v[4];
-        ReadElement(kCmd, usn, data, i, v);
-        __m128i* const q = reinterpret_cast<__m128i*>(mem + (dest & 0x3FF) * 4);
-        const __m128i  d = _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v)), add);
+        const u32      r = rows.cycle < 3 ? rows.cycle : 3;
+        __m128i* const q = reinterpret_cast<__m128i*>(mem + (rows.Dest() & 0x3FF) * 4);
+        const __m128i  d = _mm_add_epi32(ReadLanes<kCmd>(usn, data, i), add);
         _mm_storeu_si128(
             q, _mm_or_si128(_mm_or_si128(_mm_and_si128(d, _mm_load_si128(reinterpret_cast<const __m128i*>(take[r]))),
                                          _mm_and_si128(_mm_loadu_si128(q),
@@ -183,6 +293,9 @@ template <u32 kCmd> void UnpackMasked(u32* mem, u32 addr, u32 num, Cycle c, bool
                             _mm_load_si128(reinterpret_cast<const __m128i*>(fill[r]))));
     }
 }
+
+// Tests: true takes the general loop for every UNPACK.
+bool s_PlainUnpacks = false;
 
 void Unpack(u32 code, const u8* data)
 {
@@ -195,7 +308,7 @@ void Unpack(u32 code, const u8* data)
     if (code & 0x8000)
         addr += s_V.tops;
     u32* mem = reinterpret_cast<u32*>(HOST_Vu1().data);
-    if (s_V.mode <= 1 && c.wl <= c.cl)
+    if (s_V.mode <= 1 && c.wl <= c.cl && !s_PlainUnpacks)
     {
         const bool plain = !masked && s_V.mode == 0;
         const u32  masks = masked ? s_V.mask : 0;
@@ -437,7 +550,7 @@ bool VIF1_Feed(const u32* w, unsigned n, unsigned pos)
             break;
         }
         case PAYLOAD:
-            if (s_Payload.empty() && (pos % s_Align))
+            if (s_Payload.empty() && (pos & (s_Align - 1))) // a power of two: no divide
             {
                 ++i; // padding before aligned data
                 ++pos;
@@ -526,6 +639,8 @@ void VIF1_PowerOn()
 }
 
 bool VIF1_Path3Masked() { return s_V.path3Masked; }
+
+void HOST_Vif1SetPlainUnpacks(bool plain) { s_PlainUnpacks = plain; }
 
 const HostVif1State& HOST_Vif1() { return s_V; }
 

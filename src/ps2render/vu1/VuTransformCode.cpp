@@ -140,28 +140,9 @@ inline V4 Prelit(const VuQword& c)
     return V4{(f32)(c.x & 255), (f32)(c.y & 255), (f32)(c.z & 255), (f32)(c.w & 255)};
 }
 
-void DoLighting(u32 count, u32 verts)
+// The colours of the lights, one vertex and one channel at a time.
+void LightColoursPlain(u32 count, u32 verts, u32 flags)
 {
-    Q(VU_MEM_CULLED).x = 0;
-    const u32 flags    = Flags();
-    if (flags & VU_FLAG_COLLECTING_SHADOW)
-    {
-        for (u32 i = 0; i < 4; ++i)
-        {
-            u32 block      = VU_MEM_CONTEXT_TAG + VU_CONTEXT_STRIDE * i + 1;
-            Q(block + 1).x = Q(block + 1).y = 0; // TEST: no alpha or depth test
-            Q(block + 2).y |= 1;                 // ZBUF.ZMSK
-        }
-        for (u32 v = 0; v < count; ++v)
-        {
-            VuQword& c = Q(verts + 3 * v + 1);
-            c          = VuQword{63, 63, 63, 63};
-        }
-        return;
-    }
-    if (!(flags & (VU_FLAG_ACTOR_LIGHTING | VU_FLAG_LEVEL_LIGHTING | VU_FLAG_DOUBLE_SIDED | VU_FLAG_SELF_ILLUMINATED |
-                   VU_FLAG_POINT_LIGHT)))
-        return;
     const V4 l0 = F(VU_MEM_LIGHTING), l1 = F(VU_MEM_LIGHTING + 1), l2 = F(VU_MEM_LIGHTING + 2);
     const V4 c0 = F(VU_MEM_LIGHTING + 3), c1 = F(VU_MEM_LIGHTING + 4), c2 = F(VU_MEM_LIGHTING + 5);
     const V4 amb = F(VU_MEM_LIGHTING + 6);
@@ -219,6 +200,108 @@ void DoLighting(u32 count, u32 verts)
         cq.y = Clamp255(g);
         cq.z = Clamp255(b);
     }
+}
+
+// Clamp255 on four lanes.
+inline __m128i Clamp255V(__m128 c)
+{
+    const __m128 top = _mm_cmpge_ps(c, _mm_set1_ps(255.0f)), pos = _mm_cmpgt_ps(c, _mm_setzero_ps());
+    return _mm_or_si128(
+        _mm_and_si128(_mm_castps_si128(top), _mm_set1_epi32(255)),
+        _mm_andnot_si128(_mm_castps_si128(top), _mm_and_si128(_mm_castps_si128(pos), _mm_cvttps_epi32(c))));
+}
+
+inline __m128 Splat(__m128 v, int lane)
+{
+    switch (lane)
+    {
+    case 0:
+        return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 0, 0, 0));
+    case 1:
+        return _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1));
+    default:
+        return _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 2, 2));
+    }
+}
+
+// The colours of LightColoursPlain, red, green and blue in three lanes at a
+// time with the same operations in the same order; w is left as it is.
+void LightColours(u32 count, u32 verts, u32 flags)
+{
+    const __m128 l0 = LoadV(F(VU_MEM_LIGHTING)), l1 = LoadV(F(VU_MEM_LIGHTING + 1)), l2 = LoadV(F(VU_MEM_LIGHTING + 2));
+    const __m128 c0 = LoadV(F(VU_MEM_LIGHTING + 3)), c1 = LoadV(F(VU_MEM_LIGHTING + 4)),
+                 c2     = LoadV(F(VU_MEM_LIGHTING + 5));
+    const __m128  amb   = LoadV(F(VU_MEM_LIGHTING + 6));
+    const __m128  mul   = LoadV(F(VU_MEM_SHADOW_INFO + 4));
+    const V4      l     = F(VU_MEM_LIGHTING);
+    const __m128i rgb   = _mm_setr_epi32(-1, -1, -1, 0);
+    const __m128  abs   = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const bool    self  = (flags & VU_FLAG_SELF_ILLUMINATED) != 0;
+    const bool    lit   = (flags & (VU_FLAG_ACTOR_LIGHTING | VU_FLAG_DOUBLE_SIDED)) != 0;
+    const bool    actor = (flags & VU_FLAG_ACTOR_LIGHTING) != 0;
+    const bool    point = (flags & VU_FLAG_POINT_LIGHT) != 0;
+    for (u32 v = 0; v < count; ++v)
+    {
+        __m128i* const cq  = reinterpret_cast<__m128i*>(&Q(verts + 3 * v + 1));
+        const __m128i  old = _mm_loadu_si128(cq);
+        __m128         c;
+        if (self)
+            c = _mm_set1_ps(128.0f);
+        else if (lit)
+        {
+            const __m128 n = _mm_castsi128_ps(old);
+            __m128       d = _mm_add_ps(_mm_add_ps(_mm_mul_ps(l0, Splat(n, 0)), _mm_mul_ps(l1, Splat(n, 1))),
+                                        _mm_mul_ps(l2, Splat(n, 2)));
+            d              = actor ? _mm_max_ps(d, _mm_setzero_ps()) : _mm_and_ps(d, abs);
+            c = _mm_add_ps(_mm_add_ps(_mm_add_ps(amb, _mm_mul_ps(Splat(d, 0), c0)), _mm_mul_ps(Splat(d, 1), c1)),
+                           _mm_mul_ps(Splat(d, 2), c2));
+        }
+        else
+        {
+            c = _mm_mul_ps(_mm_cvtepi32_ps(_mm_and_si128(old, _mm_set1_epi32(255))), mul);
+            if (point)
+            {
+                const V4 n   = F(verts + 3 * v + 1);
+                const V4 pos = F(verts + 3 * v + 2);
+                f32      vx = l.x - pos.x, vy = l.y - pos.y, vz = l.z - pos.z;
+                f32      d   = std::sqrt(vx * vx + vy * vy + vz * vz);
+                f32      inv = 1.0f / (d > 0.01f ? d : 0.01f);
+                f32      dot = (n.x * vx + n.y * vy + n.z * vz) * inv;
+                f32      att = l.w * d;
+                f32      s   = (dot > 0 ? dot : 0) * (1.0f - (att < 1.0f ? att : 1.0f));
+                c            = _mm_add_ps(c, _mm_mul_ps(c0, _mm_set1_ps(s)));
+            }
+        }
+        _mm_storeu_si128(cq, _mm_or_si128(_mm_and_si128(rgb, Clamp255V(c)), _mm_andnot_si128(rgb, old)));
+    }
+}
+
+void DoLighting(u32 count, u32 verts)
+{
+    Q(VU_MEM_CULLED).x = 0;
+    const u32 flags    = Flags();
+    if (flags & VU_FLAG_COLLECTING_SHADOW)
+    {
+        for (u32 i = 0; i < 4; ++i)
+        {
+            u32 block      = VU_MEM_CONTEXT_TAG + VU_CONTEXT_STRIDE * i + 1;
+            Q(block + 1).x = Q(block + 1).y = 0; // TEST: no alpha or depth test
+            Q(block + 2).y |= 1;                 // ZBUF.ZMSK
+        }
+        for (u32 v = 0; v < count; ++v)
+        {
+            VuQword& c = Q(verts + 3 * v + 1);
+            c          = VuQword{63, 63, 63, 63};
+        }
+        return;
+    }
+    if (!(flags & (VU_FLAG_ACTOR_LIGHTING | VU_FLAG_LEVEL_LIGHTING | VU_FLAG_DOUBLE_SIDED | VU_FLAG_SELF_ILLUMINATED |
+                   VU_FLAG_POINT_LIGHT)))
+        return;
+    if (s_Plain)
+        LightColoursPlain(count, verts, flags);
+    else
+        LightColours(count, verts, flags);
 }
 
 // ---- Transform ----------------------------------------------------------
@@ -461,31 +544,41 @@ inline void FinishSlot(VuQword out[3], const M4& two, const PassSource& src, u32
     _mm_storeu_si128(reinterpret_cast<__m128i*>(&out[2]), Ftoi4(_mm_mul_ps(_mm_mul_ps(s, q), _mm_set1_ps(16.0f))));
 }
 
-// The same bits from the position in memory, four compares at a time.
-inline u32 OutcodeAt(u32 a)
+// Outcode's bits of the four positions from A on, one lane a position, with
+// the same compares.
+inline void OutcodesAt(u32 a, u32 out[4])
 {
-    const __m128 p    = _mm_loadu_ps(reinterpret_cast<const f32*>(&Q(a)));
-    const __m128 w    = _mm_shuffle_ps(p, p, _MM_SHUFFLE(3, 3, 3, 3));
-    const __m128 sign = _mm_set_ps(-0.0f, 0.0f, -0.0f, 0.0f);
-    const __m128 yx   = _mm_xor_ps(_mm_shuffle_ps(p, p, _MM_SHUFFLE(0, 0, 1, 1)), sign); // y, -y, x, -x
-    const __m128 zz   = _mm_xor_ps(_mm_shuffle_ps(p, p, _MM_SHUFFLE(2, 2, 2, 2)), sign); // z, -z
-    return (u32)_mm_movemask_ps(_mm_cmplt_ps(w, yx)) | ((u32)_mm_movemask_ps(_mm_cmplt_ps(w, zz)) & 3u) << 4;
+    __m128 x = _mm_loadu_ps(At(a)), y = _mm_loadu_ps(At(a + 1)), z = _mm_loadu_ps(At(a + 2)),
+           w = _mm_loadu_ps(At(a + 3));
+    _MM_TRANSPOSE4_PS(x, y, z, w);
+    const __m128 neg = _mm_set1_ps(-0.0f);
+    auto bit = [&](__m128 v, int b) { return _mm_and_si128(_mm_castps_si128(_mm_cmplt_ps(w, v)), _mm_set1_epi32(b)); };
+    const __m128i bits = _mm_or_si128(_mm_or_si128(_mm_or_si128(bit(y, 1), bit(_mm_xor_ps(y, neg), 2)),
+                                                   _mm_or_si128(bit(x, 4), bit(_mm_xor_ps(x, neg), 8))),
+                                      _mm_or_si128(bit(z, 16), bit(_mm_xor_ps(z, neg), 32)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bits);
 }
 
 // The corners of one kick's slots: outcodes first (most triangles of a
 // clipped kick are wholly outside), the rest when a triangle is drawn.
 struct SlotCache
 {
-    u32     outcode[VU_VERTEX_SLOTS];
+    enum
+    {
+        GROUPS = (VU_VERTEX_SLOTS + 3) / 4, // outcodes are worked out four slots at a time
+    };
+    u32     outcode[4 * GROUPS];
     VuQword finished[VU_VERTEX_SLOTS][3];
-    u64     coded = 0, done = 0; // bit per slot
+    u64     done  = 0; // bit per slot
+    u32     coded = 0; // bit per group
 
     u32 Outcode(u32 slot)
     {
-        if (!(coded >> slot & 1))
+        const u32 g = slot >> 2;
+        if (!(coded >> g & 1))
         {
-            outcode[slot] = OutcodeAt(VU_MEM_POSITIONS + slot);
-            coded |= 1ull << slot;
+            OutcodesAt(VU_MEM_POSITIONS + 4 * g, &outcode[4 * g]);
+            coded |= 1u << g;
         }
         return outcode[slot];
     }
@@ -613,22 +706,28 @@ void Kick(u32 offset, u32 list, const PassSource& src, bool extraPass)
         SetNloop(tag, 3 * n, true);
         Q(out + 10) = tag;
         u32 at      = out + 11;
+        // Memory and the source through locals: each store would otherwise
+        // make the compiler read them again.
+        VuQword* const   mem    = reinterpret_cast<VuQword*>(s_Mem);
+        const PassSource source = src;
+        const bool       asIs   = source.stqBase == VU_MEM_STQ && !source.shadow;
+        auto             at1    = [mem](u32 a) -> VuQword& { return mem[a & (VU_MEM_QWORDS - 1)]; };
         for (u32 t = 0; t < n; ++t)
         {
-            const VuQword& idx   = Q(list + 2 + t);
-            const u32      s3[3] = {idx.x, idx.y, idx.z};
+            const VuQword idx   = at1(list + 2 + t);
+            const u32     s3[3] = {idx.x, idx.y, idx.z};
             for (u32 slot : s3)
             {
-                if (src.stqBase == VU_MEM_STQ && !src.shadow)
-                    Q(at) = Q(VU_MEM_STQ + slot);
+                if (asIs)
+                    at1(at) = at1(VU_MEM_STQ + slot);
                 else
                 {
-                    V4  uv = SlotUv(src, slot);
+                    V4  uv = SlotUv(source, slot);
                     f32 q  = F(VU_MEM_STQ + slot).z;
                     SetF(at, V4{uv.x * q, uv.y * q, uv.z * q, uv.w * q});
                 }
-                Q(at + 1) = SourceColour(src, slot);
-                Q(at + 2) = Q(VU_MEM_POSITIONS + slot);
+                at1(at + 1) = SourceColour(source, slot);
+                at1(at + 2) = at1(VU_MEM_POSITIONS + slot);
                 at += 3;
             }
         }
@@ -686,14 +785,10 @@ void Kick(u32 offset, u32 list, const PassSource& src, bool extraPass)
             }
             if (!batch)
                 Q(s_Output) = tag;
+            // The batch ends inside the output buffer, below the top of memory.
+            VuQword* const out = reinterpret_cast<VuQword*>(s_Mem) + s_Output + 1 + 9 * batch;
             for (int i = 0; i < 3; ++i)
-            {
-                const VuQword* f  = cache.Finished(src, two, s3[i]);
-                const u32      at = s_Output + 1 + 3 * (3 * batch + i);
-                Q(at)             = f[0];
-                Q(at + 1)         = f[1];
-                Q(at + 2)         = f[2];
-            }
+                std::memcpy(out + 3 * i, cache.Finished(src, two, s3[i]), 3 * sizeof(VuQword));
             if (++batch == room)
                 flush();
             continue;
