@@ -5,6 +5,7 @@
 #include "host/machine/gs_memory.h"
 #include "host/machine/gs_state.h"
 
+#include <cstddef>
 #include <cstring>
 
 namespace gs
@@ -29,6 +30,11 @@ namespace
 constexpr uint64_t kKeepSetup = (1ull << GS_PRIM) | (1ull << GS_RGBAQ) | (1ull << GS_ST) | (1ull << GS_UV) |
                                 (1ull << GS_XYZF2) | (1ull << GS_XYZ2) | (1ull << GS_FOG) | (1ull << GS_XYZF3) |
                                 (1ull << GS_XYZ3);
+
+// The register writes store neighbouring fields of the vertex at once.
+static_assert(offsetof(Vertex, g) == offsetof(Vertex, r) + 1 && offsetof(Vertex, b) == offsetof(Vertex, r) + 2 &&
+              offsetof(Vertex, a) == offsetof(Vertex, r) + 3 && offsetof(Vertex, t) == offsetof(Vertex, s) + 4 &&
+              offsetof(Vertex, v) == offsetof(Vertex, u) + 4);
 
 // Vertices a primitive needs, by PRIM type (7 is reserved).
 const int kVerticesNeeded[8] = {1, 2, 2, 3, 3, 3, 2, 0};
@@ -91,15 +97,28 @@ __attribute__((always_inline)) inline void KickXyz(State& s, uint64_t data, bool
     const int      need = kVerticesNeeded[type];
     if (need != 0)
     {
-        // Copied before the new coordinates are stored, then given them
-        // from registers: reading back the bytes just stored, in wider
-        // loads than they were written with, would wait for the stores.
-        Vertex& q = s.queue[s.queued++];
-        q         = s.cur;
-        q.x       = x;
-        q.y       = y;
-        q.z       = z;
-        q.f       = f;
+        // Copied field by field in the widths the register writes stored
+        // them with, the new coordinates from registers: the vertex's
+        // colour, ST and UV were most likely written just before, and a
+        // wider load over several of those stores would wait for them.
+        const Vertex& c = s.cur;
+        Vertex&       q = s.queue[s.queued++];
+        uint32_t      rgba;
+        uint64_t      st, uv;
+        float         qq;
+        std::memcpy(&rgba, &c.r, 4);
+        std::memcpy(&qq, &c.q, 4);
+        std::memcpy(&st, &c.s, 8);
+        asm("" : "+r"(st)); // kept apart from the UV load, not one 16-byte load over both
+        std::memcpy(&uv, &c.u, 8);
+        q.x = x;
+        q.y = y;
+        q.z = z;
+        std::memcpy(&q.r, &rgba, 4);
+        q.f = f;
+        q.q = qq;
+        std::memcpy(&q.s, &st, 8);
+        std::memcpy(&q.u, &uv, 8);
     }
     s.cur.x = x;
     s.cur.y = y;
@@ -128,21 +147,23 @@ __attribute__((always_inline)) inline void WriteReg(State& s, unsigned addr, uin
         s.prim   = data & 0x7FF;
         s.queued = 0;
         break;
+    // The current vertex's fields are stored in the widths KickXyz loads.
     case GS_RGBAQ:
-        s.cur.r = static_cast<uint8_t>(data);
-        s.cur.g = static_cast<uint8_t>(data >> 8);
-        s.cur.b = static_cast<uint8_t>(data >> 16);
-        s.cur.a = static_cast<uint8_t>(data >> 24);
+    {
+        const uint32_t rgba = static_cast<uint32_t>(data); // r, g, b, a in that order
+        std::memcpy(&s.cur.r, &rgba, 4);
         s.cur.q = AsFloat(static_cast<uint32_t>(data >> 32));
         break;
-    case GS_ST:
-        s.cur.s = AsFloat(static_cast<uint32_t>(data));
-        s.cur.t = AsFloat(static_cast<uint32_t>(data >> 32));
+    }
+    case GS_ST: // s, then t
+        std::memcpy(&s.cur.s, &data, 8);
         break;
     case GS_UV:
-        s.cur.u = static_cast<int32_t>(Bits(data, 0, 14));
-        s.cur.v = static_cast<int32_t>(Bits(data, 16, 14));
+    {
+        const uint64_t uv = Bits(data, 0, 14) | (static_cast<uint64_t>(Bits(data, 16, 14)) << 32); // u, then v
+        std::memcpy(&s.cur.u, &uv, 8);
         break;
+    }
     case GS_FOG:
         s.cur.f = static_cast<uint8_t>(data >> 56);
         break;
