@@ -65,6 +65,17 @@ struct Queued
     int16_t  y0, y1;      // rows it may draw
 };
 
+// Whether two vertices hold the same bytes: compared in place, a call to
+// memcmp costs more than the compare, several times a primitive.
+inline bool SameBytes(const Vertex& a, const Vertex& b)
+{
+    static_assert(sizeof(Vertex) == 40);
+    uint64_t x[5], y[5];
+    std::memcpy(x, &a, sizeof x);
+    std::memcpy(y, &b, sizeof y);
+    return ((x[0] ^ y[0]) | (x[1] ^ y[1]) | (x[2] ^ y[2]) | (x[3] ^ y[3]) | (x[4] ^ y[4])) == 0;
+}
+
 void DrawQueued(const Setup& d, const Vertex* verts, const Queued& q, Scratch& w, Band band)
 {
     const Vertex v[3] = {verts[q.v[0]], verts[q.v[1]], verts[q.v[2]]};
@@ -373,7 +384,7 @@ struct Queue : Job
         {
             const Queued& last = items[count - 1];
             for (int j = i + 1; j >= i; --j)
-                if (j < n && std::memcmp(&verts[last.v[j]], &v[i], sizeof(Vertex)) == 0)
+                if (j < n && SameBytes(verts[last.v[j]], v[i]))
                     return last.v[j];
         }
         std::memcpy(&verts[vertCount], &v[i], sizeof(Vertex));
