@@ -66,14 +66,17 @@ struct Queued
 };
 
 // Whether two vertices hold the same bytes: compared in place, a call to
-// memcmp costs more than the compare, several times a primitive.
+// memcmp costs more than the compare, several times a primitive. Loaded
+// 16, 16 and 8 bytes, as a vertex kick stores the vertex.
 inline bool SameBytes(const Vertex& a, const Vertex& b)
 {
     static_assert(sizeof(Vertex) == 40);
-    uint64_t x[5], y[5];
-    std::memcpy(x, &a, sizeof x);
-    std::memcpy(y, &b, sizeof y);
-    return ((x[0] ^ y[0]) | (x[1] ^ y[1]) | (x[2] ^ y[2]) | (x[3] ^ y[3]) | (x[4] ^ y[4])) == 0;
+    const auto    pa = reinterpret_cast<const uint8_t*>(&a), pb = reinterpret_cast<const uint8_t*>(&b);
+    const auto    at = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    const __m128i d  = _mm_or_si128(_mm_xor_si128(at(pa), at(pb)), _mm_xor_si128(at(pa + 16), at(pb + 16)));
+    const __m128i e  = _mm_or_si128(d, _mm_xor_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pa + 32)),
+                                                     _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pb + 32))));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(e, _mm_setzero_si128())) == 0xFFFF;
 }
 
 void DrawQueued(const Setup& d, const Vertex* verts, const Queued& q, Scratch& w, Band band)

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <emmintrin.h>
 
 namespace gs
 {
@@ -32,6 +33,9 @@ constexpr uint64_t kKeepSetup = (1ull << GS_PRIM) | (1ull << GS_RGBAQ) | (1ull <
                                 (1ull << GS_XYZ3);
 
 // The register writes store neighbouring fields of the vertex at once.
+static_assert(sizeof(Vertex) == 40 && offsetof(Vertex, y) == 4 && offsetof(Vertex, z) == 8 &&
+              offsetof(Vertex, r) == 12 && offsetof(Vertex, f) == 16 && offsetof(Vertex, q) == 20 &&
+              offsetof(Vertex, s) == 24 && offsetof(Vertex, u) == 32);
 static_assert(offsetof(Vertex, g) == offsetof(Vertex, r) + 1 && offsetof(Vertex, b) == offsetof(Vertex, r) + 2 &&
               offsetof(Vertex, a) == offsetof(Vertex, r) + 3 && offsetof(Vertex, t) == offsetof(Vertex, s) + 4 &&
               offsetof(Vertex, v) == offsetof(Vertex, u) + 4);
@@ -97,28 +101,29 @@ __attribute__((always_inline)) inline void KickXyz(State& s, uint64_t data, bool
     const int      need = kVerticesNeeded[type];
     if (need != 0)
     {
-        // Copied field by field in the widths the register writes stored
+        // Read field by field in the widths the register writes stored
         // them with, the new coordinates from registers: the vertex's
         // colour, ST and UV were most likely written just before, and a
         // wider load over several of those stores would wait for them.
+        // Stored whole, 16, 16 and 8 bytes, the widths its readers load
+        // it in (the queue's copy and compare) soon after.
         const Vertex& c = s.cur;
-        Vertex&       q = s.queue[s.queued++];
-        uint32_t      rgba;
+        uint32_t      rgba, qbits;
         uint64_t      st, uv;
-        float         qq;
         std::memcpy(&rgba, &c.r, 4);
-        std::memcpy(&qq, &c.q, 4);
+        std::memcpy(&qbits, &c.q, 4);
         std::memcpy(&st, &c.s, 8);
         asm("" : "+r"(st)); // kept apart from the UV load, not one 16-byte load over both
         std::memcpy(&uv, &c.u, 8);
-        q.x = x;
-        q.y = y;
-        q.z = z;
-        std::memcpy(&q.r, &rgba, 4);
-        q.f = f;
-        q.q = qq;
-        std::memcpy(&q.s, &st, 8);
-        std::memcpy(&q.u, &uv, 8);
+        const uint64_t xy = static_cast<uint32_t>(x) | (static_cast<uint64_t>(static_cast<uint32_t>(y)) << 32);
+        const uint64_t zc = z | (static_cast<uint64_t>(rgba) << 32);
+        const uint64_t fq = f | (static_cast<uint64_t>(qbits) << 32);
+        uint8_t* const q  = reinterpret_cast<uint8_t*>(&s.queue[s.queued++]);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(q),
+                         _mm_set_epi64x(static_cast<int64_t>(zc), static_cast<int64_t>(xy)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(q + 16),
+                         _mm_set_epi64x(static_cast<int64_t>(st), static_cast<int64_t>(fq)));
+        std::memcpy(q + 32, &uv, 8);
     }
     s.cur.x = x;
     s.cur.y = y;
