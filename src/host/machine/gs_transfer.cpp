@@ -295,6 +295,110 @@ template <Store kStore> unsigned GroupRows(Transfer& t, const Format& f, const u
     return i;
 }
 
+// The 4-bit layout's line: four rows of 32 pixels, a byte holding a pixel
+// of row 0 or 1 in its low nibble and the same pixel two rows down in its
+// high one, the bytes then placed as the 8-bit layout's are.
+void PutLine4(uint8_t* line, const uint8_t* src, size_t stride, bool odd)
+{
+    __m128i r[4];
+    for (int i = 0; i < 4; ++i)
+        r[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i * stride));
+    for (int i = odd ? 0 : 2, e = i + 2; i < e; ++i)
+        r[i] = _mm_shufflehi_epi16(_mm_shufflelo_epi16(r[i], _MM_SHUFFLE(2, 3, 0, 1)), _MM_SHUFFLE(2, 3, 0, 1));
+    const __m128i lo = _mm_set1_epi8(0x0F), hi = _mm_set1_epi8(static_cast<char>(0xF0));
+    __m128i       words[2][2]; // [rows 0 and 2, or 1 and 3][pixels 0-3 or 4-7 of each 8]
+    for (int k = 0; k < 2; ++k)
+    {
+        const __m128i a = r[k], b = r[k + 2];
+        const __m128i even = _mm_or_si128(_mm_and_si128(a, lo), _mm_slli_epi16(_mm_and_si128(b, lo), 4));
+        const __m128i odds = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(a, 4), lo), _mm_and_si128(b, hi));
+        const __m128i c0 = _mm_unpacklo_epi8(even, odds), c1 = _mm_unpackhi_epi8(even, odds); // pixels 0-15, 16-31
+        const __m128i t0 = _mm_unpacklo_epi8(c0, _mm_srli_si128(c0, 8));
+        const __m128i t1 = _mm_unpacklo_epi8(c1, _mm_srli_si128(c1, 8));
+        words[k][0]      = _mm_unpacklo_epi16(t0, t1);
+        words[k][1]      = _mm_unpackhi_epi16(t0, t1);
+    }
+    __m128i* o = reinterpret_cast<__m128i*>(line);
+    _mm_store_si128(o + 0, _mm_unpacklo_epi64(words[0][0], words[1][0]));
+    _mm_store_si128(o + 1, _mm_unpackhi_epi64(words[0][0], words[1][0]));
+    _mm_store_si128(o + 2, _mm_unpacklo_epi64(words[0][1], words[1][1]));
+    _mm_store_si128(o + 3, _mm_unpackhi_epi64(words[0][1], words[1][1]));
+}
+
+// Whether the 4-bit layout's groups fill their lines as PutLine4 fills
+// them: tried once, each pixel numbered in two passes of 4 bits.
+bool Grouped4(const Format& f)
+{
+    static const bool ok = []
+    {
+        const Format&       g    = FormatOf(0x14); // PSMT4
+        const uint32_t      pw   = 1u << g.pageWShift;
+        bool                good = g.store == Store::Bits4 && pw % 32 == 0 && (1u << g.pageHShift) % 4 == 0;
+        uint8_t             src[4][16];
+        alignas(16) uint8_t line[64];
+        for (unsigned pass = 0; good && pass < 2; ++pass)
+            for (unsigned y = 0; good && y < (1u << g.pageHShift); y += 4)
+                for (unsigned x = 0; good && x < pw; x += 32)
+                {
+                    const auto want = [&](unsigned dy, unsigned dx) { return ((dy * 32 + dx) >> (pass * 4)) & 15; };
+                    for (unsigned dy = 0; dy < 4; ++dy)
+                        for (unsigned k = 0; k < 16; ++k)
+                            src[dy][k] = static_cast<uint8_t>(want(dy, 2 * k) | want(dy, 2 * k + 1) << 4);
+                    PutLine4(line, &src[0][0], sizeof src[0], ((y >> 2) & 1) != 0);
+                    const uint32_t base = g.pageTable[y * pw + x] & ~127u;
+                    for (unsigned dy = 0; good && dy < 4; ++dy)
+                        for (unsigned dx = 0; good && dx < 32; ++dx)
+                        {
+                            const uint32_t o = g.pageTable[(y + dy) * pw + x + dx];
+                            good             = o >= base && o < base + 128 &&
+                                   ((line[(o - base) >> 1] >> ((o & 1) * 4)) & 15) == want(dy, dx);
+                        }
+                }
+        return good;
+    }();
+    return ok && f.pageTable == FormatOf(0x14).pageTable;
+}
+
+// GroupRows for 4-bit pixels, rows starting on whole bytes (an even width
+// and start).
+unsigned GroupRows4(Transfer& t, const Format& f, const uint8_t* data, unsigned bytes)
+{
+    const uint32_t pwMask = (1u << f.pageWShift) - 1, phMask = (1u << f.pageHShift) - 1;
+    const uint32_t perPage = UnitsPerPage(Store::Bits4), rowUnits = PageColumns(f, t.bw) * perPage;
+    const uint32_t base = t.bp * UnitsPerBlock(Store::Bits4), mask = UnitMask(Store::Bits4);
+    const size_t   stride = t.w / 2;
+    uint8_t* const m      = Mem();
+    unsigned       i      = 0;
+    while (t.dir == 0 && t.x == 0 && t.y + 4 <= t.h && bytes - i >= 4 * stride && ((t.sy + t.y) & 3) == 0)
+    {
+        const uint32_t  y     = (t.sy + t.y) & 2047;
+        const uint32_t  row   = base + (y >> f.pageHShift) * rowUnits;
+        const uint32_t* table = f.pageTable + ((y & phMask) << f.pageWShift);
+        const bool      odd   = ((y >> 2) & 1) != 0;
+        const uint8_t*  src   = data + i;
+        const auto      at    = [&](uint32_t x, unsigned dy)
+        { return (row + (x >> f.pageWShift) * perPage + table[(dy << f.pageWShift) + (x & pwMask)]) & mask; };
+        const auto one = [&](uint32_t x, unsigned k)
+        {
+            for (unsigned dy = 0; dy < 4; ++dy)
+                WriteUnit(Store::Bits4, at(x, dy), (src[dy * stride + k / 2] >> ((k & 1) * 4)) & 15);
+        };
+        uint32_t x = t.sx & 2047;
+        unsigned k = 0;
+        for (; k < t.w && (x & 31) != 0; ++k, x = (x + 1) & 2047)
+            one(x, k);
+        for (; k + 32 <= t.w; k += 32, x = (x + 32) & 2047)
+            PutLine4(m + ((at(x, 0) & ~127u) >> 1), src + k / 2, stride, odd);
+        for (; k < t.w; ++k, x = (x + 1) & 2047)
+            one(x, k);
+        i += 4 * static_cast<unsigned>(stride);
+        t.y += 4;
+        if (t.y >= t.h)
+            t.dir = 3;
+    }
+    return i;
+}
+
 // Stores whole pixels of the stream a row at a time, the row's page
 // addressing worked out once; the bytes used. A pixel split across calls
 // is left to the caller's carry.
@@ -473,11 +577,25 @@ void WriteImage(const uint8_t* data, unsigned bytes)
     };
     if (bits == 4)
     {
-        for (unsigned i = 0; i < bytes && t.dir == 0; ++i)
+        // Groups of four rows where they start on whole bytes, the rest of
+        // a row (or of the data) a pixel at a time.
+        const bool grouped = t.w % 2 == 0 && t.sx % 2 == 0 && Grouped4(f);
+        unsigned   i       = 0;
+        while (i < bytes && t.dir == 0)
         {
-            put(data[i] & 15);
-            if (t.dir == 0)
-                put(data[i] >> 4);
+            if (grouped && t.x == 0)
+            {
+                const unsigned used = GroupRows4(t, f, data + i, bytes - i);
+                i += used;
+                if (used)
+                    continue;
+            }
+            do
+            {
+                put(data[i] & 15);
+                if (t.dir == 0)
+                    put(data[i] >> 4);
+            } while (++i < bytes && t.dir == 0 && t.x != 0);
         }
         return;
     }
