@@ -282,9 +282,10 @@ TEST(GsMemory, UploadsMatchPixelByPixelWrites)
             HOST_GsWritePixel(c.bp, c.bw, c.psm, c.x + i % c.w, c.y + i / c.w, v);
         }
         size_t wrong = 0, first = 0;
-        for (size_t i = 0; i < uploaded.size(); ++i)
-            if (uploaded[i] != mem[i] && !wrong++)
-                first = i;
+        if (std::memcmp(uploaded.data(), mem, uploaded.size()) != 0)
+            for (size_t i = 0; i < uploaded.size(); ++i)
+                if (uploaded[i] != mem[i] && !wrong++)
+                    first = i;
         EXPECT_EQ(wrong, 0u) << "psm " << c.psm << " at " << c.x << "," << c.y << " " << c.w << "x" << c.h
                              << ": first byte " << first;
     }
