@@ -220,3 +220,73 @@ TEST(GsMemory, TransfersInPiecesLandAsInOne)
         }
     }
 }
+
+// Uploads land byte for byte as the same pixels written one at a time, in
+// every layout, for areas whose rows and columns start and end off the
+// groups that go together (odd offsets, heights not a multiple of the rows
+// stored at once, widths crossing pages, the last piece part of a pixel or
+// qword), sent whole and in pieces that split row groups.
+TEST(GsMemory, UploadsMatchPixelByPixelWrites)
+{
+    struct Case
+    {
+        unsigned psm, bits, bp, bw, x, y, w, h, piece; // piece 0: whole
+    };
+    const Case cases[] = {
+        {GS_PSMCT32, 32, 0x100, 4, 0, 0, 64, 32, 0},  {GS_PSMCT32, 32, 0x100, 4, 3, 5, 61, 27, 0},
+        {GS_PSMCT32, 32, 0x100, 4, 56, 30, 24, 9, 0}, {GS_PSMCT32, 32, 0x100, 4, 8, 2, 40, 7, 200},
+        {GS_PSMZ32, 32, 0x100, 4, 5, 1, 77, 13, 0},   {GS_PSMCT16, 16, 0x100, 4, 0, 0, 64, 64, 0},
+        {GS_PSMCT16, 16, 0x100, 4, 9, 3, 70, 11, 0},  {GS_PSMCT16, 16, 0x100, 4, 16, 62, 48, 5, 150},
+        {GS_PSMCT16S, 16, 0x100, 4, 1, 2, 95, 9, 0},  {GS_PSMZ16, 16, 0x100, 4, 17, 4, 33, 6, 0},
+        {GS_PSMZ16S, 16, 0x100, 4, 15, 0, 50, 66, 0}, {GS_PSMT8, 8, 0x100, 4, 0, 0, 128, 64, 0},
+        {GS_PSMT8, 8, 0x100, 4, 7, 1, 150, 22, 0},    {GS_PSMT8, 8, 0x100, 4, 120, 60, 32, 11, 0},
+        {GS_PSMT8, 8, 0x100, 4, 16, 4, 48, 13, 100},  {GS_PSMT8, 8, 0x100, 4, 0, 3, 3, 5, 0},
+        {GS_PSMCT24, 24, 0x100, 4, 2, 3, 45, 7, 0},   {GS_PSMT8H, 8, 0x100, 4, 6, 1, 40, 9, 0},
+        {GS_PSMT4, 4, 0x100, 4, 5, 3, 37, 10, 0},     {GS_PSMT4, 4, 0x100, 4, 0, 0, 128, 128, 0},
+        {GS_PSMT4, 4, 0x100, 4, 6, 2, 150, 23, 0},    {GS_PSMT4, 4, 0x100, 4, 96, 124, 64, 9, 300},
+        {GS_PSMT4, 4, 0x100, 32, 2016, 4, 64, 4, 0},  {GS_PSMCT32, 32, 0x100, 32, 2040, 6, 24, 4, 0},
+        {GS_PSMT8, 8, 0x100, 32, 2032, 0, 32, 8, 0},  {GS_PSMCT16, 16, 0x3FE0, 1, 0, 0, 64, 70, 0},
+    };
+    const unsigned char* mem = HOST_GsLocalMemory();
+    for (const Case& c : cases)
+    {
+        const size_t               bytes = (static_cast<size_t>(c.w) * c.h * c.bits + 7) / 8;
+        std::vector<unsigned char> img(bytes);
+        for (size_t i = 0; i < img.size(); ++i)
+            img[i] = static_cast<unsigned char>((i * 2654435761u) >> 11);
+
+        HOST_GsReset();
+        for (unsigned i = 0; i < 1024; ++i) // the bytes around the area keep their value
+            std::memset(HOST_GsLocalMemory() + i * 4096, static_cast<int>(i * 7 + 1), 4096);
+        std::vector<unsigned char> before(mem, mem + (4u << 20));
+        Reg(GS_BITBLTBUF, Bitbltbuf(c.bp, c.bw, c.psm));
+        Reg(GS_TRXPOS, (static_cast<u64>(c.x) << 32) | (static_cast<u64>(c.y) << 48));
+        Reg(GS_TRXREG, c.w | (static_cast<u64>(c.h) << 32));
+        Reg(GS_TRXDIR, 0);
+        for (size_t at = 0; at < img.size();)
+        {
+            const size_t n = c.piece ? std::min<size_t>(c.piece, img.size() - at) : img.size();
+            HOST_GsWriteImage(img.data() + at, static_cast<unsigned>(n));
+            at += n;
+        }
+        std::vector<unsigned char> uploaded(HOST_GsLocalMemory(), HOST_GsLocalMemory() + (4u << 20));
+
+        std::memcpy(HOST_GsLocalMemory(), before.data(), before.size());
+        for (unsigned i = 0; i < c.w * c.h; ++i)
+        {
+            unsigned v = 0;
+            if (c.bits == 4)
+                v = (img[i / 2] >> ((i & 1) * 4)) & 15u;
+            else
+                std::memcpy(&v, img.data() + static_cast<size_t>(i) * (c.bits / 8), c.bits / 8);
+            HOST_GsWritePixel(c.bp, c.bw, c.psm, c.x + i % c.w, c.y + i / c.w, v);
+        }
+        size_t wrong = 0, first = 0;
+        if (std::memcmp(uploaded.data(), mem, uploaded.size()) != 0)
+            for (size_t i = 0; i < uploaded.size(); ++i)
+                if (uploaded[i] != mem[i] && !wrong++)
+                    first = i;
+        EXPECT_EQ(wrong, 0u) << "psm " << c.psm << " at " << c.x << "," << c.y << " " << c.w << "x" << c.h
+                             << ": first byte " << first;
+    }
+}

@@ -658,3 +658,68 @@ TEST(GsTexture, SixteenBitTextureCopiedOntoSixteenBitFrame)
         EXPECT_NE(frames[0][2], 0x5555u) << c.name;
     }
 }
+
+// Sprites queued one after another over the same pixels, each differing
+// from the one before only in its texture coordinates (UV, ST or Q) or
+// its colour: the queue keeps each one's own vertices, and with the
+// drawing threads the pixels are those of one thread.
+TEST(GsTexture, QueuedSpritesDifferingOnlyInOneFieldKeepTheirOwn)
+{
+    enum Field
+    {
+        kUv,
+        kSt,
+        kQ,
+        kColour
+    };
+    std::vector<uint32_t> tex(16 * 16);
+    for (size_t i = 0; i < tex.size(); ++i)
+        tex[i] = 0x80000000u | ((static_cast<uint32_t>(i) * 2654435761u) >> 8);
+    for (Field field : {kUv, kSt, kQ, kColour})
+    {
+        std::vector<unsigned> one;
+        for (unsigned threads : {1u, 4u})
+        {
+            SetupDraw();
+            HOST_GsSetThreads(threads);
+            Upload(kTbp, 1, GS_PSMCT32, 0, 0, 16, 16, tex.data(), static_cast<unsigned>(tex.size() * 4));
+            Reg(GS_TEX0_1, Tex0(kTbp, 1, GS_PSMCT32, 4, 4, 1, field == kColour ? 0 : 1));
+            Reg(GS_CLAMP_1, 0);
+            for (int k = 0; k < 2; ++k)
+            {
+                const double at = 8.0 * k;
+                switch (field)
+                {
+                case kUv:
+                    TexSprite(0, 0, 8, 8, at, at, at + 8, at + 8);
+                    break;
+                case kSt:
+                case kQ:
+                {
+                    // ST that differs over the same Q, or the same ST over a Q
+                    // that differs.
+                    const float q = field == kQ && k ? 2.0f : 1.0f, s = field == kSt && k ? 0.25f : 0.0f;
+                    Reg(GS_PRIM, kPrimSprite | kTme);
+                    Reg(GS_ST, St(0.25f + s, 0.25f + s));
+                    Reg(GS_RGBAQ, Rgbaq(0x80, 0x80, 0x80, 0x80, q));
+                    Reg(GS_XYZ2, Xyz(0, 0));
+                    Reg(GS_ST, St(0.75f + s, 0.75f + s));
+                    Reg(GS_XYZ2, Xyz(8, 8));
+                    break;
+                }
+                case kColour:
+                    TexSprite(0, 0, 8, 8, 0, 0, 8, 8, k ? 0x80402010u : 0x80808080u);
+                    break;
+                }
+            }
+            HOST_GsWriteReg(GS_FINISH, 0);
+            if (threads == 1)
+                one = Pixels64();
+            else
+                EXPECT_EQ(Pixels64(), one) << "field " << field;
+        }
+        if (field == kUv)
+            EXPECT_EQ(one[3 * 64 + 3], tex[11 * 16 + 11]) << "the second sprite's texels";
+    }
+    HOST_GsSetThreads(HOST_GsDefaultThreads());
+}

@@ -66,6 +66,20 @@ struct Queued
     int16_t  y0, y1;      // rows it may draw
 };
 
+// Whether two vertices hold the same bytes: compared in place, a call to
+// memcmp costs more than the compare, several times a primitive. Loaded
+// 16, 16 and 8 bytes, as a vertex kick stores the vertex.
+inline bool SameBytes(const Vertex& a, const Vertex& b)
+{
+    static_assert(sizeof(Vertex) == 40);
+    const auto    pa = reinterpret_cast<const uint8_t*>(&a), pb = reinterpret_cast<const uint8_t*>(&b);
+    const auto    at = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    const __m128i d  = _mm_or_si128(_mm_xor_si128(at(pa), at(pb)), _mm_xor_si128(at(pa + 16), at(pb + 16)));
+    const __m128i e  = _mm_or_si128(d, _mm_xor_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pa + 32)),
+                                                     _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pb + 32))));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(e, _mm_setzero_si128())) == 0xFFFF;
+}
+
 void DrawQueued(const Setup& d, const Vertex* verts, const Queued& q, Scratch& w, Band band)
 {
     const Vertex v[3] = {verts[q.v[0]], verts[q.v[1]], verts[q.v[2]]};
@@ -377,7 +391,7 @@ struct Queue : Job
         {
             const Queued& last = items[count - 1];
             for (int j = i + 1; j >= i; --j)
-                if (j < n && std::memcmp(&verts[last.v[j]], &v[i], sizeof(Vertex)) == 0)
+                if (j < n && SameBytes(verts[last.v[j]], v[i]))
                     return last.v[j];
         }
         std::memcpy(&verts[vertCount], &v[i], sizeof(Vertex));

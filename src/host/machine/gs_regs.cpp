@@ -5,7 +5,9 @@
 #include "host/machine/gs_memory.h"
 #include "host/machine/gs_state.h"
 
+#include <cstddef>
 #include <cstring>
+#include <emmintrin.h>
 
 namespace gs
 {
@@ -29,6 +31,14 @@ namespace
 constexpr uint64_t kKeepSetup = (1ull << GS_PRIM) | (1ull << GS_RGBAQ) | (1ull << GS_ST) | (1ull << GS_UV) |
                                 (1ull << GS_XYZF2) | (1ull << GS_XYZ2) | (1ull << GS_FOG) | (1ull << GS_XYZF3) |
                                 (1ull << GS_XYZ3);
+
+// The register writes store neighbouring fields of the vertex at once.
+static_assert(sizeof(Vertex) == 40 && offsetof(Vertex, y) == 4 && offsetof(Vertex, z) == 8 &&
+              offsetof(Vertex, r) == 12 && offsetof(Vertex, f) == 16 && offsetof(Vertex, q) == 20 &&
+              offsetof(Vertex, s) == 24 && offsetof(Vertex, u) == 32);
+static_assert(offsetof(Vertex, g) == offsetof(Vertex, r) + 1 && offsetof(Vertex, b) == offsetof(Vertex, r) + 2 &&
+              offsetof(Vertex, a) == offsetof(Vertex, r) + 3 && offsetof(Vertex, t) == offsetof(Vertex, s) + 4 &&
+              offsetof(Vertex, v) == offsetof(Vertex, u) + 4);
 
 // Vertices a primitive needs, by PRIM type (7 is reserved).
 const int kVerticesNeeded[8] = {1, 2, 2, 3, 3, 3, 2, 0};
@@ -91,15 +101,29 @@ __attribute__((always_inline)) inline void KickXyz(State& s, uint64_t data, bool
     const int      need = kVerticesNeeded[type];
     if (need != 0)
     {
-        // Copied before the new coordinates are stored, then given them
-        // from registers: reading back the bytes just stored, in wider
-        // loads than they were written with, would wait for the stores.
-        Vertex& q = s.queue[s.queued++];
-        q         = s.cur;
-        q.x       = x;
-        q.y       = y;
-        q.z       = z;
-        q.f       = f;
+        // Read field by field in the widths the register writes stored
+        // them with, the new coordinates from registers: the vertex's
+        // colour, ST and UV were most likely written just before, and a
+        // wider load over several of those stores would wait for them.
+        // Stored whole, 16, 16 and 8 bytes, the widths its readers load
+        // it in (the queue's copy and compare) soon after.
+        const Vertex& c = s.cur;
+        uint32_t      rgba, qbits;
+        uint64_t      st, uv;
+        std::memcpy(&rgba, &c.r, 4);
+        std::memcpy(&qbits, &c.q, 4);
+        std::memcpy(&st, &c.s, 8);
+        asm("" : "+r"(st)); // kept apart from the UV load, not one 16-byte load over both
+        std::memcpy(&uv, &c.u, 8);
+        const uint64_t xy = static_cast<uint32_t>(x) | (static_cast<uint64_t>(static_cast<uint32_t>(y)) << 32);
+        const uint64_t zc = z | (static_cast<uint64_t>(rgba) << 32);
+        const uint64_t fq = f | (static_cast<uint64_t>(qbits) << 32);
+        uint8_t* const q  = reinterpret_cast<uint8_t*>(&s.queue[s.queued++]);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(q),
+                         _mm_set_epi64x(static_cast<int64_t>(zc), static_cast<int64_t>(xy)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(q + 16),
+                         _mm_set_epi64x(static_cast<int64_t>(st), static_cast<int64_t>(fq)));
+        std::memcpy(q + 32, &uv, 8);
     }
     s.cur.x = x;
     s.cur.y = y;
@@ -128,21 +152,23 @@ __attribute__((always_inline)) inline void WriteReg(State& s, unsigned addr, uin
         s.prim   = data & 0x7FF;
         s.queued = 0;
         break;
+    // The current vertex's fields are stored in the widths KickXyz loads.
     case GS_RGBAQ:
-        s.cur.r = static_cast<uint8_t>(data);
-        s.cur.g = static_cast<uint8_t>(data >> 8);
-        s.cur.b = static_cast<uint8_t>(data >> 16);
-        s.cur.a = static_cast<uint8_t>(data >> 24);
+    {
+        const uint32_t rgba = static_cast<uint32_t>(data); // r, g, b, a in that order
+        std::memcpy(&s.cur.r, &rgba, 4);
         s.cur.q = AsFloat(static_cast<uint32_t>(data >> 32));
         break;
-    case GS_ST:
-        s.cur.s = AsFloat(static_cast<uint32_t>(data));
-        s.cur.t = AsFloat(static_cast<uint32_t>(data >> 32));
+    }
+    case GS_ST: // s, then t
+        std::memcpy(&s.cur.s, &data, 8);
         break;
     case GS_UV:
-        s.cur.u = static_cast<int32_t>(Bits(data, 0, 14));
-        s.cur.v = static_cast<int32_t>(Bits(data, 16, 14));
+    {
+        const uint64_t uv = Bits(data, 0, 14) | (static_cast<uint64_t>(Bits(data, 16, 14)) << 32); // u, then v
+        std::memcpy(&s.cur.u, &uv, 8);
         break;
+    }
     case GS_FOG:
         s.cur.f = static_cast<uint8_t>(data >> 56);
         break;

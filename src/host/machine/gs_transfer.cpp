@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <emmintrin.h>
 
 namespace gs
 {
@@ -124,6 +125,280 @@ bool Lined32(const Format& f)
     return false;
 }
 
+// Rows stored together: in the 32 and 16-bit layouts two rows of a block's
+// column (8 or 16 pixels from a multiple of the same), in the 8-bit layout
+// four (16 pixels), fill one 64-byte line, always in the same order. The
+// rows arrive `stride` bytes apart in the stream; `odd` says the 8-bit
+// column is an odd one of its block, whose first two rows take each row's
+// halves the other way round.
+template <Store kStore> struct Lines;
+
+template <> struct Lines<Store::Bits32>
+{
+    static constexpr unsigned kRows = 2, kCols = 8;
+    static void               Put(uint8_t* line, const uint8_t* src, size_t stride, bool)
+    {
+        const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+        const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16));
+        const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + stride));
+        const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + stride + 16));
+        __m128i*      o  = reinterpret_cast<__m128i*>(line);
+        _mm_store_si128(o + 0, _mm_unpacklo_epi64(a0, b0));
+        _mm_store_si128(o + 1, _mm_unpackhi_epi64(a0, b0));
+        _mm_store_si128(o + 2, _mm_unpacklo_epi64(a1, b1));
+        _mm_store_si128(o + 3, _mm_unpackhi_epi64(a1, b1));
+    }
+};
+
+template <> struct Lines<Store::Bits16>
+{
+    static constexpr unsigned kRows = 2, kCols = 16;
+    static void               Put(uint8_t* line, const uint8_t* src, size_t stride, bool)
+    {
+        // Pixel x and x + 8 share a word; then words go as in 32 bits.
+        const __m128i r0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+        const __m128i r1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16));
+        const __m128i s0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + stride));
+        const __m128i s1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + stride + 16));
+        const __m128i a0 = _mm_unpacklo_epi16(r0, r1), a1 = _mm_unpackhi_epi16(r0, r1);
+        const __m128i b0 = _mm_unpacklo_epi16(s0, s1), b1 = _mm_unpackhi_epi16(s0, s1);
+        __m128i*      o = reinterpret_cast<__m128i*>(line);
+        _mm_store_si128(o + 0, _mm_unpacklo_epi64(a0, b0));
+        _mm_store_si128(o + 1, _mm_unpackhi_epi64(a0, b0));
+        _mm_store_si128(o + 2, _mm_unpacklo_epi64(a1, b1));
+        _mm_store_si128(o + 3, _mm_unpackhi_epi64(a1, b1));
+    }
+};
+
+template <> struct Lines<Store::Bits8>
+{
+    static constexpr unsigned kRows = 4, kCols = 16;
+    static void               Put(uint8_t* line, const uint8_t* src, size_t stride, bool odd)
+    {
+        __m128i r[4];
+        for (int i = 0; i < 4; ++i)
+            r[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i * stride));
+        // The rows whose halves go the other way: pixel x takes x ^ 4's place.
+        for (int i = odd ? 0 : 2, e = i + 2; i < e; ++i)
+            r[i] = _mm_shuffle_epi32(r[i], _MM_SHUFFLE(2, 3, 0, 1));
+        // Rows 0 and 2 share the even words' bytes, 1 and 3 the odd words';
+        // a word holds pixels x and x + 8 of both rows.
+        const __m128i e0 = _mm_unpacklo_epi8(r[0], r[2]), e1 = _mm_unpackhi_epi8(r[0], r[2]);
+        const __m128i o0 = _mm_unpacklo_epi8(r[1], r[3]), o1 = _mm_unpackhi_epi8(r[1], r[3]);
+        const __m128i el = _mm_unpacklo_epi16(e0, e1), eh = _mm_unpackhi_epi16(e0, e1);
+        const __m128i ol = _mm_unpacklo_epi16(o0, o1), oh = _mm_unpackhi_epi16(o0, o1);
+        __m128i*      o = reinterpret_cast<__m128i*>(line);
+        _mm_store_si128(o + 0, _mm_unpacklo_epi64(el, ol));
+        _mm_store_si128(o + 1, _mm_unpackhi_epi64(el, ol));
+        _mm_store_si128(o + 2, _mm_unpacklo_epi64(eh, oh));
+        _mm_store_si128(o + 3, _mm_unpackhi_epi64(eh, oh));
+    }
+};
+
+// Whether every group of rows in a layout's page fills one line as
+// Lines<kStore>::Put fills it: tried once on numbered pixels for each
+// layout of the storage, so a layout that differs keeps the row-at-a-time
+// path.
+template <Store kStore> bool Grouped(const Format& f)
+{
+    using L = Lines<kStore>;
+    static const struct Known
+    {
+        const uint32_t* table[4] = {};
+        bool            ok[4]    = {};
+        Known()
+        {
+            static constexpr unsigned kPsms[] = {0x00, 0x30, 0x02, 0x0A, 0x32, 0x3A, 0x13};
+            constexpr unsigned        size    = StreamBytes(kStore);
+            constexpr unsigned        units   = 64 / size;
+            int                       n       = 0;
+            for (unsigned psm : kPsms)
+            {
+                const Format& g = FormatOf(psm);
+                if (g.store != kStore || n == 4)
+                    continue;
+                table[n]                 = g.pageTable;
+                const uint32_t      pw   = 1u << g.pageWShift;
+                bool                good = pw % L::kCols == 0 && (1u << g.pageHShift) % L::kRows == 0;
+                uint8_t             src[L::kRows][L::kCols * size];
+                alignas(16) uint8_t line[64];
+                for (unsigned y = 0; good && y < (1u << g.pageHShift); y += L::kRows)
+                    for (unsigned x = 0; good && x < pw; x += L::kCols)
+                    {
+                        // Each pixel's bytes hold its number in the group and
+                        // its byte: unique in a 64-byte line.
+                        for (unsigned dy = 0; dy < L::kRows; ++dy)
+                            for (unsigned k = 0; k < L::kCols * size; ++k)
+                                src[dy][k] = static_cast<uint8_t>(dy * L::kCols * size + k);
+                        L::Put(line, &src[0][0], sizeof src[0], ((y >> 2) & 1) != 0);
+                        const uint32_t base = g.pageTable[y * pw + x] & ~(units - 1);
+                        for (unsigned dy = 0; good && dy < L::kRows; ++dy)
+                            for (unsigned dx = 0; good && dx < L::kCols; ++dx)
+                            {
+                                const uint32_t o = g.pageTable[(y + dy) * pw + x + dx];
+                                good             = o >= base && o < base + units &&
+                                       std::memcmp(line + (o - base) * size, &src[dy][dx * size], size) == 0;
+                            }
+                    }
+                ok[n++] = good;
+            }
+        }
+    } known;
+    for (int i = 0; i < 4; ++i)
+        if (known.table[i] == f.pageTable)
+            return known.ok[i];
+    return false;
+}
+
+// Stores whole rows of the stream from the cursor's row, kRows of them at a
+// time, while they are all in `bytes` and their group starts at a multiple
+// of kRows; the bytes used. The pixels before the first and after the last
+// whole group of a row go one at a time.
+template <Store kStore> unsigned GroupRows(Transfer& t, const Format& f, const uint8_t* data, unsigned bytes)
+{
+    using L                   = Lines<kStore>;
+    constexpr unsigned size   = StreamBytes(kStore);
+    const uint32_t     pwMask = (1u << f.pageWShift) - 1, phMask = (1u << f.pageHShift) - 1;
+    const uint32_t     perPage = UnitsPerPage(kStore), rowUnits = PageColumns(f, t.bw) * perPage;
+    const uint32_t     base = t.bp * UnitsPerBlock(kStore), mask = UnitMask(kStore);
+    const size_t       stride = static_cast<size_t>(t.w) * size;
+    uint8_t* const     m      = Mem();
+    unsigned           i      = 0;
+    while (t.dir == 0 && t.x == 0 && t.y + L::kRows <= t.h && bytes - i >= L::kRows * stride &&
+           ((t.sy + t.y) & (L::kRows - 1)) == 0)
+    {
+        const uint32_t  y     = (t.sy + t.y) & 2047;
+        const uint32_t  row   = base + (y >> f.pageHShift) * rowUnits;
+        const uint32_t* table = f.pageTable + ((y & phMask) << f.pageWShift);
+        const bool      odd   = ((y >> 2) & 1) != 0;
+        const uint8_t*  src   = data + i;
+        const auto      at    = [&](uint32_t x, unsigned dy)
+        { return (row + (x >> f.pageWShift) * perPage + table[(dy << f.pageWShift) + (x & pwMask)]) & mask; };
+        const auto one = [&](uint32_t x, unsigned k)
+        {
+            for (unsigned dy = 0; dy < L::kRows; ++dy)
+                PutUnit<kStore>(m, at(x, dy), src + dy * stride + k * size);
+        };
+        uint32_t x = t.sx & 2047;
+        unsigned k = 0;
+        for (; k < t.w && (x & (L::kCols - 1)) != 0; ++k, x = (x + 1) & 2047)
+            one(x, k);
+        for (; k + L::kCols <= t.w; k += L::kCols, x = (x + L::kCols) & 2047)
+            L::Put(m + (at(x, 0) & ~(64 / size - 1)) * size, src + k * size, stride, odd);
+        for (; k < t.w; ++k, x = (x + 1) & 2047)
+            one(x, k);
+        i += L::kRows * static_cast<unsigned>(stride);
+        t.y += L::kRows;
+        if (t.y >= t.h)
+            t.dir = 3;
+    }
+    return i;
+}
+
+// The 4-bit layout's line: four rows of 32 pixels, a byte holding a pixel
+// of row 0 or 1 in its low nibble and the same pixel two rows down in its
+// high one, the bytes then placed as the 8-bit layout's are.
+void PutLine4(uint8_t* line, const uint8_t* src, size_t stride, bool odd)
+{
+    __m128i r[4];
+    for (int i = 0; i < 4; ++i)
+        r[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i * stride));
+    for (int i = odd ? 0 : 2, e = i + 2; i < e; ++i)
+        r[i] = _mm_shufflehi_epi16(_mm_shufflelo_epi16(r[i], _MM_SHUFFLE(2, 3, 0, 1)), _MM_SHUFFLE(2, 3, 0, 1));
+    const __m128i lo = _mm_set1_epi8(0x0F), hi = _mm_set1_epi8(static_cast<char>(0xF0));
+    __m128i       words[2][2]; // [rows 0 and 2, or 1 and 3][pixels 0-3 or 4-7 of each 8]
+    for (int k = 0; k < 2; ++k)
+    {
+        const __m128i a = r[k], b = r[k + 2];
+        const __m128i even = _mm_or_si128(_mm_and_si128(a, lo), _mm_slli_epi16(_mm_and_si128(b, lo), 4));
+        const __m128i odds = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(a, 4), lo), _mm_and_si128(b, hi));
+        const __m128i c0 = _mm_unpacklo_epi8(even, odds), c1 = _mm_unpackhi_epi8(even, odds); // pixels 0-15, 16-31
+        const __m128i t0 = _mm_unpacklo_epi8(c0, _mm_srli_si128(c0, 8));
+        const __m128i t1 = _mm_unpacklo_epi8(c1, _mm_srli_si128(c1, 8));
+        words[k][0]      = _mm_unpacklo_epi16(t0, t1);
+        words[k][1]      = _mm_unpackhi_epi16(t0, t1);
+    }
+    __m128i* o = reinterpret_cast<__m128i*>(line);
+    _mm_store_si128(o + 0, _mm_unpacklo_epi64(words[0][0], words[1][0]));
+    _mm_store_si128(o + 1, _mm_unpackhi_epi64(words[0][0], words[1][0]));
+    _mm_store_si128(o + 2, _mm_unpacklo_epi64(words[0][1], words[1][1]));
+    _mm_store_si128(o + 3, _mm_unpackhi_epi64(words[0][1], words[1][1]));
+}
+
+// Whether the 4-bit layout's groups fill their lines as PutLine4 fills
+// them: tried once, each pixel numbered in two passes of 4 bits.
+bool Grouped4(const Format& f)
+{
+    static const bool ok = []
+    {
+        const Format&       g    = FormatOf(0x14); // PSMT4
+        const uint32_t      pw   = 1u << g.pageWShift;
+        bool                good = g.store == Store::Bits4 && pw % 32 == 0 && (1u << g.pageHShift) % 4 == 0;
+        uint8_t             src[4][16];
+        alignas(16) uint8_t line[64];
+        for (unsigned pass = 0; good && pass < 2; ++pass)
+            for (unsigned y = 0; good && y < (1u << g.pageHShift); y += 4)
+                for (unsigned x = 0; good && x < pw; x += 32)
+                {
+                    const auto want = [&](unsigned dy, unsigned dx) { return ((dy * 32 + dx) >> (pass * 4)) & 15; };
+                    for (unsigned dy = 0; dy < 4; ++dy)
+                        for (unsigned k = 0; k < 16; ++k)
+                            src[dy][k] = static_cast<uint8_t>(want(dy, 2 * k) | want(dy, 2 * k + 1) << 4);
+                    PutLine4(line, &src[0][0], sizeof src[0], ((y >> 2) & 1) != 0);
+                    const uint32_t base = g.pageTable[y * pw + x] & ~127u;
+                    for (unsigned dy = 0; good && dy < 4; ++dy)
+                        for (unsigned dx = 0; good && dx < 32; ++dx)
+                        {
+                            const uint32_t o = g.pageTable[(y + dy) * pw + x + dx];
+                            good             = o >= base && o < base + 128 &&
+                                   ((line[(o - base) >> 1] >> ((o & 1) * 4)) & 15) == want(dy, dx);
+                        }
+                }
+        return good;
+    }();
+    return ok && f.pageTable == FormatOf(0x14).pageTable;
+}
+
+// GroupRows for 4-bit pixels, rows starting on whole bytes (an even width
+// and start).
+unsigned GroupRows4(Transfer& t, const Format& f, const uint8_t* data, unsigned bytes)
+{
+    const uint32_t pwMask = (1u << f.pageWShift) - 1, phMask = (1u << f.pageHShift) - 1;
+    const uint32_t perPage = UnitsPerPage(Store::Bits4), rowUnits = PageColumns(f, t.bw) * perPage;
+    const uint32_t base = t.bp * UnitsPerBlock(Store::Bits4), mask = UnitMask(Store::Bits4);
+    const size_t   stride = t.w / 2;
+    uint8_t* const m      = Mem();
+    unsigned       i      = 0;
+    while (t.dir == 0 && t.x == 0 && t.y + 4 <= t.h && bytes - i >= 4 * stride && ((t.sy + t.y) & 3) == 0)
+    {
+        const uint32_t  y     = (t.sy + t.y) & 2047;
+        const uint32_t  row   = base + (y >> f.pageHShift) * rowUnits;
+        const uint32_t* table = f.pageTable + ((y & phMask) << f.pageWShift);
+        const bool      odd   = ((y >> 2) & 1) != 0;
+        const uint8_t*  src   = data + i;
+        const auto      at    = [&](uint32_t x, unsigned dy)
+        { return (row + (x >> f.pageWShift) * perPage + table[(dy << f.pageWShift) + (x & pwMask)]) & mask; };
+        const auto one = [&](uint32_t x, unsigned k)
+        {
+            for (unsigned dy = 0; dy < 4; ++dy)
+                WriteUnit(Store::Bits4, at(x, dy), (src[dy * stride + k / 2] >> ((k & 1) * 4)) & 15);
+        };
+        uint32_t x = t.sx & 2047;
+        unsigned k = 0;
+        for (; k < t.w && (x & 31) != 0; ++k, x = (x + 1) & 2047)
+            one(x, k);
+        for (; k + 32 <= t.w; k += 32, x = (x + 32) & 2047)
+            PutLine4(m + ((at(x, 0) & ~127u) >> 1), src + k / 2, stride, odd);
+        for (; k < t.w; ++k, x = (x + 1) & 2047)
+            one(x, k);
+        i += 4 * static_cast<unsigned>(stride);
+        t.y += 4;
+        if (t.y >= t.h)
+            t.dir = 3;
+    }
+    return i;
+}
+
 // Stores whole pixels of the stream a row at a time, the row's page
 // addressing worked out once; the bytes used. A pixel split across calls
 // is left to the caller's carry.
@@ -136,9 +411,21 @@ template <Store kStore> unsigned WholeUnitsAs(Transfer& t, const Format& f, cons
     uint8_t* const     m       = Mem();
     const bool         drawing = HOST_GsDrawing();
     const bool         lined   = kStore == Store::Bits32 && Lined32(f);
-    unsigned           i       = 0;
+    constexpr bool     kLines  = kStore == Store::Bits32 || kStore == Store::Bits16 || kStore == Store::Bits8;
+    bool               grouped = false;
+    if constexpr (kLines)
+        grouped = drawing && Grouped<kStore>(f);
+    unsigned i = 0;
     while (t.dir == 0 && bytes - i >= size)
     {
+        if constexpr (kLines)
+            if (grouped && t.x == 0)
+            {
+                const unsigned used = GroupRows<kStore>(t, f, data + i, bytes - i);
+                i += used;
+                if (used)
+                    continue;
+            }
         const uint32_t  y     = (t.sy + t.y) & 2047;
         const uint32_t  row   = base + (y >> f.pageHShift) * rowUnits;
         const uint32_t* table = f.pageTable + ((y & phMask) << f.pageWShift);
@@ -290,11 +577,25 @@ void WriteImage(const uint8_t* data, unsigned bytes)
     };
     if (bits == 4)
     {
-        for (unsigned i = 0; i < bytes && t.dir == 0; ++i)
+        // Groups of four rows where they start on whole bytes, the rest of
+        // a row (or of the data) a pixel at a time.
+        const bool grouped = t.w % 2 == 0 && t.sx % 2 == 0 && Grouped4(f);
+        unsigned   i       = 0;
+        while (i < bytes && t.dir == 0)
         {
-            put(data[i] & 15);
-            if (t.dir == 0)
-                put(data[i] >> 4);
+            if (grouped && t.x == 0)
+            {
+                const unsigned used = GroupRows4(t, f, data + i, bytes - i);
+                i += used;
+                if (used)
+                    continue;
+            }
+            do
+            {
+                put(data[i] & 15);
+                if (t.dir == 0)
+                    put(data[i] >> 4);
+            } while (++i < bytes && t.dir == 0 && t.x != 0);
         }
         return;
     }
