@@ -356,6 +356,10 @@ struct Queue : Job
     Work     prologue[kPrologueWorks] = {};
     unsigned works = 0, preParts = 0;
     int64_t  preCost = 0; // texels decoded
+    // Bytes the prologue reads. Not in reach: the queue's primitives and
+    // those of the queue after it are drawn after the prologue, whatever
+    // they write.
+    uint32_t preStart = 0, preEnd = 0;
 
     Queue()
     {
@@ -455,6 +459,8 @@ struct Queue : Job
         works      = 0;
         preParts   = 0;
         preCost    = 0;
+        preStart   = 0;
+        preEnd     = 0;
     }
     void DrawStrip(unsigned st, Scratch& w) const
     {
@@ -886,10 +892,11 @@ void Submit()
     // writes) or touch bytes wholly apart (the inset view's buffer beside
     // the scene's): a strip then waits for the same-numbered strip before.
     // At most two queues are on the workers: the older one is drawn first
-    // (the calling thread helps when it is not done yet).
+    // (the calling thread helps when it is not done yet). A queue with a
+    // prologue follows any: all of it waits for the one before.
     RetirePrev();
     Queue* before = g_busy;
-    if (before && !before->Fits(q.setups[0], q.reach) && !before->reach.Apart(q.reach))
+    if (before && !q.works && !before->Fits(q.setups[0], q.reach) && !before->reach.Apart(q.reach))
     {
         Finish();
         before = nullptr;
@@ -1147,7 +1154,11 @@ bool QueuedWrites(uint32_t start, uint32_t end)
 
 bool QueuedReads(uint32_t start, uint32_t end)
 {
-    const auto reads = [&](const Queue* q) { return Waiting(q) && Overlap(start, end, q->reach.rs, q->reach.re); };
+    const auto reads = [&](const Queue* q)
+    {
+        return Waiting(q) &&
+               (Overlap(start, end, q->reach.rs, q->reach.re) || Overlap(start, end, q->preStart, q->preEnd));
+    };
     return reads(g_fill) || reads(g_busy) || reads(g_prev);
 }
 
@@ -1176,12 +1187,9 @@ uint32_t QueueWork(unsigned parts, int64_t cost, void (*fn)(void* ctx, unsigned 
     q.prologue[q.works++] = {fn, ctx, parts};
     q.preParts += parts;
     q.preCost += cost;
-    // Read from memory when the threads come to it: primitives writing the
-    // bytes do not join the queue, and uploads wait for it.
-    Reach r;
-    r.ts = r.rs = start;
-    r.te = r.re = end;
-    q.reach.Add(r);
+    // Read from memory when the threads come to it: uploads wait for it.
+    q.preStart = q.preStart == q.preEnd ? start : std::min(q.preStart, start);
+    q.preEnd   = std::max(q.preEnd, end);
     return q.seq;
 }
 
