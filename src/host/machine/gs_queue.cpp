@@ -197,7 +197,7 @@ bool Bandable(const Setup& d, int x1, int y0, int y1, Reach& r, bool inPlace)
 // and before its primitives (textures they sample, decoded once the
 // primitives writing them are drawn), in up to kPrologueParts parts.
 constexpr unsigned kQueueMax = 4096, kSetupsMax = 256, kStrips = 2048 / kStripRows, kVertsMax = kQueueMax * 3;
-constexpr unsigned kPrologueParts = 64, kPrologueWorks = 8;
+constexpr unsigned kPrologueParts = 96, kPrologueWorks = 16;
 static_assert(std::is_trivially_copyable_v<Setup>);
 static_assert(kVertsMax <= 65536 && kSetupsMax <= 256 && kStrips + kPrologueParts <= kPartsMax);
 
@@ -1179,9 +1179,9 @@ uint32_t QueueWork(unsigned parts, int64_t cost, void (*fn)(void* ctx, unsigned 
     if (f.Busy() &&
         (f.seq <= mark || Overlap(start, end, f.reach.fs, f.reach.fe) || Overlap(start, end, f.reach.zs, f.reach.ze)))
         Submit();
+    if (g_fill->works == kPrologueWorks || g_fill->preParts + parts > kPrologueParts)
+        Submit();
     Queue& q = *g_fill;
-    if (q.works == kPrologueWorks || q.preParts + parts > kPrologueParts)
-        return 0;
     if (!q.Busy())
         q.seq = ++g_queueSeq;
     q.prologue[q.works++] = {fn, ctx, parts};

@@ -406,7 +406,7 @@ struct Deferred
     unsigned                parts = 0;
     uint32_t                mark  = 0;
 };
-constexpr unsigned kDeferredMax = 16;
+constexpr unsigned kDeferredMax = 64;
 Deferred           g_deferred[kDeferredMax];
 
 void RunDeferred(void* ctx, unsigned part)
@@ -456,9 +456,11 @@ bool DeferRects(CachedLevel& e, const Texture& t, const TexLevel& l, int64_t tex
 
 // Decodes g_rects. When queued primitives must be drawn first (`wait`: they
 // write the texture, or those queued up to `mark` read the texels about to
-// change), or there are many texels, the drawing threads do it in order
-// among the queues, and the calling thread goes on. Otherwise here, or
-// shared among the threads when nothing is queued.
+// change), the drawing threads do it in order among the queues, and the
+// calling thread goes on. Otherwise at once, here or shared among the
+// threads: handed over, the decode would hold up the next upload into the
+// texture's pages (the sample sends its textures one after another into
+// one place).
 void DecodeRects(CachedLevel& e, const Texture& t, const TexLevel& l, bool wait, uint32_t mark)
 {
     int64_t texels = 0;
@@ -466,7 +468,7 @@ void DecodeRects(CachedLevel& e, const Texture& t, const TexLevel& l, bool wait,
         texels += static_cast<int64_t>(r.u1 - r.u0) * (r.v1 - r.v0);
     if (!texels)
         return;
-    if ((wait || texels >= kSharedTexels) && HOST_GsThreads() > 1 && DeferRects(e, t, l, texels, mark))
+    if (wait && HOST_GsThreads() > 1 && DeferRects(e, t, l, texels, mark))
         return;
     if (wait)
         FlushDrawing();
