@@ -190,9 +190,10 @@ bool Bandable(const Setup& d, int x1, int y0, int y1, Reach& r, bool inPlace)
 // drawn in order and a slow thread holds up no more than one strip.
 // Three queues take turns: the calling thread fills one while the workers
 // draw the other two, and it draws with them only when a fourth would be
-// needed. Anything else that reads or writes local memory waits for all.
-// A frame's worth of small triangles fits; primitives drawn with the same
-// registers share one set-up.
+// needed. Anything else that reads or writes local memory waits for all,
+// but for a texture decode that must follow queued draws: that goes ahead
+// of the queue being filled, as its prologue. A frame's worth of small
+// triangles fits; primitives drawn with the same registers share one set-up.
 // A queue's prologue: work done on the threads after the queues before it
 // and before its primitives (textures they sample, decoded once the
 // primitives writing them are drawn), in up to kPrologueParts parts.
