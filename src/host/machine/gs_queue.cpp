@@ -274,7 +274,7 @@ struct Job
     {
         if (taken[k].load(std::memory_order_relaxed))
             return true;
-        if (turn && !Ready(k))
+        if (turn && !Due(k))
             return false;
         if (taken[k].exchange(1, std::memory_order_acquire))
             return true;
@@ -315,7 +315,7 @@ struct Job
     }
     // Whether part k's earlier work is done. The link to the job before is
     // read afresh each time: once cleared, that job may be filled again.
-    bool Ready(unsigned k) const
+    bool Due(unsigned k) const
     {
         const Job* b = before.load(std::memory_order_acquire);
         if (slot[k] >= kStrips)
