@@ -237,9 +237,9 @@ struct Job
     // When set: part k waits until turn[slot[k]] reaches ticket[k] (earlier
     // work on its rows is drawn) and moves it on when drawn. A part whose
     // slot is kStrips or above is the job's prologue instead (a texture
-    // decoded for its primitives): it waits until the job before is done,
-    // and the others wait for every prologue part, their job's and the
-    // one's before (whose decoded texels they may read too).
+    // decoded for its primitives): it waits until the job before is done
+    // when `preAfter`, and the others wait for every prologue part, their
+    // job's and the one's before (whose decoded texels they may read too).
     std::atomic<uint32_t>* turn = nullptr;
     const uint8_t*         slot = nullptr;
     // The job handed over before this one and still drawn: workers taking
@@ -252,6 +252,7 @@ struct Job
     alignas(64) std::atomic<unsigned> left{0};
     alignas(64) std::atomic<unsigned> users{0}; // workers still looking at it
     std::atomic<unsigned> preLeft{0};           // prologue parts not done
+    bool                  preAfter = false;
 
     // Shares the parts among `n` owners, by key.
     void Assign(unsigned n)
@@ -319,7 +320,7 @@ struct Job
     {
         const Job* b = before.load(std::memory_order_acquire);
         if (slot[k] >= kStrips)
-            return !b || b->Done();
+            return !preAfter || !b || b->Done();
         return !preLeft.load(std::memory_order_acquire) && !(b && b->preLeft.load(std::memory_order_acquire)) &&
                turn[slot[k]].load(std::memory_order_acquire) == ticket[k];
     }
@@ -353,6 +354,7 @@ struct Queue : Job
         void (*fn)(void* ctx, unsigned part);
         void*    ctx;
         unsigned parts;
+        uint32_t start, end, mark; // as QueueWork takes them
     };
     Work     prologue[kPrologueWorks] = {};
     unsigned works = 0, preParts = 0;
@@ -383,6 +385,19 @@ struct Queue : Job
     }
     // Whether it holds anything to draw or do.
     bool Busy() const { return count || works; }
+    // Whether the prologue must wait for queue b: b writes bytes it reads,
+    // or may read texels it changes.
+    bool PrologueAfter(const Queue& b) const
+    {
+        for (unsigned i = 0; i < works; ++i)
+        {
+            const Work& w = prologue[i];
+            if (b.seq <= w.mark || Overlap(w.start, w.end, b.reach.fs, b.reach.fe) ||
+                Overlap(w.start, w.end, b.reach.zs, b.reach.ze))
+                return true;
+        }
+        return false;
+    }
 
     bool Ready()
     {
@@ -838,15 +853,16 @@ void RunHere(unsigned parts, void (*fn)(void* ctx, unsigned part), void* ctx)
 }
 
 // Sends the filling queue to the workers, or draws it here when it is too
-// small for them; it is drawn after the one already on the workers.
-void Submit()
+// small for them (unless `hand`: drawing it here would first wait for the
+// others); it is drawn after the one already on the workers.
+void Submit(bool hand = false)
 {
     Queue& q = *g_fill;
     if (!q.Busy())
         return;
     const unsigned threads = Active(HOST_GsThreads());
     Pool*          pool    = nullptr;
-    if (threads > 1 && q.count && q.Worth(WorkersAwake(threads)))
+    if (threads > 1 && q.count && (hand || q.Worth(WorkersAwake(threads))))
         pool = ThePool(threads);
     if (!pool)
     {
@@ -894,14 +910,17 @@ void Submit()
     // the scene's): a strip then waits for the same-numbered strip before.
     // At most two queues are on the workers: the older one is drawn first
     // (the calling thread helps when it is not done yet). A queue with a
-    // prologue follows any: all of it waits for the one before.
+    // prologue follows any: all of it may wait for the one before, after
+    // which the prologue is done.
     RetirePrev();
-    Queue* before = g_busy;
-    if (before && !q.works && !before->Fits(q.setups[0], q.reach) && !before->reach.Apart(q.reach))
+    Queue*     before = g_busy;
+    const bool after  = before && !before->Fits(q.setups[0], q.reach) && !before->reach.Apart(q.reach);
+    if (after && !q.works)
     {
         Finish();
         before = nullptr;
     }
+    q.preAfter = before && (after || q.PrologueAfter(*before));
     q.before.store(before, std::memory_order_seq_cst);
     pool->Start(q, threads);
     g_prev = before;
@@ -1175,17 +1194,18 @@ uint32_t QueueWork(unsigned parts, int64_t cost, void (*fn)(void* ctx, unsigned 
     if (HOST_GsThreads() <= 1 || !parts || parts > kPrologueParts)
         return 0;
     // The filling queue's primitives come first when they may read what
-    // the work changes or write what it reads.
+    // the work changes or write what it reads. However small, they go to
+    // the threads: here they would wait for all the queues first.
     const Queue& f = *g_fill;
     if (f.Busy() &&
         (f.seq <= mark || Overlap(start, end, f.reach.fs, f.reach.fe) || Overlap(start, end, f.reach.zs, f.reach.ze)))
-        Submit();
+        Submit(true);
     if (g_fill->works == kPrologueWorks || g_fill->preParts + parts > kPrologueParts)
-        Submit();
+        Submit(true);
     Queue& q = *g_fill;
     if (!q.Busy())
         q.seq = ++g_queueSeq;
-    q.prologue[q.works++] = {fn, ctx, parts};
+    q.prologue[q.works++] = {fn, ctx, parts, start, end, mark};
     q.preParts += parts;
     q.preCost += cost;
     // Read from memory when the threads come to it: uploads wait for it.
