@@ -92,7 +92,8 @@ extern bool     g_scalarReference;
 extern unsigned g_vectorLevel; // 0: SSE2, 1: AVX2 too
 // Drawing (gs_queue.cpp). Primitives may wait in a queue for the drawing
 // threads: FlushDrawing draws them, and must come before anything else reads
-// or writes local memory or changes a decoded texture or the resolved CLUT.
+// or writes local memory or changes a decoded texture or the resolved CLUT
+// (but for work QueueWork puts in order among the queues).
 void DrawPrimitive(const Vertex* v, unsigned type, uint64_t attrs);
 void FlushDrawing();
 // The number of the queue the last queued primitive went into;
