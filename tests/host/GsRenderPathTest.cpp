@@ -1313,3 +1313,129 @@ TEST(GsRenderPath, TexturesSentBetweenQueuedDrawsMatchTheScalarReference)
     }
     ExpectThreadedRunsMatch(s, 97, {2u, 3u, 8u}, 2);
 }
+
+// Each threaded run follows a one-thread run from another start, whose
+// texels would show where a band or tile was left undecoded, or decoded
+// before the sprites writing it were drawn.
+void ExpectReadBackMatches(const Stream& s, unsigned seed)
+{
+    const auto want = Draw(s, seed, true, 1);
+    for (unsigned n : {1u, 2u, 3u, 8u})
+    {
+        Draw(s, seed + 1, false, 1);
+        EXPECT_EQ(FirstDifference(want, Draw(s, seed, false, n)), want.size()) << n << " threads";
+    }
+}
+
+// Queued, blended, textured sprites over the frame at page fbp, in rows
+// y0 to y0 + 240, the texture at block 240 * 32.
+void AddScene(Stream& s, unsigned fbp, unsigned count, double y0, unsigned shade)
+{
+    s.emplace_back(GS_FRAME_1, Frame(fbp, 4, GS_PSMCT32));
+    s.emplace_back(GS_TEX0_1, Tex0(240 * 32, 4, GS_PSMCT32, 8, 8, 1, 0));
+    for (unsigned i = 0; i < count; ++i)
+    {
+        s.emplace_back(GS_PRIM, kPrimSprite | kTme | kAbe | kFst);
+        s.emplace_back(GS_RGBAQ, Rgbaq(40 + i * 9, 200 - i * 5, shade, 128));
+        s.emplace_back(GS_UV, Uv(i * 3 + 0.5, 0.5));
+        s.emplace_back(GS_XYZ2, Xyz((i * 23) % 120, y0 + (i * 37) % 180));
+        s.emplace_back(GS_UV, Uv(i * 3 + 150.5, 180.5));
+        s.emplace_back(GS_XYZ2, Xyz((i * 23) % 120 + 136, y0 + (i * 37) % 180 + 60));
+    }
+}
+
+// The frame at block `tbp` as a scaled texture (so decoded, not read in
+// place) over pixels [x, x + w) x [y, y + h) of the frame at page fbp.
+void AddReadBack(Stream& s, unsigned fbp, unsigned tbp, unsigned psm, double x, double y, double w, double h)
+{
+    s.emplace_back(GS_FRAME_1, Frame(fbp, 4, GS_PSMCT32));
+    s.emplace_back(GS_TEX0_1, Tex0(tbp, 4, psm, 8, 8, 1, 0));
+    s.emplace_back(GS_PRIM, kPrimSprite | kTme | kAbe | kFst);
+    s.emplace_back(GS_RGBAQ, Rgbaq(128, 128, 128, 128));
+    s.emplace_back(GS_UV, Uv(x * 0.9 + 1.25, y * 0.9 + 2.5));
+    s.emplace_back(GS_XYZ2, Xyz(x, y));
+    s.emplace_back(GS_UV, Uv((x + w) * 0.9 + 1.25, (y + h) * 0.9 + 2.5));
+    s.emplace_back(GS_XYZ2, Xyz(x + w, y + h));
+}
+
+Stream ReadBackStart()
+{
+    Stream s = OverlapStart();
+    s.emplace_back(GS_TEX1_1, (1 << 5) | (1 << 6)); // bilinear
+    s.emplace_back(GS_ALPHA_1, Alpha(0, 1, 2, 1, 0));
+    return s;
+}
+
+// A frame drawn by queued sprites, then read back as a texture by the
+// next queue, whose decode the drawing threads do once the sprites are
+// drawn; more is queued after it: sprites over the frame it reads (which
+// must wait for the decode), over the frame it writes and over a third,
+// then a second pass reads the frame again. Tile by tile (a page-aligned
+// base) and whole, in 32- and 16-bit layouts, large and small textures.
+TEST(GsRenderPath, FramesReadBackByTheNextQueueMatchTheScalarReference)
+{
+    for (const unsigned psm : {GS_PSMCT32, GS_PSMCT16})
+        for (const unsigned offset : {0u, 8u})
+        {
+            SCOPED_TRACE(psm);
+            SCOPED_TRACE(offset);
+            Stream s = ReadBackStart();
+            AddScene(s, 0, 24, 0, 90);
+            AddReadBack(s, 128, offset, psm, 0, 0, 256, 256);
+            AddScene(s, 0, 12, 20, 200);
+            AddScene(s, 128, 12, 200, 30);
+            AddScene(s, 192, 12, 0, 60);
+            AddReadBack(s, 192, offset, psm, 16, 100, 200, 120);
+            // A small texture: one part, decoded in order all the same.
+            AddScene(s, 0, 6, 0, 150);
+            s.emplace_back(GS_TEX0_1, Tex0(offset, 4, psm, 5, 5, 1, 0));
+            AddTexelSprite(s, kPrimSprite | kTme | kFst | kAbe, 0, 300, 120, 100, 0, 0);
+            AddScene(s, 0, 6, 40, 10);
+            ExpectReadBackMatches(s, 51);
+        }
+}
+
+// The frame read back, then drawn over while that decode still waits on
+// the threads, and read back again: the second decode goes elsewhere, after
+// the drawing over it, and the first pass keeps reading the first one.
+// Four rounds, the frame's bytes at a page-aligned base and past it.
+TEST(GsRenderPath, TexturesDrawnIntoWhileAnOlderDecodeIsQueuedMatchTheScalarReference)
+{
+    for (const unsigned offset : {0u, 8u})
+    {
+        SCOPED_TRACE(offset);
+        Stream s = ReadBackStart();
+        AddScene(s, 0, 20, 0, 90);
+        for (unsigned round = 0; round < 4; ++round)
+        {
+            AddReadBack(s, 128, offset, GS_PSMCT32, 0, round * 60, 256, 120);
+            AddScene(s, 0, 8, round * 40, 60 * round);
+        }
+        AddReadBack(s, 128, offset, GS_PSMCT32, 0, 300, 256, 200);
+        ExpectReadBackMatches(s, 61);
+    }
+}
+
+// A full-screen pass over the frame in strips of 32 columns, as a level's
+// effects draw it: each strip's tiles are decoded as it needs them, by the
+// drawing threads after the sprites writing them. Between strips a sprite
+// draws over columns the later strips read, and others over those read.
+TEST(GsRenderPath, TilesDecodedStripByStripMatchTheScalarReference)
+{
+    for (const unsigned psm : {GS_PSMCT32, GS_PSMCT16})
+    {
+        SCOPED_TRACE(psm);
+        Stream s = ReadBackStart();
+        AddScene(s, 0, 24, 0, 90);
+        for (unsigned k = 0; k < 8; ++k)
+        {
+            AddReadBack(s, 128, 0, psm, 32 * k, 0, 32, 256);
+            s.emplace_back(GS_FRAME_1, Frame(0, 4, psm));
+            s.emplace_back(GS_PRIM, kPrimSprite | kAbe);
+            s.emplace_back(GS_RGBAQ, Rgbaq(30 * k, 255 - 30 * k, 77, 100));
+            s.emplace_back(GS_XYZ2, Xyz(k % 2 ? 32 * k : 256 - 32 * k, 40 + 20 * k));
+            s.emplace_back(GS_XYZ2, Xyz(k % 2 ? 32 * k + 64 : 256 - 32 * k + 24, 90 + 20 * k));
+        }
+        ExpectReadBackMatches(s, 71);
+    }
+}

@@ -208,12 +208,17 @@ bool Bandable(const Setup& d, int x1, int y0, int y1, Reach& r, bool inPlace)
 // drawn in order and a slow thread holds up no more than one strip.
 // Three queues take turns: the calling thread fills one while the workers
 // draw the other two, and it draws with them only when a fourth would be
-// needed. Anything else that reads or writes local memory waits for all.
-// A frame's worth of small triangles fits; primitives drawn with the same
-// registers share one set-up.
+// needed. Anything else that reads or writes local memory waits for all,
+// but for a texture decode that must follow queued draws: that goes ahead
+// of the queue being filled, as its prologue. A frame's worth of small
+// triangles fits; primitives drawn with the same registers share one set-up.
+// A queue's prologue: work done on the threads after the queues before it
+// and before its primitives (textures they sample, decoded once the
+// primitives writing them are drawn), in up to kPrologueParts parts.
 constexpr unsigned kQueueMax = 4096, kSetupsMax = 256, kStrips = 2048 / kStripRows, kVertsMax = kQueueMax * 3;
+constexpr unsigned kPrologueParts = 96, kPrologueWorks = 16;
 static_assert(std::is_trivially_copyable_v<Setup>);
-static_assert(kVertsMax <= 65536 && kSetupsMax <= 256 && kStrips <= kPartsMax);
+static_assert(kVertsMax <= 65536 && kSetupsMax <= 256 && kStrips + kPrologueParts <= kPartsMax);
 
 // Whether PREFETCHW may be used: the queues' memory was last read by the
 // workers, and asking for it ahead hides the wait for their copies to go.
@@ -248,7 +253,11 @@ struct Job
     unsigned owners                                 = 0;
     uint8_t  from[kMaxThreads + 1]                  = {}; // owner w's run: parts from[w - 1] .. from[w] - 1
     // When set: part k waits until turn[slot[k]] reaches ticket[k] (earlier
-    // work on its rows is drawn) and moves it on when drawn.
+    // work on its rows is drawn) and moves it on when drawn. A part whose
+    // slot is kStrips or above is the job's prologue instead (a texture
+    // decoded for its primitives): it waits until the job before is done
+    // when `preAfter`, and the others wait for every prologue part, their
+    // job's and the one's before (whose decoded texels they may read too).
     std::atomic<uint32_t>* turn = nullptr;
     const uint8_t*         slot = nullptr;
     // The job handed over before this one and still drawn: workers taking
@@ -260,6 +269,8 @@ struct Job
     alignas(64) std::atomic<uint8_t> taken[kPartsMax];
     alignas(64) std::atomic<unsigned> left{0};
     alignas(64) std::atomic<unsigned> users{0}; // workers still looking at it
+    std::atomic<unsigned> preLeft{0};           // prologue parts not done
+    bool                  preAfter = false;
 
     // Shares the parts among `n` owners, by key.
     void Assign(unsigned n)
@@ -282,12 +293,14 @@ struct Job
     {
         if (taken[k].load(std::memory_order_relaxed))
             return true;
-        if (turn && turn[slot[k]].load(std::memory_order_acquire) != ticket[k])
+        if (turn && !Due(k))
             return false;
         if (taken[k].exchange(1, std::memory_order_acquire))
             return true;
         work(*this, k, w);
-        if (turn)
+        if (turn && slot[k] >= kStrips)
+            preLeft.fetch_sub(1, std::memory_order_acq_rel);
+        else if (turn)
             turn[slot[k]].store(ticket[k] + 1, std::memory_order_release);
         left.fetch_sub(1, std::memory_order_acq_rel);
         return true;
@@ -319,6 +332,16 @@ struct Job
                 sched_yield(); // the strip waited for is on a thread not running
         }
     }
+    // Whether part k's earlier work is done. The link to the job before is
+    // read afresh each time: once cleared, that job may be filled again.
+    bool Due(unsigned k) const
+    {
+        const Job* b = before.load(std::memory_order_acquire);
+        if (slot[k] >= kStrips)
+            return !preAfter || !b || b->Done();
+        return !preLeft.load(std::memory_order_acquire) && !(b && b->preLeft.load(std::memory_order_acquire)) &&
+               turn[slot[k]].load(std::memory_order_acquire) == ticket[k];
+    }
     bool Done() const { return left.load(std::memory_order_acquire) == 0; }
     bool Unused() const { return users.load(std::memory_order_acquire) == 0; }
 };
@@ -340,16 +363,58 @@ struct Queue : Job
     uint16_t* bin[kStrips]      = {};
     unsigned  binCount[kStrips] = {}, binCap[kStrips] = {};
 
-    // While drawn: the strips holding primitives, one part each.
-    uint8_t strips[kStrips] = {};
+    // While drawn: the strips holding primitives, one part each, and the
+    // prologue's parts (kStrips + their number).
+    uint8_t strips[kPartsMax] = {};
+
+    struct Work
+    {
+        void (*fn)(void* ctx, unsigned part);
+        void*    ctx;
+        unsigned parts;
+        uint32_t start, end, mark; // as QueueWork takes them
+    };
+    Work     prologue[kPrologueWorks] = {};
+    unsigned works = 0, preParts = 0;
+    int64_t  preCost = 0; // texels decoded
+    // Bytes the prologue reads. Not in reach: the queue's primitives and
+    // those of the queue after it are drawn after the prologue, whatever
+    // they write.
+    uint32_t preStart = 0, preEnd = 0;
 
     Queue()
     {
         work = [](Job& j, unsigned part, Scratch& w)
         {
-            const Queue& q = static_cast<const Queue&>(j);
-            q.DrawStrip(q.strips[part], w);
+            const Queue&   q = static_cast<const Queue&>(j);
+            const unsigned s = q.strips[part];
+            if (s >= kStrips)
+                q.RunPrologue(s - kStrips);
+            else
+                q.DrawStrip(s, w);
         };
+    }
+
+    void RunPrologue(unsigned part) const
+    {
+        for (unsigned i = 0; i < works; part -= prologue[i++].parts)
+            if (part < prologue[i].parts)
+                return prologue[i].fn(prologue[i].ctx, part);
+    }
+    // Whether it holds anything to draw or do.
+    bool Busy() const { return count || works; }
+    // Whether the prologue must wait for queue b: b writes bytes it reads,
+    // or may read texels it changes.
+    bool PrologueAfter(const Queue& b) const
+    {
+        for (unsigned i = 0; i < works; ++i)
+        {
+            const Work& w = prologue[i];
+            if (b.seq <= w.mark || Overlap(w.start, w.end, b.reach.fs, b.reach.fe) ||
+                Overlap(w.start, w.end, b.reach.zs, b.reach.ze))
+                return true;
+        }
+        return false;
     }
 
     bool Ready()
@@ -372,10 +437,10 @@ struct Queue : Job
     // Whether the workers should draw it rather than the calling thread.
     bool Worth(bool awake) const
     {
-        return area + count * kPrimPixels >= (awake   ? kBandMinAwakeArea
-                                              : fills ? kBandMinFillArea
-                                                      : kBandMinArea) &&
-               (y1 - y0 >= kStripRows || count >= kManyPrims);
+        return area + count * kPrimPixels + preCost >= (awake   ? kBandMinAwakeArea
+                                                        : fills ? kBandMinFillArea
+                                                                : kBandMinArea) &&
+               (y1 - y0 >= kStripRows || count >= kManyPrims || preParts > 1);
     }
     bool Fits(const Setup& d, const Reach& r) const
     {
@@ -425,6 +490,11 @@ struct Queue : Job
         reach      = Reach{};
         area       = 0;
         fills      = true;
+        works      = 0;
+        preParts   = 0;
+        preCost    = 0;
+        preStart   = 0;
+        preEnd     = 0;
     }
     void DrawStrip(unsigned st, Scratch& w) const
     {
@@ -843,20 +913,64 @@ Pool* ThePool(unsigned threads)
     return g_pool->started + 1 >= 2 ? g_pool : nullptr;
 }
 
+// Work split for the threads outside drawing (the picture composer).
+struct Parts : Job
+{
+    void (*fn)(void* ctx, unsigned part) = nullptr;
+    void* ctx                            = nullptr;
+
+    Parts()
+    {
+        work = [](Job& j, unsigned part, Scratch&)
+        {
+            const Parts& p = static_cast<const Parts&>(j);
+            p.fn(p.ctx, part);
+        };
+    }
+} g_parts;
+
+// Runs fn(ctx, part) for every part below `parts`, on the drawing threads
+// too when there are several; nothing may be on them.
+void RunHere(unsigned parts, void (*fn)(void* ctx, unsigned part), void* ctx)
+{
+    const unsigned threads = Active(HOST_GsThreads());
+    Pool*          pool    = threads > 1 && parts > 1 && parts <= kPartsMax ? ThePool(threads) : nullptr;
+    if (!pool)
+    {
+        for (unsigned i = 0; i < parts; ++i)
+            fn(ctx, i);
+        return;
+    }
+    Parts& p = g_parts;
+    WaitUntil([&] { return p.Unused(); });
+    p.fn    = fn;
+    p.ctx   = ctx;
+    p.parts = parts;
+    p.span  = parts;
+    for (unsigned i = 0; i < parts; ++i)
+        p.key[i] = static_cast<uint8_t>(i);
+    pool->Start(p, threads);
+    pool->Finish(p);
+}
+
 // Sends the filling queue to the workers, or draws it here when it is too
-// small for them; it is drawn after the one already on the workers.
-void Submit()
+// small for them (unless `hand`: drawing it here would first wait for the
+// others); it is drawn after the one already on the workers.
+void Submit(bool hand = false)
 {
     Queue& q = *g_fill;
-    if (!q.count)
+    if (!q.Busy())
         return;
     const unsigned threads = Active(HOST_GsThreads());
     Pool*          pool    = nullptr;
-    if (threads > 1 && q.Worth(WorkersAwake(threads)))
+    if (threads > 1 && q.count && (hand || q.Worth(WorkersAwake(threads))))
         pool = ThePool(threads);
     if (!pool)
     {
         Finish();
+        if (q.works)
+            RunHere(
+                q.preParts, [](void* ctx, unsigned part) { static_cast<const Queue*>(ctx)->RunPrologue(part); }, &q);
         q.DrawAll(g_scratch);
         q.Clear();
         return;
@@ -867,13 +981,27 @@ void Submit()
     const int    pair = std::min(d.scy0, q.y0) >> (kStripShift + 1);
     q.span            = static_cast<unsigned>((std::max(d.scy1, q.y1) >> (kStripShift + 1)) - pair + 1);
     q.parts           = 0;
+    // The prologue's parts are spread over the runs, in order of key.
+    const unsigned pre         = q.preParts;
+    unsigned       p           = 0;
+    const auto     addPrologue = [&](unsigned key)
+    {
+        for (; p < pre && p * q.span / pre <= key; ++p)
+        {
+            q.key[q.parts]      = static_cast<uint8_t>(p * q.span / pre);
+            q.strips[q.parts++] = static_cast<uint8_t>(kStrips + p);
+        }
+    };
     for (int st = q.y0 >> kStripShift; st <= q.y1 >> kStripShift; ++st)
         if (q.binCount[st])
         {
+            addPrologue(static_cast<unsigned>((st >> 1) - pair));
             q.key[q.parts]      = static_cast<uint8_t>((st >> 1) - pair);
             q.ticket[q.parts]   = g_stripQueued[st]++;
             q.strips[q.parts++] = static_cast<uint8_t>(st);
         }
+    addPrologue(q.span);
+    q.preLeft.store(pre, std::memory_order_relaxed);
     q.turn = g_stripDrawn;
     q.slot = q.strips;
     // Workers done with the queue before start this one at once, on strips
@@ -882,14 +1010,18 @@ void Submit()
     // writes) or touch bytes wholly apart (the inset view's buffer beside
     // the scene's): a strip then waits for the same-numbered strip before.
     // At most two queues are on the workers: the older one is drawn first
-    // (the calling thread helps when it is not done yet).
+    // (the calling thread helps when it is not done yet). A queue with a
+    // prologue follows any: all of it may wait for the one before, after
+    // which the prologue is done.
     RetirePrev();
-    Queue* before = g_busy;
-    if (before && !before->Fits(q.setups[0], q.reach) && !before->reach.Apart(q.reach))
+    Queue*     before = g_busy;
+    const bool after  = before && !before->Fits(q.setups[0], q.reach) && !before->reach.Apart(q.reach);
+    if (after && !q.works)
     {
         Finish();
         before = nullptr;
     }
+    q.preAfter = before && (after || q.PrologueAfter(*before));
     q.before.store(before, std::memory_order_seq_cst);
     pool->Start(q, threads);
     g_prev = before;
@@ -911,22 +1043,6 @@ void Flush()
     Finish();
 }
 
-// Work split for the threads outside drawing (the picture composer).
-struct Parts : Job
-{
-    void (*fn)(void* ctx, unsigned part) = nullptr;
-    void* ctx                            = nullptr;
-
-    Parts()
-    {
-        work = [](Job& j, unsigned part, Scratch&)
-        {
-            const Parts& p = static_cast<const Parts&>(j);
-            p.fn(p.ctx, part);
-        };
-    }
-} g_parts;
-
 // Queues a triangle or sprite; false when it must be drawn now. `serial`
 // names the prepared set-up d was copied from.
 bool Enqueue(const Setup& d, uint32_t serial, const Reach& r, const Vertex* v, unsigned type, int y0, int y1,
@@ -943,7 +1059,7 @@ bool Enqueue(const Setup& d, uint32_t serial, const Reach& r, const Vertex* v, u
             return false;
     }
     Queue& q = *g_fill;
-    if (!q.count)
+    if (!q.Busy())
         q.seq = ++g_queueSeq;
     g_queueMark = q.seq;
     if (!q.setupCount || !same(q))
@@ -1134,7 +1250,7 @@ namespace
 {
 // Whether a queue may still draw: the one filling, or one on the workers
 // with strips left (the threads' writes to a drawn one are seen here).
-bool Waiting(const Queue* q) { return q && q->count && (q == g_fill || !q->Done()); }
+bool Waiting(const Queue* q) { return q && q->Busy() && (q == g_fill || !q->Done()); }
 } // namespace
 
 // A slot taken by queue `mark` is free once that queue and those before
@@ -1143,7 +1259,7 @@ bool QueuedSince(uint32_t mark)
 {
     // Asked several times a primitive: the numbers first, the workers'
     // counters only for a queue old enough.
-    const auto reads = [&](const Queue* q) { return q && q->count && q->seq <= mark && (q == g_fill || !q->Done()); };
+    const auto reads = [&](const Queue* q) { return q && q->Busy() && q->seq <= mark && (q == g_fill || !q->Done()); };
     return reads(g_fill) || reads(g_busy) || reads(g_prev);
 }
 
@@ -1159,31 +1275,44 @@ bool QueuedWrites(uint32_t start, uint32_t end)
 
 bool QueuedReads(uint32_t start, uint32_t end)
 {
-    const auto reads = [&](const Queue* q) { return Waiting(q) && Overlap(start, end, q->reach.rs, q->reach.re); };
+    const auto reads = [&](const Queue* q)
+    {
+        return Waiting(q) &&
+               (Overlap(start, end, q->reach.rs, q->reach.re) || Overlap(start, end, q->preStart, q->preEnd));
+    };
     return reads(g_fill) || reads(g_busy) || reads(g_prev);
 }
 
 void RunParts(unsigned parts, void (*fn)(void* ctx, unsigned part), void* ctx)
 {
     Flush();
-    const unsigned threads = Active(HOST_GsThreads());
-    Pool*          pool    = threads > 1 && parts > 1 && parts <= kPartsMax ? ThePool(threads) : nullptr;
-    if (!pool)
-    {
-        for (unsigned i = 0; i < parts; ++i)
-            fn(ctx, i);
-        return;
-    }
-    Parts& p = g_parts;
-    WaitUntil([&] { return p.Unused(); });
-    p.fn    = fn;
-    p.ctx   = ctx;
-    p.parts = parts;
-    p.span  = parts;
-    for (unsigned i = 0; i < parts; ++i)
-        p.key[i] = static_cast<uint8_t>(i);
-    pool->Start(p, threads);
-    pool->Finish(p);
+    RunHere(parts, fn, ctx);
+}
+
+uint32_t QueueWork(unsigned parts, int64_t cost, void (*fn)(void* ctx, unsigned part), void* ctx, uint32_t start,
+                   uint32_t end, uint32_t mark)
+{
+    if (HOST_GsThreads() <= 1 || !parts || parts > kPrologueParts)
+        return 0;
+    // The filling queue's primitives come first when they may read what
+    // the work changes or write what it reads. However small, they go to
+    // the threads: here they would wait for all the queues first.
+    const Queue& f = *g_fill;
+    if (f.Busy() &&
+        (f.seq <= mark || Overlap(start, end, f.reach.fs, f.reach.fe) || Overlap(start, end, f.reach.zs, f.reach.ze)))
+        Submit(true);
+    if (g_fill->works == kPrologueWorks || g_fill->preParts + parts > kPrologueParts)
+        Submit(true);
+    Queue& q = *g_fill;
+    if (!q.Busy())
+        q.seq = ++g_queueSeq;
+    q.prologue[q.works++] = {fn, ctx, parts, start, end, mark};
+    q.preParts += parts;
+    q.preCost += cost;
+    // Read from memory when the threads come to it: uploads wait for it.
+    q.preStart = q.preStart == q.preEnd ? start : std::min(q.preStart, start);
+    q.preEnd   = std::max(q.preEnd, end);
+    return q.seq;
 }
 
 bool g_scalarReference = false;

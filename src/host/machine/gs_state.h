@@ -92,7 +92,8 @@ extern bool     g_scalarReference;
 extern unsigned g_vectorLevel; // 0: SSE2, 1: AVX2 too
 // Drawing (gs_queue.cpp). Primitives may wait in a queue for the drawing
 // threads: FlushDrawing draws them, and must come before anything else reads
-// or writes local memory or changes a decoded texture or the resolved CLUT.
+// or writes local memory or changes a decoded texture or the resolved CLUT
+// (but for work QueueWork puts in order among the queues).
 void DrawPrimitive(const Vertex* v, unsigned type, uint64_t attrs);
 void FlushDrawing();
 // The number of the queue the last queued primitive went into;
@@ -108,6 +109,15 @@ bool     QueuedReads(uint32_t start, uint32_t end);
 // `parts` on the drawing threads and this one, in any order; returns when
 // all are done.
 void RunParts(unsigned parts, void (*fn)(void* ctx, unsigned part), void* ctx);
+// Queues fn(ctx, part) for every part below `parts` (at most 96) to run on
+// the drawing threads once what was queued before is drawn, and before
+// anything queued after; it reads local memory bytes [start, end) and
+// costs about `cost` pixels. The filling queue goes first when it may read
+// what the work changes (queued since `mark`, as QueuedSince) or writes
+// those bytes. Returns the number to give QueuedSince for it, or 0 when it
+// cannot be queued (the caller flushes and does the work itself).
+uint32_t QueueWork(unsigned parts, int64_t cost, void (*fn)(void* ctx, unsigned part), void* ctx, uint32_t start,
+                   uint32_t end, uint32_t mark);
 
 // CLUT loads triggered by TEX0 / TEX2 (gs_texture.cpp).
 void LoadClut(uint64_t tex0);

@@ -33,6 +33,7 @@ struct CachedLevel
     uint32_t              pcs     = 1; // page columns of the level
     uint32_t              tilesX = 0, tilesY = 0;
     unsigned              tileWShift = 0, tileHShift = 0;
+    uint32_t              staleMark = 0; // QueueMark(): queued up to it may read tiles as before written
 
     // The groups of the level's pages that were written since gen.
     uint64_t StaleGroups() const
@@ -64,7 +65,8 @@ struct CachedLevel
                     if (h == 1)
                     {
                         ++missing;
-                        h = 2;
+                        h         = 2;
+                        staleMark = queued;
                     }
                 }
         }
@@ -373,24 +375,12 @@ host::vector<TexelRect> g_rects;
 
 // Decoding this many texels takes longer than waking the drawing threads.
 constexpr int64_t kSharedTexels = 32768;
+constexpr int     kBandRows = 16, kMaxBands = 32;
 
-// Decodes g_rects, on the drawing threads too when they hold many texels
-// and nothing is queued (the threads would draw the queues first): a frame
-// read back as a texture waits for the draws writing it, and then every
-// thread is free. Rectangles are cut into bands of rows to share them.
-void DecodeRects(CachedLevel& e, const Texture& t, const TexLevel& l)
+// Cuts g_rects into bands of rows, in order of rows, so that the bands of
+// one part lie together.
+void CutIntoBands()
 {
-    int64_t texels = 0;
-    for (const TexelRect& r : g_rects)
-        texels += static_cast<int64_t>(r.u1 - r.u0) * (r.v1 - r.v0);
-    if (texels < kSharedTexels || HOST_GsThreads() <= 1 || QueuedSince(~0u))
-    {
-        for (const TexelRect& r : g_rects)
-            DecodeRect(e, t, l, r.u0, r.v0, r.u1, r.v1);
-        g_rects.clear();
-        return;
-    }
-    constexpr int kBandRows = 16;
     for (size_t i = 0, n = g_rects.size(); i < n; ++i)
         while (g_rects[i].v1 - g_rects[i].v0 > kBandRows)
         {
@@ -399,6 +389,97 @@ void DecodeRects(CachedLevel& e, const Texture& t, const TexLevel& l)
             g_rects[i].v1  = band.v0;
             g_rects.push_back(band);
         }
+    std::sort(g_rects.begin(), g_rects.end(),
+              [](const TexelRect& a, const TexelRect& b) { return a.v0 != b.v0 ? a.v0 < b.v0 : a.u0 < b.u0; });
+}
+
+// A decode handed to the drawing threads: it runs once the queues writing
+// the texture are drawn. The slot's arrays keep their place until then (its
+// mark keeps them from growing), and the context is taken again once the
+// queue that runs it is drawn.
+struct Deferred
+{
+    CachedLevel*            e = nullptr;
+    Texture                 t{};
+    TexLevel                l{};
+    host::vector<TexelRect> rects;
+    unsigned                parts = 0;
+    uint32_t                mark  = 0;
+};
+constexpr unsigned kDeferredMax = 64;
+Deferred           g_deferred[kDeferredMax];
+
+void RunDeferred(void* ctx, unsigned part)
+{
+    const Deferred& d  = *static_cast<const Deferred*>(ctx);
+    const size_t    n  = d.rects.size();
+    const size_t    to = n * (part + 1) / d.parts;
+    for (size_t i = n * part / d.parts; i < to; ++i)
+    {
+        const TexelRect& r = d.rects[i];
+        DecodeRect(*d.e, d.t, d.l, r.u0, r.v0, r.u1, r.v1);
+    }
+}
+
+// Hands g_rects to the drawing threads; false when it cannot.
+bool DeferRects(CachedLevel& e, const Texture& t, const TexLevel& l, int64_t texels, uint32_t mark)
+{
+    Deferred* d = nullptr;
+    for (Deferred& c : g_deferred)
+        if (!c.e || !QueuedSince(c.mark))
+        {
+            d = &c;
+            break;
+        }
+    if (!d)
+        return false;
+    if (texels >= kSharedTexels)
+        CutIntoBands();
+    const unsigned parts =
+        texels >= kSharedTexels ? static_cast<unsigned>(std::min<size_t>(g_rects.size(), kMaxBands)) : 1;
+    d->e = &e;
+    d->t = t;
+    d->l = l;
+    d->rects.assign(g_rects.begin(), g_rects.end());
+    d->parts           = parts;
+    const uint32_t seq = QueueWork(parts, texels, &RunDeferred, d, e.first, e.last, mark);
+    if (!seq)
+    {
+        d->e = nullptr;
+        return false;
+    }
+    g_rects.clear();
+    d->mark  = seq;
+    e.queued = seq;
+    return true;
+}
+
+// Decodes g_rects. When queued primitives must be drawn first (`wait`: they
+// write the texture, or those queued up to `mark` read the texels about to
+// change), the drawing threads do it in order among the queues, and the
+// calling thread goes on. Otherwise at once, here or shared among the
+// threads: handed over, the decode would hold up the next upload into the
+// texture's pages (the sample sends its textures one after another into
+// one place).
+void DecodeRects(CachedLevel& e, const Texture& t, const TexLevel& l, bool wait, uint32_t mark)
+{
+    int64_t texels = 0;
+    for (const TexelRect& r : g_rects)
+        texels += static_cast<int64_t>(r.u1 - r.u0) * (r.v1 - r.v0);
+    if (!texels)
+        return;
+    if (wait && HOST_GsThreads() > 1 && DeferRects(e, t, l, texels, mark))
+        return;
+    if (wait)
+        FlushDrawing();
+    if (texels < kSharedTexels || HOST_GsThreads() <= 1 || QueuedSince(~0u))
+    {
+        for (const TexelRect& r : g_rects)
+            DecodeRect(e, t, l, r.u0, r.v0, r.u1, r.v1);
+        g_rects.clear();
+        return;
+    }
+    CutIntoBands();
     struct Work
     {
         CachedLevel&    e;
@@ -469,16 +550,21 @@ void Decode(CachedLevel& e, const Texture& t, const TexLevel& l, bool lazy)
     }
     e.first = first * kPageBytes;
     e.last  = (last + 1) * kPageBytes;
-    // Queued primitives may read the slot, or write the texture's pages.
-    if (inQueue || e.Overwritten())
+    // Queued primitives may read the slot's arrays: they move when they
+    // grow. Otherwise the decode is done in order among the queues, after
+    // those reading the old texels or writing the texture's pages (lazy
+    // tiles see to it as they are decoded).
+    const size_t n    = static_cast<size_t>(l.w) * static_cast<size_t>(l.h);
+    const bool   grow = t.indexed ? e.idx.size() < n + 16 : e.rgba.size() < n;
+    if (inQueue && grow)
         FlushDrawing();
-    e.gen = g_writeGen;
+    const bool wait = !lazy && (e.InQueue() || e.Overwritten());
+    e.gen           = g_writeGen;
     // The arrays only grow: filling a slot's megabytes with zeros each time
     // it takes another level cost more than decoding the texels it needs.
-    const size_t n = static_cast<size_t>(l.w) * static_cast<size_t>(l.h);
-    if (t.indexed && e.idx.size() < n + 16)
+    if (t.indexed && grow)
         e.idx.resize(n + 16); // runs of index bytes are read 16 at a time
-    else if (!t.indexed && e.rgba.size() < n)
+    else if (!t.indexed && grow)
         e.rgba.resize(n);
     e.lazy       = lazy;
     e.pcs        = pcs;
@@ -487,11 +573,14 @@ void Decode(CachedLevel& e, const Texture& t, const TexLevel& l, bool lazy)
     e.tilesX     = ((static_cast<uint32_t>(l.w) - 1) >> e.tileWShift) + 1;
     e.tilesY     = ((static_cast<uint32_t>(l.h) - 1) >> e.tileHShift) + 1;
     e.missing    = lazy ? e.tilesX * e.tilesY : 0;
-    e.have.assign(lazy ? e.missing : 0, 0);
+    // Tiles queued primitives may still read as they were count as written
+    // since: they are decoded after those primitives are drawn.
+    e.have.assign(lazy ? e.missing : 0, inQueue && !grow ? 2 : 0);
+    e.staleMark = e.queued;
     if (!lazy)
     {
         g_rects.push_back({0, 0, l.w, l.h});
-        DecodeRects(e, t, l);
+        DecodeRects(e, t, l, wait, e.queued);
     }
 }
 
@@ -500,10 +589,9 @@ void Decode(CachedLevel& e, const Texture& t, const TexLevel& l, bool lazy)
 // over in strips, like the frame drawn over itself, costs a strip each time.
 void Redecode(CachedLevel& e, const Texture& t, const TexLevel& l)
 {
-    if (e.InQueue() || e.Overwritten())
-        FlushDrawing();
-    const Format&  f   = *t.fmt;
-    const uint32_t pcs = ((static_cast<uint32_t>(l.w) - 1) >> f.pageWShift) + 1;
+    const bool     wait = e.InQueue() || e.Overwritten();
+    const Format&  f    = *t.fmt;
+    const uint32_t pcs  = ((static_cast<uint32_t>(l.w) - 1) >> f.pageWShift) + 1;
     for (size_t k = 0; k < e.pages.size(); ++k)
     {
         const uint32_t p = e.pages[k];
@@ -513,7 +601,7 @@ void Redecode(CachedLevel& e, const Texture& t, const TexLevel& l)
         const int u1 = std::min(l.w, u0 + (1 << f.pageWShift)), v1 = std::min(l.h, v0 + (1 << f.pageHShift));
         g_rects.push_back({u0, v0, u1, v1});
     }
-    DecodeRects(e, t, l);
+    DecodeRects(e, t, l, wait, e.queued);
     e.gen = g_writeGen;
 }
 
@@ -523,8 +611,9 @@ void DecodeTiles(CachedLevel& e, const Texture& t, const TexLevel& l, uint32_t x
                  uint32_t y1)
 {
     // Tiles never decoded are read by no queued primitive; others may be,
-    // and queued primitives may still write the texels.
-    bool flushed = false, inQueue = e.InQueue(), overwritten = e.Overwritten();
+    // by those queued before they were written, and queued primitives may
+    // still write the texels.
+    bool wait = false, inQueue = QueuedSince(e.staleMark), overwritten = e.Overwritten();
     for (uint32_t y = y0; y <= y1 && e.missing; ++y)
     {
         uint8_t* have = e.have.data() + static_cast<size_t>(y) * e.tilesX;
@@ -542,11 +631,7 @@ void DecodeTiles(CachedLevel& e, const Texture& t, const TexLevel& l, uint32_t x
                 again |= have[end] == 2;
                 have[end] = 1;
             }
-            if (!flushed && (overwritten || (again && inQueue)))
-            {
-                FlushDrawing();
-                flushed = true;
-            }
+            wait |= overwritten || (again && inQueue);
             const int u0 = static_cast<int>(x << e.tileWShift), v0 = static_cast<int>(y << e.tileHShift);
             const int u1 = std::min(l.w, static_cast<int>(end << e.tileWShift));
             const int v1 = std::min(l.h, v0 + (1 << e.tileHShift));
@@ -555,7 +640,7 @@ void DecodeTiles(CachedLevel& e, const Texture& t, const TexLevel& l, uint32_t x
             x = end;
         }
     }
-    DecodeRects(e, t, l);
+    DecodeRects(e, t, l, wait, e.staleMark);
 }
 
 void DecodeAll(CachedLevel& e, const Texture& t, const TexLevel& l)
