@@ -131,6 +131,17 @@ bool Lined32(const Format& f)
 // rows arrive `stride` bytes apart in the stream; `odd` says the 8-bit
 // column is an odd one of its block, whose first two rows take each row's
 // halves the other way round.
+// Stores the line's four 16-byte quarters: the low then high halves of
+// (a0, b0), then of (a1, b1).
+inline void PutHalves(uint8_t* line, __m128i a0, __m128i b0, __m128i a1, __m128i b1)
+{
+    __m128i* o = reinterpret_cast<__m128i*>(line);
+    _mm_store_si128(o + 0, _mm_unpacklo_epi64(a0, b0));
+    _mm_store_si128(o + 1, _mm_unpackhi_epi64(a0, b0));
+    _mm_store_si128(o + 2, _mm_unpacklo_epi64(a1, b1));
+    _mm_store_si128(o + 3, _mm_unpackhi_epi64(a1, b1));
+}
+
 template <Store kStore> struct Lines;
 
 template <> struct Lines<Store::Bits32>
@@ -142,11 +153,7 @@ template <> struct Lines<Store::Bits32>
         const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16));
         const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + stride));
         const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + stride + 16));
-        __m128i*      o  = reinterpret_cast<__m128i*>(line);
-        _mm_store_si128(o + 0, _mm_unpacklo_epi64(a0, b0));
-        _mm_store_si128(o + 1, _mm_unpackhi_epi64(a0, b0));
-        _mm_store_si128(o + 2, _mm_unpacklo_epi64(a1, b1));
-        _mm_store_si128(o + 3, _mm_unpackhi_epi64(a1, b1));
+        PutHalves(line, a0, b0, a1, b1);
     }
 };
 
@@ -162,11 +169,7 @@ template <> struct Lines<Store::Bits16>
         const __m128i s1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + stride + 16));
         const __m128i a0 = _mm_unpacklo_epi16(r0, r1), a1 = _mm_unpackhi_epi16(r0, r1);
         const __m128i b0 = _mm_unpacklo_epi16(s0, s1), b1 = _mm_unpackhi_epi16(s0, s1);
-        __m128i*      o = reinterpret_cast<__m128i*>(line);
-        _mm_store_si128(o + 0, _mm_unpacklo_epi64(a0, b0));
-        _mm_store_si128(o + 1, _mm_unpackhi_epi64(a0, b0));
-        _mm_store_si128(o + 2, _mm_unpacklo_epi64(a1, b1));
-        _mm_store_si128(o + 3, _mm_unpackhi_epi64(a1, b1));
+        PutHalves(line, a0, b0, a1, b1);
     }
 };
 
@@ -187,11 +190,7 @@ template <> struct Lines<Store::Bits8>
         const __m128i o0 = _mm_unpacklo_epi8(r[1], r[3]), o1 = _mm_unpackhi_epi8(r[1], r[3]);
         const __m128i el = _mm_unpacklo_epi16(e0, e1), eh = _mm_unpackhi_epi16(e0, e1);
         const __m128i ol = _mm_unpacklo_epi16(o0, o1), oh = _mm_unpackhi_epi16(o0, o1);
-        __m128i*      o = reinterpret_cast<__m128i*>(line);
-        _mm_store_si128(o + 0, _mm_unpacklo_epi64(el, ol));
-        _mm_store_si128(o + 1, _mm_unpackhi_epi64(el, ol));
-        _mm_store_si128(o + 2, _mm_unpacklo_epi64(eh, oh));
-        _mm_store_si128(o + 3, _mm_unpackhi_epi64(eh, oh));
+        PutHalves(line, el, ol, eh, oh);
     }
 };
 
@@ -318,11 +317,7 @@ void PutLine4(uint8_t* line, const uint8_t* src, size_t stride, bool odd)
         words[k][0]      = _mm_unpacklo_epi16(t0, t1);
         words[k][1]      = _mm_unpackhi_epi16(t0, t1);
     }
-    __m128i* o = reinterpret_cast<__m128i*>(line);
-    _mm_store_si128(o + 0, _mm_unpacklo_epi64(words[0][0], words[1][0]));
-    _mm_store_si128(o + 1, _mm_unpackhi_epi64(words[0][0], words[1][0]));
-    _mm_store_si128(o + 2, _mm_unpacklo_epi64(words[0][1], words[1][1]));
-    _mm_store_si128(o + 3, _mm_unpackhi_epi64(words[0][1], words[1][1]));
+    PutHalves(line, words[0][0], words[1][0], words[0][1], words[1][1]);
 }
 
 // Whether the 4-bit layout's groups fill their lines as PutLine4 fills
