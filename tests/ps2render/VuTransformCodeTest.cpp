@@ -59,6 +59,25 @@ std::vector<u64> Values(const GifRecorder& rec, u32 reg) { return rec.ValuesOf(r
 s32 X(u64 xyz) { return (s32)(xyz & 0xFFFF); }
 s32 Y(u64 xyz) { return (s32)((xyz >> 16) & 0xFFFF); }
 u32 Z(u64 xyz) { return (u32)(xyz >> 32); }
+
+// Runs the program at `base` from the same VU memory in the fast and the
+// plain forms: both must change the memory, and alike.
+void ExpectPlainFormWritesTheSame(u32 base, int round)
+{
+    const std::vector<u8> before(HOST_Vu1().data, HOST_Vu1().data + sizeof(HOST_Vu1().data));
+    std::vector<u8>       after[2];
+    for (int plain = 0; plain < 2; ++plain)
+    {
+        std::memcpy(HOST_Vu1().data, before.data(), before.size());
+        VU1_SetPlainForms(plain == 1);
+        HostVuRun run{0, base, 0, 0xFFFFFFFF};
+        VU1_RunTransformCode(run);
+        after[plain].assign(HOST_Vu1().data, HOST_Vu1().data + sizeof(HOST_Vu1().data));
+    }
+    VU1_SetPlainForms(false);
+    EXPECT_NE(after[0], before) << "round " << round;
+    EXPECT_EQ(after[0], after[1]) << "round " << round;
+}
 } // namespace
 
 TEST_F(Vu1Test, BootSetsTheDoubleBufferPrimesTheGsAndLoadsTheClipPlanes)
@@ -713,19 +732,7 @@ TEST_F(Vu1Test, TransformWritesWhatThePlainFormWrites)
             VuMem(verts + 3 * v + 2)   = M(any(5), any(5), any(5), 0.0f);
             VuMem(verts + 3 * v + 2).w = (u32)(rng() % 8 ? rng() % VU_VERTEX_SLOTS : rng());
         }
-        const std::vector<u8> before(HOST_Vu1().data, HOST_Vu1().data + sizeof(HOST_Vu1().data));
-        std::vector<u8>       after[2];
-        for (int plain = 0; plain < 2; ++plain)
-        {
-            std::memcpy(HOST_Vu1().data, before.data(), before.size());
-            VU1_SetPlainForms(plain == 1);
-            HostVuRun run{0, base, 0, 0xFFFFFFFF};
-            VU1_RunTransformCode(run);
-            after[plain].assign(HOST_Vu1().data, HOST_Vu1().data + sizeof(HOST_Vu1().data));
-        }
-        VU1_SetPlainForms(false);
-        ASSERT_NE(after[0], before) << "round " << round;
-        ASSERT_EQ(after[0], after[1]) << "round " << round;
+        ExpectPlainFormWritesTheSame(base, round);
     }
 }
 
@@ -765,18 +772,6 @@ TEST_F(Vu1Test, LightingWritesWhatThePlainFormWrites)
                 rng() % 2 ? M(any(2), any(2), any(2), any(2)) : VuQword{(u32)rng(), (u32)rng(), (u32)rng(), (u32)rng()};
             VuMem(verts + 3 * v + 2) = M(any(50), any(50), any(50), 0.0f);
         }
-        const std::vector<u8> before(HOST_Vu1().data, HOST_Vu1().data + sizeof(HOST_Vu1().data));
-        std::vector<u8>       after[2];
-        for (int plain = 0; plain < 2; ++plain)
-        {
-            std::memcpy(HOST_Vu1().data, before.data(), before.size());
-            VU1_SetPlainForms(plain == 1);
-            HostVuRun run{0, base, 0, 0xFFFFFFFF};
-            VU1_RunTransformCode(run);
-            after[plain].assign(HOST_Vu1().data, HOST_Vu1().data + sizeof(HOST_Vu1().data));
-        }
-        VU1_SetPlainForms(false);
-        ASSERT_NE(after[0], before) << "round " << round;
-        ASSERT_EQ(after[0], after[1]) << "round " << round;
+        ExpectPlainFormWritesTheSame(base, round);
     }
 }
