@@ -135,6 +135,18 @@ inline void ToLineStrip(VuQword& tag)
 
 // ---- Lighting -----------------------------------------------------------
 
+// The point light's share at a prelit vertex: facing it, fading with the
+// distance (light l: position, and the fade per unit in w).
+inline f32 PointShare(const V4& n, const V4& pos, const V4& l)
+{
+    const f32 vx = l.x - pos.x, vy = l.y - pos.y, vz = l.z - pos.z;
+    const f32 d   = std::sqrt(vx * vx + vy * vy + vz * vz);
+    const f32 inv = 1.0f / (d > 0.01f ? d : 0.01f);
+    const f32 dot = (n.x * vx + n.y * vy + n.z * vz) * inv;
+    const f32 att = l.w * d;
+    return (dot > 0 ? dot : 0) * (1.0f - (att < 1.0f ? att : 1.0f));
+}
+
 inline V4 Prelit(const VuQword& c)
 {
     return V4{(f32)(c.x & 255), (f32)(c.y & 255), (f32)(c.z & 255), (f32)(c.w & 255)};
@@ -184,13 +196,7 @@ void LightColoursPlain(u32 count, u32 verts, u32 flags)
             b    = p.z * mul.z;
             if (flags & VU_FLAG_POINT_LIGHT)
             {
-                V4  pos = F(verts + 3 * v + 2);
-                f32 vx = l0.x - pos.x, vy = l0.y - pos.y, vz = l0.z - pos.z;
-                f32 d   = std::sqrt(vx * vx + vy * vy + vz * vz);
-                f32 inv = 1.0f / (d > 0.01f ? d : 0.01f);
-                f32 dot = (n.x * vx + n.y * vy + n.z * vz) * inv;
-                f32 att = l0.w * d;
-                f32 s   = (dot > 0 ? dot : 0) * (1.0f - (att < 1.0f ? att : 1.0f));
+                const f32 s = PointShare(n, F(verts + 3 * v + 2), l0);
                 r += c0.x * s;
                 g += c0.y * s;
                 b += c0.z * s;
@@ -261,15 +267,8 @@ void LightColours(u32 count, u32 verts, u32 flags)
             c = _mm_mul_ps(_mm_cvtepi32_ps(_mm_and_si128(old, _mm_set1_epi32(255))), mul);
             if (point)
             {
-                const V4 n   = F(verts + 3 * v + 1);
-                const V4 pos = F(verts + 3 * v + 2);
-                f32      vx = l.x - pos.x, vy = l.y - pos.y, vz = l.z - pos.z;
-                f32      d   = std::sqrt(vx * vx + vy * vy + vz * vz);
-                f32      inv = 1.0f / (d > 0.01f ? d : 0.01f);
-                f32      dot = (n.x * vx + n.y * vy + n.z * vz) * inv;
-                f32      att = l.w * d;
-                f32      s   = (dot > 0 ? dot : 0) * (1.0f - (att < 1.0f ? att : 1.0f));
-                c            = _mm_add_ps(c, _mm_mul_ps(c0, _mm_set1_ps(s)));
+                const f32 s = PointShare(F(verts + 3 * v + 1), F(verts + 3 * v + 2), l);
+                c           = _mm_add_ps(c, _mm_mul_ps(c0, _mm_set1_ps(s)));
             }
         }
         _mm_storeu_si128(cq, _mm_or_si128(_mm_and_si128(rgb, Clamp255V(c)), _mm_andnot_si128(rgb, old)));
