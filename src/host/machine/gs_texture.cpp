@@ -299,8 +299,12 @@ constexpr bool kGathers =
 
 constexpr int kCacheEntries = 128;
 CachedLevel   g_cache[kCacheEntries];
-uint32_t      g_useClock;
-uint32_t      g_attachFrom; // g_useClock before the texture's levels were attached
+// A hash of each slot's level (bp, bw, psm, w, h, texa), 0 for none: a
+// primitive's set-up looks its levels up among the slots, and the hashes
+// sit together so that the search reads a few lines, not every slot.
+uint32_t g_slotHash[kCacheEntries];
+uint32_t g_useClock;
+uint32_t g_attachFrom; // g_useClock before the texture's levels were attached
 
 // Texels [u0, u1) x [v0, v1) of the level into the slot, a row and a page
 // at a time so that only the page table's entry changes per texel.
@@ -649,6 +653,18 @@ void DecodeAll(CachedLevel& e, const Texture& t, const TexLevel& l)
         DecodeTiles(e, t, l, 0, e.tilesX - 1, 0, e.tilesY - 1);
 }
 
+// Never 0, which marks a slot holding no level.
+uint32_t LevelHash(const TexLevel& l, unsigned psm, uint64_t texa)
+{
+    uint64_t h = (static_cast<uint64_t>(l.bp) << 32) ^ (static_cast<uint64_t>(l.bw) << 20) ^
+                 (static_cast<uint64_t>(psm) << 14) ^ (static_cast<uint64_t>(l.w) << 1) ^
+                 (static_cast<uint64_t>(l.h) << 17) ^ texa * 0x9E3779B97F4A7C15ull;
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 32;
+    return static_cast<uint32_t>(h) | 1;
+}
+
 // Level 0 at a page-aligned base may be decoded as primitives need its
 // pages (lazy); other levels are decoded whole here.
 void AttachCache(const Texture& t, TexLevel& l, unsigned psm, bool lazy)
@@ -661,8 +677,12 @@ void AttachCache(const Texture& t, TexLevel& l, unsigned psm, bool lazy)
         return;
     const uint64_t texa = (t.store == Store::Bits24 || t.store == Store::Bits16) ? S().texa : 0;
     CachedLevel*   slot = nullptr;
-    for (CachedLevel& e : g_cache)
+    const uint32_t hash = LevelHash(l, psm, texa);
+    for (int i = 0; i < kCacheEntries; ++i)
     {
+        if (g_slotHash[i] != hash)
+            continue;
+        CachedLevel& e = g_cache[i];
         if (e.used && e.bp == l.bp && e.bw == l.bw && e.psm == psm && e.w == static_cast<uint32_t>(l.w) &&
             e.h == static_cast<uint32_t>(l.h) && e.texa == texa)
         {
@@ -675,8 +695,9 @@ void AttachCache(const Texture& t, TexLevel& l, unsigned psm, bool lazy)
     {
         // Queued primitives read its texels as they were (a texture sent
         // again between draws): the new ones go to another slot.
-        slot->w = 0; // matches no level
-        slot    = nullptr;
+        slot->w                    = 0; // matches no level
+        g_slotHash[slot - g_cache] = 0;
+        slot                       = nullptr;
     }
     if (slot && slot->lazy)
     {
@@ -696,11 +717,30 @@ void AttachCache(const Texture& t, TexLevel& l, unsigned psm, bool lazy)
             // are not far larger (the arrays only grow, and a large level
             // used once a frame keeps its slot), never one of this
             // texture's levels.
+            // Whether queue `mark` may still draw holds for every mark from
+            // the oldest waiting queue's on: the slots' marks are few, and
+            // each is asked once. A queue drawn meanwhile only makes a slot
+            // look busier than it is.
+            uint64_t   idleBelow = 0, busyFrom = 1ull << 32; // known idle: marks < idleBelow; busy: >= busyFrom
+            const auto inQueue = [&](uint32_t mark)
+            {
+                if (mark < idleBelow)
+                    return false;
+                if (mark >= busyFrom)
+                    return true;
+                if (QueuedSince(mark))
+                {
+                    busyFrom = mark;
+                    return true;
+                }
+                idleBelow = mark + 1ull;
+                return false;
+            };
             const size_t n    = static_cast<size_t>(l.w) * static_cast<size_t>(l.h) + (t.indexed ? 16 : 0);
             const auto   rank = [&](CachedLevel& e)
             {
                 const size_t has = t.indexed ? e.idx.size() : e.rgba.size();
-                return (e.InQueue() ? 0 : 2) + (has >= n && has / 4 <= n ? 1 : 0);
+                return (inQueue(e.queued) ? 0 : 2) + (has >= n && has / 4 <= n ? 1 : 0);
             };
             int best = -1;
             for (CachedLevel& e : g_cache)
@@ -720,13 +760,14 @@ void AttachCache(const Texture& t, TexLevel& l, unsigned psm, bool lazy)
                 }
             }
         }
-        slot->used = true;
-        slot->bp   = l.bp;
-        slot->bw   = l.bw;
-        slot->psm  = psm;
-        slot->w    = static_cast<uint32_t>(l.w);
-        slot->h    = static_cast<uint32_t>(l.h);
-        slot->texa = texa;
+        slot->used                 = true;
+        slot->bp                   = l.bp;
+        slot->bw                   = l.bw;
+        slot->psm                  = psm;
+        slot->w                    = static_cast<uint32_t>(l.w);
+        slot->h                    = static_cast<uint32_t>(l.h);
+        slot->texa                 = texa;
+        g_slotHash[slot - g_cache] = hash;
         Decode(*slot, t, l, lazy && aligned);
     }
     slot->lastUse = ++g_useClock;
