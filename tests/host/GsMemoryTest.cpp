@@ -259,16 +259,25 @@ TEST(GsMemory, UploadsMatchPixelByPixelWrites)
         for (unsigned i = 0; i < 1024; ++i) // the bytes around the area keep their value
             std::memset(HOST_GsLocalMemory() + i * 4096, static_cast<int>(i * 7 + 1), 4096);
         std::vector<unsigned char> before(mem, mem + (4u << 20));
-        Reg(GS_BITBLTBUF, Bitbltbuf(c.bp, c.bw, c.psm));
-        Reg(GS_TRXPOS, (static_cast<u64>(c.x) << 32) | (static_cast<u64>(c.y) << 48));
-        Reg(GS_TRXREG, c.w | (static_cast<u64>(c.h) << 32));
-        Reg(GS_TRXDIR, 0);
-        for (size_t at = 0; at < img.size();)
+        const auto                 upload = [&]
         {
-            const size_t n = c.piece ? std::min<size_t>(c.piece, img.size() - at) : img.size();
-            HOST_GsWriteImage(img.data() + at, static_cast<unsigned>(n));
-            at += n;
-        }
+            Reg(GS_BITBLTBUF, Bitbltbuf(c.bp, c.bw, c.psm));
+            Reg(GS_TRXPOS, (static_cast<u64>(c.x) << 32) | (static_cast<u64>(c.y) << 48));
+            Reg(GS_TRXREG, c.w | (static_cast<u64>(c.h) << 32));
+            Reg(GS_TRXDIR, 0);
+            for (size_t at = 0; at < img.size();)
+            {
+                const size_t n = c.piece ? std::min<size_t>(c.piece, img.size() - at) : img.size();
+                HOST_GsWriteImage(img.data() + at, static_cast<unsigned>(n));
+                at += n;
+            }
+        };
+        // A run that draws nothing takes uploads without storing them.
+        HOST_GsSetDrawing(false);
+        upload();
+        HOST_GsSetDrawing(true);
+        EXPECT_EQ(std::memcmp(mem, before.data(), before.size()), 0) << "psm " << c.psm << " stored undrawn";
+        upload();
         std::vector<unsigned char> uploaded(HOST_GsLocalMemory(), HOST_GsLocalMemory() + (4u << 20));
 
         std::memcpy(HOST_GsLocalMemory(), before.data(), before.size());

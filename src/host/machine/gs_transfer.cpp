@@ -562,11 +562,13 @@ void WriteImage(const uint8_t* data, unsigned bytes)
         return;
     if (QueuedWrites(t.first, t.last) || QueuedReads(t.first, t.last))
         FlushDrawing();
-    const Format&  f    = FormatOf(t.psm);
-    const unsigned bits = StreamBits(t.psm);
-    auto           put  = [&](uint32_t v)
+    const Format&  f       = FormatOf(t.psm);
+    const unsigned bits    = StreamBits(t.psm);
+    const bool     drawing = HOST_GsDrawing(); // undrawn, an upload is taken but not stored
+    auto           put     = [&](uint32_t v)
     {
-        WriteUnit(f.store, PixelOffset(f, t.bp, t.bw, (t.sx + t.x) & 2047, (t.sy + t.y) & 2047), v);
+        if (drawing)
+            WriteUnit(f.store, PixelOffset(f, t.bp, t.bw, (t.sx + t.x) & 2047, (t.sy + t.y) & 2047), v);
         if (!Advance(t))
             t.dir = 3;
     };
@@ -574,7 +576,7 @@ void WriteImage(const uint8_t* data, unsigned bytes)
     {
         // Groups of four rows where they start on whole bytes, the rest of
         // a row (or of the data) a pixel at a time.
-        const bool grouped = t.w % 2 == 0 && t.sx % 2 == 0 && Grouped4(f);
+        const bool grouped = drawing && t.w % 2 == 0 && t.sx % 2 == 0 && Grouped4(f);
         unsigned   i       = 0;
         while (i < bytes && t.dir == 0)
         {
