@@ -434,6 +434,18 @@ TEST(GsRenderPath, LongMeshesMatchTheScalarReference)
 
 TEST(GsRenderPath, PlainFillsMatchTheScalarReference) { ExpectReference(Gen(11).MakeFills(120), 11, {1u, 4u}, false); }
 
+// A 256 x 256 frame whose depth passes and is not written: the sampler's
+// tests draw over it.
+Stream SampledStart()
+{
+    return {{GS_PRMODECONT, 1},
+            {GS_FRAME_1, Frame(0, 4, GS_PSMCT32)},
+            {GS_ZBUF_1, Zbuf(32, 0, true)},
+            {GS_TEST_1, TestReg(0, 0, 0, 0, 0, 0, 1)},
+            {GS_XYOFFSET_1, 0},
+            {GS_SCISSOR_1, Scissor(0, 255, 0, 255)}};
+}
+
 // Frames 256 pixels wide over 512 rows, no depth.
 Stream OverlapStart()
 {
@@ -986,14 +998,8 @@ TEST(GsRenderPath, SixteenBitCopiesMatchTheScalarReference)
 TEST(GsRenderPath, RegionClampedTexturesMatchTheScalarReference)
 {
     std::mt19937 rng(91);
-    Stream       s;
-    s.emplace_back(GS_PRMODECONT, 1);
-    s.emplace_back(GS_FRAME_1, Frame(0, 4, GS_PSMCT32));
-    s.emplace_back(GS_ZBUF_1, Zbuf(32, 0, true));
-    s.emplace_back(GS_TEST_1, TestReg(0, 0, 0, 0, 0, 0, 1));
-    s.emplace_back(GS_XYOFFSET_1, 0);
-    s.emplace_back(GS_SCISSOR_1, Scissor(0, 255, 0, 255));
-    const u64 region = 2 | 2 << 2 | 8ull << 4 | 47ull << 14 | 4ull << 24 | 51ull << 34;
+    Stream       s      = SampledStart();
+    const u64    region = 2 | 2 << 2 | 8ull << 4 | 47ull << 14 | 4ull << 24 | 51ull << 34;
     for (int i = 0; i < 24; ++i)
     {
         s.emplace_back(GS_TEX0_1, Tex0(64 * 32, 1, GS_PSMCT32, 6, 6, 1, i % 3 == 0 ? 0 : 1));
@@ -1022,14 +1028,8 @@ TEST(GsRenderPath, RegionClampedTexturesMatchTheScalarReference)
 // level.
 TEST(GsRenderPath, RegionsPastTheTextureMatchTheScalarReference)
 {
-    std::mt19937 rng(97);
-    Stream       s;
-    s.emplace_back(GS_PRMODECONT, 1);
-    s.emplace_back(GS_FRAME_1, Frame(0, 4, GS_PSMCT32));
-    s.emplace_back(GS_ZBUF_1, Zbuf(32, 0, true));
-    s.emplace_back(GS_TEST_1, TestReg(0, 0, 0, 0, 0, 0, 1));
-    s.emplace_back(GS_XYOFFSET_1, 0);
-    s.emplace_back(GS_SCISSOR_1, Scissor(0, 255, 0, 255));
+    std::mt19937     rng(97);
+    Stream           s      = SampledStart();
     static const u64 kPsm[] = {GS_PSMCT32, GS_PSMCT32, GS_PSMT8, GS_PSMT4, GS_PSMCT16};
     // {minu, maxu} in texels of a 32-texel axis: inside, up to or past the
     // far edge, over all of it, inverted, one texel.
@@ -1073,13 +1073,7 @@ TEST(GsRenderPath, RegionsPastTheTextureMatchTheScalarReference)
 TEST(GsRenderPath, FarCoordinatesMatchTheScalarReference)
 {
     std::mt19937 rng(99);
-    Stream       s;
-    s.emplace_back(GS_PRMODECONT, 1);
-    s.emplace_back(GS_FRAME_1, Frame(0, 4, GS_PSMCT32));
-    s.emplace_back(GS_ZBUF_1, Zbuf(32, 0, true));
-    s.emplace_back(GS_TEST_1, TestReg(0, 0, 0, 0, 0, 0, 1));
-    s.emplace_back(GS_XYOFFSET_1, 0);
-    s.emplace_back(GS_SCISSOR_1, Scissor(0, 255, 0, 255));
+    Stream       s = SampledStart();
     s.emplace_back(GS_TEX0_1, Tex0(64 * 32, 1, GS_PSMCT32, 5, 5, 1, 1));
     s.emplace_back(GS_TEX1_1, 1 << 5 | 1 << 6);
     // In texels of the 32-texel axes; the last three are S or T as given.
