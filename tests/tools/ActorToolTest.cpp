@@ -1,11 +1,18 @@
 // datatool actor dump: an actor type read through the game's type list and
 // its class's property reader, table by table.
+#include "actors/Actor.h"
 #include "datatool/Command.h"
+#include "game/ActorCreation.h"
 #include "lib/TempDir.h"
 #include "lib/ToolsCommon.h"
+#include "rules/CorvaneActorFactory.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <memory>
+#include <sstream>
 #include <string>
 
 namespace
@@ -42,7 +49,7 @@ TEST(ActorTool, DumpShowsEachTableOfTheClassChainAndWhatTheFileSet)
         << out;
     for (const char* line : {"  AcN1 = \"$/Data/Types/Gun.atr\"  (set)\n", "  AcN2 = \"\"\n", "  FDMl = 1.5  (set)\n",
                              "  AIRd = 0.5\n", "  TBTy = 129  (set)\n", "CCorvaneActor:\n  BAOL = 0.25  (set)\n",
-                             "other tags:\n  A_RN\n  BOGUS  (refused)\n"})
+                             "CActor:\n", "  a_rn = \"Bob\"  (set)\n", "other tags:\n  BOGUS  (refused)\n"})
         EXPECT_NE(out.find(line), std::string::npos) << line << out;
 
     // Another class by name: a plain game actor has no AI table, and the AI's
@@ -223,8 +230,8 @@ std::string SampleWeapon(const char* name)
     return std::string(root ? root : ".") + "/sample/Data/Actors/PlayerWeapons/" + name;
 }
 
-// The sample's enemy weapons: the weapon's 30 rows, its fire sound and the
-// accessory's rows, with what the file set.
+// The sample's enemy weapons: the weapon's 30 rows and its fire sound, then
+// the accessory's rows and its drop sound, with what the file set.
 TEST(ActorTool, DumpShowsTheWeaponAndAccessoryTables)
 {
     const std::string out       = DumpedActor({"actor", "dump", SampleWeapon("EnemyShotgun.atr")}, 0);
@@ -235,12 +242,12 @@ TEST(ActorTool, DumpShowsTheWeaponAndAccessoryTables)
     int rows = 0;
     for (size_t at = out.find("\n  ", weapon); at < accessory; at = out.find("\n  ", at + 1))
         ++rows;
-    EXPECT_EQ(rows, 30) << out;
+    EXPECT_EQ(rows, 30 + 1) << out;
     for (const char* line :
          {"  PNam = \"$/Data/Particles/Pellet.parx\"  (set)\n", "  MnPS = 5  (set)\n", "  MxPS = 8  (set)\n",
           "  ThrD = 30  (set)\n", "  MAmm = 6  (set)\n", "  FlCh = 10\n", "  AuFR = 120\n", "  AFTm = 4\n",
-          "  HPWO = 0  (set)\n", "  AISn = 2  (set)\n",
-          "CAIAccessory:\n  DpHd = 0\n  ScOw = 0\n  OwYw = 0\n  NvSh = 0\n", "other tags:\n  PSND\n"})
+          "  HPWO = 0  (set)\n", "  AISn = 2  (set)\n", "  PSnd = sound 5  (set)\n",
+          "CAIAccessory:\n  DpHd = 0\n  ScOw = 0\n  OwYw = 0\n  NvSh = 0\n  DSnd = sound -1\n", "other tags:\n"})
         EXPECT_NE(out.find(line), std::string::npos) << line << out;
     // Spreads are written in degrees and kept in radians.
     EXPECT_NE(out.find("  SpLR = 0.10472  (set)\n"), std::string::npos) << out;
@@ -367,3 +374,90 @@ TEST(ActorTool, DumpShowsPickupsAndPropDumpReadsAttackDamage)
     EXPECT_NE(corrected.find("attack damage: D 2 R 0.5 H 0 p 0 offset (0, 0, 0) T 0 f 0x00\n"), std::string::npos)
         << corrected;
 }
+
+namespace
+{
+// The taken keys a dump lists among its other tags: keys no printed class
+// section shows although the class read them.
+std::string UnshownKeys(const std::string& out)
+{
+    std::string  unshown;
+    const size_t other = out.find("\nother tags:\n");
+    if (other == std::string::npos)
+        return "(no other tags section)";
+    std::istringstream lines(out.substr(other + 13));
+    for (std::string line; std::getline(lines, line) && line.rfind("  ", 0) == 0;)
+        if (line.find("(refused)") == std::string::npos)
+            unshown += line + "\n";
+    return unshown;
+}
+
+// Every actor type of the sample disc, through the class its file names: each
+// key the class chain reads shows in the section of the class that reads it,
+// so none is left among the other tags. The props go through prop dump.
+TEST(ActorTool, EverySampleTypeShowsEachKeyItsClassesRead)
+{
+    const char* root = std::getenv("CORVANE_SOURCE_DIR");
+    int         seen = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(std::string(root ? root : ".") + "/sample"))
+    {
+        if (entry.path().extension() != ".atr")
+            continue;
+        std::ifstream     in(entry.path());
+        std::stringstream text;
+        text << in.rdbuf();
+        if (text.str().find("*Actor_Code = \"Prop\"") != std::string::npos)
+            continue;
+        ++seen;
+        const std::string out = DumpedActor({"actor", "dump", entry.path().string()}, 0);
+        EXPECT_EQ(UnshownKeys(out), "") << entry.path() << "\n" << out;
+        EXPECT_EQ(out.find("has no row"), std::string::npos) << entry.path() << "\n" << out;
+    }
+    EXPECT_GT(seen, 0);
+
+    // The bosses' and the suburban's own keys under their own classes.
+    const std::string types = std::string(root ? root : ".") + "/sample/Data/Types/";
+    const struct
+    {
+        const char* file;
+        const char* section;
+    } owners[] = {
+        {"HelipadHelo.atr", "CHeloBoss:\n  IDly = 2  (set)\n"},
+        {"TubPinder.atr", "CPinderBoss:\n  HT = 3  (set)\n  BT = 2  (set)\n  TS = 2  (set)\n"},
+        {"HideoutVexil.atr", "CVexilBoss:\n  MHT = 1.5  (set)\n"},
+        {"KessaYardShooter.atr", "CVexilSuburban:\n  RTme = 1  (set)\n  FTme = 2  (set)\n"},
+        {"Rhosa.atr", "CRhosaBoss:\n  FSH = 0\n  FPT = 0\n  FRS = 0\n  WFT = 0\n"},
+    };
+    for (const auto& o : owners)
+    {
+        const std::string out = DumpedActor({"actor", "dump", types + o.file}, 0);
+        EXPECT_NE(out.find(o.section), std::string::npos) << o.file << "\n" << out;
+    }
+    // A player weapon shows the enemy weapon's fire sound it inherits.
+    const std::string pistol = DumpedActor({"actor", "dump", SampleWeapon("SW99/SW99.atr")}, 0);
+    EXPECT_NE(pistol.find("  PSnd = sound -1\n", pistol.find("CAIWeapon:\n")), std::string::npos) << pistol;
+}
+
+// Every class the game and the framework make: the dump knows each class
+// along its chain, so none of their tables can be skipped.
+TEST(ActorTool, EveryClassTheFactoriesMakeIsKnownAlongItsChain)
+{
+    TempDir           dir;
+    const std::string bare = "*Actor = \"$/Data/Types/Bare.atr\"\n{\n\t*Actor_Code = \"Actor\"\n}\n";
+    ASSERT_TRUE(TOOLS_WriteFile(dir / "Bare.atr", bare.data(), bare.size()));
+    const auto check = [&](const ActorCreation::CActorCreationInfo* table, int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            // The game makes nothing for a kind it has not built.
+            const std::unique_ptr<CActor> made(table[i].m_Make ? table[i].m_Make() : nullptr);
+            if (table[i].m_Make && !made)
+                continue;
+            const std::string out = DumpedActor({"actor", "dump", dir / "Bare.atr", "--class", table[i].m_CodeName}, 0);
+            EXPECT_EQ(out.find("has no row"), std::string::npos) << table[i].m_CodeName << "\n" << out;
+        }
+    };
+    check(CorvaneActorFactory::Table, CorvaneActorFactory::TableCount);
+    check(ActorCreation::ActorCreationTable, ActorCreation::ActorCreationTableCount);
+}
+} // namespace

@@ -6,33 +6,71 @@
 #include "actors/ActorModeDetails.h"
 #include "actors/ActorTypeInfo.h"
 #include "actors/ActorTypeList.h"
+#include "actors/engine/Deity.h"
+#include "actors/engine/Pickup.h"
+#include "actors/engine/PlayerLineMonitor.h"
+#include "actors/engine/PlayerPathMonitor.h"
+#include "actors/engine/PlayerProximityMonitor.h"
+#include "actors/engine/VideoActor.h"
+#include "actors/engine/WaterActor.h"
 #include "ai/AIAccessory.h"
+#include "ai/AIAttackMediator.h"
 #include "ai/AIGroupController.h"
 #include "ai/AIMarker.h"
+#include "ai/AITarget.h"
 #include "ai/AIWeapon.h"
 #include "ai/AttackingEnemyAI.h"
 #include "ai/BaseAI.h"
 #include "ai/BaseEnemyAI.h"
 #include "ai/BikiniGroupController.h"
+#include "ai/BillboardAI.h"
 #include "ai/CoverUsingEnemyAI.h"
 #include "ai/HostageAI.h"
 #include "ai/TargettingEnemyAI.h"
 #include "audio/Sounds.h"
 #include "base/x_printf.h"
 #include "base/x_strfuncs.h"
+#include "cameras/BlendedCamera.h"
+#include "cameras/Camera.h"
+#include "cameras/CameraBehavior.h"
+#include "cameras/CameraCinemaBehavior.h"
+#include "cameras/CameraCircleBehavior.h"
+#include "cameras/CameraPathBehavior.h"
+#include "cameras/CameraPointAttractBehavior.h"
+#include "cameras/CameraVectorBehavior.h"
+#include "cameras/DualPathCameraBehavior.h"
+#include "cameras/FreeFollowCameraBehavior.h"
+#include "cameras/PIPCamera.h"
+#include "cameras/ThirdPersonCamera.h"
+#include "collision/SpringManager.h"
 #include "data/TextFileParser.h"
 #include "datatool/ActorModes.h"
 #include "datatool/Command.h"
+#include "debug/BitVariableWidget.h"
+#include "debug/BooleanVariableWidget.h"
+#include "debug/DebugDemon.h"
+#include "debug/IntegerEnumerationVariableWidget.h"
+#include "debug/TimedDebugMessage.h"
 #include "enemies/BoxerAI.h"
+#include "enemies/ambient/Butterfly.h"
+#include "enemies/ambient/Thespian.h"
 #include "enemies/bosses/Halvek.h"
+#include "enemies/bosses/HeloBoss.h"
 #include "enemies/bosses/MinigunThug.h"
+#include "enemies/bosses/PinderBoss.h"
+#include "enemies/bosses/RhosaBoss.h"
 #include "enemies/bosses/TarrowBoss1.h"
 #include "enemies/bosses/TarrowBoss2.h"
+#include "enemies/bosses/TarrowBoss3.h"
+#include "enemies/bosses/VexilBoss.h"
 #include "enemies/common/Badguy.h"
 #include "enemies/common/Civilian.h"
 #include "enemies/factions/HalvekCrew.h"
 #include "enemies/factions/HalvekGuard.h"
+#include "enemies/factions/HalvekLauncher.h"
+#include "enemies/factions/HalvekMilitia.h"
 #include "enemies/factions/HalvekSniper.h"
+#include "enemies/factions/Kessa.h"
 #include "enemies/factions/KessaAssassin.h"
 #include "enemies/factions/KessaCrew.h"
 #include "enemies/factions/KessaGuard.h"
@@ -47,6 +85,7 @@
 #include "enemies/factions/StreetPunk.h"
 #include "enemies/factions/VexilCrew.h"
 #include "enemies/factions/VexilMilitia.h"
+#include "enemies/factions/VexilSuburban.h"
 #include "game/ActorCreation.h"
 #include "game/GameServices.h"
 #include "lib/MemoryFiles.h"
@@ -55,20 +94,53 @@
 #include "player/Player.h"
 #include "player/Weapon.h"
 #include "rules/AccentLight.h"
+#include "rules/BoxingCamera.h"
 #include "rules/CorvaneActor.h"
 #include "rules/CorvaneActorFactory.h"
+#include "rules/CorvaneCamera.h"
+#include "rules/CorvaneCameraBehavior.h"
+#include "rules/CorvaneDeity.h"
 #include "rules/CorvaneLinkServices.h"
 #include "rules/Door.h"
 #include "rules/DroppedWeapon.h"
 #include "rules/DynamicMusic.h"
+#include "rules/FPSCameraBehavior.h"
 #include "rules/FallDeathRegion.h"
 #include "rules/Generator.h"
 #include "rules/HealthPickup.h"
 #include "rules/LevelExitObject.h"
+#include "rules/LightFlash.h"
+#include "rules/LipSyncManager.h"
 #include "rules/SavePoint.h"
+#include "rules/SkyObject.h"
 #include "rules/Turret.h"
 #include "rules/VelmarPickup.h"
+#include "ui/BoxingHUD.h"
+#include "ui/CompactTwoChoiceWidget.h"
+#include "ui/ConceptArtMenuManager.h"
+#include "ui/CountdownWidget.h"
+#include "ui/DebugTextListWidget.h"
+#include "ui/DialogMessage.h"
+#include "ui/DialogMessageManager.h"
+#include "ui/ExtrasMenuManager.h"
+#include "ui/FunctionCallbackWidget.h"
+#include "ui/MapMenuManager.h"
+#include "ui/MenuBarManager.h"
+#include "ui/ScreenProxy.h"
+#include "ui/StatsMenuManager.h"
+#include "ui/TextValuePairWidget.h"
+#include "ui/Widget.h"
+#include "world/BoxRegion.h"
+#include "world/ComplexRegion.h"
+#include "world/CylinderRegion.h"
+#include "world/Light.h"
+#include "world/Portal.h"
+#include "world/Region.h"
+#include "world/SphereRegion.h"
+#include "world/SplitRegion.h"
 
+#include <algorithm>
+#include <concepts>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -76,17 +148,67 @@
 
 namespace
 {
-// The property tables this tool knows, most derived first where one class
-// builds on another.
-struct CKnownPropertyTable
+using HandReadFn = void (*)(const CActor&, std::vector<std::pair<std::string, std::string>>&);
+using ObjectFn   = const unsigned char* (*)(const CActor&);
+
+// A member property table and where its offsets start in the actor.
+struct CClassTable
 {
-    const char*                           m_ClassName;
-    const CActor::dynamic_cast_info_type* m_Info;
-    const CProperty*                      m_Table;
-    const unsigned char* (*m_Object)(const CActor&); // where the table's offsets start
-    // Values the class reads by hand, printed after the table's rows.
-    void (*m_HandRead)(const CActor&, std::vector<std::pair<std::string, std::string>>&) = nullptr;
+    const char*      m_Title  = nullptr;
+    const CProperty* m_Table  = nullptr;
+    ObjectFn         m_Object = nullptr;
 };
+
+// A class of the game as the dump sees it: its run-time type record, the
+// tables its name reaches (a base's among them; the dump keeps a table with
+// the class that declares it), its own property reader and the values it
+// reads by hand that a plain row cannot show.
+struct CKnownClass
+{
+    const char*                           m_Name;
+    const CActor::dynamic_cast_info_type* m_Info;
+    CClassTable                           m_Tables[4];
+    bool (*m_Parse)(CActor&, CTextFileParser&) = nullptr;
+    HandReadFn m_HandRead                      = nullptr;
+};
+
+template <class T> const unsigned char* ObjectOf(const CActor& a)
+{
+    return reinterpret_cast<const unsigned char*>(static_cast<const T*>(&a));
+}
+
+template <class T> CKnownClass Known(const char* name, HandReadFn handRead = nullptr)
+{
+    CKnownClass k{name, &T::m_dynamic_cast_info, {}, nullptr, handRead};
+    int         n = 0;
+    if constexpr (requires {
+                      {
+                          &T::MemberProperties[0]
+                          } -> std::same_as<const CProperty*>;
+                  })
+        k.m_Tables[n++] = {name, T::MemberProperties, &ObjectOf<T>};
+    if constexpr (requires {
+                      {
+                          &T::m_MemberProperties[0]
+                          } -> std::same_as<const CProperty*>;
+                  })
+        k.m_Tables[n++] = {name, T::m_MemberProperties, &ObjectOf<T>};
+    if constexpr (requires {
+                      {
+                          &T::m_properties[0]
+                          } -> std::same_as<const CProperty*>;
+                  })
+        k.m_Tables[n++] = {name, T::m_properties, &ObjectOf<T>};
+    if constexpr (requires {
+                      {
+                          &T::m_Properties[0]
+                          } -> std::same_as<const CProperty*>;
+                  })
+        k.m_Tables[n++] = {name, T::m_Properties, &ObjectOf<T>};
+    if constexpr (requires(T & t, CTextFileParser & p) { t.T::ParseProperty(p); })
+        k.m_Parse = [](CActor& a, CTextFileParser& p) { return static_cast<T&>(a).T::ParseProperty(p); };
+    return k;
+}
 
 // The player's percentages and sounds, read beside its tuning record.
 void PlayerHandRead(const CActor& a, std::vector<std::pair<std::string, std::string>>& out)
@@ -120,6 +242,22 @@ void EnemyHandRead(const CActor& a, std::vector<std::pair<std::string, std::stri
         std::snprintf(text, sizeof text, "sound %d", int(sound->m_SoundId));
         out.emplace_back(tag, text);
     }
+}
+
+// The enemy weapon's fire sound and the accessory's drop sound, read by
+// hand after their tables.
+void AIWeaponHandRead(const CActor& a, std::vector<std::pair<std::string, std::string>>& out)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "sound %d", int(static_cast<const CAIWeapon&>(a).m_FireSound.m_SoundId));
+    out.emplace_back("PSnd", text);
+}
+
+void AIAccessoryHandRead(const CActor& a, std::vector<std::pair<std::string, std::string>>& out)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "sound %d", int(static_cast<const CAIAccessory&>(a).m_DropSound.m_SoundId));
+    out.emplace_back("DSnd", text);
 }
 
 // The weapon's reload sound and clip item, and the reserve item that
@@ -186,8 +324,6 @@ void SavePointHandRead(const CActor& a, std::vector<std::pair<std::string, std::
     out.emplace_back("w_tn", std::to_string(save.m_Title.m_Number));
 }
 
-const CProperty NoProperties[] = {{nullptr, 0, 0, nullptr}};
-
 // The music's two tracks, read by hand after its fade times.
 void MusicHandRead(const CActor& a, std::vector<std::pair<std::string, std::string>>& out)
 {
@@ -232,121 +368,145 @@ void HealthPickupHandRead(const CActor& a, std::vector<std::pair<std::string, st
     out.emplace_back("PSnd", text);
 }
 
-const CKnownPropertyTable KnownTables[] = {
-    {"CShotgunThug", &CShotgunThug::m_dynamic_cast_info, CShotgunThug::MemberProperties,
-     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CShotgunThug*>(&a)); }},
-    {"CStreetPunk", &CStreetPunk::m_dynamic_cast_info, CStreetPunk::MemberProperties,
-     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CStreetPunk*>(&a)); }},
-    {"CLawCrew", &CLawCrew::m_dynamic_cast_info, CLawCrew::MemberProperties,
-     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CLawCrew*>(&a)); }},
-    {"CLawGuard", &CLawGuard::m_dynamic_cast_info, CLawGuard::MemberProperties,
-     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CLawGuard*>(&a)); }},
-    {"CLawMilitia", &CLawMilitia::m_dynamic_cast_info, CLawMilitia::MemberProperties,
-     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CLawMilitia*>(&a)); }},
-    {"CHalvek", &CHalvek::m_dynamic_cast_info, CHalvek::MemberProperties,
-     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CHalvek*>(&a)); }},
-    {"CVexilCrew", &CVexilCrew::m_dynamic_cast_info, CVexilCrew::MemberProperties,
-     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CVexilCrew*>(&a)); }},
-    {"CVexilMilitia", &CVexilMilitia::m_dynamic_cast_info, CVexilMilitia::MemberProperties,
-     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CVexilMilitia*>(&a)); }},
-    {"CPinderMilitia", &CPinderMilitia::m_dynamic_cast_info, CPinderMilitia::MemberProperties,
-     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CPinderMilitia*>(&a)); }},
-    {"CHalvekCrew", &CHalvekCrew::m_dynamic_cast_info, CHalvekCrew::MemberProperties,
-     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CHalvekCrew*>(&a)); }},
-    {"CHalvekGuard", &CHalvekGuard::m_dynamic_cast_info, CHalvekGuard::MemberProperties,
-     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CHalvekGuard*>(&a)); }},
-    {"CHalvekSniper", &CHalvekSniper::m_dynamic_cast_info, CHalvekSniper::MemberProperties,
-     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CHalvekSniper*>(&a)); }},
-    {"CKessaAssassin", &CKessaAssassin::m_dynamic_cast_info, CKessaAssassin::MemberProperties,
-     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CKessaAssassin*>(&a)); }},
-    {"CKessaCrew", &CKessaCrew::m_dynamic_cast_info, CKessaCrew::MemberProperties,
-     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CKessaCrew*>(&a)); }},
-    {"CKessaGuard", &CKessaGuard::m_dynamic_cast_info, CKessaGuard::MemberProperties,
-     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CKessaGuard*>(&a)); }},
-    {"CMafiaCrew", &CMafiaCrew::m_dynamic_cast_info, CMafiaCrew::MemberProperties,
-     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CMafiaCrew*>(&a)); }},
-    {"CMinigunThug", &CMinigunThug::m_dynamic_cast_info, CMinigunThug::MemberProperties,
-     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CMinigunThug*>(&a)); }},
-    {"CTarrowBoss1", &CTarrowBoss1::m_dynamic_cast_info, CTarrowBoss1::MemberProperties,
-     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CTarrowBoss1*>(&a)); }},
-    {"CTarrowBoss2", &CTarrowBoss2::m_dynamic_cast_info, CTarrowBoss2::MemberProperties,
-     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CTarrowBoss2*>(&a)); }},
-    {"CTurret", &CTurret::m_dynamic_cast_info, CTurret::MemberProperties,
-     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CTurret*>(&a)); },
-     &TurretHandRead},
-    {"CGenerator", &CGenerator::m_dynamic_cast_info, CGenerator::MemberProperties,
-     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CGenerator*>(&a)); },
-     &GeneratorHandRead},
-    {"CDoor", &CDoor::m_dynamic_cast_info, CDoor::MemberProperties,
-     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CDoor*>(&a)); },
-     &DoorHandRead},
-    {"CSavePoint", &CSavePoint::m_dynamic_cast_info, CSavePoint::MemberProperties,
-     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CSavePoint*>(&a)); },
-     &SavePointHandRead},
-    {"CLevelExitObject", &CLevelExitObject::m_dynamic_cast_info, CLevelExitObject::MemberProperties,
-     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CLevelExitObject*>(&a)); }},
-    {"CFallDeathRegion", &CFallDeathRegion::m_dynamic_cast_info, NoProperties,
-     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CFallDeathRegion*>(&a)); }},
-    {"CDynamicMusic", &CDynamicMusic::m_dynamic_cast_info, CDynamicMusic::MemberProperties,
-     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CDynamicMusic*>(&a)); },
-     &MusicHandRead},
-    {"CAccentLight", &CAccentLight::m_dynamic_cast_info, CAccentLight::MemberProperties,
-     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CAccentLight*>(&a)); },
-     &AccentHandRead},
-    {"CWeapon", &CWeapon::m_dynamic_cast_info, CWeapon::m_properties,
-     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CWeapon*>(&a)); },
-     &WeaponHandRead},
-    {"CAIWeapon", &CAIWeapon::m_dynamic_cast_info, CAIWeapon::MemberProperties,
-     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CAIWeapon*>(&a)); }},
-    {"CAIAccessory", &CAIAccessory::m_dynamic_cast_info, CAIAccessory::MemberProperties,
-     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CAIAccessory*>(&a)); }},
-    {"CAIMarker", &CAIMarker::m_dynamic_cast_info, CAIMarker::MemberProperties,
-     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CAIMarker*>(&a)); }},
-    {"CDroppedWeapon", &CDroppedWeapon::m_dynamic_cast_info, CDroppedWeapon::MemberProperties,
-     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CDroppedWeapon*>(&a)); },
-     &DroppedWeaponHandRead},
-    {"CHealthPickup", &CHealthPickup::m_dynamic_cast_info, CHealthPickup::MemberProperties,
-     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CHealthPickup*>(&a)); },
-     &HealthPickupHandRead},
-    {"CVelmarPickup", &CVelmarPickup::m_dynamic_cast_info, CVelmarPickup::MemberProperties,
-     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CVelmarPickup*>(&a)); }},
-    {"CAIGroupController", &CAIGroupController::m_dynamic_cast_info, CAIGroupController::MemberProperties,
-     [](const CActor& a)
-     { return reinterpret_cast<const unsigned char*>(static_cast<const CAIGroupController*>(&a)); }},
-    {"CBikiniGroupController", &CBikiniGroupController::m_dynamic_cast_info, CBikiniGroupController::MemberProperties,
-     [](const CActor& a)
-     { return reinterpret_cast<const unsigned char*>(static_cast<const CBikiniGroupController*>(&a)); }},
-    {"CBadguy", &CBadguy::m_dynamic_cast_info, CBadguy::MemberProperties,
-     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CBadguy*>(&a)); }},
-    {"CCoverUsingEnemyAI", &CCoverUsingEnemyAI::m_dynamic_cast_info, CCoverUsingEnemyAI::MemberProperties,
-     [](const CActor& a)
-     { return reinterpret_cast<const unsigned char*>(static_cast<const CCoverUsingEnemyAI*>(&a)); }},
-    {"CAttackingEnemyAI", &CAttackingEnemyAI::m_dynamic_cast_info, CAttackingEnemyAI::MemberProperties,
-     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CAttackingEnemyAI*>(&a)); }},
-    {"CTargettingEnemyAI", &CTargettingEnemyAI::m_dynamic_cast_info, CTargettingEnemyAI::MemberProperties,
-     [](const CActor& a)
-     { return reinterpret_cast<const unsigned char*>(static_cast<const CTargettingEnemyAI*>(&a)); }},
-    {"CCivilian", &CCivilian::m_dynamic_cast_info, CCivilian::MemberProperties,
-     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CCivilian*>(&a)); }},
-    {"CHostageAI", &CHostageAI::m_dynamic_cast_info, CHostageAI::MemberProperties,
-     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CHostageAI*>(&a)); }},
-    {"CBaseEnemyAI", &CBaseEnemyAI::m_dynamic_cast_info, CBaseEnemyAI::MemberProperties,
-     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CBaseEnemyAI*>(&a)); },
-     &EnemyHandRead},
+// Every class with a run-time type record; the dump walks an actor's chain
+// of records through them.
+CKnownClass PlayerClass()
+{
+    CKnownClass k = Known<CPlayer>("CPlayer", &PlayerHandRead);
     // The player's tuning record, live and as loaded.
-    {"CPlayer", &CPlayer::m_dynamic_cast_info, CPlayerProperties::m_properties,
-     [](const CActor& a)
-     { return reinterpret_cast<const unsigned char*>(&static_cast<const CPlayer&>(a).m_Properties); },
-     &PlayerHandRead},
-    {"CPlayer (as loaded)", &CPlayer::m_dynamic_cast_info, CPlayerProperties::m_properties,
-     [](const CActor& a)
-     { return reinterpret_cast<const unsigned char*>(&static_cast<const CPlayer&>(a).m_DefaultProperties); }},
-    {"CBoxerAI", &CBoxerAI::m_dynamic_cast_info, CBoxerAI::MemberProperties,
-     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CBoxerAI*>(&a)); }},
-    {"CBaseAI", &CBaseAI::m_dynamic_cast_info, CBaseAI::MemberProperties,
-     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CBaseAI*>(&a)); }},
-    {"CCorvaneActor", &CCorvaneActor::m_dynamic_cast_info, CCorvaneActor::MemberProperties,
-     [](const CActor& a) { return reinterpret_cast<const unsigned char*>(static_cast<const CCorvaneActor*>(&a)); }},
+    k.m_Tables[0] = {"CPlayer", CPlayerProperties::m_properties, [](const CActor& a) {
+                         return reinterpret_cast<const unsigned char*>(&static_cast<const CPlayer&>(a).m_Properties);
+                     }};
+    k.m_Tables[1] = {"CPlayer (as loaded)", CPlayerProperties::m_properties, [](const CActor& a) {
+                         return reinterpret_cast<const unsigned char*>(
+                             &static_cast<const CPlayer&>(a).m_DefaultProperties);
+                     }};
+    k.m_Tables[2] = k.m_Tables[3] = {};
+    return k;
+}
+
+const CKnownClass KnownClasses[] = {
+    Known<CActor>("CActor"),
+    Known<CDeity>("CDeity"),
+    Known<CPickup>("CPickup"),
+    Known<CPlayerLineMonitor>("CPlayerLineMonitor"),
+    Known<CPlayerPathMonitor>("CPlayerPathMonitor"),
+    Known<CPlayerProximityMonitor>("CPlayerProximityMonitor"),
+    Known<CVideoActor>("CVideoActor"),
+    Known<CWaterActor>("CWaterActor"),
+    Known<CAIAccessory>("CAIAccessory", &AIAccessoryHandRead),
+    Known<CAIAttackMediator>("CAIAttackMediator"),
+    Known<CAIGroupController>("CAIGroupController"),
+    Known<CAIMarker>("CAIMarker"),
+    Known<CAITarget>("CAITarget"),
+    Known<CAIWeapon>("CAIWeapon", &AIWeaponHandRead),
+    Known<CAttackingEnemyAI>("CAttackingEnemyAI"),
+    Known<CBaseAI>("CBaseAI"),
+    Known<CBaseEnemyAI>("CBaseEnemyAI", &EnemyHandRead),
+    Known<CBikiniGroupController>("CBikiniGroupController"),
+    Known<CBillboardAI>("CBillboardAI"),
+    Known<CCoverUsingEnemyAI>("CCoverUsingEnemyAI"),
+    Known<CHostageAI>("CHostageAI"),
+    Known<CTargettingEnemyAI>("CTargettingEnemyAI"),
+    Known<CBlendedCamera>("CBlendedCamera"),
+    Known<CCamera>("CCamera"),
+    Known<CCameraBehavior>("CCameraBehavior"),
+    Known<CCameraCinemaBehavior>("CCameraCinemaBehavior"),
+    Known<CCameraCircleBehavior>("CCameraCircleBehavior"),
+    Known<CCameraPathBehavior>("CCameraPathBehavior"),
+    Known<CCameraPointAttractBehavior>("CCameraPointAttractBehavior"),
+    Known<CCameraVectorBehavior>("CCameraVectorBehavior"),
+    Known<CDualPathCameraBehavior>("CDualPathCameraBehavior"),
+    Known<CFreeFollowCameraBehavior>("CFreeFollowCameraBehavior"),
+    Known<CPIPCamera>("CPIPCamera"),
+    Known<CThirdPersonCamera>("CThirdPersonCamera"),
+    Known<CSpringManager>("CSpringManager"),
+    Known<CBitVariableWidget>("CBitVariableWidget"),
+    Known<CBooleanVariableWidget>("CBooleanVariableWidget"),
+    Known<CBooleanVariableWidget2>("CBooleanVariableWidget2"),
+    Known<CDebugDemon>("CDebugDemon"),
+    Known<CIntegerEnumerationVariableWidget>("CIntegerEnumerationVariableWidget"),
+    Known<CTimedDebugMessage>("CTimedDebugMessage"),
+    Known<CBoxerAI>("CBoxerAI"),
+    Known<CButterfly>("CButterfly"),
+    Known<CThespian>("CThespian"),
+    Known<CHalvek>("CHalvek"),
+    Known<CHeloBoss>("CHeloBoss"),
+    Known<CMinigunThug>("CMinigunThug"),
+    Known<CPinderBoss>("CPinderBoss"),
+    Known<CRhosaBoss>("CRhosaBoss"),
+    Known<CTarrowBoss1>("CTarrowBoss1"),
+    Known<CTarrowBoss2>("CTarrowBoss2"),
+    Known<CTarrowBoss3>("CTarrowBoss3"),
+    Known<CVexilBoss>("CVexilBoss"),
+    Known<CBadguy>("CBadguy"),
+    Known<CCivilian>("CCivilian"),
+    Known<CHalvekCrew>("CHalvekCrew"),
+    Known<CHalvekGuard>("CHalvekGuard"),
+    Known<CHalvekLauncher>("CHalvekLauncher"),
+    Known<CHalvekMilitia>("CHalvekMilitia"),
+    Known<CHalvekSniper>("CHalvekSniper"),
+    Known<CKessa>("CKessa"),
+    Known<CKessaAssassin>("CKessaAssassin"),
+    Known<CKessaCrew>("CKessaCrew"),
+    Known<CKessaGuard>("CKessaGuard"),
+    Known<CLawCrew>("CLawCrew"),
+    Known<CLawGuard>("CLawGuard"),
+    Known<CLawMilitia>("CLawMilitia"),
+    Known<CMafiaCrew>("CMafiaCrew"),
+    Known<CPinderCrew>("CPinderCrew"),
+    Known<CPinderGuard>("CPinderGuard"),
+    Known<CPinderMilitia>("CPinderMilitia"),
+    Known<CShotgunThug>("CShotgunThug"),
+    Known<CStreetPunk>("CStreetPunk"),
+    Known<CVexilCrew>("CVexilCrew"),
+    Known<CVexilMilitia>("CVexilMilitia"),
+    Known<CVexilSuburban>("CVexilSuburban"),
+    PlayerClass(),
+    Known<CWeapon>("CWeapon", &WeaponHandRead),
+    Known<CAccentLight>("CAccentLight", &AccentHandRead),
+    Known<CBoxingCamera>("CBoxingCamera"),
+    Known<CCorvaneActor>("CCorvaneActor"),
+    Known<CCorvaneCamera>("CCorvaneCamera"),
+    Known<CCorvaneCameraBehavior>("CCorvaneCameraBehavior"),
+    Known<CCorvaneDeity>("CCorvaneDeity"),
+    Known<CDoor>("CDoor", &DoorHandRead),
+    Known<CDroppedWeapon>("CDroppedWeapon", &DroppedWeaponHandRead),
+    Known<CDynamicMusic>("CDynamicMusic", &MusicHandRead),
+    Known<CFPSCameraBehavior>("CFPSCameraBehavior"),
+    Known<CFallDeathRegion>("CFallDeathRegion"),
+    Known<CGenerator>("CGenerator", &GeneratorHandRead),
+    Known<CHealthPickup>("CHealthPickup", &HealthPickupHandRead),
+    Known<CLevelExitObject>("CLevelExitObject"),
+    Known<CLightFlash>("CLightFlash"),
+    Known<CLipSyncManager>("CLipSyncManager"),
+    Known<CSavePoint>("CSavePoint", &SavePointHandRead),
+    Known<CSkyObject>("CSkyObject"),
+    Known<CTurret>("CTurret", &TurretHandRead),
+    Known<CVelmarPickup>("CVelmarPickup"),
+    Known<CBoxerHUD>("CBoxerHUD"),
+    Known<CCompactTwoChoiceWidget>("CCompactTwoChoiceWidget"),
+    Known<CConceptArtMenuManager>("CConceptArtMenuManager"),
+    Known<CCountdownWidget>("CCountdownWidget"),
+    Known<CDebugTextListWidget>("CDebugTextListWidget"),
+    Known<CDialogMessage>("CDialogMessage"),
+    Known<CDialogMessageManager>("CDialogMessageManager"),
+    Known<CExtrasMenuManager>("CExtrasMenuManager"),
+    Known<CFunctionCallbackWidget>("CFunctionCallbackWidget"),
+    Known<CMapMenuManager>("CMapMenuManager"),
+    Known<CMenuBarManager>("CMenuBarManager"),
+    Known<CScreenProxy>("CScreenProxy"),
+    Known<CStatsMenuManager>("CStatsMenuManager"),
+    Known<CTextValuePairWidget>("CTextValuePairWidget"),
+    Known<CWidget>("CWidget"),
+    Known<CBoxRegion>("CBoxRegion"),
+    Known<CComplexRegion>("CComplexRegion"),
+    Known<CCylinderRegion>("CCylinderRegion"),
+    Known<CLight>("CLight"),
+    Known<CPortal>("CPortal"),
+    Known<CRegion>("CRegion"),
+    Known<CSphereRegion>("CSphereRegion"),
+    Known<CSplitRegion>("CSplitRegion"),
 };
 
 // A field as the table reads it.
@@ -391,6 +551,19 @@ std::string FieldText(const CProperty& row, const unsigned char* object)
         x_sprintf(text, "%g %g %g", double(v.x), double(v.y), double(v.z));
         break;
     }
+    case CProperty::TYPE_VECTOR2:
+    {
+        const vector2& v = *reinterpret_cast<const vector2*>(at);
+        x_sprintf(text, "%g %g", double(v.x), double(v.y));
+        break;
+    }
+    case CProperty::TYPE_VECTOR4:
+    case CProperty::TYPE_QUATERNION: // both four floats
+    {
+        const float* v = reinterpret_cast<const float*>(at);
+        x_sprintf(text, "%g %g %g %g", double(v[0]), double(v[1]), double(v[2]), double(v[3]));
+        break;
+    }
     default:
         x_sprintf(text, "(type %d)", row.type);
         break;
@@ -401,6 +574,7 @@ std::string FieldText(const CProperty& row, const unsigned char* object)
 struct CDumpRecord
 {
     std::string m_Tag;
+    std::string m_Value; // as the file wrote it
     bool        m_Taken;
 };
 
@@ -414,34 +588,163 @@ bool ParseAndNote(CTextFileParser& parser, void* context)
 {
     CDumpContext& c     = *static_cast<CDumpContext*>(context);
     const bool    taken = c.m_pActor->ParseProperty(parser);
-    c.m_Records.push_back({parser.Name() ? parser.Name() : "", taken});
+    c.m_Records.push_back({parser.Name() ? parser.Name() : "", parser.Value() ? parser.Value() : "", taken});
     return taken;
 }
 
-bool SetByFile(const CDumpContext& c, const char* tag)
+const CDumpRecord* SetByFile(const CDumpContext& c, const char* tag)
 {
     for (const CDumpRecord& r : c.m_Records)
         if (r.m_Taken && x_stricmp(r.m_Tag.c_str(), tag) == 0)
+            return &r;
+    return nullptr;
+}
+
+// A parser holding one property that no class reads: handed to a class's
+// reader, it runs the reader and the readers below it to the end and notes
+// each name they compare by hand.
+class CProbeParser : public CTextFileParser
+{
+public:
+    const char* FileName() const override { return "probe"; }
+    bool        IsCompiled() const override { return false; }
+    bool        IsDone() const override { return false; }
+    bool        GetNext() override { return false; }
+    int         Indentation() const override { return 0; }
+    int         FileIndentation() const override { return 0; }
+    const char* Name() const override { return "\x7f"; }
+    int         Count() const override { return 0; }
+    const char* Value() const override { return ""; }
+    bool        operator==(const char* name) const override
+    {
+        Note(name);
+        return false;
+    }
+    bool operator!=(const char* name) const override
+    {
+        Note(name);
+        return true;
+    }
+    bool        HasValue(const char*) const override { return false; }
+    const void* RawData() const override { return nullptr; }
+    int         RawDataLength() const override { return 0; }
+    const void* SectionData() const override { return nullptr; }
+    int         SectionDataLength() const override { return 0; }
+
+    bool Get(double*) const override { return false; }
+    bool Get(float*) const override { return false; }
+    bool Get(int*) const override { return false; }
+    bool Get(short*) const override { return false; }
+    bool Get(signed char*) const override { return false; }
+    bool Get(unsigned short*) const override { return false; }
+    bool Get(unsigned char*) const override { return false; }
+    bool Get(x_std::string*) const override { return false; }
+    bool GetBoolean(int*) const override { return false; }
+    bool GetBoolean(unsigned char*) const override { return false; }
+    bool GetInteger(int*) const override { return false; }
+
+    bool GetNext(vector2*) override { return false; }
+    bool GetNext(vector3*) override { return false; }
+    bool GetNext(vector4*) override { return false; }
+    bool GetNext(quaternion*) override { return false; }
+    bool GetNext(double*) override { return false; }
+    bool GetNext(float*) override { return false; }
+    bool GetNext(int*) override { return false; }
+    bool GetNext(short*) override { return false; }
+    bool GetNext(signed char*) override { return false; }
+    bool GetNext(unsigned short*) override { return false; }
+    bool GetNext(unsigned char*) override { return false; }
+    bool GetNext(x_std::string*) override { return false; }
+
+    using CTextFileParser::Get;
+    using CTextFileParser::GetBoolean;
+    using CTextFileParser::GetInteger;
+
+    bool FloatIsNext() override { return false; }
+    bool IntegerIsNext() override { return false; }
+    void SavePosition() override {}
+    void RestorePosition() override {}
+
+    mutable std::vector<std::string> m_Names;
+
+private:
+    void Note(const char* name) const
+    {
+        if (!name)
+            return;
+        for (const std::string& n : m_Names)
+            if (x_stricmp(n.c_str(), name) == 0)
+                return;
+        m_Names.emplace_back(name);
+    }
+};
+
+const CKnownClass* FindKnownClass(const CActor::dynamic_cast_info_type* info)
+{
+    for (const CKnownClass& k : KnownClasses)
+        if (k.m_Info == info)
+            return &k;
+    return nullptr;
+}
+
+// One class of an actor's chain, most derived first: the tables it declares
+// and the names its reader compares by hand that its base's does not.
+struct CChainLink
+{
+    const CActor::dynamic_cast_info_type* m_Info;
+    const CKnownClass*                    m_pClass; // null: a class this tool has no row for
+    std::vector<CClassTable>              m_Tables;
+    std::vector<std::string>              m_HandRead;
+};
+
+bool HasName(const std::vector<std::string>& names, const char* name)
+{
+    for (const std::string& n : names)
+        if (x_stricmp(n.c_str(), name) == 0)
             return true;
     return false;
 }
 
-bool InAnyPrintedTable(const CActor& actor, const char* tag)
+// The chain of run-time type records from the actor's class up to CActor,
+// as the game's readers run it. Probing runs on a fresh actor of the same
+// class so that the dumped one keeps its values.
+std::vector<CChainLink> ClassChain(const CActor& actor, CActor& fresh)
 {
-    for (const CKnownPropertyTable& t : KnownTables)
+    std::vector<CChainLink> chain;
+    for (const CActor::dynamic_cast_info_type* info = actor.dynamic_cast_info(); info; info = info->m_pParent)
+        chain.push_back({info, FindKnownClass(info), {}, {}});
+    std::vector<std::vector<std::string>> probed(chain.size());
+    for (size_t i = 0; i < chain.size(); ++i)
+        if (chain[i].m_pClass && chain[i].m_pClass->m_Parse)
+        {
+            CProbeParser probe;
+            chain[i].m_pClass->m_Parse(fresh, probe);
+            probed[i] = std::move(probe.m_Names);
+        }
+    for (size_t i = 0; i < chain.size(); ++i)
     {
-        if (!CActor::dynamic_cast_type_is_in_hierarchy(t.m_Info, actor.dynamic_cast_info()))
+        const CKnownClass* k = chain[i].m_pClass;
+        if (!k)
             continue;
-        if (CProperty::Find(t.m_Table, tag))
-            return true;
-        std::vector<std::pair<std::string, std::string>> handRead;
-        if (t.m_HandRead)
-            t.m_HandRead(actor, handRead);
-        for (const auto& r : handRead)
-            if (x_stricmp(r.first.c_str(), tag) == 0)
-                return true;
+        // A table or a name reached from a base belongs to the base.
+        for (const CClassTable& t : k->m_Tables)
+        {
+            bool inherited = false;
+            for (size_t j = i + 1; j < chain.size() && !inherited; ++j)
+                if (chain[j].m_pClass)
+                    for (const CClassTable& u : chain[j].m_pClass->m_Tables)
+                        inherited = inherited || (t.m_Table && u.m_Table == t.m_Table);
+            if (t.m_Table && !inherited)
+                chain[i].m_Tables.push_back(t);
+        }
+        size_t below = i + 1;
+        while (below < chain.size() && !(chain[below].m_pClass && chain[below].m_pClass->m_Parse))
+            ++below;
+        for (const std::string& name : probed[i])
+            if (below == chain.size() || !HasName(probed[below], name.c_str()))
+                chain[i].m_HandRead.push_back(name);
     }
-    return false;
+    return chain;
 }
 
 std::string s_Printed;
@@ -533,25 +836,64 @@ int ActorDump(const std::vector<std::string>& args)
     else
     {
         std::printf("type %s: class %s\n", type->Name(), className.c_str());
-        for (const CKnownPropertyTable& t : KnownTables)
+        std::unique_ptr<CActor>       fresh(MakeClass(className.c_str()));
+        const std::vector<CChainLink> chain = ClassChain(*actor, fresh ? *fresh : *actor);
+        std::vector<std::string>      printed; // every tag shown in a class's section
+        for (size_t i = 0; i < chain.size(); ++i)
         {
-            if (!CActor::dynamic_cast_type_is_in_hierarchy(t.m_Info, actor->dynamic_cast_info()))
+            const CChainLink& link = chain[i];
+            if (!link.m_pClass)
+            {
+                std::printf("(a class datatool has no row for, derived from %s)\n",
+                            i + 1 < chain.size() && chain[i + 1].m_pClass ? chain[i + 1].m_pClass->m_Name : "?");
                 continue;
-            std::printf("%s:\n", t.m_ClassName);
-            const unsigned char* object = t.m_Object(*actor);
-            for (const CProperty* row = t.m_Table; row->tag; ++row)
-                std::printf("  %s = %s%s\n", row->tag, FieldText(*row, object).c_str(),
-                            SetByFile(context, row->tag) ? "  (set)" : "");
+            }
             std::vector<std::pair<std::string, std::string>> handRead;
-            if (t.m_HandRead)
-                t.m_HandRead(*actor, handRead);
-            for (const auto& [tag, value] : handRead)
-                std::printf("  %s = %s%s\n", tag.c_str(), value.c_str(),
-                            SetByFile(context, tag.c_str()) ? "  (set)" : "");
+            if (link.m_pClass->m_HandRead)
+                link.m_pClass->m_HandRead(*actor, handRead);
+            for (const std::string& name : link.m_HandRead)
+                if (std::none_of(handRead.begin(), handRead.end(),
+                                 [&](const auto& r) { return x_stricmp(r.first.c_str(), name.c_str()) == 0; }))
+                {
+                    const CDumpRecord* r = SetByFile(context, name.c_str());
+                    handRead.emplace_back(name, r ? r->m_Value : std::string("(read by hand, not set)"));
+                }
+            if (link.m_Tables.empty() && handRead.empty())
+                continue;
+            for (size_t t = 0; t < link.m_Tables.size(); ++t)
+            {
+                const CClassTable& table = link.m_Tables[t];
+                std::printf("%s:\n", table.m_Title);
+                const unsigned char* object = table.m_Object(*actor);
+                for (const CProperty* row = table.m_Table; row->tag; ++row)
+                {
+                    std::printf("  %s = %s%s\n", row->tag, FieldText(*row, object).c_str(),
+                                SetByFile(context, row->tag) ? "  (set)" : "");
+                    printed.emplace_back(row->tag);
+                }
+                // Values read by hand follow the class's first table.
+                if (t == 0)
+                    for (const auto& [tag, value] : handRead)
+                    {
+                        std::printf("  %s = %s%s\n", tag.c_str(), value.c_str(),
+                                    SetByFile(context, tag.c_str()) ? "  (set)" : "");
+                        printed.push_back(tag);
+                    }
+            }
+            if (link.m_Tables.empty())
+            {
+                std::printf("%s:\n", link.m_pClass->m_Name);
+                for (const auto& [tag, value] : handRead)
+                {
+                    std::printf("  %s = %s%s\n", tag.c_str(), value.c_str(),
+                                SetByFile(context, tag.c_str()) ? "  (set)" : "");
+                    printed.push_back(tag);
+                }
+            }
         }
         std::printf("other tags:\n");
         for (const CDumpRecord& r : context.m_Records)
-            if (!r.m_Taken || !InAnyPrintedTable(*actor, r.m_Tag.c_str()))
+            if (!r.m_Taken || !HasName(printed, r.m_Tag.c_str()))
                 std::printf("  %s%s\n", r.m_Tag.c_str(), r.m_Taken ? "" : "  (refused)");
         PrintModeButtons(*type);
     }
