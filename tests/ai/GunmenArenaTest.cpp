@@ -40,7 +40,6 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -63,21 +62,16 @@ struct GunmenArena
                 SampleSourceTextWithoutMeshes(std::string("Data/Levels/Arena/") + file));
         // The player without its script: it stands where it begins.
         Add("$/Data/Levels/Arena/Player.ati",
-            std::regex_replace(std::regex_replace(SampleSourceTextWithoutMeshes("Data/Levels/Arena/Player.ati"),
-                                                  std::regex("\t\\*Link = \"cinematic\"\n\t\\{[\\s\\S]*?\n\t\\}\n"),
-                                                  ""),
-                               std::regex(".*\"goto\".*\n"), ""));
+            ArenaPlayerWithoutScript(SampleSourceTextWithoutMeshes("Data/Levels/Arena/Player.ati")));
         // Only the instance files above: the arena's other actors need types
         // this rig leaves out. Renamed: the enemy arena's run in this program
         // has read the level's type with other instance files.
         Add("$/Data/Levels/Arena/GunmenArena.atr",
-            std::regex_replace(
-                std::regex_replace(SampleSourceTextWithoutMeshes("Data/Levels/Arena/Arena.atr"),
-                                   std::regex(".*ActorInstances.*/(?!(Arena|Nav|Player|Gunmen)\\.ati)[^/\n]*\n"), ""),
-                std::regex("Arena/Arena\\.atr"), "Arena/GunmenArena.atr"));
+            ArenaLevelWith(SampleSourceTextWithoutMeshes("Data/Levels/Arena/Arena.atr"),
+                           {"Arena.ati", "Nav.ati", "Player.ati", "Gunmen.ati"}, "GunmenArena.atr"));
         std::string error;
-        EXPECT_TRUE(TOOLS_GeometryFromRecipe(SampleSourcePath("Data/Levels/Arena/Arena.geom.txt"), yard, error))
-            << error;
+        yard = ArenaYardGeometry(error);
+        EXPECT_FALSE(yard.empty()) << error;
         Iff iff;
         EXPECT_TRUE(iff.open("Arena.geo", yard.data(), int(yard.size())) && iff.seekForm("FILE", 0) &&
                     iff.seekForm("COLL", 0) && octree.Load(iff));

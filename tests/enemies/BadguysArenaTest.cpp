@@ -30,7 +30,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -53,11 +52,11 @@ struct BadguysArena
             Add(std::string("$/Data/Levels/Arena/") + file, SampleSourceText(std::string("Data/Levels/Arena/") + file));
         // Only the instance files above: the arena's other actors need types this rig leaves out.
         Add("$/Data/Levels/Arena/Arena.atr",
-            std::regex_replace(WithoutMeshes(SampleSourceText("Data/Levels/Arena/Arena.atr")),
-                               std::regex(".*ActorInstances.*/(?!(Arena|Player|Badguys)\\.ati)[^/\n]*\n"), ""));
+            ArenaLevelWith(WithoutMeshes(SampleSourceText("Data/Levels/Arena/Arena.atr")),
+                           {"Arena.ati", "Player.ati", "Badguys.ati"}));
         std::string error;
-        EXPECT_TRUE(TOOLS_GeometryFromRecipe(SampleSourcePath("Data/Levels/Arena/Arena.geom.txt"), yard, error))
-            << error;
+        yard = ArenaYardGeometry(error);
+        EXPECT_FALSE(yard.empty()) << error;
         Iff iff;
         EXPECT_TRUE(iff.open("Arena.geo", yard.data(), int(yard.size())) && iff.seekForm("FILE", 0) &&
                     iff.seekForm("COLL", 0) && octree.Load(iff));

@@ -27,7 +27,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -50,20 +49,15 @@ struct ThugsArena
                 SampleSourceTextWithoutMeshes(std::string("Data/Levels/Arena/") + file));
         // The player without its script: it stands where it begins.
         Add("$/Data/Levels/Arena/Player.ati",
-            std::regex_replace(std::regex_replace(SampleSourceTextWithoutMeshes("Data/Levels/Arena/Player.ati"),
-                                                  std::regex("\t\\*Link = \"cinematic\"\n\t\\{[\\s\\S]*?\n\t\\}\n"),
-                                                  ""),
-                               std::regex(".*\"goto\".*\n"), ""));
+            ArenaPlayerWithoutScript(SampleSourceTextWithoutMeshes("Data/Levels/Arena/Player.ati")));
         // Only the instance files above, under a name of its own: other runs
         // in this program read the level's type with other files.
         Add("$/Data/Levels/Arena/ThugsArena.atr",
-            std::regex_replace(
-                std::regex_replace(SampleSourceTextWithoutMeshes("Data/Levels/Arena/Arena.atr"),
-                                   std::regex(".*ActorInstances.*/(?!(Arena|Nav|Player|Thugs)\\.ati)[^/\n]*\n"), ""),
-                std::regex("Arena/Arena\\.atr"), "Arena/ThugsArena.atr"));
+            ArenaLevelWith(SampleSourceTextWithoutMeshes("Data/Levels/Arena/Arena.atr"),
+                           {"Arena.ati", "Nav.ati", "Player.ati", "Thugs.ati"}, "ThugsArena.atr"));
         std::string error;
-        EXPECT_TRUE(TOOLS_GeometryFromRecipe(SampleSourcePath("Data/Levels/Arena/Arena.geom.txt"), yard, error))
-            << error;
+        yard = ArenaYardGeometry(error);
+        EXPECT_FALSE(yard.empty()) << error;
         Iff iff;
         EXPECT_TRUE(iff.open("Arena.geo", yard.data(), int(yard.size())) && iff.seekForm("FILE", 0) &&
                     iff.seekForm("COLL", 0) && octree.Load(iff));

@@ -24,6 +24,7 @@
 #include "rules/CorvaneActorFactory.h"
 #include "rules/CorvaneLevel.h"
 #include "rules/CorvaneLinkServices.h"
+#include "support/ArenaSources.h"
 #include "support/ScopedGlobals.h"
 #include "support/TestGame.h"
 #include "world/Region.h"
@@ -32,17 +33,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 
 namespace
 {
-std::string ArenaSource(const std::string& path)
-{
-    const char* source = std::getenv("CORVANE_SOURCE_DIR");
-    return std::string(source ? source : ".") + "/sample/" + path;
-}
+std::string ArenaSource(const std::string& path) { return ArenaSourcePath(path); }
 
 std::string ArenaText(const std::string& path)
 {
@@ -81,7 +77,7 @@ struct ArenaWorld
             Add(std::string("$/Data/Types/") + type, ArenaText(std::string("Data/Types/") + type));
         for (const char* type : {"ArenaPlayer.atr", "ArenaTarrow.atr"})
             Add(std::string("$/Data/Types/") + type,
-                std::regex_replace(ArenaText(std::string("Data/Types/") + type), std::regex(".*Actor_Mesh.*\n"), ""));
+                WithoutLinesHolding(ArenaText(std::string("Data/Types/") + type), {"Actor_Mesh"}));
         for (const char* file : {"SW99/SW99.atr", "ButterflyKnife/ButterflyKnife.atr", "TarrowFist/TarrowFist.atr"})
             Add(std::string("$/Data/Actors/PlayerWeapons/") + file,
                 ArenaText(std::string("Data/Actors/PlayerWeapons/") + file));
@@ -97,16 +93,15 @@ struct ArenaWorld
             Add(std::string("$/Data/Levels/Arena/") + file, ArenaText(std::string("Data/Levels/Arena/") + file));
         std::string players = ArenaText("Data/Levels/Arena/Player.ati");
         if (script == WITHOUT_SCRIPT)
-            players = std::regex_replace(
-                std::regex_replace(players, std::regex("\t\\*Link = \"cinematic\"\n\t\\{[\\s\\S]*?\n\t\\}\n"), ""),
-                std::regex(".*\"goto\".*\n"), "");
+            players = WithoutLinesHolding(WithoutBlocks(players, "\t*Link = \"cinematic\"\n\t{", "\t}"), {"\"goto\""});
         Add("$/Data/Levels/Arena/Player.ati", players);
         // The level's world takes the yard's collision from the built
         // geometry file here; its drawing is left out.
         Add("$/Data/Levels/Arena/Arena.atr",
-            std::regex_replace(ArenaText("Data/Levels/Arena/Arena.atr"), std::regex(".*Actor_Mesh.*\n"), ""));
+            WithoutLinesHolding(ArenaText("Data/Levels/Arena/Arena.atr"), {"Actor_Mesh"}));
         std::string error;
-        if (!TOOLS_GeometryFromRecipe(ArenaSource("Data/Levels/Arena/Arena.geom.txt"), yard, error))
+        yard = ArenaYardGeometry(error);
+        if (yard.empty())
             problems += error + "\n";
         Iff iff;
         if (!(iff.open("Arena.geo", yard.data(), int(yard.size())) && iff.seekForm("FILE", 0) &&

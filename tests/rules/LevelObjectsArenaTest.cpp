@@ -35,7 +35,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -57,11 +56,11 @@ struct LevelObjectsArena
             Add(std::string("$/Data/Levels/Arena/") + file, SampleSourceText(std::string("Data/Levels/Arena/") + file));
         // Only the instance files above: the arena's other actors need types this rig leaves out.
         Add("$/Data/Levels/Arena/Arena.atr",
-            std::regex_replace(WithoutMeshes(SampleSourceText("Data/Levels/Arena/Arena.atr")),
-                               std::regex(".*ActorInstances.*/(?!(Arena|LevelObjects)\\.ati)[^/\n]*\n"), ""));
+            ArenaLevelWith(WithoutMeshes(SampleSourceText("Data/Levels/Arena/Arena.atr")),
+                           {"Arena.ati", "LevelObjects.ati"}));
         std::string error;
-        EXPECT_TRUE(TOOLS_GeometryFromRecipe(SampleSourcePath("Data/Levels/Arena/Arena.geom.txt"), yard, error))
-            << error;
+        yard = ArenaYardGeometry(error);
+        EXPECT_FALSE(yard.empty()) << error;
         Iff iff;
         EXPECT_TRUE(iff.open("Arena.geo", yard.data(), int(yard.size())) && iff.seekForm("FILE", 0) &&
                     iff.seekForm("COLL", 0) && octree.Load(iff));

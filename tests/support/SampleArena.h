@@ -5,20 +5,16 @@
 #include "rules/CorvaneActorFactory.h"
 #include "rules/GameNavLink.h"
 #include "rules/GamePathNode.h"
+#include "support/ArenaSources.h"
 #include "support/TestGame.h"
 
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <regex>
 #include <sstream>
 #include <string>
 
-inline std::string SampleSourcePath(const std::string& path)
-{
-    const char* source = std::getenv("CORVANE_SOURCE_DIR");
-    return std::string(source ? source : ".") + "/sample/" + path;
-}
+inline std::string SampleSourcePath(const std::string& path) { return ArenaSourcePath(path); }
 
 inline std::string SampleSourceText(const std::string& path)
 {
@@ -30,10 +26,7 @@ inline std::string SampleSourceText(const std::string& path)
 }
 
 // The rigs leave the figures' meshes out: they test behaviour, not drawing.
-inline std::string WithoutMeshes(const std::string& text)
-{
-    return std::regex_replace(text, std::regex(".*Actor_Mesh.*\n"), "");
-}
+inline std::string WithoutMeshes(const std::string& text) { return WithoutLinesHolding(text, {"Actor_Mesh"}); }
 
 inline std::string SampleSourceTextWithoutMeshes(const std::string& path)
 {
