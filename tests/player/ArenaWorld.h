@@ -142,14 +142,13 @@ struct ArenaWorld
             problems += name + " is empty\n";
         files.Add(GameServices::DataFileName(name.c_str()), text);
     }
+    // Steps as the game does: the level updates its top actors and each
+    // runs its children, so every clock moves once a frame.
     void Frames(int n, float step = dt)
     {
         game.m_FrameTime = step;
         for (int i = 0; i < n; i++)
-        {
-            level.ForEachActor([step](CActor* a) { a->Update(step); });
-            level.m_FrameCount++;
-        }
+            level.Update(step);
     }
     // The player standing still on the floor at (x, z) of p, facing -z
     // turned by yaw.

@@ -44,6 +44,25 @@ TEST(PlayerActions, AFireTapRaisesTheArmsAndTheShotWaitsOnTheDelay)
     EXPECT_FALSE(c.m_ArmsDownTimer.m_Running);
 }
 
+// The controller's clocks run once a game frame: the delayed first shot
+// comes due after 0.12 s of frames, and the time since the last evade grows
+// by the frames' time.
+TEST(PlayerActions, TheControllersClocksRunOnceAFrame)
+{
+    ActionsWorld w;
+    ASSERT_EQ(w.problems, "");
+    PC& c = w.Controller();
+    w.player->SetArmsInFiringPosition(0);
+    c.HandleFirePress(0.0f, 1.0f);
+    ASSERT_FLOAT_EQ(c.m_DelayedFire, 0.12f);
+    c.m_TimeSinceEvade = 0.0f; // as an evade leaves it
+    w.Frames(7);               // 0.117 s
+    EXPECT_NEAR(c.m_DelayedFire, 0.12f - 7 * ArenaWorld::dt, 1e-5f);
+    EXPECT_NEAR(c.TimeSinceEvade(), 7 * ArenaWorld::dt, 1e-5f);
+    w.Frames(1);
+    EXPECT_EQ(c.m_DelayedFire, 0.0f);
+}
+
 // A reload of a gun that is not a shotgun only notes the attempt, on this
 // controller alone.
 TEST(PlayerActions, AFireAttemptDuringAReloadOnlySetsThatControllersFlag)

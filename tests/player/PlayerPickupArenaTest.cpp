@@ -55,9 +55,9 @@ TEST(PlayerPickupArena, ThePlayerWalksOverTheWeaponAndTheHealthAndTakesThem)
     EXPECT_EQ(w.histories.weapons->Item(3).m_Value, 1) << "the revolver taken";
     EXPECT_EQ(w.histories.inventory->Item(19).m_Value, 30) << "with its 30 rounds in reserve";
     EXPECT_EQ(CActorHealth::Health(*w.player), 85.0f) << "taken once, though touched again before it went";
-    EXPECT_TRUE(weapon->m_PickedUp);
-    EXPECT_TRUE(weapon->HasEnded());
-    EXPECT_TRUE(health->HasEnded());
+    // Taken, both ended, and the level's next frame removed them.
+    EXPECT_EQ(ArenaPickup<CDroppedWeapon>(w.level, "WeaponPickup"), nullptr);
+    EXPECT_EQ(ArenaPickup<CHealthPickup>(w.level, "HealthPickup"), nullptr);
 
     // The dancing pickup, taken, hides and is back 5 s later.
     dancing->HandleBeingPickedUp(*w.player);
