@@ -31,6 +31,7 @@ examples() {
             {
                 code = ""
                 if (fence == 1) code = $0
+                else if (pending != "" && $0 ~ /^    /) code = substr($0, 5)
                 else if ($0 ~ /^    [^ ]/ && (inblock || prevblank)) { code = substr($0, 5); inblock = 1 }
                 else if ($0 !~ /^[ \t]*$/) inblock = 0
                 if (code != "") {

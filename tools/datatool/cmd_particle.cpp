@@ -535,7 +535,11 @@ int Particle(const std::vector<std::string>& args)
 DatatoolCommand
     s_Particle("particle",
                "dump [--shape N] FILE    print an emitter, effect or particle definition as loaded (with "
-               "--shape, an emitter's first N shape points,
+               "--shape, an emitter's first N shape points); compile IN OUT    a plain one to its compiled "
+               "form; formula TEXT [--age A] [--lifespan L]    a formula's table row and interpreted value; "
+               "swooshes FILE    print a swoosh file; pack OUT.ppk --root DIR FILES...    a particle PAK of the "
+               "files compiled; dump PACK.ppk [NAMES...]    its entries and the named definitions loaded from it",
+               Particle,
                "particle compile IN OUT         compile a plain particle, emitter or effect definition\n"
                "particle dump FILE              print a definition as the engine's loader makes it\n"
                "  --shape N                     also an emitter's first N shape points\n"
@@ -545,9 +549,5 @@ DatatoolCommand
                "particle formula TEXT           print a formula's table row and its value\n"
                "  --age A                       the particle's age\n"
                "  --lifespan L                  the particle's lifespan\n"
-               "particle swooshes FILE          print a swoosh file\n"); compile IN OUT    a plain one to its compiled "
-               "form; formula TEXT [--age A] [--lifespan L]    a formula's table row and interpreted value; "
-               "swooshes FILE    print a swoosh file; pack OUT.ppk --root DIR FILES...    a particle PAK of the "
-               "files compiled; dump PACK.ppk [NAMES...]    its entries and the named definitions loaded from it",
-               Particle);
+               "particle swooshes FILE          print a swoosh file\n");
 } // namespace
