@@ -3,11 +3,14 @@
 # headless on it. Extra arguments go to corvane (see README.md).
 set -euo pipefail
 cd "$(dirname "$0")"
-source scripts/setup.sh
-corvane_install
-
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DCORVANE_TESTS=OFF >/dev/null
-cmake --build build
+# CORVANE_PREBUILT=1 runs the programs already in build/ (the docs check
+# runs its examples that way).
+if [ -z "${CORVANE_PREBUILT:-}" ]; then
+    source scripts/setup.sh
+    corvane_install
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DCORVANE_TESTS=OFF >/dev/null
+    cmake --build build
+fi
 rm -rf build/disc
 ./build/tools/datatool disc sample build/disc
 

@@ -16,6 +16,11 @@
 
 int main(int argc, char** argv)
 {
+    if (HOST_HelpAsked(argc, argv))
+    {
+        HOST_PrintHelp();
+        return 0;
+    }
     HOST_SetDebugSetter(DebugSettings::SetByName);
     if (!HOST_ParseCommandLine(argc, argv))
         return 2;

@@ -26,6 +26,33 @@ bool IsRegularFile(const host::string& path)
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// One line per option for --help; the usage line on a bad command line names
+// them only.
+struct OptionHelp
+{
+    const char* form;
+    const char* meaning;
+};
+const OptionHelp kOptions[] = {
+    {"--disc DIR", "the folder that stands for the game disc (default build/disc)"},
+    {"--host DIR", "the folder behind \"host:\" file names (default .)"},
+    {"--out DIR", "where the run writes its pictures, sound, card and logs (default out, made if missing)"},
+    {"--frames N", "run exactly N frames, then shut down in order (default: until SIGINT or SIGTERM)"},
+    {"--fixed-step", "advance time by exactly 1/60 s a frame, without waiting on the clock"},
+    {"--shots N", "write the shown picture every N frames as OUT/frame_NNNNN.png"},
+    {"--input FILE", "drive the pads from an input script"},
+    {"--cards DIR", "the memory cards are DIR/card0 and DIR/card1 (default: OUT/card0)"},
+    {"--gs-threads N", "threads drawing the software GS, 1 to 16 (default: the usable cores, at most 8)"},
+    {"--game FILE", "the disc's game file read at start instead of Game.txt (e.g. Arena.txt)"},
+    {"--debug-set NAME=VALUE", "set a debug setting before the game starts (e.g. Performance.m_Counters=1)"},
+    {"--soak SECONDS[:VARIATION]",
+     "start the soak test: a new level every SECONDS, varied by VARIATION %; needs --frames"},
+    {"--soak-order ORDER", "the soak test's level order: sequential, reverse, random or shuffled"},
+    {"--soak-input KINDS", "the soak test's presses: default, or nine kinds 0 to 12, comma separated"},
+    {"--button-script FILE", "the game's scripted input on controller 0 from the first frame"},
+    {"-h, --help", "print this help and exit"},
+};
+
 void Usage()
 {
     std::fprintf(stderr, "usage: corvane [--disc DIR] [--host DIR] [--out DIR] [--frames N] [--fixed-step]\n"
@@ -33,7 +60,8 @@ void Usage()
                          "               [--debug-set NAME=VALUE]...\n");
     std::fprintf(stderr,
                  "               [--soak SECONDS[:VARIATION]] [--soak-order sequential|reverse|random|shuffled]\n"
-                 "               [--soak-input default|K,K,K,K,K,K,K,K,K] [--button-script FILE]\n");
+                 "               [--soak-input default|K,K,K,K,K,K,K,K,K] [--button-script FILE]\n"
+                 "corvane --help lists the options with their meanings\n");
 }
 
 bool Fail(const char* reason, const char* what)
@@ -111,6 +139,23 @@ bool HOST_ReadButtonScript(const char* path, host::string& script)
     const bool ok = !std::ferror(f);
     std::fclose(f);
     return ok;
+}
+
+bool HOST_HelpAsked(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h"))
+            return true;
+    return false;
+}
+
+void HOST_PrintHelp()
+{
+    std::printf("usage: corvane [OPTION]...\n"
+                "Runs the game on a disc folder. Exit codes: 0 done, 1 the game could not start, 2 a bad command "
+                "line.\n\n");
+    for (const OptionHelp& o : kOptions)
+        std::printf("  %-28s %s\n", o.form, o.meaning);
 }
 
 HostConfig& HOST_Config() { return s_Config; }

@@ -37,6 +37,11 @@ void HOST_SetDebugSetter(HostDebugSetter setter);
 
 HostConfig& HOST_Config();
 
+// "--help" or "-h" anywhere on the line: the program prints HOST_PrintHelp's
+// list of options on stdout and exits with 0.
+bool HOST_HelpAsked(int argc, char** argv);
+void HOST_PrintHelp();
+
 // Parses the program's options into HOST_Config(). On a bad command line
 // prints a one-line reason and the usage to stderr and returns false.
 bool HOST_ParseCommandLine(int argc, char** argv);

@@ -217,8 +217,8 @@ TEST(ActorTool, BadInputIsRefusedWithAReason)
     EXPECT_NE(DumpedActor({"actor", "dump", dir / "Bare.atr"}, 1).find("names no class"), std::string::npos);
     EXPECT_NE(DumpedActor({"actor", "dump", dir / "Guard.atr", "--class", "Nope"}, 1).find("no class \"Nope\""),
               std::string::npos);
-    EXPECT_NE(DumpedActor({"actor", "dump"}, 1).find("usage"), std::string::npos);
-    EXPECT_NE(DumpedActor({"actor", "list"}, 1).find("usage"), std::string::npos);
+    EXPECT_NE(DumpedActor({"actor", "dump"}, 2).find("usage"), std::string::npos);
+    EXPECT_NE(DumpedActor({"actor", "list"}, 2).find("usage"), std::string::npos);
 }
 } // namespace
 

@@ -793,7 +793,7 @@ int ActorDump(const std::vector<std::string>& args)
     if (args.size() == 3 && args[1] == "--class")
         className = args[2];
     else if (args.size() != 1)
-        return DatatoolError("usage: actor dump TYPE.atr [--class NAME]");
+        return DatatoolUsage("actor dump TYPE.atr [--class NAME]");
     std::vector<unsigned char> bytes;
     if (!TOOLS_ReadFile(args[0], bytes))
         return DatatoolError("cannot read %s", args[0].c_str());
@@ -923,11 +923,15 @@ int Actor(const std::vector<std::string>& args)
         for (const CActorSubcommand& s : ActorSubcommands)
             if (args[0] == s.m_Name)
                 return s.m_Fn(std::vector<std::string>(args.begin() + 1, args.end()));
-    return DatatoolError("usage: actor dump TYPE.atr [--class NAME] | actor modes CLASS");
+    return DatatoolUsage("actor dump TYPE.atr [--class NAME] | actor modes CLASS");
 }
 
-DatatoolCommand s_Actor("actor",
-                        "dump TYPE.atr [--class NAME] | modes CLASS    an actor type's properties by class; a class's "
-                        "mode and state tables",
-                        Actor);
+DatatoolCommand
+    s_Actor("actor",
+            "dump TYPE.atr [--class NAME] | modes CLASS    an actor type's properties by class; a class's "
+            "mode and state tables",
+            Actor,
+            "actor dump TYPE.atr             print an actor type's properties, table by table of its class chain\n"
+            "  --class NAME                  make this class instead of the type's Actor_Code\n"
+            "actor modes CLASS               print a class's mode table (and state table, for AI classes)\n");
 } // namespace

@@ -80,10 +80,10 @@ int AnimCommand(const std::vector<std::string>& args)
 {
     if (args.size() == 2 && args[0] == "dump")
         return AnimDump(args[1]);
-    const char* usage = "usage: anim KEYS.txt OUT.anm [--compress] [--frames-per-block N] [--rotation-scale S] "
+    const char* usage = "anim KEYS.txt OUT.anm [--compress] [--frames-per-block N] [--rotation-scale S] "
                         "[--translation-scale T] [--hdr28] | anim dump FILE";
     if (args.size() < 2)
-        return DatatoolError("%s", usage);
+        return DatatoolUsage("%s", usage);
     TOOLS_AnimOptions options;
     for (size_t i = 2; i < args.size(); ++i)
     {
@@ -100,7 +100,7 @@ int AnimCommand(const std::vector<std::string>& args)
         else if (a == "--translation-scale" && more)
             options.translationScale = std::strtof(args[++i].c_str(), nullptr);
         else
-            return DatatoolError("%s", usage);
+            return DatatoolUsage("%s", usage);
     }
     std::vector<u8> text;
     if (!TOOLS_ReadFile(args[0], text))
@@ -118,6 +118,13 @@ int AnimCommand(const std::vector<std::string>& args)
     return 0;
 }
 
-DatatoolCommand s_Anim("anim", "KEYS.txt OUT.anm [--compress ...] | dump FILE    skeleton animation streams",
-                       AnimCommand);
+DatatoolCommand
+    s_Anim("anim", "KEYS.txt OUT.anm [--compress ...] | dump FILE    skeleton animation streams", AnimCommand,
+           "anim KEYS.txt OUT.anm           write a skeleton animation stream from a key list\n"
+           "  --compress                    delta-compressed blocks (type 1) instead of packed keys (type 0)\n"
+           "  --frames-per-block N          frames in each compressed block\n"
+           "  --rotation-scale S            the compressor's rotation quantum\n"
+           "  --translation-scale T         the compressor's translation quantum\n"
+           "  --hdr28                       write the 28-byte header form\n"
+           "anim dump FILE                  print a stream as the engine decodes it\n");
 } // namespace

@@ -20,7 +20,7 @@ int ApkPack(const std::vector<std::string>& args)
 {
     TOOLS_PackSources sources;
     if (TOOLS_ParsePackArgs(args, sources) <= 0)
-        return DatatoolError("usage: apk pack OUT.apk --root DIR [--data-path P] FILES...");
+        return DatatoolUsage("apk pack OUT.apk --root DIR [--data-path P] FILES...");
     std::vector<std::pair<std::string, std::string>> found;
     std::vector<TOOLS_TreeEntry>                     entries;
     std::vector<u8>                                  image;
@@ -37,7 +37,7 @@ int ApkPack(const std::vector<std::string>& args)
 int ApkDump(const std::vector<std::string>& args)
 {
     if (args.empty())
-        return DatatoolError("usage: apk dump APK [NAMES...]");
+        return DatatoolUsage("apk dump APK [NAMES...]");
     std::vector<u8> file;
     if (!TOOLS_ReadFile(args[0], file) || file.size() > 0x7FFFFFFFu)
         return DatatoolError("cannot read %s", args[0].c_str());
@@ -83,9 +83,12 @@ int Apk(const std::vector<std::string>& args)
         return ApkPack(rest);
     if (!args.empty() && args[0] == "dump")
         return ApkDump(rest);
-    return DatatoolError("usage: apk pack|dump ...");
+    return DatatoolUsage("apk pack|dump ...");
 }
 
-DatatoolCommand s_Apk("apk", "pack OUT.apk --root DIR [--data-path P] FILES... | dump APK [NAMES...]    animation PAKs",
-                      Apk);
+DatatoolCommand
+    s_Apk("apk", "pack OUT.apk --root DIR [--data-path P] FILES... | dump APK [NAMES...]    animation PAKs", Apk,
+          "apk pack OUT.apk --root DIR FILES...   pack animation files (FILES relative to DIR) into an animation PAK\n"
+          "  --data-path P                 the data path the keys are made under\n"
+          "apk dump APK [NAMES...]         load a PAK through the animation manager and list it\n");
 } // namespace

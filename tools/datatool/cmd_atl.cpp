@@ -15,7 +15,7 @@ namespace
 int AtlDump(const std::vector<std::string>& args)
 {
     if (args.size() != 2)
-        return DatatoolError("usage: atl dump IN");
+        return DatatoolUsage("atl dump IN");
     std::vector<unsigned char> bytes;
     if (!TOOLS_ReadFile(args[1], bytes) || bytes.empty())
         return DatatoolError("cannot read %s", args[1].c_str());
@@ -39,7 +39,7 @@ int Atl(const std::vector<std::string>& args)
     if (!args.empty() && args[0] == "dump")
         return AtlDump(args);
     if (args.size() != 2)
-        return DatatoolError("usage: atl LIST OUT | atl dump IN");
+        return DatatoolUsage("atl LIST OUT | atl dump IN");
     std::vector<unsigned char> text, out;
     if (!TOOLS_ReadFile(args[0], text))
         return DatatoolError("cannot read %s", args[0].c_str());
@@ -53,5 +53,8 @@ int Atl(const std::vector<std::string>& args)
     return 0;
 }
 
-DatatoolCommand s_Atl("atl", "LIST OUT | dump IN    write or print an animated texture file", Atl);
+DatatoolCommand
+    s_Atl("atl", "LIST OUT | dump IN    write or print an animated texture file", Atl,
+          "atl LIST OUT                    write an animated texture file from a list (fps, mode, name, frame lines)\n"
+          "atl dump IN                     print an animated texture file through the engine's reader\n");
 } // namespace

@@ -15,7 +15,7 @@ const int kMaxFrames = 36000;
 int ButtonScript(const std::vector<std::string>& args)
 {
     if (args.size() != 2 || args[0] != "dump")
-        return DatatoolError("usage: buttonscript dump FILE");
+        return DatatoolUsage("buttonscript dump FILE");
     host::string text;
     if (!HOST_ReadButtonScript(args[1].c_str(), text))
         return DatatoolError("cannot read %s", args[1].c_str());
@@ -27,6 +27,7 @@ int ButtonScript(const std::vector<std::string>& args)
     return 0;
 }
 
-DatatoolCommand s_ButtonScript("buttonscript", "dump FILE    the frames a button script plays on controller 0",
-                               ButtonScript);
+DatatoolCommand
+    s_ButtonScript("buttonscript", "dump FILE    the frames a button script plays on controller 0", ButtonScript,
+                   "buttonscript dump FILE          print the frames a button script plays on controller 0\n");
 } // namespace

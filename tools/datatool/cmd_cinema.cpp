@@ -17,7 +17,7 @@ void PrintAnchor(const vector3& p, const quaternion& q)
 int Cinema(const std::vector<std::string>& args)
 {
     if (args.size() != 2 || args[0] != "dump")
-        return DatatoolError("usage: cinema dump FILE");
+        return DatatoolUsage("cinema dump FILE");
     std::vector<unsigned char> bytes;
     if (!TOOLS_ReadFile(args[1], bytes))
         return DatatoolError("cannot read %s", args[1].c_str());
@@ -48,5 +48,7 @@ int Cinema(const std::vector<std::string>& args)
     return 0;
 }
 
-DatatoolCommand s_Cinema("cinema", "dump FILE    the actors and shots of a cinema script", Cinema);
+DatatoolCommand s_Cinema("cinema", "dump FILE    the actors and shots of a cinema script", Cinema,
+                         "cinema dump FILE                print the version, duration, anchor, actors and camera shots "
+                         "of a cinema script\n");
 } // namespace

@@ -35,10 +35,10 @@ int CollBuild(const std::vector<std::string>& args)
         else if (in.empty())
             in = args[i];
         else
-            return DatatoolError("usage: coll build OUT.geo IN.obj [--leaf N] [--depth N]");
+            return DatatoolUsage("coll build OUT.geo IN.obj [--leaf N] [--depth N]");
     }
     if (out.empty() || in.empty() || options.leafFaces < 1 || options.maxDepth < 0 || options.maxDepth > 10)
-        return DatatoolError("usage: coll build OUT.geo IN.obj [--leaf N (1 or more)] [--depth N (0 to 10)]");
+        return DatatoolUsage("coll build OUT.geo IN.obj [--leaf N (1 or more)] [--depth N (0 to 10)]");
     std::vector<u8> text, geo;
     if (!TOOLS_ReadFile(in, text))
         return DatatoolError("cannot read %s", in.c_str());
@@ -71,7 +71,7 @@ void PrintNodes(const COctreeNode* node, int depth)
 int CollDump(const std::vector<std::string>& args)
 {
     if (args.empty() || args.size() > 2 || (args.size() == 2 && args[1] != "--nodes"))
-        return DatatoolError("usage: coll dump GEO [--nodes]");
+        return DatatoolUsage("coll dump GEO [--nodes]");
     std::vector<u8> file;
     if (!TOOLS_ReadFile(args[0], file) || file.size() > 0x7FFFFFFFu)
         return DatatoolError("cannot read %s", args[0].c_str());
@@ -109,9 +109,14 @@ int Coll(const std::vector<std::string>& args)
         return CollBuild(rest);
     if (!args.empty() && args[0] == "dump")
         return CollDump(rest);
-    return DatatoolError("usage: coll build|dump ...");
+    return DatatoolUsage("coll build|dump ...");
 }
 
 DatatoolCommand s_Coll("coll", "build OUT.geo IN.obj [--leaf N] [--depth N] | dump GEO [--nodes]    collision meshes",
-                       Coll);
+                       Coll,
+                       "coll build OUT.geo IN.obj       write the collision mesh of an OBJ with its octree\n"
+                       "  --leaf N                      split nodes holding more than N faces (default 8)\n"
+                       "  --depth N                     at most N levels (default 10)\n"
+                       "coll dump GEO                   print a collision mesh's counts, bounds and materials\n"
+                       "  --nodes                       also print its tree\n");
 } // namespace

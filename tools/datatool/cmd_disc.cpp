@@ -191,7 +191,7 @@ bool IsPatchFolder(const stdfs::path& rel)
 int Disc(const std::vector<std::string>& args)
 {
     if (args.size() != 2)
-        return DatatoolError("usage: disc SRC OUT");
+        return DatatoolUsage("disc SRC OUT");
     std::error_code   ec;
     const stdfs::path src = args[0], out = args[1];
     if (!stdfs::is_directory(src, ec))
@@ -448,5 +448,8 @@ int Disc(const std::vector<std::string>& args)
     return 0;
 }
 
-DatatoolCommand s_Disc("disc", "SRC OUT    build the disc folder OUT from the sample sources in SRC", Disc);
+DatatoolCommand
+    s_Disc("disc", "SRC OUT    build the disc folder OUT from the sample sources in SRC", Disc,
+           "disc SRC OUT                    build the disc folder OUT from the readable sources in SRC (e.g. sample);\n"
+           "                                OUT is written over: never point it at the disc a running game reads\n");
 } // namespace

@@ -31,7 +31,7 @@ int Sheet(const std::vector<std::string>& args)
     if (args.size() == 5 && args[3] == "--scale")
         scale = std::atoi(args[4].c_str());
     else if (args.size() != 3)
-        return DatatoolError("usage: font sheet OUT.png OUT.glyphs [--scale N]");
+        return DatatoolUsage("font sheet OUT.png OUT.glyphs [--scale N]");
     ImagePixels                  sheet;
     std::vector<TOOLS_FontGlyph> glyphs;
     std::string                  error;
@@ -52,7 +52,7 @@ int Font(const std::vector<std::string>& args)
     if (!args.empty() && args[0] == "sheet")
         return Sheet(args);
     if (args.size() != 6 || args[4] != "--texture-name")
-        return DatatoolError("usage: font SHEET GLYPHS OUT.fnt TEXTURE --texture-name NAME | font sheet OUT.png "
+        return DatatoolUsage("font SHEET GLYPHS OUT.fnt TEXTURE --texture-name NAME | font sheet OUT.png "
                              "OUT.glyphs [--scale N] | font dump IN.fnt");
     ImagePixels                  sheet;
     std::vector<unsigned char>   list, font, texture;
@@ -71,8 +71,13 @@ int Font(const std::vector<std::string>& args)
     return 0;
 }
 
-DatatoolCommand s_Font("font",
-                       "SHEET GLYPHS OUT.fnt TEXTURE --texture-name NAME | sheet OUT.png OUT.glyphs [--scale N] | "
-                       "dump IN.fnt    build, draw or print fonts",
-                       Font);
+DatatoolCommand
+    s_Font("font",
+           "SHEET GLYPHS OUT.fnt TEXTURE --texture-name NAME | sheet OUT.png OUT.glyphs [--scale N] | "
+           "dump IN.fnt    build, draw or print fonts",
+           Font,
+           "font sheet OUT.png OUT.glyphs   draw the built-in glyph sheet and its glyph list\n"
+           "  --scale N                     the sheet's scale\n"
+           "font SHEET GLYPHS OUT.fnt TEXTURE --texture-name NAME   build a font and its texture from a sheet\n"
+           "font dump IN.fnt                print a font through the engine's reader\n");
 } // namespace

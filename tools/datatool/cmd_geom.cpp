@@ -52,7 +52,7 @@ namespace
 int GeomBuild(const std::vector<std::string>& args)
 {
     const char* usage =
-        "usage: geom OUT.mtf --obj A.obj [--obj B.obj ...] [--planes PLANES.txt] [--coll] [--rig RIG.txt "
+        "geom OUT.mtf --obj A.obj [--obj B.obj ...] [--planes PLANES.txt] [--coll] [--rig RIG.txt "
         "[--morphs MORPHS.txt] [--weights WEIGHTS.txt] [--hair HAIR.txt]] [--world] [--pack zip|fuha|lzw]";
     std::string              out, planes, rig, morphs, weights, hair;
     TOOLS_GeomSources        sources;
@@ -82,10 +82,10 @@ int GeomBuild(const std::vector<std::string>& args)
         else if (out.empty() && !args[i].starts_with("--"))
             out = args[i];
         else
-            return DatatoolError("%s", usage);
+            return DatatoolUsage("%s", usage);
     }
     if (out.empty() || objs.empty() || ((!morphs.empty() || !weights.empty() || !hair.empty()) && rig.empty()))
-        return DatatoolError("%s", usage);
+        return DatatoolUsage("%s", usage);
     for (const std::string* file : {&rig, &morphs, &weights, &hair})
     {
         if (file->empty())
@@ -152,7 +152,19 @@ DatatoolCommand
            "[--morphs MORPHS.txt] [--weights WEIGHTS.txt] [--hair HAIR.txt]] [--world] [--pack zip|fuha|lzw] | dump "
            "[--packets] FILE [--skin POSE.txt]    "
            "geometry files",
-           Geom);
+           Geom,
+           "geom OUT --obj A.obj            write a geometry file: one static mesh an OBJ (--obj may repeat)\n"
+           "  --planes PLANES.txt           add the splitting planes\n"
+           "  --coll                        add the collision mesh of all faces\n"
+           "  --world                       world geometry: prelit colours\n"
+           "  --pack zip|fuha|lzw           compress the packets\n"
+           "  --rig RIG.txt                 skin every mesh on this rig's bones\n"
+           "  --morphs MORPHS.txt           morph targets (with --rig)\n"
+           "  --weights WEIGHTS.txt         per-vertex bone weights (with --rig)\n"
+           "  --hair HAIR.txt               make an OBJ group cloth (with --rig)\n"
+           "geom dump FILE                  print a geometry file through the engine's loaders\n"
+           "  --packets                     also each chunk's VIF programs and what they kick\n"
+           "  --skin POSE.txt               also the corners skinned in this pose\n");
 } // namespace
 
 namespace
@@ -393,7 +405,7 @@ void GeomDumpMaterials(const CMeshResource& mesh)
 // manager of its own installed for the material chunks.
 int GeomDump(const std::vector<std::string>& args)
 {
-    const char* usage   = "usage: geom dump [--packets] FILE [--skin POSE.txt]";
+    const char* usage   = "geom dump [--packets] FILE [--skin POSE.txt]";
     bool        packets = false;
     std::string name, posePath;
     for (size_t i = 0; i < args.size(); ++i)
@@ -405,10 +417,10 @@ int GeomDump(const std::vector<std::string>& args)
         else if (name.empty() && !args[i].starts_with("--"))
             name = args[i];
         else
-            return DatatoolError("%s", usage);
+            return DatatoolUsage("%s", usage);
     }
     if (name.empty())
-        return DatatoolError("%s", usage);
+        return DatatoolUsage("%s", usage);
     std::string poseText;
     if (!posePath.empty())
     {

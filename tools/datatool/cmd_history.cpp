@@ -21,7 +21,7 @@ int History(const std::vector<std::string>& args)
         return 0;
     }
     if (args.size() != 2)
-        return DatatoolError("usage: history LIST.txt OUT.hst | history check DATA_FOLDER");
+        return DatatoolUsage("history LIST.txt OUT.hst | history check DATA_FOLDER");
     std::vector<unsigned char> bytes;
     if (!TOOLS_ReadFile(args[0], bytes))
         return DatatoolError("cannot read %s", args[0].c_str());
@@ -32,5 +32,8 @@ int History(const std::vector<std::string>& args)
     return 0;
 }
 
-DatatoolCommand s_History("history", "LIST.txt OUT.hst | check DATA_FOLDER    history files", History);
+DatatoolCommand
+    s_History("history", "LIST.txt OUT.hst | check DATA_FOLDER    history files", History,
+              "history LIST.txt OUT.hst        write a history file from a list of texts\n"
+              "history check DATA_FOLDER       load the history index and its files as the game does and report\n");
 } // namespace

@@ -34,7 +34,7 @@ int IffCommand(const std::vector<std::string>& args)
     if (args.size() == 2 && args[0] == "dump")
         return IffDump(args[1]);
     if (args.size() != 2)
-        return DatatoolError("usage: iff DESC OUT | iff dump FILE");
+        return DatatoolUsage("iff DESC OUT | iff dump FILE");
     std::vector<u8> text;
     if (!TOOLS_ReadFile(args[0], text))
         return DatatoolError("cannot read %s", args[0].c_str());
@@ -51,5 +51,7 @@ int IffCommand(const std::vector<std::string>& args)
 }
 
 DatatoolCommand s_Iff("iff", "DESC OUT | dump FILE    write a chunked file from its description, or print one",
-                      IffCommand);
+                      IffCommand,
+                      "iff DESC OUT                    write a chunked file from its text description\n"
+                      "iff dump FILE                   print a chunked file's forms and chunks\n");
 } // namespace

@@ -30,10 +30,10 @@ int ImageDump(const std::vector<std::string>& args)
         else if (png.empty())
             png = args[i];
         else
-            return DatatoolError("usage: image dump IN [OUT.png] [--level N]");
+            return DatatoolUsage("image dump IN [OUT.png] [--level N]");
     }
     if (in.empty())
-        return DatatoolError("usage: image dump IN [OUT.png] [--level N]");
+        return DatatoolUsage("image dump IN [OUT.png] [--level N]");
     std::vector<unsigned char> file;
     if (!TOOLS_ReadFile(in, file))
         return DatatoolError("cannot read %s", in.c_str());
@@ -73,7 +73,7 @@ int Image(const std::vector<std::string>& args)
         {
             opt.format = IMG_FormatByName(args[++i]);
             if (opt.format < 0)
-                return DatatoolError("unknown format %s", args[i].c_str());
+                return DatatoolBadArgument("unknown format %s", args[i].c_str());
         }
         else if (args[i] == "--mips" && i + 1 < args.size())
         {
@@ -87,10 +87,10 @@ int Image(const std::vector<std::string>& args)
         else if (out.empty())
             out = args[i];
         else
-            return DatatoolError("unexpected argument %s", args[i].c_str());
+            return DatatoolBadArgument("unexpected argument %s", args[i].c_str());
     }
     if (in.empty() || out.empty() || opt.format < 0)
-        return DatatoolError("usage: image IN OUT --format NAME [--mips N] [--swizzle-clut]");
+        return DatatoolUsage("image IN OUT --format NAME [--mips N] [--swizzle-clut]");
     ImagePixels                src;
     std::string                error;
     std::vector<unsigned char> stored;
@@ -101,8 +101,14 @@ int Image(const std::vector<std::string>& args)
     return 0;
 }
 
-DatatoolCommand s_Image("image",
-                        "IN OUT --format NAME [--mips N] [--swizzle-clut]    stored texture from a PNG or TGA picture\n"
-                        "  image dump IN [OUT.png] [--level N]    show a stored texture; write a level as PNG",
-                        Image);
+DatatoolCommand
+    s_Image("image",
+            "IN OUT --format NAME [--mips N] [--swizzle-clut]    stored texture from a PNG or TGA picture\n"
+            "  image dump IN [OUT.png] [--level N]    show a stored texture; write a level as PNG",
+            Image,
+            "image IN OUT --format NAME      write the stored image of a PNG or TGA picture in a pixel format\n"
+            "  --mips N                      also N smaller levels (0 to 15)\n"
+            "  --swizzle-clut                store an 8-bit palette in the GS's block order\n"
+            "image dump IN [OUT.png]         print a stored image's header; write a level back as PNG\n"
+            "  --level N                     the level to write (default 0)\n");
 } // namespace

@@ -56,9 +56,13 @@ int Mcf(const std::vector<std::string>& args)
             return DatatoolError("cannot write %s", args[2].c_str());
         return 0;
     }
-    return DatatoolError("usage: mcf build SRC.txt OUT.mcf | mcf icon SRC.txt OUT.ico | mcf dump FILE");
+    return DatatoolUsage("mcf build SRC.txt OUT.mcf | mcf icon SRC.txt OUT.ico | mcf dump FILE");
 }
 
-DatatoolCommand
-    s_Mcf("mcf", "build SRC OUT | icon SRC OUT | dump FILE    memory-card resource file, icon model, icon record", Mcf);
+DatatoolCommand s_Mcf("mcf",
+                      "build SRC OUT | icon SRC OUT | dump FILE    memory-card resource file, icon model, icon record",
+                      Mcf,
+                      "mcf build SRC OUT               write the memory-card resource file from its text\n"
+                      "mcf icon SRC OUT                write an icon model from its text\n"
+                      "mcf dump FILE                   print a memory-card resource file through the game's reader\n");
 } // namespace

@@ -71,10 +71,10 @@ int MorphCommand(const std::vector<std::string>& args)
 {
     if (args.size() == 2 && args[0] == "dump")
         return MorphDump(args[1]);
-    const char* usage = "usage: morph WEIGHTS.msf OUT.msf [--compress] [--frames-per-block N] [--scale S] | morph "
+    const char* usage = "morph WEIGHTS.msf OUT.msf [--compress] [--frames-per-block N] [--scale S] | morph "
                         "dump FILE";
     if (args.size() < 2)
-        return DatatoolError("%s", usage);
+        return DatatoolUsage("%s", usage);
     TOOLS_MorphOptions options;
     for (size_t i = 2; i < args.size(); ++i)
     {
@@ -87,7 +87,7 @@ int MorphCommand(const std::vector<std::string>& args)
         else if (a == "--scale" && more)
             options.scale = std::strtof(args[++i].c_str(), nullptr);
         else
-            return DatatoolError("%s", usage);
+            return DatatoolUsage("%s", usage);
     }
     std::vector<u8> text;
     if (!TOOLS_ReadFile(args[0], text))
@@ -107,5 +107,10 @@ int MorphCommand(const std::vector<std::string>& args)
 
 DatatoolCommand s_Morph("morph",
                         "WEIGHTS.msf OUT.msf [--compress ...] | dump FILE    morph streams (weights over time)",
-                        MorphCommand);
+                        MorphCommand,
+                        "morph WEIGHTS.msf OUT.mrp       write a morph stream from a weight list\n"
+                        "  --compress                    coded blocks (type 1) instead of float keys\n"
+                        "  --frames-per-block N          frames in each block (1 to 64, default 16)\n"
+                        "  --scale S                     the weights' quantum (default 1/4096)\n"
+                        "morph dump FILE                 print a morph stream as the engine decodes it\n");
 } // namespace

@@ -13,7 +13,7 @@ namespace
 int MovieDump(const std::vector<std::string>& args)
 {
     if (args.size() < 2 || args.size() > 3)
-        return DatatoolError("usage: movie dump FILE [PNG_FOLDER]");
+        return DatatoolUsage("movie dump FILE [PNG_FOLDER]");
     std::vector<unsigned char> bytes;
     if (!TOOLS_ReadFile(args[1], bytes))
         return DatatoolError("cannot read %s", args[1].c_str());
@@ -43,10 +43,10 @@ int Movie(const std::vector<std::string>& args)
 {
     if (!args.empty() && args[0] == "dump")
         return MovieDump(args);
-    const char* usage = "usage: movie OUT.bik FRAME.png... --fps N [--alpha] | movie OUT.bik DESCRIPTION.txt | "
+    const char* usage = "movie OUT.bik FRAME.png... --fps N [--alpha] | movie OUT.bik DESCRIPTION.txt | "
                         "movie dump FILE [PNG_FOLDER]";
     if (args.size() < 2)
-        return DatatoolError("%s", usage);
+        return DatatoolUsage("%s", usage);
     MovieSource movie;
     std::string error;
     if (args.size() == 2 && args[1].ends_with(".txt"))
@@ -82,8 +82,13 @@ int Movie(const std::vector<std::string>& args)
     return 0;
 }
 
-DatatoolCommand s_Movie("movie",
-                        "OUT.bik FRAME.png... --fps N [--alpha] | OUT.bik DESCRIPTION.txt | dump FILE [PNG_FOLDER]"
-                        "    the stand-in movie file",
-                        Movie);
+DatatoolCommand
+    s_Movie("movie",
+            "OUT.bik FRAME.png... --fps N [--alpha] | OUT.bik DESCRIPTION.txt | dump FILE [PNG_FOLDER]"
+            "    the stand-in movie file",
+            Movie,
+            "movie OUT FRAME.png... --fps N  write a stand-in movie from pictures of one size\n"
+            "  --alpha                       keep the pictures' alpha\n"
+            "movie OUT DESCRIPTION.txt       write a stand-in movie from a readable description\n"
+            "movie dump FILE [FOLDER]        print a movie's header; write its frames as PNG into FOLDER\n");
 } // namespace

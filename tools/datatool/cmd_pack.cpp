@@ -32,7 +32,7 @@ int Pack(const std::vector<std::string>& args)
     }
     TOOLS_CompressMethod method;
     if (plain.size() != 3 || !TOOLS_ParseCompressMethod(plain[0], method))
-        return DatatoolError("usage: pack stored|zip|fuha|lzw IN OUT [--block N]");
+        return DatatoolUsage("pack stored|zip|fuha|lzw IN OUT [--block N]");
     std::vector<u8> in, out;
     if (!TOOLS_ReadFile(plain[1], in))
         return DatatoolError("cannot read %s", plain[1].c_str());
@@ -49,7 +49,7 @@ int Pack(const std::vector<std::string>& args)
 int Unpack(const std::vector<std::string>& args)
 {
     if (args.size() != 2)
-        return DatatoolError("usage: unpack IN OUT");
+        return DatatoolUsage("unpack IN OUT");
     std::vector<u8> in;
     if (!TOOLS_ReadFile(args[0], in))
         return DatatoolError("cannot read %s", args[0].c_str());
@@ -79,7 +79,10 @@ int Unpack(const std::vector<std::string>& args)
     return 0;
 }
 
-DatatoolCommand s_Pack("pack", "stored|zip|fuha|lzw IN OUT [--block N]    pack a file into a compressed container",
-                       Pack);
-DatatoolCommand s_Unpack("unpack", "IN OUT    unpack a compressed container and check its CRC", Unpack);
+DatatoolCommand
+    s_Pack("pack", "stored|zip|fuha|lzw IN OUT [--block N]    pack a file into a compressed container", Pack,
+           "pack METHOD IN OUT              pack a file into a compressed container (stored, zip, fuha or lzw)\n"
+           "  --block N                     the block size\n");
+DatatoolCommand s_Unpack("unpack", "IN OUT    unpack a compressed container and check its CRC", Unpack,
+                         "unpack IN OUT                   unpack a compressed container and check its CRC\n");
 } // namespace

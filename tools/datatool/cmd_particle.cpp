@@ -331,7 +331,7 @@ int ParticlePack(const std::vector<std::string>& args)
 {
     TOOLS_PackSources sources;
     if (TOOLS_ParsePackArgs(std::vector<std::string>(args.begin() + 1, args.end()), sources) <= 0)
-        return DatatoolError("usage: particle pack OUT.ppk --root DIR [--data-path P] FILES...");
+        return DatatoolUsage("particle pack OUT.ppk --root DIR [--data-path P] FILES...");
     std::vector<std::pair<std::string, std::string>> found;
     std::vector<TOOLS_TreeEntry>                     entries;
     std::vector<u8>                                  image;
@@ -436,7 +436,7 @@ int Particle(const std::vector<std::string>& args)
     if (!args.empty() && args[0] == "compile")
     {
         if (args.size() != 3)
-            return DatatoolError("usage: particle compile IN OUT");
+            return DatatoolUsage("particle compile IN OUT");
         return Compile(args[1], args[2]);
     }
     int         shapePoints = 0;
@@ -459,7 +459,7 @@ int Particle(const std::vector<std::string>& args)
             usage = true;
     }
     if (usage || file.empty())
-        return DatatoolError("usage: particle dump [--shape N] FILE | particle compile IN OUT");
+        return DatatoolUsage("particle dump [--shape N] FILE | particle compile IN OUT");
     const size_t dot = file.rfind('.');
     std::string  ext = dot == std::string::npos ? "" : file.substr(dot + 1);
     for (char& c : ext)
@@ -539,5 +539,15 @@ DatatoolCommand
                "form; formula TEXT [--age A] [--lifespan L]    a formula's table row and interpreted value; "
                "swooshes FILE    print a swoosh file; pack OUT.ppk --root DIR FILES...    a particle PAK of the "
                "files compiled; dump PACK.ppk [NAMES...]    its entries and the named definitions loaded from it",
-               Particle);
+               Particle,
+               "particle compile IN OUT         compile a plain particle, emitter or effect definition\n"
+               "particle dump FILE              print a definition as the engine's loader makes it\n"
+               "  --shape N                     also an emitter's first N shape points\n"
+               "particle dump PACK.ppk [NAMES...]   list a particle PAK and load the named definitions from it\n"
+               "particle pack OUT.ppk --root DIR FILES...   a particle PAK of the files compiled\n"
+               "  --data-path P                 the data path the keys are made under\n"
+               "particle formula TEXT           print a formula's table row and its value\n"
+               "  --age A                       the particle's age\n"
+               "  --lifespan L                  the particle's lifespan\n"
+               "particle swooshes FILE          print a swoosh file\n");
 } // namespace

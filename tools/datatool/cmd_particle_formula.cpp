@@ -56,7 +56,7 @@ int ParticleFormulaCommand(const std::vector<std::string>& args)
             usage = true;
     }
     if (usage || !haveText)
-        return DatatoolError("usage: particle formula TEXT [--age A] [--lifespan L]");
+        return DatatoolUsage("particle formula TEXT [--age A] [--lifespan L]");
     CPartDef  def;
     CParticle particle;
     def.m_Lifespan                         = lifespan;
@@ -83,7 +83,7 @@ int ParticleFormulaCommand(const std::vector<std::string>& args)
 int ParticleSwooshesCommand(const std::vector<std::string>& args)
 {
     if (args.size() != 2)
-        return DatatoolError("usage: particle swooshes FILE");
+        return DatatoolUsage("particle swooshes FILE");
     std::vector<unsigned char> bytes;
     if (!TOOLS_ReadFile(args[1], bytes))
         return DatatoolError("cannot read %s", args[1].c_str());

@@ -24,8 +24,8 @@ int Run(const std::vector<std::string>& args, bool nav)
         return 0;
     }
     if (args.size() < 2 || args.size() > (nav ? 2u : 3u))
-        return DatatoolError(nav ? "usage: nav OBJ OUT.txt | nav dump LEVEL.txt"
-                                 : "usage: path OBJ OUT.txt [SPEED] | path dump LEVEL.txt");
+        return DatatoolUsage(nav ? "nav OBJ OUT.txt | nav dump LEVEL.txt"
+                                 : "path OBJ OUT.txt [SPEED] | path dump LEVEL.txt");
     if (!TOOLS_ReadFile(args[0], bytes))
         return DatatoolError("cannot read %s", args[0].c_str());
     const std::string text(bytes.begin(), bytes.end());
@@ -40,6 +40,10 @@ int Run(const std::vector<std::string>& args, bool nav)
 int Path(const std::vector<std::string>& args) { return Run(args, false); }
 int Nav(const std::vector<std::string>& args) { return Run(args, true); }
 
-DatatoolCommand s_Path("path", "OBJ OUT.txt [SPEED] | dump LEVEL.txt    level paths from polylines", Path);
-DatatoolCommand s_Nav("nav", "OBJ OUT.txt | dump LEVEL.txt    a navigation graph from edges", Nav);
+DatatoolCommand s_Path("path", "OBJ OUT.txt [SPEED] | dump LEVEL.txt    level paths from polylines", Path,
+                       "path OBJ OUT.txt [SPEED]        write a level-text Path block for each polyline of an OBJ\n"
+                       "path dump LEVEL.txt             print the paths a level text holds as the engine reads them\n");
+DatatoolCommand s_Nav("nav", "OBJ OUT.txt | dump LEVEL.txt    a navigation graph from edges", Nav,
+                      "nav OBJ OUT.txt                 write a navigation graph from an OBJ's edges\n"
+                      "nav dump LEVEL.txt              print the navigation graph a level text holds\n");
 } // namespace

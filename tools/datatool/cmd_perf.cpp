@@ -37,8 +37,10 @@ int Perf(const std::vector<std::string>& args)
             return DatatoolError("%s: %s", args[1].c_str(), error.c_str());
         return 0;
     }
-    return DatatoolError("usage: perf compile GROUP.txt OUT | perf dump FILE");
+    return DatatoolUsage("perf compile GROUP.txt OUT | perf dump FILE");
 }
 
-DatatoolCommand s_Perf("perf", "compile GROUP.txt OUT | dump FILE    compile or print performance groups", Perf);
+DatatoolCommand s_Perf("perf", "compile GROUP.txt OUT | dump FILE    compile or print performance groups", Perf,
+                       "perf compile GROUP.txt OUT      compile a saved performance group\n"
+                       "perf dump FILE                  print a performance group through the engine's reader\n");
 } // namespace

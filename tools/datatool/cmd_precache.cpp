@@ -19,7 +19,7 @@ int Precache(const std::vector<std::string>& args)
         return 0;
     }
     if (args.size() != 2)
-        return DatatoolError("usage: precache LIST.txt OUT.pcl | precache dump FILE.pcl");
+        return DatatoolUsage("precache LIST.txt OUT.pcl | precache dump FILE.pcl");
     std::vector<unsigned char> bytes;
     if (!TOOLS_ReadFile(args[0], bytes))
         return DatatoolError("cannot read %s", args[0].c_str());
@@ -30,5 +30,7 @@ int Precache(const std::vector<std::string>& args)
     return 0;
 }
 
-DatatoolCommand s_Precache("precache", "LIST.txt OUT.pcl | dump FILE.pcl    precache lists", Precache);
+DatatoolCommand s_Precache("precache", "LIST.txt OUT.pcl | dump FILE.pcl    precache lists", Precache,
+                           "precache LIST.txt OUT.pcl       write a precache list from a readable one\n"
+                           "precache dump FILE.pcl          print a precache list\n");
 } // namespace

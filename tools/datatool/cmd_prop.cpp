@@ -59,9 +59,9 @@ int Prop(const std::vector<std::string>& args)
         if (args.size() == 5 && args[3] == "--kind")
             kind = args[4];
         else if (args.size() != 3)
-            return DatatoolError("usage: prop compile IN OUT [--kind atr|ati|par|none]");
+            return DatatoolUsage("prop compile IN OUT [--kind atr|ati|par|none]");
         if (!kind.empty() && kind != "atr" && kind != "ati" && kind != "par" && kind != "none")
-            return DatatoolError("unknown kind: %s", kind.c_str());
+            return DatatoolBadArgument("unknown kind: %s", kind.c_str());
         std::vector<unsigned char> in, out;
         if (!TOOLS_ReadFile(args[1], in))
             return DatatoolError("cannot read %s", args[1].c_str());
@@ -88,8 +88,11 @@ int Prop(const std::vector<std::string>& args)
             return DatatoolError("%s: %s", args[1].c_str(), error.c_str());
         return 0;
     }
-    return DatatoolError("usage: prop compile IN OUT [--kind atr|ati|par|none] | prop dump IN");
+    return DatatoolUsage("prop compile IN OUT [--kind atr|ati|par|none] | prop dump IN");
 }
 
-DatatoolCommand s_Prop("prop", "compile IN OUT [--kind K] | dump IN    compile or print property files", Prop);
+DatatoolCommand s_Prop("prop", "compile IN OUT [--kind K] | dump IN    compile or print property files", Prop,
+                       "prop compile IN OUT             compile a plain property file\n"
+                       "  --kind atr|ati|par|none       the kind prefix (default: from OUT's extension)\n"
+                       "prop dump IN                    print any property file as plain text\n");
 } // namespace

@@ -30,7 +30,7 @@ int PvsCommand(const std::vector<std::string>& args)
     if (args.size() == 2 && args[0] == "dump")
         return PvsDump(args[1]);
     if (args.size() != 2)
-        return DatatoolError("usage: pvs DESC OUT.pvsx | pvs dump FILE");
+        return DatatoolUsage("pvs DESC OUT.pvsx | pvs dump FILE");
     std::vector<u8> text;
     if (!TOOLS_ReadFile(args[0], text))
         return DatatoolError("cannot read %s", args[0].c_str());
@@ -46,5 +46,7 @@ int PvsCommand(const std::vector<std::string>& args)
 }
 
 DatatoolCommand s_Pvs("pvs", "DESC OUT.pvsx | dump FILE    write a visibility set from its description, or print one",
-                      PvsCommand);
+                      PvsCommand,
+                      "pvs DESC OUT.pvsx               write a visibility set from its description\n"
+                      "pvs dump FILE                   print a visibility set\n");
 } // namespace

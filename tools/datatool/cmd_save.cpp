@@ -14,7 +14,7 @@ int Save(const std::vector<std::string>& args)
     const bool dump = args.size() == 4 && args[0] == "dump" && args[2] == "--data";
     const bool pack = args.size() == 5 && args[0] == "pack" && args[3] == "--data";
     if (!dump && !pack)
-        return DatatoolError("usage: save dump FILE --data DISC | save pack LIST.txt OUT --data DISC");
+        return DatatoolUsage("save dump FILE --data DISC | save pack LIST.txt OUT --data DISC");
     std::vector<unsigned char> bytes;
     if (!TOOLS_ReadFile(args[1], bytes))
         return DatatoolError("cannot read %s", args[1].c_str());
@@ -35,5 +35,8 @@ int Save(const std::vector<std::string>& args)
     return 0;
 }
 
-DatatoolCommand s_Save("save", "dump FILE --data DISC | pack LIST.txt OUT --data DISC    saved games", Save);
+DatatoolCommand
+    s_Save("save", "dump FILE --data DISC | pack LIST.txt OUT --data DISC    saved games", Save,
+           "save dump FILE --data DISC      print a saved game read with the disc's histories\n"
+           "save pack LIST.txt OUT --data DISC   write a bare saved-game blob from a list (name, history items)\n");
 } // namespace

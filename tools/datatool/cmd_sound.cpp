@@ -17,7 +17,7 @@ int Sound(const std::vector<std::string>& args)
     SOUND_Wave        wave;
     const std::string cmd = args.empty() ? "" : args[0];
     if (args.size() < 2 || (cmd != "dump" && args.size() < 3))
-        return DatatoolError("usage: sound synth DESC.txt OUT.wav | vag IN.wav OUT.vag [--loop] [--align N] | "
+        return DatatoolUsage("sound synth DESC.txt OUT.wav | vag IN.wav OUT.vag [--loop] [--align N] | "
                              "bank DESC.txt OUTDIR | dump FILE | decode IN.vag OUT.wav");
     if (!TOOLS_ReadFile(args[1], in))
         return DatatoolError("cannot read %s", args[1].c_str());
@@ -38,7 +38,7 @@ int Sound(const std::vector<std::string>& args)
             else if (args[i] == "--align" && i + 1 < args.size())
                 align = std::atoi(args[++i].c_str());
             else
-                return DatatoolError("unknown option %s", args[i].c_str());
+                return DatatoolBadArgument("unknown option %s", args[i].c_str());
         if (!SOUND_ReadWav(in, wave, error) || !SOUND_MakeVag(wave, loop, align, out, error))
             return DatatoolError("%s: %s", args[1].c_str(), error.c_str());
     }
@@ -65,14 +65,22 @@ int Sound(const std::vector<std::string>& args)
         return 0;
     }
     else
-        return DatatoolError("usage: sound synth|vag|bank|dump|decode ...");
+        return DatatoolUsage("sound synth|vag|bank|dump|decode ...");
     if (!TOOLS_WriteFile(args[2], out.data(), out.size()))
         return DatatoolError("cannot write %s", args[2].c_str());
     return 0;
 }
 
-const DatatoolCommand s_Sound("sound",
-                              "sound synth DESC.txt OUT.wav | vag IN.wav OUT.vag [--loop] [--align N] | bank DESC.txt "
-                              "OUTDIR | dump FILE | decode IN.vag OUT.wav",
-                              Sound);
+const DatatoolCommand
+    s_Sound("sound",
+            "sound synth DESC.txt OUT.wav | vag IN.wav OUT.vag [--loop] [--align N] | bank DESC.txt "
+            "OUTDIR | dump FILE | decode IN.vag OUT.wav",
+            Sound,
+            "sound synth DESC.txt OUT.wav    synthesise a WAV from a description\n"
+            "sound vag IN.wav OUT.vag        encode a WAV as a VAG\n"
+            "  --loop                        mark the VAG as looping\n"
+            "  --align N                     pad the data to N bytes (default 512)\n"
+            "sound decode IN.vag OUT.wav     decode a VAG back to a WAV\n"
+            "sound bank DESC.txt OUTDIR      build the sound database and bank files\n"
+            "sound dump FILE                 print a sound file (database, bank, description or VAG)\n");
 } // namespace

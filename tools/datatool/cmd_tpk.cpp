@@ -54,7 +54,7 @@ int TpkPack(const std::vector<std::string>& args)
     if (parsed < 0)
         return 1;
     if (!parsed)
-        return DatatoolError("usage: tpk pack OUT.tpk --root DIR [--data-path P] [--format NAME] [--mips N] "
+        return DatatoolUsage("tpk pack OUT.tpk --root DIR [--data-path P] [--format NAME] [--mips N] "
                              "[--swizzle-clut] FILES...");
     std::vector<std::pair<std::string, std::string>> found;
     std::vector<TOOLS_TreeEntry>                     entries;
@@ -74,7 +74,7 @@ int TpkPack(const std::vector<std::string>& args)
 int TpkDump(const std::vector<std::string>& args)
 {
     if (args.empty())
-        return DatatoolError("usage: tpk dump TPK [NAMES...]");
+        return DatatoolUsage("tpk dump TPK [NAMES...]");
     std::vector<u8> file;
     if (!TOOLS_ReadFile(args[0], file) || file.size() > 0x7FFFFFFFu)
         return DatatoolError("cannot read %s", args[0].c_str());
@@ -128,11 +128,17 @@ int Tpk(const std::vector<std::string>& args)
         return TpkPack(rest);
     if (!args.empty() && args[0] == "dump")
         return TpkDump(rest);
-    return DatatoolError("usage: tpk pack|dump ...");
+    return DatatoolUsage("tpk pack|dump ...");
 }
 
 DatatoolCommand s_Tpk("tpk",
                       "pack OUT.tpk --root DIR [--data-path P] [--format NAME] [--mips N] [--swizzle-clut] FILES... | "
                       "dump TPK [NAMES...]    texture PAKs",
-                      Tpk);
+                      Tpk,
+                      "tpk pack OUT.tpk --root DIR FILES...   pack pictures and stored images into a texture PAK\n"
+                      "  --data-path P                 the data path the keys are made under\n"
+                      "  --format NAME                 the pixel format pictures are stored in (default 32-bit)\n"
+                      "  --mips N                      smaller levels for each picture\n"
+                      "  --swizzle-clut                store 8-bit palettes in the GS's block order\n"
+                      "tpk dump TPK [NAMES...]         load a PAK through the texture manager and list it\n");
 } // namespace

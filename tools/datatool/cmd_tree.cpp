@@ -27,7 +27,7 @@ int TreePack(const std::vector<std::string>& args)
 {
     TOOLS_PackSources sources;
     if (TOOLS_ParsePackArgs(args, sources) <= 0)
-        return DatatoolError("usage: tree pack OUT.tre --root DIR [--data-path P] FILES...");
+        return DatatoolUsage("tree pack OUT.tre --root DIR [--data-path P] FILES...");
     std::vector<std::pair<std::string, std::string>> found;
     std::vector<TOOLS_TreeEntry>                     entries;
     std::vector<u8>                                  image;
@@ -44,7 +44,7 @@ int TreePack(const std::vector<std::string>& args)
 int List(const std::vector<std::string>& args)
 {
     if (args.empty())
-        return DatatoolError("usage: tree list TRE [NAMES...]");
+        return DatatoolUsage("tree list TRE [NAMES...]");
     std::vector<u8> image;
     if (!TOOLS_ReadFile(args[0], image) || image.size() > 0xFFFFFFFFu)
         return DatatoolError("cannot read %s", args[0].c_str());
@@ -97,7 +97,7 @@ int Extract(const std::vector<std::string>& args)
             plain.push_back(args[i]);
     }
     if (plain.size() != 3)
-        return DatatoolError("usage: tree extract TRE NAME OUT [--mount INNER]...");
+        return DatatoolUsage("tree extract TRE NAME OUT [--mount INNER]...");
     const stdfs::path archive(plain[0]);
     HOST_Config().hostRoot = archive.has_parent_path() ? archive.parent_path().string() : ".";
     std::vector<u8> data;
@@ -150,11 +150,16 @@ int Tree(const std::vector<std::string>& args)
         return List(rest);
     if (!args.empty() && args[0] == "extract")
         return Extract(rest);
-    return DatatoolError("usage: tree pack|list|extract ...");
+    return DatatoolUsage("tree pack|list|extract ...");
 }
 
 DatatoolCommand s_Tree("tree",
                        "pack OUT.tre --root DIR [--data-path P] FILES... | list TRE [NAMES...] | extract TRE NAME OUT "
                        "[--mount INNER]...    tree-file archives",
-                       Tree);
+                       Tree,
+                       "tree pack OUT.tre --root DIR FILES...   pack files (relative to DIR) into a tree-file archive\n"
+                       "  --data-path P                 the data path the keys are made under\n"
+                       "tree list TRE [NAMES...]        list an archive's files through the engine's reader\n"
+                       "tree extract TRE NAME OUT       copy one file out of an archive\n"
+                       "  --mount INNER                 mount an archive held inside first (may repeat)\n");
 } // namespace

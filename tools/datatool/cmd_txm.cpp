@@ -12,7 +12,7 @@ namespace
 int Txm(const std::vector<std::string>& args)
 {
     if (args.size() != 2)
-        return DatatoolError("usage: txm IN OUT | txm dump IN");
+        return DatatoolUsage("txm IN OUT | txm dump IN");
     const std::string&         inName = args[0] == "dump" ? args[1] : args[0];
     std::vector<unsigned char> in, out;
     if (!TOOLS_ReadFile(inName, in))
@@ -33,5 +33,7 @@ int Txm(const std::vector<std::string>& args)
     return 0;
 }
 
-DatatoolCommand s_Txm("txm", "IN OUT | dump IN    compile a message file into a message group, or print one", Txm);
+DatatoolCommand s_Txm("txm", "IN OUT | dump IN    compile a message file into a message group, or print one", Txm,
+                      "txm IN.msg OUT.txm              compile a message file into a message group\n"
+                      "txm dump IN                     print a message group\n");
 } // namespace
