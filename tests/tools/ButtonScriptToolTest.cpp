@@ -67,5 +67,5 @@ TEST(ButtonScriptTool, NamesTheFirstSkippedCharacter)
     EXPECT_NE(bad.err.find("skipped ')' at character 7"), std::string::npos) << bad.err;
 
     EXPECT_EQ(DumpButtonScript(dir / "missing.txt").code, 1);
-    EXPECT_EQ(DatatoolRun({"buttonscript", "load", file}), 1);
+    EXPECT_EQ(DatatoolRun({"buttonscript", "load", file}), 2); // no such form: a usage error
 }
