@@ -172,6 +172,9 @@ public:
     void ZeroBoneOverrides();
     // Lowers the damage gathered toward a knock-back by "DRed" a second.
     void UpdateReactionDamage(float dt);
+    // A weapon the inventory no longer holds is given up: the pair of SW99s
+    // falls back to one, others are thrown away for the next choice.
+    void CheckCurrentWeapon();
 
     using CBaseAI::SetMode;
     int  SetMode(int id, int checkPriority) override;
