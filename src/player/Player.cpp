@@ -511,6 +511,8 @@ void CPlayer::Update(float dt)
     CCorvaneCameraBehavior* behavior = CorvaneCameraBehavior();
     if (!behavior || (behavior->m_PublicSettings & PUBLIC_OFF))
         m_PlayerController.Update(pdt);
+    const float pitchStep = std::max(m_headPitchSpeed * pdt, 0.0f);
+    m_currentHeadPitch += std::clamp(m_desiredHeadPitch - m_currentHeadPitch, -pitchStep, pitchStep);
 
     m_ModeHandler.Update(pdt);
     m_StateHandler.Update(pdt);
