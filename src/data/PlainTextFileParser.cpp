@@ -155,7 +155,13 @@ bool CPlainTextFileParser::GetBoolean(int* v) const
         *v = 1;
         return true;
     }
-    return false;
+    // A number in quotes: a type's defaults reach the actor quoted.
+    const char* p = m_Token.value;
+    int         i;
+    if (!CParser::GetInteger(p, i) || *p)
+        return false;
+    *v = i != 0;
+    return true;
 }
 
 bool CPlainTextFileParser::GetBoolean(unsigned char* v) const

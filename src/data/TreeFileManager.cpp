@@ -78,6 +78,27 @@ CTreeFileManager::CTreeFileManager()
     x_GetIOHandlers(m_pOpen, m_pClose, m_pRead, m_pWrite, m_pFlush, m_pSeek, m_pTell, m_pFnEOF, m_pFileLength,
                     m_pAsyncLoad, m_pAsyncRead, m_pAsyncReadDone, m_pReadsQueued, m_pSynchronize, m_pResolveFile,
                     m_pFileExists);
+    if (s_Instance && m_pOpen == Open)
+    {
+        CTreeFileManager* under = s_Instance;
+        m_pUnder                = under;
+        m_pOpen                 = under->m_pOpen;
+        m_pClose                = under->m_pClose;
+        m_pRead                 = under->m_pRead;
+        m_pWrite                = under->m_pWrite;
+        m_pFlush                = under->m_pFlush;
+        m_pSeek                 = under->m_pSeek;
+        m_pTell                 = under->m_pTell;
+        m_pFnEOF                = under->m_pFnEOF;
+        m_pFileLength           = under->m_pFileLength;
+        m_pAsyncLoad            = under->m_pAsyncLoad;
+        m_pAsyncRead            = under->m_pAsyncRead;
+        m_pAsyncReadDone        = under->m_pAsyncReadDone;
+        m_pReadsQueued          = under->m_pReadsQueued;
+        m_pSynchronize          = under->m_pSynchronize;
+        m_pResolveFile          = under->m_pResolveFile;
+        m_pFileExists           = under->m_pFileExists;
+    }
     x_SetIOHandlers(Open, Close, Read, Write, Flush, Seek, Tell, AtEOF, Filelength, AsyncLoad, AsyncRead, AsyncReadDone,
                     AsyncReadsQueued, Synchronize, ResolveFile, FileExists);
     s_Instance = this;
@@ -109,6 +130,25 @@ CTreeFileManager::~CTreeFileManager()
         m_pSynchronize();
         SweepOrphans();
         // A read still in flight keeps its record: it is left, not freed.
+    }
+    if (s_Instance == this && m_pUnder)
+    {
+        // The manager underneath keeps serving through the same handlers.
+        s_Instance = m_pUnder;
+        return;
+    }
+    if (s_Instance != this)
+    {
+        // Gone before a manager stacked over it: that one now stands on
+        // whatever this one stood on.
+        for (CTreeFileManager* m = s_Instance; m; m = m->m_pUnder)
+        {
+            if (m->m_pUnder == this)
+            {
+                m->m_pUnder = m_pUnder;
+                return;
+            }
+        }
     }
     s_Instance = nullptr;
     x_SetIOHandlers(m_pOpen, m_pClose, m_pRead, m_pWrite, m_pFlush, m_pSeek, m_pTell, m_pFnEOF, m_pFileLength,
@@ -438,9 +478,17 @@ unsigned int* CTreeFileManager::Open(const char* name, const char* mode)
     return (unsigned int*)&f;
 }
 
+CTreeFileManager* CTreeFileManager::Owner(unsigned int* handle)
+{
+    for (CTreeFileManager* m = s_Instance; m; m = m->m_pUnder)
+        if (m->FindFile(handle))
+            return m;
+    return s_Instance;
+}
+
 void CTreeFileManager::Close(unsigned int* handle)
 {
-    CTreeFileManager* m = s_Instance;
+    CTreeFileManager* m = Owner(handle);
     TF_FILE*          f = m ? m->FindFile(handle) : nullptr;
     if (!f)
         return;

@@ -119,6 +119,13 @@ private:
     CLookAheadBuffer* FindReadAhead(u32 key) const;
     static void       LookAheadCallback(const void* data, unsigned int bytes, void* context);
 
+    // The manager installed before this one, while both live. A manager
+    // over another takes that one's previous layer as its own, so neither
+    // falls through to the handlers of the managers themselves.
+    CTreeFileManager* m_pUnder = nullptr;
+    // The manager whose open files hold handle, newest first.
+    static CTreeFileManager* Owner(unsigned int* handle);
+
     // The previous layer, in table order.
     x_fn_Open          m_pOpen;
     x_fn_Close         m_pClose;

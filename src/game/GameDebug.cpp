@@ -14,6 +14,7 @@
 #include "base/x_strfuncs.h"
 #include "base/x_time.h"
 #include "cameras/Camera.h"
+#include "cameras/CameraBehavior.h"
 #include "data/TreeFileManager.h"
 #include "debug/DebugEventTimers.h"
 #include "debug/DebugMessages.h"
@@ -248,7 +249,7 @@ void DebugUpdateCameras(CLevel& level, float dt)
     level.ForEachTopActorDeep(
         [](CActor* a)
         {
-            if (a->m_Flags & 0x80000)
+            if (a->m_PrivateFlags & CCameraBehavior::PRIVATE_CAMERA_BEHAVIOR)
                 a->Update(0.0f);
         });
     for (int i = 0; i < level.CameraCount(); ++i)

@@ -32,6 +32,7 @@
 #include "game/GameDebug.h"
 #include "game/GameFactory.h"
 #include "game/level/Level.h"
+#include "host/frame.h"
 #include "host/host.h"
 #include "host/picture.h"
 #include "particles/ParticleContainer.h"
@@ -209,11 +210,18 @@ void ShowDebugTextLine(int frame)
     TEXT_PrintStringAt(line, 1, 25);
 }
 
-// A run ends after the frames it was asked for or on a request from outside.
-void CheckHostQuit(int framesRun)
+// The frames a run counts are the pictures it shows: a loading screen's
+// flip during an update is one of them.
+bool RunFramesSpent(int framesShown)
 {
     const int frames = HOST_Config().frames;
-    if ((frames >= 0 && framesRun >= frames) || HOST_QuitRequested())
+    return frames >= 0 && framesShown >= frames;
+}
+
+// A run ends after the frames it was asked for or on a request from outside.
+void CheckHostQuit(int framesShown)
+{
+    if (RunFramesSpent(framesShown) || HOST_QuitRequested())
         APP_SetQuitFlag();
 }
 } // namespace
@@ -312,9 +320,10 @@ int BrenMain(int, char**)
 
     HOST_RunStart();
     HOST_WatchQuitRequests();
-    const HostConfig& cfg       = HOST_Config();
-    int               framesRun = 0;
-    CheckHostQuit(framesRun);
+    const HostConfig& cfg        = HOST_Config();
+    const int         startFrame = HOST_FrameNumber();
+    int               framesRun  = 0;
+    CheckHostQuit(0);
     while (!APP_Quitting())
     {
         CMeshLoader::Service();
@@ -335,6 +344,12 @@ int BrenMain(int, char**)
         }
         g_Game->DoUpdate();
         s_TimeLastSpentInGameUpdate = x_GetTime() - t1;
+        // A loading screen shown by the update may have been the last frame.
+        if (RunFramesSpent(HOST_FrameNumber() - startFrame))
+        {
+            APP_SetQuitFlag();
+            break;
+        }
 
         PERF_Begin("g_MemView.Update", s_AutoColour);
         g_MemView.Update(1, 0);
@@ -372,7 +387,7 @@ int BrenMain(int, char**)
         ENG_SetActiveView(baseView);
         g_Game->SaveScreenShotIfRequested();
         // With pictures asked for, the last frame is also saved the game's way.
-        if (cfg.shotEvery > 0 && framesRun == cfg.frames - 1)
+        if (cfg.shotEvery > 0 && HOST_FrameNumber() - startFrame == cfg.frames - 1)
             SaveScreenshot();
 
         const int used = (int)(DList.m_Cursor - DList.m_CurrentHalf);
@@ -385,7 +400,8 @@ int BrenMain(int, char**)
             g_RealTimeProfiler->PrintResults();
             g_RealTimeProfiler->Clear();
         }
-        CheckHostQuit(++framesRun);
+        ++framesRun;
+        CheckHostQuit(HOST_FrameNumber() - startFrame);
     }
 
     NoteLevelsOnStack();

@@ -511,6 +511,8 @@ void CPlayer::Update(float dt)
     CCorvaneCameraBehavior* behavior = CorvaneCameraBehavior();
     if (!behavior || (behavior->m_PublicSettings & PUBLIC_OFF))
         m_PlayerController.Update(pdt);
+    const float pitchStep = std::max(m_headPitchSpeed * pdt, 0.0f);
+    m_currentHeadPitch += std::clamp(m_desiredHeadPitch - m_currentHeadPitch, -pitchStep, pitchStep);
 
     m_ModeHandler.Update(pdt);
     m_StateHandler.Update(pdt);
@@ -521,6 +523,7 @@ void CPlayer::Update(float dt)
             SetMicrophoneOrientation(*microphone);
 
     IsInShadow();
+    CheckCurrentWeapon();
     CurrentPlayerMovement();
     UpdateArmPositions(pdt);
     if (m_counterInfo.Update(pdt))
@@ -539,6 +542,30 @@ void CPlayer::Update(float dt)
 
     const float step = kShadowRate * pdt;
     m_shadowLevel += std::clamp(m_shadowTarget - m_shadowLevel, -step, step);
+}
+
+void CPlayer::CheckCurrentWeapon()
+{
+    CWeapon* weapon = ActorAs<CWeapon>(CurrentWeapon());
+    if (!weapon)
+        return;
+    const int type = weapon->Type();
+    if (type == CInventoryManager::WEAPON_DUAL_SW99)
+    {
+        if (!m_Inventory.HasWeapon(type))
+            m_Inventory.SetCurrentWeapon(CInventoryManager::WEAPON_SW99);
+    }
+    else if (!m_Inventory.HasWeapon(type) && type != CInventoryManager::WEAPON_M79 &&
+             type != CInventoryManager::WEAPON_ROCKET_LAUNCHER && type != CInventoryManager::WEAPON_SW99)
+    {
+        DropWeapon(CAIWeapon::HAND_BOTH, ForwardInWorld() * 2.0f);
+        m_PlayerController.SelectWeapon(0);
+        m_Inventory.m_bFireLock = 1;
+    }
+    // The weapon now held (the old one when nothing was chosen) follows the
+    // player's hidden and shadow settings.
+    if (CWeapon* held = ActorAs<CWeapon>(CurrentWeapon()))
+        held->SyncSettingsToOwner();
 }
 
 void CPlayer::SetMicrophoneOrientation(CActor& microphone)

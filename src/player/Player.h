@@ -139,6 +139,10 @@ public:
     static constexpr float MAX_HEAD_PITCH = 0.7853982f;
     void                   SetDesiredHeadPitch(float pitch) { m_desiredHeadPitch = pitch; }
     float                  DesiredHeadPitch() const { return m_desiredHeadPitch; }
+    // The head's pitch now: it turns toward the one asked for at the head
+    // pitch speed ("FPPS", radians a second).
+    float CurrentHeadPitch() const { return m_currentHeadPitch; }
+    void  SetHeadPitchSpeed(float speed) { m_headPitchSpeed = speed; }
     // The mode handler's corridor record is valid.
     int IsInCorridor() const;
 
@@ -172,6 +176,9 @@ public:
     void ZeroBoneOverrides();
     // Lowers the damage gathered toward a knock-back by "DRed" a second.
     void UpdateReactionDamage(float dt);
+    // A weapon the inventory no longer holds is given up: the pair of SW99s
+    // falls back to one, others are thrown away for the next choice.
+    void CheckCurrentWeapon();
 
     using CBaseAI::SetMode;
     int  SetMode(int id, int checkPriority) override;
@@ -304,6 +311,7 @@ public:
     vector3             m_desiredHeading{0.0f, 0.0f, -1.0f};
     f32                 m_turnSpeed        = 0.0f;
     f32                 m_desiredHeadPitch = 0.0f;
+    f32                 m_currentHeadPitch = 0.0f;
     f32                 m_shadowTarget     = 1.0f;
     f32                 m_shadowLevel      = 1.0f;
     u32                 m_updateFlags      = 0; // bit 0: an active update has run

@@ -21,9 +21,6 @@ CPlayer* FPSCameraPlayerOf(CActor* actor)
                : nullptr;
 }
 
-// Stand-in until the player keeps its head pitch: the head is level.
-float FPSCameraHeadPitch(const CPlayer&) { return 0.0f; }
-
 // v turned about the unit axis r by the angle a.
 vector3 FPSCameraRotateAbout(const vector3& v, const vector3& r, float a)
 {
@@ -78,7 +75,7 @@ void CFPSCameraBehavior::AdvanceNormalMode(CActor& actor, float)
     const vector3            d       = camera->m_Position - eye;
     const vector3            forward = player->ForwardInWorld();
     eye -= forward * properties.m_FirstPersonCameraValue;
-    const vector3 look = FPSCameraRotateAbout(forward, player->RightwardInWorld(), FPSCameraHeadPitch(*player));
+    const vector3 look = FPSCameraRotateAbout(forward, player->RightwardInWorld(), player->CurrentHeadPitch());
     // 0 while the camera is as far as when turned on, 1 at the eye; turned on
     // at the eye already, it has arrived.
     const float k = self.m_StartDistanceSquared > 0.0f ? 1.0f - d.LengthSquared() / self.m_StartDistanceSquared : 1.0f;

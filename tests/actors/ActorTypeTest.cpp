@@ -76,8 +76,11 @@ public:
     bool ParseProperty(CTextFileParser& parser) override
     {
         std::string value;
+        int         on = -1;
         if (tolower(parser.Name()[0]) == 'v')
             value = Elements(parser);
+        else if (tolower(parser.Name()[0]) == 'b')
+            value = parser.GetBoolean(&on) ? std::to_string(on) : "refused";
         else
         {
             x_std::string v;
@@ -321,6 +324,22 @@ TEST(ActorTypeInfo, DefaultValueListsReachTheActorAlikeFromBothForms)
                                                                       " *v_s[2] = { \"one\", \"two\" } *v_f[1] = { 3.0e-12 } }"));
     const std::vector<std::string> expected = {"V_P=1.5,-2,0.100000001", "V_I=3,-4", "V_S='one','two'",
                                                "V_F=3.0000002e-12"};
+    for (CActorTypeInfo* type : {both.plain, both.compiled})
+    {
+        SCOPED_TRACE(type == both.plain ? "plain" : "compiled");
+        RecordingActor actor;
+        type->SetupActor(&actor);
+        EXPECT_EQ(actor.m_Seen, expected);
+    }
+}
+
+// Booleans among a type's defaults read alike from both forms, written as
+// numbers or as the words true and false; other words are refused.
+TEST(ActorTypeInfo, DefaultBooleansReachTheActorFromBothForms)
+{
+    BothForms both(TypeFile("*Actor_Variables = { *b_1 = 1 *b_0 = 0 *b_2 = 2 *b_t = \"true\" *b_f = \"false\""
+                            " *b_x = \"maybe\" }"));
+    const std::vector<std::string> expected = {"B_1=1", "B_0=0", "B_2=1", "B_T=1", "B_F=0", "B_X=refused"};
     for (CActorTypeInfo* type : {both.plain, both.compiled})
     {
         SCOPED_TRACE(type == both.plain ? "plain" : "compiled");

@@ -127,6 +127,23 @@ TEST(FPSCameraBehavior, AStartAtThePlayersPositionLooksAQuarterAhead)
     ExpectNear(w.camera->m_LookAtPosition, kFPSCameraEye + vector3(0.0f, 0.0f, -0.25f));
 }
 
+// The look turns with the player's head: pitched up by π/6 about its
+// rightward axis, a quarter ahead of the eye goes up and out.
+TEST(FPSCameraBehavior, TheLookFollowsThePlayersHeadPitch)
+{
+    FPSCameraWorld w(vector3(0.0f, 0.0f, 0.0f));
+    const struct
+    {
+        float pitch, up, ahead;
+    } cases[] = {{0.0f, 0.0f, 0.25f}, {X_PI / 6.0f, 0.125f, 0.2165064f}, {-X_PI / 4.0f, -0.1767767f, 0.1767767f}};
+    for (const auto& c : cases)
+    {
+        w.player->m_currentHeadPitch = c.pitch;
+        w.Suggest();
+        ExpectNear(w.camera->m_LookAtPosition, kFPSCameraEye + vector3(0.0f, c.up, -c.ahead));
+    }
+}
+
 TEST(FPSCameraBehavior, WithoutPlayerOrCameraNothingMoves)
 {
     {

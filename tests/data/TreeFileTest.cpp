@@ -24,6 +24,7 @@
 #include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -202,6 +203,43 @@ TEST_F(TreeFiles, MountOrderHidesEarlierArchivesAndFallsThrough)
     }
     // The manager puts the previous handlers back.
     EXPECT_EQ(_STDIO_Open, DUMMY_Open);
+}
+
+// Two managers alive at once (two game objects) each fall through to the
+// handlers beneath them both, not to each other: no lookup runs in a circle,
+// whichever order they go in. The last one out puts the handlers back.
+TEST_F(TreeFiles, TwoManagersAliveAtOnceFallThroughToTheLayerBeneathBoth)
+{
+    WriteBytes(m_Dir / "first.tre", Tree({{Name("a.txt"), Bytes("first a")}}));
+    WriteBytes(m_Dir / "second.tre", Tree({{Name("b.txt"), Bytes("second b")}}));
+    WriteBytes(m_Dir / "loose.txt", Bytes("from disc"));
+    for (const bool firstGoesFirst : {false, true})
+    {
+        auto first = std::make_unique<CTreeFileManager>();
+        first->MountTree("first.tre", false);
+        const int     archiveFiles = first->GetNumOpenFiles();
+        unsigned int* kept         = _STDIO_Open("a.txt", "rb"); // opened under the first
+        ASSERT_NE(kept, nullptr);
+        auto second = std::make_unique<CTreeFileManager>();
+        second->MountTree("second.tre", false);
+        EXPECT_EQ(_STDIO_FileExists("loose.txt"), 1) << firstGoesFirst;
+        EXPECT_EQ(_STDIO_FileExists("missing.txt"), 0) << firstGoesFirst;
+        EXPECT_EQ(ReadAll("loose.txt"), "from disc") << firstGoesFirst;
+        EXPECT_EQ(ReadAll("missing.txt"), "<null>") << firstGoesFirst;
+        EXPECT_EQ(ReadAll("b.txt"), "second b") << firstGoesFirst;
+        _STDIO_Close(kept);
+        EXPECT_EQ(first->GetNumOpenFiles(), archiveFiles) << "closed by the manager that opened it";
+        if (firstGoesFirst)
+            first.reset();
+        else
+            second.reset();
+        EXPECT_EQ(_STDIO_FileExists("loose.txt"), 1) << firstGoesFirst;
+        EXPECT_EQ(ReadAll(firstGoesFirst ? "b.txt" : "a.txt"), firstGoesFirst ? "second b" : "first a");
+        first.reset();
+        second.reset();
+        EXPECT_EQ(_STDIO_Open, DUMMY_Open) << firstGoesFirst;
+        EXPECT_EQ(_STDIO_FileExists, DUMMY_FileExists) << firstGoesFirst;
+    }
 }
 
 TEST_F(TreeFiles, NestedArchivesSumTheirOffsets)

@@ -33,10 +33,10 @@ TEST(VexilSuburban, TablesHangUnderTheAttackingEnemy)
     EXPECT_STREQ(CVexilSuburban::MemberProperties[1].tag, "FTme");
     EXPECT_EQ(CVexilSuburban::MemberProperties[2].tag, nullptr);
 
-    // It is an attacking enemy; omitted times are 0.
+    // It answers type queries as an attacking enemy, with no type of its
+    // own; omitted times are 0.
     CVexilSuburban shooter;
-    EXPECT_TRUE(CActor::dynamic_cast_type_is_in_hierarchy(&CAttackingEnemyAI::m_dynamic_cast_info,
-                                                          shooter.dynamic_cast_info()));
+    EXPECT_EQ(shooter.dynamic_cast_info(), &CAttackingEnemyAI::m_dynamic_cast_info);
     EXPECT_EQ(shooter.m_FireTime, 0.0f);
     EXPECT_EQ(shooter.m_ReloadTime, 0.0f);
 }

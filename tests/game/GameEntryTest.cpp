@@ -64,10 +64,16 @@ TEST_F(GameEntry, RunsTheRequestedFramesAndShutsDown)
     // setting as it found it: a level drawn later in the process has no
     // display list to draw the grid into.
     EXPECT_EQ(DebugSettings::Grids.m_CollisionGridLevel, gridLevel);
-    // The three frames of the loop, and the loading screen's one while the
-    // level loads (without a front-end history the game file's level is
-    // pushed with the loading screen).
-    EXPECT_EQ(HOST_FrameNumber() - start, 4);
+    // Exactly the three frames asked for, the loading screen's one while the
+    // level loads among them (without a front-end history the game file's
+    // level is pushed with the loading screen).
+    EXPECT_EQ(HOST_FrameNumber() - start, 3);
+    // One frame asked for: the loading screen's is the one, and the loop
+    // draws none after it.
+    HOST_Config().frames = 1;
+    const int again      = HOST_FrameNumber();
+    EXPECT_EQ(BrenMain(0, nullptr), 0);
+    EXPECT_EQ(HOST_FrameNumber() - again, 1);
     EXPECT_EQ(g_Game, nullptr);
     EXPECT_EQ(APP_Quitting(), 0);
     EXPECT_GE(APP_TimeLastSpentInMainLoop(), APP_TimeLastSpentInGameRender());

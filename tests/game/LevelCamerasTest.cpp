@@ -1,11 +1,14 @@
 // A level's cameras and the ordered render's four view slots: a camera
 // takes a slot once, whatever levels list it, and never on a menu level.
 #include "cameras/Camera.h"
+#include "cameras/CameraBehavior.h"
 #include "engine/gfx/DMAMAN.h"
+#include "game/GameDebug.h"
 #include "game/level/Level.h"
 #include "render/OrderedRender.h"
 
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace
 {
@@ -53,6 +56,77 @@ TEST_F(LevelCameras, ACameraKeepsItsViewAndTakesOneSlotForAnyNumberOfLevels)
     EXPECT_TRUE(first.RemoveCamera(&held));
     EXPECT_EQ(COrderedRender::m_nView, 2);
     second.RemoveCamera(&shared);
+}
+
+// Setting a camera lists it alone; the cameras dropped keep their views, so
+// one listed again draws in the slot it had.
+TEST_F(LevelCameras, SettingACameraDropsTheOthersButLeavesTheirViews)
+{
+    CCamera first, second, third;
+    CLevel  level;
+    level.AddCamera(&first);
+    level.AddCamera(&second);
+    level.SetCamera(&third);
+    EXPECT_EQ(level.CameraCount(), 1);
+    EXPECT_EQ(level.Camera(0), &third);
+    EXPECT_EQ(first.m_ViewIndex, 0);
+    EXPECT_EQ(second.m_ViewIndex, 1);
+    EXPECT_EQ(third.m_ViewIndex, 2);
+    EXPECT_EQ(COrderedRender::m_nView, 3);
+    level.AddCamera(&first);
+    EXPECT_EQ(first.m_ViewIndex, 0);
+    EXPECT_EQ(COrderedRender::m_nView, 3);
+
+    // A dropped camera that leaves the level gives its view back.
+    CCamera* placed = new CCamera;
+    level.AddActor(placed, nullptr);
+    level.AddCamera(placed);
+    EXPECT_EQ(placed->m_ViewIndex, 3);
+    level.SetCamera(&first);
+    level.RemoveActor(placed);
+    delete placed;
+    EXPECT_EQ(COrderedRender::m_nView, 3);
+    level.SetCamera(nullptr);
+}
+
+// The debug camera update while the game is frozen moves the camera
+// behaviours (with no time) and the shown cameras; other actors, whatever
+// their "a_fl" word holds, stay still.
+TEST_F(LevelCameras, TheDebugCameraUpdateMovesTheBehavioursAndTheShownCameras)
+{
+    struct Behaviour : CCameraBehavior
+    {
+        void               Update(float dt) override { updates.push_back(dt); }
+        std::vector<float> updates;
+    };
+    struct Plain : CActor
+    {
+        void               Update(float dt) override { updates.push_back(dt); }
+        std::vector<float> updates;
+    };
+    struct Shown : CCamera
+    {
+        void               Update(float dt) override { updates.push_back(dt); }
+        std::vector<float> updates;
+    };
+    CLevel level;
+    auto*  behaviour = new Behaviour;
+    auto*  plain     = new Plain;
+    auto*  shown     = new Shown;
+    auto*  hidden    = new Shown;
+    for (CActor* a : std::vector<CActor*>{behaviour, plain, shown, hidden})
+        level.AddActor(a, nullptr);
+    behaviour->Setup();
+    plain->m_Flags = 0x80000;
+    hidden->AddPublicSetting(CActor::PUBLIC_HIDDEN);
+    level.AddCamera(shown);
+    level.AddCamera(hidden);
+    DebugUpdateCameras(level, 0.5f);
+    EXPECT_EQ(behaviour->updates, std::vector<float>{0.0f});
+    EXPECT_TRUE(plain->updates.empty());
+    EXPECT_EQ(shown->updates, std::vector<float>{0.5f});
+    EXPECT_TRUE(hidden->updates.empty());
+    level.SetCamera(nullptr);
 }
 
 TEST_F(LevelCameras, AMenuLevelsCameraIsListedWithoutAView)

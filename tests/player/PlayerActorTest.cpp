@@ -336,6 +336,24 @@ TEST(PlayerActor, EachFrameRunsThePlayersOrderInPlayerTime)
     EXPECT_TRUE(PlayerActorNear(rocket->m_Position, hand.GetTranslation()));
 }
 
+// The head turns toward the pitch asked for at "FPPS" radians a second,
+// stops there, and keeps still in a frame without time.
+TEST(PlayerActor, TheHeadPitchTurnsTowardTheOneAskedForAtItsSpeed)
+{
+    PlayerActorLevel w;
+    CPlayer*         p = w.Add("*FPPS = 3.0");
+    const struct
+    {
+        float desired, dt, current;
+    } frames[] = {{0.5f, 0.1f, 0.3f}, {0.5f, 0.1f, 0.5f}, {0.5f, 0.1f, 0.5f}, {-0.5f, 0.0f, 0.5f}, {-0.5f, 0.1f, 0.2f}};
+    for (const auto& f : frames)
+    {
+        p->SetDesiredHeadPitch(f.desired);
+        p->Update(f.dt);
+        EXPECT_NEAR(p->CurrentHeadPitch(), f.current, 1e-5f) << f.desired << " " << f.dt;
+    }
+}
+
 // Drawing: the shadow level while the figure is drawn and 1.0 after; the key
 // light by the camera only while a key colour is above 0.
 TEST(PlayerActor, RenderingSetsTheShadowAndTheKeyLightOnlyForTheDraw)

@@ -13,6 +13,7 @@
 #include "player/Player.h"
 #include "player/PlayerModeFunctions.h"
 #include "player/Weapon.h"
+#include "rules/ActorAs.h"
 #include "rules/CorvaneGame.h"
 #include "support/ScopedGlobals.h"
 
@@ -376,6 +377,55 @@ TEST(PlayerPickups, DropsByHand)
         EXPECT_EQ(right->IsDropped(), c.right) << c.hand;
         EXPECT_EQ(left->IsDropped(), c.left) << c.hand;
         EXPECT_EQ(w.histories.weapons->Item(4).m_Value, 0) << c.hand;
+    }
+}
+
+// In the player's frame a weapon the inventory lost is given up: the pair of
+// SW99s falls back to one; another type is thrown away, the next one chosen
+// and firing locked; the SW99 and the two launchers are kept. The weapon
+// then held takes the player's settings (shown again here).
+TEST(PlayerPickups, WeaponTheInventoryLostIsGivenUpInTheFrame)
+{
+    const struct
+    {
+        const char* what;
+        int         type;
+        bool        dropped;
+        int         held, fireLock;
+    } cases[] = {
+        {"the dual SW99 falls back to one", 2, false, 1, 0}, {"a shotgun is thrown away", 16, true, 1, 1},
+        {"an MP5 is thrown away", 17, true, 1, 1},           {"the grenade launcher is kept", 21, false, 21, 0},
+        {"the rocket launcher is kept", 22, false, 22, 0},   {"the SW99 is kept", 1, false, 1, 0},
+    };
+    for (const auto& c : cases)
+    {
+        DamageWorld        w;
+        CInventoryManager& inventory = w.player->m_Inventory;
+        w.histories.skills->Item(CInventoryManager::SKILL_DUAL_WEAPONS).SetValue(1);
+        for (int type : {1, c.type})
+        {
+            auto* gun   = w.Add<CWeapon>();
+            gun->m_Type = type;
+            gun->SetInventoryManager(&inventory);
+            gun->SetOwner(w.player, 0, -1);
+            inventory.m_weapons[type - 1] = gun;
+            w.histories.weapons->Item(type).SetValue(1);
+        }
+        inventory.SetCurrentWeapon(c.type);
+        auto* lost = ActorAs<CWeapon>(w.player->CurrentWeapon());
+        ASSERT_TRUE(lost) << c.what;
+        w.histories.weapons->Item(c.type).SetValue(0);
+        w.player->Update(1.0f / 60.0f);
+        auto* held = ActorAs<CWeapon>(w.player->CurrentWeapon());
+        ASSERT_TRUE(held) << c.what;
+        EXPECT_EQ(held->Type(), c.held) << c.what;
+        EXPECT_EQ(lost->IsDropped(), c.dropped) << c.what;
+        EXPECT_EQ(inventory.m_bFireLock, c.fireLock) << c.what;
+
+        // The weapon held follows its visible player.
+        held->AddPublicSetting(CActor::PUBLIC_HIDDEN);
+        w.player->Update(1.0f / 60.0f);
+        EXPECT_FALSE(held->IsHidden()) << c.what;
     }
 }
 

@@ -47,9 +47,10 @@ TEST_F(Factory, TableIsSortedForTheBinarySearchAndEveryRowMakesItsClass)
         std::unique_ptr<CActor> made(row.m_Make());
         ASSERT_TRUE(made) << row.m_CodeName;
         // Each class has its own run-time type: only the player's three
-        // rows share one.
-        const bool player = IsA(*made, CPlayer::m_dynamic_cast_info);
-        EXPECT_TRUE(types.insert(made->dynamic_cast_info()).second || player) << row.m_CodeName;
+        // rows share one, and the suburban shooter answers as the attacking
+        // enemy.
+        const bool shared = IsA(*made, CPlayer::m_dynamic_cast_info) || x_stricmp(row.m_CodeName, "VexilSuburban") == 0;
+        EXPECT_TRUE(types.insert(made->dynamic_cast_info()).second || shared) << row.m_CodeName;
     }
     EXPECT_TRUE(Warnings().empty());
 }

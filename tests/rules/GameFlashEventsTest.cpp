@@ -72,8 +72,14 @@ class ChoosingActor : public CActor
 public:
     const char* ChooseParticleName(const char* name) override { return refuse ? "" : name; }
     void        HandleSpawnedParticle(CParticle& p, const char* name) override { told.push_back({&p, name}); }
-    bool        refuse = false;
+    void        ParticleFollowingRemove(CEmit* emit) override
+    {
+        letGo.push_back(emit);
+        CActor::ParticleFollowingRemove(emit);
+    }
+    bool                                            refuse = false;
     std::vector<std::pair<CParticle*, std::string>> told;
+    std::vector<CEmit*>                             letGo;
 };
 
 class FlashEventsTest : public EffectEventTest
@@ -415,6 +421,37 @@ TEST_F(SpawnParticleEventTest, OnTheActorWithMimicVelocityAndTheActorTold)
     Make("WSpP", "*Name = \"Smoke\" *AR = 1")->Apply(nullptr, source, nullptr);
     ASSERT_EQ(m_Recorder.spawns.size(), 2u);
     EXPECT_EQ(m_Recorder.spawns[1].spawner, source);
+}
+
+// "PIsP" hands the effect to player 0: the player owns it and the actor lets
+// go of it. Without the flag, or without a player, the actor keeps it.
+TEST_F(SpawnParticleEventTest, ThePlayerIsMadeTheOwnerOfTheEffect)
+{
+    auto*   target = Add<ChoosingActor>();
+    CActor* player = Add<CPlayer>();
+    const struct
+    {
+        const char* what;
+        const char* keys;
+        bool        withPlayer;
+        CActor*     owner;
+    } cases[] = {
+        {"handed to the player", "*Name = \"Smoke\" *PIsP = 1", true, player},
+        {"not handed", "*Name = \"Smoke\"", true, nullptr},
+        {"no player to hand it to", "*Name = \"Smoke\" *PIsP = 1", false, nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        m_Level.m_Players.clear();
+        if (c.withPlayer)
+            m_Level.m_Players.push_back(player);
+        m_Recorder.emitter.m_SpawnVars.m_Spawner = nullptr;
+        target->letGo.clear();
+        Make("WSpP", c.keys)->Apply(nullptr, nullptr, target);
+        EXPECT_EQ(m_Recorder.emitter.GetActor(), c.owner) << c.what;
+        EXPECT_EQ(target->letGo.size(), c.owner ? 1u : 0u) << c.what;
+    }
+    m_Level.m_Players.clear();
 }
 
 TEST_F(SpawnParticleEventTest, FromAParticleAtItsPlaceOffsetTurnedAndKilled)

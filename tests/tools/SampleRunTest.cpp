@@ -118,7 +118,9 @@ struct SecondSeen
 class SampleRun : public ::testing::Test
 {
 protected:
-    static constexpr int kFrames = 840, kEvery = 10, kFlatFrames = 20;
+    // Frames 0 to 840: the loading screen's flip while Second loads is one
+    // of them.
+    static constexpr int kFrames = 841, kEvery = 10, kFlatFrames = 20;
 
     static void SetUpTestSuite()
     {

@@ -22,9 +22,7 @@ public:
 
     static CActor* Make() { return new (std::nothrow) CVexilSuburban; }
 
-    // Its own run-time type, as every class the factory makes has one.
-    static inline const dynamic_cast_info_type m_dynamic_cast_info{&CAttackingEnemyAI::m_dynamic_cast_info};
-    const dynamic_cast_info_type*              dynamic_cast_info() const override { return &m_dynamic_cast_info; }
+    // No run-time type of its own: type queries see an attacking enemy.
 
     // ---- Overrides --------------------------------------------------------------------
     void                       Update(float dt) override;

@@ -215,7 +215,15 @@ void CLevel::RemoveActor(CActor* actor)
     Erase(m_Players, actor);
     if ((actor->m_TypeFlags & TYPE_CAMERA) &&
         CActor::dynamic_cast_type_is_in_hierarchy(&CCamera::m_dynamic_cast_info, actor->dynamic_cast_info()))
-        RemoveCamera(static_cast<CCamera*>(actor));
+    {
+        // A camera the level no longer lists may still hold its view.
+        CCamera* camera = static_cast<CCamera*>(actor);
+        if (!RemoveCamera(camera) && camera->m_ViewIndex >= 0)
+        {
+            COrderedRender::RemoveView(camera->m_ViewIndex);
+            camera->m_ViewIndex = -1;
+        }
+    }
     if ((actor->m_TypeFlags & TYPE_LIGHT) && m_pLightManager && IsLight(actor))
         m_pLightManager->RemoveLight(static_cast<CLight*>(actor));
     if (actor == m_pDeity)
@@ -332,8 +340,9 @@ bool CLevel::RemoveCamera(CCamera* camera)
 
 void CLevel::SetCamera(CCamera* camera)
 {
-    while (!m_Cameras.empty())
-        RemoveCamera(m_Cameras.back());
+    // The cameras dropped keep their views: one listed again (the picture in
+    // picture puts the others back behind itself) draws in its own slot.
+    m_Cameras.clear();
     AddCamera(camera);
 }
 

@@ -144,9 +144,12 @@ void CLinkEventToCorvaneSpawnParticle::SpawnOnActor(CActor& actor, CActor* sourc
                                       fSwitch, 0, 0, m_Offset, m_Rotation, m_HotPointIndex, owner);
     if (!spawned)
         return;
-    // Stand-in until particles carry an owning actor: the player's particle is only let go of by the actor.
+    // The player owns it from now on: the actor lets go of it.
     if (m_PlayerIsOwner && player)
+    {
+        spawned->m_SpawnVars.m_Spawner = player;
         actor.ParticleFollowingRemove(spawned);
+    }
     if (m_Mimic && source)
         spawned->Place(source->m_Position, Angles(*source), source->m_Scale.z);
     if (m_AddVelocity && source)
