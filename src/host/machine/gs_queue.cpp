@@ -866,10 +866,12 @@ void Decide(unsigned threads, double free)
 // This thread runs all the time it draws, so its own share of a processor
 // tells the share each thread got, and the other work's time over that
 // share is how many processors it would take. Work at a lower priority
-// (niced) gives way to ours and is not counted.
+// (niced) counts too: it did not give way enough (at a load of 30-35 of
+// mostly niced builds on eight processors, the default drew at half of one
+// thread's speed while niced work was left out).
 void WatchCrowding(unsigned threads)
 {
-    static double   lastWall = 0, lastBusy = 0, lastAll = 0, lastOwn = 0, lastMine = 0;
+    static double   lastWall = 0, lastAll = 0, lastOwn = 0, lastMine = 0;
     static unsigned calls = 0;
     if (++calls % 64 || g_measureSet.load(std::memory_order_relaxed))
         return;
@@ -893,14 +895,13 @@ void WatchCrowding(unsigned threads)
         const unsigned forced = g_freeForced.load(std::memory_order_relaxed);
         g_drawSeconds += span;
         g_threadSeconds += span * std::min(threads, forced ? forced : g_allowed.load(std::memory_order_relaxed));
-        double       others = std::max(0.0, (busy - lastBusy) - (own - lastOwn)) / span;
+        double       others = std::max(0.0, (all - lastAll) - (own - lastOwn)) / span;
         const double share  = std::clamp((mine - lastMine) / span, 0.05, 1.0);
         if ((all - lastAll) / span > cores - 0.75 && share < 0.95)
             others /= share;
         Decide(threads, cores - others);
     }
     lastWall = wall;
-    lastBusy = busy;
     lastAll  = all;
     lastOwn  = own;
     lastMine = mine;
