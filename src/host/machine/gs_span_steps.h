@@ -44,6 +44,17 @@ void WritePixels(const Setup& d, Scratch& w, int n);
 namespace vec
 {
 
+// The span steps four pixels at a time (gs_span_vec.cpp), each giving its
+// scalar step's result, and the one-pass span of primitives whose buffers
+// are apart (tex: the span's texels from its index 0).
+void Shade(const Setup& d, const SpanIn& in, Scratch& w, int n);
+void Combine(const Setup& d, Scratch& w, int n);
+void Fog(const Setup& d, const SpanIn& in, Scratch& w, int n);
+void Blend(const Setup& d, Scratch& w, int n);
+void DitherClamp(const Setup& d, const SpanIn& in, Scratch& w, int n);
+void Write(const Setup& d, Scratch& w, int n);
+void Fused(const Setup& d, const SpanIn& in, const uint32_t* tex, int n);
+
 // Depths of four lanes, clamped to 0..zmax and truncated as the scalar cast does.
 inline __m128i DepthLanes(__m128d lo, __m128d hi, __m128d zmax)
 {
