@@ -131,7 +131,7 @@ unsigned HOST_GsDefaultThreads();
 // Of the threads asked for, those drawing now: no more than the processors
 // other work leaves free (measured every quarter second while drawing, on
 // the processors the process may run on; one counts free when three-quarters
-// idle), but two while the process may run on two. HOST_GsSetFreeProcessors(n)
+// idle), down to the calling thread alone. HOST_GsSetFreeProcessors(n)
 // sets that number in place of the measure, 0 measures again;
 // HOST_GsSetLoadMeasure(processors, free) sets the measure itself (processors
 // 0 measures again).

@@ -686,9 +686,8 @@ TEST(GsRenderPath, ThreadsCappedByFreeProcessorsMatchTheScalarReference)
 }
 
 // How many threads the measured load lets draw: a processor counts free
-// when three-quarters idle, but the calling thread and one worker draw
-// while the process may run on two processors; a number set for tests
-// outranks the measure.
+// when three-quarters idle, and with none free the calling thread draws
+// alone; a number set for tests outranks the measure.
 TEST(GsRenderPath, MeasuredLoadDecidesTheDrawingThreads)
 {
     struct Case
@@ -698,9 +697,9 @@ TEST(GsRenderPath, MeasuredLoadDecidesTheDrawingThreads)
         unsigned drawing;
     };
     const Case cases[] = {
-        {8, 8, 8.0, 8},    {8, 8, 7.8, 8}, {8, 8, 7.7, 7}, {8, 8, 3.75, 4}, {8, 8, 3.7, 3},
-        {16, 8, 12.0, 12}, {8, 8, 1.5, 2}, {8, 8, 0.0, 2}, {8, 4, -3.0, 2}, {8, 1, 0.0, 1},
-        {8, 1, 1.0, 1},    {3, 8, 6.0, 3}, {2, 8, 0.0, 2}, {1, 8, 0.0, 1},
+        {8, 8, 8.0, 8},    {8, 8, 7.8, 8},  {8, 8, 7.7, 7}, {8, 8, 3.75, 4}, {8, 8, 3.7, 3},
+        {16, 8, 12.0, 12}, {8, 8, 1.75, 2}, {8, 8, 1.7, 1}, {8, 8, 0.0, 1},  {8, 4, -3.0, 1},
+        {8, 1, 0.0, 1},    {8, 1, 1.0, 1},  {3, 8, 6.0, 3}, {2, 8, 0.0, 1},  {1, 8, 0.0, 1},
     };
     for (const Case& c : cases)
     {
@@ -712,6 +711,7 @@ TEST(GsRenderPath, MeasuredLoadDecidesTheDrawingThreads)
     HOST_GsSetLoadMeasure(8, 0.0);
     HOST_GsSetFreeProcessors(1);
     EXPECT_EQ(HOST_GsActiveThreads(), 1u);
+    HOST_GsSetLoadMeasure(8, 2.0);
     HOST_GsSetFreeProcessors(0);
     EXPECT_EQ(HOST_GsActiveThreads(), 2u);
     HOST_GsSetLoadMeasure(0, 0.0);

@@ -57,6 +57,44 @@ std::atomic<bool> g_crowded{false};
 std::atomic<unsigned> g_allowed{kMaxThreads}, g_freeForced{0};
 int                   SpinLimit() { return g_crowded.load(std::memory_order_relaxed) ? 16 : 4096; }
 
+// Threads that have spun long enough sleep until work moves on: a strip
+// drawn, a job done or left by a worker. Each such step counts here and
+// wakes the sleepers, if any (a yielding waiter took its processor from
+// the thread it waited for, again and again, on a crowded machine).
+std::atomic<uint32_t> g_progress{0}, g_sleepers{0};
+
+void Progressed()
+{
+    g_progress.fetch_add(1, std::memory_order_seq_cst);
+    if (g_sleepers.load(std::memory_order_seq_cst))
+        syscall(SYS_futex, reinterpret_cast<uint32_t*>(&g_progress), FUTEX_WAKE_PRIVATE, INT32_MAX, nullptr, nullptr,
+                0);
+}
+
+// Sleeps until work moves on after `seen` was read, or briefly at most.
+template <class Done> void SleepUnlessDone(uint32_t seen, Done done)
+{
+    g_sleepers.fetch_add(1, std::memory_order_seq_cst);
+    if (!done())
+    {
+        const timespec most{0, 2000000}; // 2 ms
+        syscall(SYS_futex, reinterpret_cast<uint32_t*>(&g_progress), FUTEX_WAIT_PRIVATE, seen, &most, nullptr, 0);
+    }
+    g_sleepers.fetch_sub(1, std::memory_order_seq_cst);
+}
+
+// A short wait: spins, then sleeps until work moves on.
+template <class Done> void WaitUntil(Done done)
+{
+    for (int i = 0; !done(); ++i)
+    {
+        if (i < SpinLimit())
+            _mm_pause();
+        else
+            SleepUnlessDone(g_progress.load(std::memory_order_seq_cst), done);
+    }
+}
+
 // A queued primitive: its vertices are kept once in the queue's vertex
 // list, so that strips and fans store one new vertex per triangle.
 struct Queued
@@ -303,6 +341,7 @@ struct Job
         else if (turn)
             turn[slot[k]].store(ticket[k] + 1, std::memory_order_release);
         left.fetch_sub(1, std::memory_order_acq_rel);
+        Progressed();
         return true;
     }
     // Does parts until none is left to take; `self` is the worker's number,
@@ -311,7 +350,8 @@ struct Job
     {
         for (int spins = 0;; ++spins)
         {
-            bool wait = false;
+            const uint32_t seen = g_progress.load(std::memory_order_seq_cst);
+            bool           wait = false;
             if (self >= 1 && self <= owners)
                 for (unsigned k = from[self - 1]; k < from[self]; ++k)
                     wait |= !Take(k, w);
@@ -328,8 +368,8 @@ struct Job
                 return;
             if (spins < SpinLimit())
                 _mm_pause();
-            else
-                sched_yield(); // the strip waited for is on a thread not running
+            else // the strip waited for is on a thread not running
+                SleepUnlessDone(seen, [] { return false; });
         }
     }
     // Whether part k's earlier work is done. The link to the job before is
@@ -525,18 +565,6 @@ Queue* g_fill = &g_queues[0]; // taking primitives
 Queue* g_busy = nullptr;      // on the workers
 Queue* g_prev = nullptr;      // on the workers too, handed over before g_busy
 
-// A short wait: spins, then gives the processor away.
-template <class Done> void WaitUntil(Done done)
-{
-    for (int i = 0; !done(); ++i)
-    {
-        if (i < SpinLimit())
-            _mm_pause();
-        else
-            sched_yield();
-    }
-}
-
 // Sleeps while *word holds `value` (or until woken).
 void FutexWait(std::atomic<uint32_t>& word, uint32_t value)
 {
@@ -624,6 +652,7 @@ void* Pool::Worker(void* arg)
             if (p.job.load(std::memory_order_seq_cst) != j || index > j->owners)
             {
                 j->users.fetch_sub(1, std::memory_order_release);
+                Progressed();
                 j = nullptr;
             }
         }
@@ -638,9 +667,11 @@ void* Pool::Worker(void* arg)
             if (j->before.load(std::memory_order_seq_cst) == b)
                 b->Run(*p.scratch[index], index);
             b->users.fetch_sub(1, std::memory_order_release);
+            Progressed();
         }
         j->Run(*p.scratch[index], index);
         j->users.fetch_sub(1, std::memory_order_release);
+        Progressed();
     }
     return nullptr;
 }
@@ -815,19 +846,14 @@ double g_drawSeconds = 0, g_threadSeconds = 0;
 std::atomic<bool> g_measureSet{false};
 
 // How many of `threads` may draw while other work leaves `free` of the
-// process's `cores` processors free. A processor less than three-quarters
+// process's processors free. A processor less than three-quarters
 // free is not counted: a thread preempted while holding a strip holds up
-// the others. But the calling thread and one worker draw even when fewer
-// are free: each runnable thread gets its share of a full processor, so two
-// get more of it than one, and the worker sleeps when it has nothing to
-// draw (on four processors other work kept partly busy, one thread drew at
-// 60 frames a second and two at 90); more threads than that waited for each
-// other's strips while preempted.
-void Decide(unsigned threads, double free, unsigned cores)
+// the others, and with none free the calling thread draws alone (a worker
+// beside it, preempted with a strip, made whole frames wait).
+void Decide(unsigned threads, double free)
 {
-    unsigned n =
+    const unsigned n =
         static_cast<unsigned>(std::clamp(std::lround(std::floor(free + 0.25)), 1l, static_cast<long>(kMaxThreads)));
-    n = std::max(n, std::min(2u, cores));
     g_allowed.store(n, std::memory_order_relaxed);
     g_crowded.store(static_cast<double>(std::min(threads, n)) > free + 0.5, std::memory_order_relaxed);
 }
@@ -840,10 +866,12 @@ void Decide(unsigned threads, double free, unsigned cores)
 // This thread runs all the time it draws, so its own share of a processor
 // tells the share each thread got, and the other work's time over that
 // share is how many processors it would take. Work at a lower priority
-// (niced) gives way to ours and is not counted.
+// (niced) counts too: it did not give way enough (at a load of 30-35 of
+// mostly niced builds on eight processors, the default drew at half of one
+// thread's speed while niced work was left out).
 void WatchCrowding(unsigned threads)
 {
-    static double   lastWall = 0, lastBusy = 0, lastAll = 0, lastOwn = 0, lastMine = 0;
+    static double   lastWall = 0, lastAll = 0, lastOwn = 0, lastMine = 0;
     static unsigned calls = 0;
     if (++calls % 64 || g_measureSet.load(std::memory_order_relaxed))
         return;
@@ -867,14 +895,13 @@ void WatchCrowding(unsigned threads)
         const unsigned forced = g_freeForced.load(std::memory_order_relaxed);
         g_drawSeconds += span;
         g_threadSeconds += span * std::min(threads, forced ? forced : g_allowed.load(std::memory_order_relaxed));
-        double       others = std::max(0.0, (busy - lastBusy) - (own - lastOwn)) / span;
+        double       others = std::max(0.0, (all - lastAll) - (own - lastOwn)) / span;
         const double share  = std::clamp((mine - lastMine) / span, 0.05, 1.0);
         if ((all - lastAll) / span > cores - 0.75 && share < 0.95)
             others /= share;
-        Decide(threads, cores - others, cores);
+        Decide(threads, cores - others);
     }
     lastWall = wall;
-    lastBusy = busy;
     lastAll  = all;
     lastOwn  = own;
     lastMine = mine;
@@ -1382,7 +1409,7 @@ void HOST_GsSetLoadMeasure(unsigned processors, double free)
 {
     gs::g_measureSet.store(processors != 0, std::memory_order_relaxed);
     if (processors)
-        gs::Decide(HOST_GsThreads(), free, processors);
+        gs::Decide(HOST_GsThreads(), free);
 }
 
 void HOST_GsThreadsDrawing(double& seconds, double& threadSeconds)

@@ -2,7 +2,8 @@
 // the drawing threads' working arrays, the buffers' row addressing and the
 // queue of rows for the common-state span, with the few functions that
 // pass between primitive set-up (gs_raster.cpp), the pixel pipeline
-// (gs_spans.cpp) and the drawing threads and queues (gs_queue.cpp).
+// (gs_spans.cpp, gs_span_vec.cpp, gs_paired.cpp, gs_copy.cpp) and the
+// drawing threads and queues (gs_queue.cpp).
 #pragma once
 
 #include "host/machine/gs_memory.h"
@@ -303,7 +304,7 @@ void DrawLine(const Setup& d, const Vertex* v);
 // The pixel pipeline (gs_spans.cpp): one span through every step.
 void DrawSpan(const Setup& d, const SpanIn& in, Scratch& w);
 // A span of a sprite reading its texels from memory (in.direct) in the
-// copy state, not row-wise, on rows [in.y, in.y + rows): its texels go to
+// copy state (gs_copy.cpp), not row-wise, on rows [in.y, in.y + rows): its texels go to
 // the frame as they are.
 void CopySpan(const Setup& d, const SpanIn& in, Scratch& w, int rows = 1);
 
@@ -312,7 +313,7 @@ namespace vec
 // A span's texture coordinates (gs_raster.cpp).
 void Coordinates(const Setup& d, const SpanIn& in, float* u, float* v, float* q, int n);
 
-// The common-state span of queued rows (gs_spans.cpp), by vector width,
+// The common-state span of queued rows (gs_paired.cpp), by vector width,
 // then whether depth is flat along rows, then form.
 using PairedFn = void (*)(const Setup&, const SpanIn&, const RowSpan*, int, const uint32_t*);
 extern const PairedFn kPaired[2][2][kForms];

@@ -1,0 +1,939 @@
+// The common-state span of queued rows, SSE2 and AVX2 (see
+// docs/gs-vector-code.md), and the choice of its form.
+#include "host/machine/gs_raster.h"
+#include "host/machine/gs_span_steps.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <immintrin.h>
+
+namespace gs
+{
+// Not file-local: in an anonymous namespace GCC allocated the common-state
+// span's registers worse (2-4% more instructions).
+namespace vec
+{
+
+// The common state's spans work on groups of N pixels aligned to x & ~(N - 1):
+// four with SSE2, eight with AVX2 where the processor has it. In a paired
+// layout a group is N / 2 word pairs, so its stored pixels and depths come
+// in with 8-byte loads and go back whole, each lane new or as it was. In a
+// lined layout (see Columns) the eight pixels of an aligned group are
+// half of one 16-word line, the other half being the neighbouring row's,
+// so the AVX2 form loads the line whole and stores it back with that row's
+// words as they were; its lanes then hold pixels 0 1 4 5 2 3 6 7, the
+// order two qword unpacks give.
+// Colours run as 16-bit channels, red with blue and green with alpha, each
+// pixel's two in its 32-bit lane.
+// The AVX2 form's wide values cross no call that is not inlined into AVX2
+// code, so the warning that their passing differs without AVX does not
+// apply; it comes at the end of the file, hence no pop.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+#define GS_AVX2 __attribute__((target("avx2")))
+#define GS_INLINE __attribute__((always_inline)) inline
+
+struct V4
+{
+    using I                      = __m128i;
+    using D                      = __m128d;
+    static constexpr int  N      = 4;
+    static constexpr bool kLines = false; // groups of word pairs only
+    // Declared only: the half-line paths name them, but are never compiled for
+    // four lanes (clang looks the names up all the same).
+    template <bool kOdd> static I    LoadRow(const uint32_t* w);
+    template <bool kOdd> static void StoreRow(uint32_t* w, I v);
+    static I                         Select(I mask, I a, I b);
+    struct Z
+    {
+        D lo, hi; // lane indices as doubles
+    };
+
+    static I   Zero() { return _mm_setzero_si128(); }
+    static I   Set(uint32_t v) { return _mm_set1_epi32(static_cast<int>(v)); }
+    static I   Set4(const int* v) { return _mm_setr_epi32(v[0], v[1], v[2], v[3]); }
+    static I   Lanes() { return _mm_setr_epi32(0, 1, 2, 3); }
+    static I   Load(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+    static I   LoadTexels(const uint32_t* p) { return Load(p); }
+    static I   And(I a, I b) { return _mm_and_si128(a, b); }
+    static I   Or(I a, I b) { return _mm_or_si128(a, b); }
+    static I   Xor(I a, I b) { return _mm_xor_si128(a, b); }
+    static I   AndNot(I a, I b) { return _mm_andnot_si128(a, b); } // ~a & b
+    static I   Add32(I a, I b) { return _mm_add_epi32(a, b); }
+    static I   Add16(I a, I b) { return _mm_add_epi16(a, b); }
+    static I   Sub16(I a, I b) { return _mm_sub_epi16(a, b); }
+    static I   Gt32(I a, I b) { return _mm_cmpgt_epi32(a, b); }
+    static I   Gt16(I a, I b) { return _mm_cmpgt_epi16(a, b); }
+    static I   Eq16(I a, I b) { return _mm_cmpeq_epi16(a, b); }
+    static I   Min16(I a, I b) { return _mm_min_epi16(a, b); }
+    static I   Max16(I a, I b) { return _mm_max_epi16(a, b); }
+    static I   Mullo16(I a, I b) { return _mm_mullo_epi16(a, b); }
+    static I   Mulhi16(I a, I b) { return _mm_mulhi_epi16(a, b); }
+    static I   Sra32(I a, int k) { return _mm_srai_epi32(a, k); }
+    static I   Srl16(I a, int k) { return _mm_srli_epi16(a, k); }
+    static I   Sll16(I a, int k) { return _mm_slli_epi16(a, k); }
+    static I   Packs32(I a, I b) { return _mm_packs_epi32(a, b); }
+    static I   UnpackLo16(I a, I b) { return _mm_unpacklo_epi16(a, b); }
+    static I   UnpackHi64(I a, I b) { return _mm_unpackhi_epi64(a, b); }
+    static int Mask(I m) { return _mm_movemask_ps(_mm_castsi128_ps(m)); }
+    static I   GreenAlpha(I g, I a) // g's green, a's alpha
+    {
+        return _mm_or_si128(_mm_and_si128(g, Set(0xFFFF)), _mm_andnot_si128(Set(0xFFFF), a));
+    }
+    static I SpreadAlpha(I ga) // each pixel's alpha in both its halves
+    {
+        return _mm_shufflehi_epi16(_mm_shufflelo_epi16(ga, _MM_SHUFFLE(3, 3, 1, 1)), _MM_SHUFFLE(3, 3, 1, 1));
+    }
+    static I Ramp(uint32_t v, uint32_t dv)
+    {
+        return _mm_setr_epi32(static_cast<int>(v), static_cast<int>(v + dv), static_cast<int>(v + 2 * dv),
+                              static_cast<int>(v + 3 * dv));
+    }
+    static I LoadPairs(const uint32_t* page, const uint32_t* t)
+    {
+        return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(page + t[0])),
+                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(page + t[2])));
+    }
+    static void StorePairs(uint32_t* page, const uint32_t* t, I v)
+    {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(page + t[0]), v);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(page + t[2]), _mm_unpackhi_epi64(v, v));
+    }
+
+    static D    SetD(double v) { return _mm_set1_pd(v); }
+    static Z    ZLanes(int first) { return {_mm_setr_pd(first, first + 1), _mm_setr_pd(first + 2, first + 3)}; }
+    static void ZNext(Z& z)
+    {
+        z.lo = _mm_add_pd(z.lo, _mm_set1_pd(4.0));
+        z.hi = _mm_add_pd(z.hi, _mm_set1_pd(4.0));
+    }
+    // z0 + dz * i per lane, known to lie in 0..2^31 - 1.
+    static I DepthIn(const Z& i, D z0, D dz)
+    {
+        return _mm_unpacklo_epi64(_mm_cvttpd_epi32(_mm_add_pd(z0, _mm_mul_pd(dz, i.lo))),
+                                  _mm_cvttpd_epi32(_mm_add_pd(z0, _mm_mul_pd(dz, i.hi))));
+    }
+    // z0 + dz * i per lane, clamped and truncated as the scalar steps do;
+    // wide: zmax reaches 2^31.
+    static I Depth(const Z& i, D z0, D dz, D zmax, bool wide)
+    {
+        const D lo = _mm_add_pd(z0, _mm_mul_pd(dz, i.lo)), hi = _mm_add_pd(z0, _mm_mul_pd(dz, i.hi));
+        return wide ? DepthLanes(lo, hi, zmax) : DepthLanesNarrow(lo, hi, zmax);
+    }
+};
+
+struct V8
+{
+    using I                      = __m256i;
+    using D                      = __m256d;
+    static constexpr int  N      = 8;
+    static constexpr bool kLines = true; // half lines too, in lined layouts
+    struct Z
+    {
+        D lo, hi;
+    };
+
+    GS_AVX2 static I Zero() { return _mm256_setzero_si256(); }
+    GS_AVX2 static I Set(uint32_t v) { return _mm256_set1_epi32(static_cast<int>(v)); }
+    // Lanes hold pixels 0 1 4 5 2 3 6 7 of their group (see above).
+    GS_AVX2 static I Set4(const int* v) { return _mm256_setr_epi32(v[0], v[1], v[0], v[1], v[2], v[3], v[2], v[3]); }
+    GS_AVX2 static I Lanes() { return _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7); }
+    GS_AVX2 static I Load(const uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+    GS_AVX2 static I LoadTexels(const uint32_t* p)
+    {
+        return _mm256_permute4x64_epi64(Load(p), _MM_SHUFFLE(3, 1, 2, 0));
+    }
+    // The word pairs at table entries t[0], t[4] | t[2], t[6], in lane order.
+    GS_AVX2 static __m128i Pair2(const uint32_t* page, uint32_t a, uint32_t b)
+    {
+        return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(page + a)),
+                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(page + b)));
+    }
+    GS_AVX2 static I LoadPairs(const uint32_t* page, const uint32_t* t)
+    {
+        return _mm256_set_m128i(Pair2(page, t[2], t[6]), Pair2(page, t[0], t[4]));
+    }
+    GS_AVX2 static void StorePairs(uint32_t* page, const uint32_t* t, I v)
+    {
+        const __m128i lo = _mm256_castsi256_si128(v), hi = _mm256_extracti128_si256(v, 1);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(page + t[0]), lo);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(page + t[4]), _mm_unpackhi_epi64(lo, lo));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(page + t[2]), hi);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(page + t[6]), _mm_unpackhi_epi64(hi, hi));
+    }
+    // A row's eight pixels of the line at w (rows of odd parity take the
+    // upper word pair of each four), and back, the other row's words read
+    // again rather than kept in registers.
+    template <bool kOdd> GS_AVX2 static I LoadRow(const uint32_t* w)
+    {
+        return kOdd ? _mm256_unpackhi_epi64(Load(w), Load(w + 8)) : _mm256_unpacklo_epi64(Load(w), Load(w + 8));
+    }
+    template <bool kOdd> GS_AVX2 static void StoreRow(uint32_t* w, I v)
+    {
+        constexpr int kMine = kOdd ? 0xCC : 0x33;
+        const I       lo    = _mm256_blend_epi32(Load(w), kOdd ? _mm256_unpacklo_epi64(v, v) : v, kMine);
+        const I       hi    = _mm256_blend_epi32(Load(w + 8), _mm256_unpackhi_epi64(v, v), kMine);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(w), lo);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(w + 8), hi);
+    }
+    GS_AVX2 static I   And(I a, I b) { return _mm256_and_si256(a, b); }
+    GS_AVX2 static I   Or(I a, I b) { return _mm256_or_si256(a, b); }
+    GS_AVX2 static I   Xor(I a, I b) { return _mm256_xor_si256(a, b); }
+    GS_AVX2 static I   AndNot(I a, I b) { return _mm256_andnot_si256(a, b); }
+    GS_AVX2 static I   Add32(I a, I b) { return _mm256_add_epi32(a, b); }
+    GS_AVX2 static I   Add16(I a, I b) { return _mm256_add_epi16(a, b); }
+    GS_AVX2 static I   Sub16(I a, I b) { return _mm256_sub_epi16(a, b); }
+    GS_AVX2 static I   Gt32(I a, I b) { return _mm256_cmpgt_epi32(a, b); }
+    GS_AVX2 static I   Gt16(I a, I b) { return _mm256_cmpgt_epi16(a, b); }
+    GS_AVX2 static I   Eq16(I a, I b) { return _mm256_cmpeq_epi16(a, b); }
+    GS_AVX2 static I   Min16(I a, I b) { return _mm256_min_epi16(a, b); }
+    GS_AVX2 static I   Max16(I a, I b) { return _mm256_max_epi16(a, b); }
+    GS_AVX2 static I   Mullo16(I a, I b) { return _mm256_mullo_epi16(a, b); }
+    GS_AVX2 static I   Mulhi16(I a, I b) { return _mm256_mulhi_epi16(a, b); }
+    GS_AVX2 static I   Sra32(I a, int k) { return _mm256_srai_epi32(a, k); }
+    GS_AVX2 static I   Srl16(I a, int k) { return _mm256_srli_epi16(a, k); }
+    GS_AVX2 static I   Sll16(I a, int k) { return _mm256_slli_epi16(a, k); }
+    GS_AVX2 static I   Packs32(I a, I b) { return _mm256_packs_epi32(a, b); } // within each 128-bit half
+    GS_AVX2 static I   UnpackLo16(I a, I b) { return _mm256_unpacklo_epi16(a, b); }
+    GS_AVX2 static I   UnpackHi64(I a, I b) { return _mm256_unpackhi_epi64(a, b); }
+    GS_AVX2 static int Mask(I m) { return _mm256_movemask_ps(_mm256_castsi256_ps(m)); }
+    GS_AVX2 static I   GreenAlpha(I g, I a) { return _mm256_blend_epi16(g, a, 0xAA); }
+    GS_AVX2 static I   Select(I m, I a, I b) { return _mm256_blendv_epi8(b, a, m); } // a where m
+    GS_AVX2 static I   SpreadAlpha(I ga)
+    {
+        return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(ga, _MM_SHUFFLE(3, 3, 1, 1)), _MM_SHUFFLE(3, 3, 1, 1));
+    }
+    GS_AVX2 static I Ramp(uint32_t v, uint32_t dv)
+    {
+        return _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(v)),
+                                _mm256_mullo_epi32(_mm256_set1_epi32(static_cast<int>(dv)), Lanes()));
+    }
+
+    GS_AVX2 static D SetD(double v) { return _mm256_set1_pd(v); }
+    GS_AVX2 static Z ZLanes(int first)
+    {
+        const D f = _mm256_add_pd(_mm256_set1_pd(first), _mm256_setr_pd(0.0, 1.0, 4.0, 5.0));
+        return {f, _mm256_add_pd(f, _mm256_set1_pd(2.0))};
+    }
+    GS_AVX2 static void ZNext(Z& z)
+    {
+        z.lo = _mm256_add_pd(z.lo, _mm256_set1_pd(8.0));
+        z.hi = _mm256_add_pd(z.hi, _mm256_set1_pd(8.0));
+    }
+    // Four lanes; a wide depth converts floor(z) - 2^31, which is exact, and
+    // flips the top bit back. There a NaN (kept by the min, which gives its
+    // second operand) or a negative depth is out of range and converts to
+    // 2^31, so 0 after the flip, as the scalar clamp has it.
+    GS_AVX2 static __m128i Depth4(D i, D z0, D dz, D zmax, bool wide)
+    {
+        const D z = _mm256_add_pd(z0, _mm256_mul_pd(dz, i));
+        if (!wide)
+            return _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(z, _mm256_setzero_pd()), zmax));
+        const D top = _mm256_floor_pd(_mm256_min_pd(zmax, z));
+        return _mm_xor_si128(_mm256_cvttpd_epi32(_mm256_sub_pd(top, _mm256_set1_pd(2147483648.0))),
+                             _mm_set1_epi32(static_cast<int>(0x80000000u)));
+    }
+    GS_AVX2 static I DepthIn(const Z& i, D z0, D dz)
+    {
+        return _mm256_set_m128i(_mm256_cvttpd_epi32(_mm256_add_pd(z0, _mm256_mul_pd(dz, i.hi))),
+                                _mm256_cvttpd_epi32(_mm256_add_pd(z0, _mm256_mul_pd(dz, i.lo))));
+    }
+    GS_AVX2 static I Depth(const Z& i, D z0, D dz, D zmax, bool wide)
+    {
+        return _mm256_set_m128i(Depth4(i.hi, z0, dz, zmax, wide), Depth4(i.lo, z0, dz, zmax, wide));
+    }
+};
+
+// Two 16.16 channels clamped to 0..255 and paired in each lane.
+template <class V> GS_INLINE void PairChannels(const typename V::I& lo, const typename V::I& hi, typename V::I& out)
+{
+    const typename V::I p = V::Packs32(V::Sra32(lo, 16), V::Sra32(hi, 16));
+    const typename V::I v = V::UnpackLo16(p, V::UnpackHi64(p, p));
+    out                   = V::Min16(V::Max16(v, V::Zero()), V::Set(Halves(255, 255)));
+}
+
+// ((A - B) * C >> 7) + D on a channel pair; c8 is C << 3, and (x * c) >> 7
+// is the high half of (x << 6) * (c << 3), both factors within 16 bits.
+template <class V>
+GS_INLINE void BlendPair(const typename V::I& cs, const typename V::I& cd, const typename V::I& c8,
+                         const typename V::I& ks, const typename V::I& kd, const typename V::I& ms,
+                         const typename V::I& md, typename V::I& out)
+{
+    const typename V::I x = V::Add16(V::Mullo16(cs, ks), V::Mullo16(cd, kd));
+    out                   = V::Add16(V::Mulhi16(V::Sll16(x, 6), c8), V::Or(V::And(cs, ms), V::And(cd, md)));
+}
+
+// A state's flags as the groups test them; those the form fixes are
+// constants, so that its groups test none of them.
+struct PairBits
+{
+    bool tme, zRead, zWrite, ate, abe, needDst, decal, highlight, tcc, modA, alphaEq, fail, keepA, zGe, zTop;
+    bool overDst, byAs, byAd, pabe, dthe, colclamp, fba;
+    bool masked, date; // the frame mask and the destination alpha test (both read the frame)
+    bool depth;
+};
+
+template <class K> GS_INLINE PairBits BitsOf(uint32_t state)
+{
+    const uint32_t f  = (state & ~K::kKnown) | K::kSet;
+    const auto     on = [f](uint32_t bit) { return (f & bit) != 0; };
+    return {on(kPfTex),      on(kPfZRead), on(kPfZWrite),    on(kPfAte),  on(kPfAbe),
+            on(kPfNeedDst),  on(kPfDecal), on(kPfHighlight), on(kPfTcc),  on(kPfModA),
+            on(kPfAlphaEq),  on(kPfFail),  on(kPfKeepA),     on(kPfZGe),  on(kPfZTop),
+            on(kPfOverDst),  on(kPfByAs),  on(kPfByAd),      on(kPfPabe), on(kPfDthe),
+            on(kPfColclamp), on(kPfFba),   on(kPfMasked),    on(kPfDate), on(kPfZRead | kPfZWrite)};
+}
+
+// The common state (see Setup::usual) in one pass, over a primitive's rows
+// (in gives the slopes): the set-up that does not change from row to row
+// is done once. Lanes outside a span belong to the same row of the same
+// buffer, which only this thread draws. A row's texels start at tex + at
+// and may be read up to N - 1 entries before and after them.
+// Flags and constants are read from d where they are used: as locals they
+// would be copied to the stack for every span.
+template <class V, class K, bool kZFlat> struct PairedSpan
+{
+    using I                     = typename V::I;
+    using D                     = typename V::D;
+    static constexpr int N      = V::N;
+    static constexpr int kAhead = 4; // groups
+
+    // One row's groups: where they start and end, each buffer's page and
+    // table entry for the group (stepped along the row: a new page every
+    // pwMask + 1 pixels), its texels, and its live lanes and depths.
+    struct Walk
+    {
+        int             xa, xe, lastAt;
+        uint32_t*       fp;
+        const uint32_t *ft, *fTable;
+        uint32_t*       zp;
+        const uint32_t *zt, *zTable;
+        const uint32_t* t;
+        I               live, zRow;
+        D               z0;
+        typename V::Z   zi;
+        bool            zFits;
+        // The next row pair's page and table, in the same page column.
+        ptrdiff_t       nStep;
+        const uint32_t* nTable;
+    };
+
+    const Setup&      d;
+    const SpanIn&     in;
+    const PairConsts& p;
+    const PairBits    f;
+    uint32_t* const   mem;
+    const I           zero, lanes, lo8, w255, gLane, aLane, sign;
+    const D           dz, zmax;
+    const uint32_t    dr, dg, db, da;
+    const I           sr, sg, sb, sa;
+    // Colours that do not change along a row are clamped once, as the ramps
+    // would clamp them at every pixel.
+    const bool ramps;
+    // Where neither the texels nor the shading vary the alpha along a row, a
+    // row whose alpha fails a test that then writes nothing is passed over.
+    const bool alphaRows;
+    const Rows fb, zb;
+    // In lined layouts, which share the page shape, the depth buffer lies a
+    // fixed number of words from the frame and its table a fixed number of
+    // entries from the frame's.
+    const ptrdiff_t zUnits, zEntries;
+    // Set a row at a time where the row's colours or dither need them.
+    I       r, g, b, a, rbFlat, gaFlat, dmRb, dmGa;
+    __m128i lastRgba = _mm_setzero_si128();
+
+    GS_INLINE PairedSpan(const Setup& d_, const SpanIn& in_)
+        : d(d_), in(in_), p(d_.pairs), f(BitsOf<K>(d_.pairs.flags)), mem(reinterpret_cast<uint32_t*>(Mem())),
+          zero(V::Zero()), lanes(V::Lanes()), lo8(V::Set(0x00FF00FF)), w255(V::Set(Halves(255, 255))),
+          gLane(V::Set(0xFFFF)), aLane(V::Set(0xFFFF0000u)), sign(V::Set(0x80000000u)), dz(V::SetD(in_.dz)),
+          zmax(V::SetD(d_.zmax)), dr(static_cast<uint32_t>(in_.dr)), dg(static_cast<uint32_t>(in_.dg)),
+          db(static_cast<uint32_t>(in_.db)), da(static_cast<uint32_t>(in_.da)), sr(V::Set(N * dr)), sg(V::Set(N * dg)),
+          sb(V::Set(N * db)), sa(V::Set(N * da)), ramps(d_.iip && (dr | dg | db | da) != 0),
+          alphaRows(f.ate && !f.fail && (!f.tme || (in_.flat && !in_.direct)) && !(d_.iip && in_.da != 0)),
+          fb(d_.frame), zb(d_.zbuf),
+          zUnits(static_cast<ptrdiff_t>(zb.baseUnits) - static_cast<ptrdiff_t>(fb.baseUnits)),
+          zEntries(zb.pageTable - fb.pageTable), r(zero), g(zero), b(zero), a(zero), rbFlat(zero), gaFlat(zero),
+          dmRb(zero), dmGa(zero)
+    {
+    }
+
+    GS_INLINE void Run(const RowSpan* rows, int count, const uint32_t* tex)
+    {
+        for (const RowSpan* row = rows; row != rows + count; ++row)
+        {
+            if (alphaRows && !AlphaPass(d.atst, RowAlpha(d, in.texel, row->a), static_cast<int>(d.aref)))
+                continue;
+            // Groups start at the even pixel at or before the span when they
+            // all stay in one page of each buffer (word pairs are what the
+            // loads need), else at x & ~(N - 1), so that none straddles a
+            // page. Half lines start there too, and are taken where that adds
+            // no group.
+            const int  xe = row->x + row->n, xs = row->x & ~1, x8 = row->x & ~(N - 1);
+            const int  xl    = xs + ((xe - xs - 1) & ~(N - 1)) + N - 1; // the last pixel of the last group
+            const bool lines = V::kLines && p.lined && ((xe - x8 - 1) & ~(N - 1)) == ((xe - xs - 1) & ~(N - 1));
+            const bool oneXs = !lines && ((xs ^ xl) >> fb.pwShift) == 0 && (!f.depth || ((xs ^ xl) >> zb.pwShift) == 0);
+            const int  xa    = oneXs ? xs : x8;
+            const int  lead  = row->x - xa;
+            RowColours(*row, row == rows, lead);
+            if (f.dthe)
+                RowDither(row->y, xa);
+            Walk w = Start(*row, xa, lead, lines, tex);
+            // By how the buffers' pixels come in: word pairs, or half lines
+            // of even or odd rows.
+            if constexpr (V::kLines)
+            {
+                if (!lines)
+                    Groups<0>(w);
+                else if (row->y & 1)
+                    Groups<2>(w);
+                else
+                    Groups<1>(w);
+            }
+            else
+                Groups<0>(w);
+        }
+    }
+
+    // Ramps from the first group's lane 0, lead pixels before the span (the
+    // lanes wrap like the scalar steps), or the flat colours.
+    GS_INLINE void RowColours(const RowSpan& row, bool first, int lead)
+    {
+        if (ramps)
+        {
+            const uint32_t back = static_cast<uint32_t>(lead);
+            r                   = V::Ramp(static_cast<uint32_t>(row.r) - back * dr, dr);
+            g                   = V::Ramp(static_cast<uint32_t>(row.g) - back * dg, dg);
+            b                   = V::Ramp(static_cast<uint32_t>(row.b) - back * db, db);
+            a                   = V::Ramp(static_cast<uint32_t>(row.a) - back * da, da);
+            return;
+        }
+        // r, g, b, a clamped to 0..255 by saturating packs, then as red-blue
+        // and green-alpha halves. Those of the row before are kept when the
+        // same.
+        static_assert(offsetof(RowSpan, a) == offsetof(RowSpan, r) + 12, "colours side by side");
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&row.r));
+        if (first || _mm_movemask_epi8(_mm_cmpeq_epi32(c, lastRgba)) != 0xFFFF)
+        {
+            lastRgba         = c;
+            const __m128i w  = _mm_packs_epi32(_mm_srai_epi32(c, 16), _mm_srai_epi32(c, 16));
+            const __m128i h  = _mm_unpacklo_epi8(_mm_packus_epi16(w, w), _mm_setzero_si128());
+            const __m128i rb = _mm_shufflelo_epi16(h, _MM_SHUFFLE(3, 1, 2, 0));
+            rbFlat           = V::Set(static_cast<uint32_t>(_mm_cvtsi128_si32(rb)));
+            gaFlat           = V::Set(static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(rb, 4))));
+        }
+    }
+
+    // The dither of row y, lane k being pixel xa + k.
+    GS_INLINE void RowDither(int y, int xa)
+    {
+        const int* dr4   = d.dither[y & 3];
+        const int  dm[4] = {dr4[xa & 3], dr4[(xa + 1) & 3], dr4[(xa + 2) & 3], dr4[(xa + 3) & 3]};
+        const int  rb[4] = {static_cast<int>(Halves(dm[0], dm[0])), static_cast<int>(Halves(dm[1], dm[1])),
+                            static_cast<int>(Halves(dm[2], dm[2])), static_cast<int>(Halves(dm[3], dm[3]))};
+        const int  ga[4] = {static_cast<int>(Halves(dm[0], 0)), static_cast<int>(Halves(dm[1], 0)),
+                            static_cast<int>(Halves(dm[2], 0)), static_cast<int>(Halves(dm[3], 0))};
+        dmRb             = V::Set4(rb);
+        dmGa             = V::Set4(ga);
+    }
+
+    // z0 + dz * i rises or falls with i, so when it lies in 0..zmax and
+    // below 2^31 at the first and last lanes of the row's groups, it does in
+    // every lane between, and truncates without a clamp (worth the test on
+    // rows of more than one group).
+    GS_INLINE bool DepthFits(double z, int lead, int lastAt) const
+    {
+        const __m128d z0s = _mm_set_sd(z), dzs = _mm_set_sd(in.dz);
+        const __m128d ends =
+            _mm_add_pd(_mm_unpacklo_pd(z0s, z0s),
+                       _mm_mul_pd(_mm_unpacklo_pd(dzs, dzs), _mm_setr_pd(-lead, lastAt + N - 1 - lead)));
+        const __m128d top = _mm_set1_pd(std::min(static_cast<double>(d.zmax), 2147483647.0));
+        return _mm_movemask_pd(_mm_and_pd(_mm_cmpge_pd(ends, _mm_setzero_pd()), _mm_cmple_pd(ends, top))) == 3;
+    }
+
+    GS_INLINE Walk Start(const RowSpan& row, int xa, int lead, bool lines, const uint32_t* tex) const
+    {
+        Walk w;
+        w.xa = xa;
+        w.xe = row.x + row.n;
+        w.t  = tex + row.at - lead;
+        w.z0 = V::SetD(row.z);
+        w.zi = V::ZLanes(-lead);
+        // A depth flat along the rows (kZFlat: dz is 0) is worked out once
+        // a row, z0 + 0 * i being z0 in every lane.
+        w.zRow            = f.depth && kZFlat ? V::Depth(w.zi, w.z0, dz, zmax, p.zWide) : zero;
+        const unsigned ua = static_cast<unsigned>(xa);
+        const unsigned y  = static_cast<unsigned>(row.y);
+        fb.At(mem, y, ua, w.fp, w.ft, w.fTable);
+        w.zp     = mem;
+        w.zt     = w.ft;
+        w.zTable = w.fTable;
+        if (f.depth && !lines)
+            zb.At(mem, y, ua, w.zp, w.zt, w.zTable);
+        // Only the first and last groups have lanes outside the span.
+        w.lastAt = (w.xe - xa - 1) & ~(N - 1);
+        w.live   = V::AndNot(V::Gt32(V::Set(static_cast<uint32_t>(lead)), lanes), V::Set(~0u));
+        if (w.lastAt == 0)
+            w.live = V::And(w.live, V::Gt32(V::Set(static_cast<uint32_t>(w.xe - xa)), lanes));
+        w.zFits           = f.depth && !kZFlat && w.lastAt != 0 && DepthFits(row.z, lead, w.lastAt);
+        const unsigned yn = (y | 1) + 1;
+        w.nTable          = fb.pageTable + ((yn & fb.phMask) << fb.pwShift);
+        w.nStep           = (yn & fb.phMask) == 0 ? static_cast<ptrdiff_t>(fb.rowUnits) : 0;
+        return w;
+    }
+
+    template <int kWay> GS_INLINE void Groups(Walk& w)
+    {
+        for (int x = w.xa; x < w.xe; x += N, w.t += N)
+        {
+            Prefetch<kWay>(w, x);
+            I zv = zero, zold = zero;
+            if (f.depth)
+                Depth<kWay>(w, zv, zold);
+            // A group whose every pixel fails the depth test changes
+            // nothing: only the ramps move on (a scene's passes over what is
+            // drawn already fail whole groups most of the time).
+            if (f.zRead && V::Mask(w.live) == 0)
+            {
+                if (ramps)
+                    StepRamps();
+            }
+            else
+                Group<kWay>(w, zv, zold);
+            Next<kWay>(w, x);
+        }
+    }
+
+    // The lines kAhead groups on are fetched now: a row's groups lie in
+    // different blocks, which the processor does not foresee, and most of a
+    // group's time went to waiting for them (a prefetch changes no byte).
+    template <int kWay> GS_INLINE void Prefetch(const Walk& w, int x) const
+    {
+        if (const unsigned ax = static_cast<unsigned>(x + kAhead * N); ax < static_cast<unsigned>(w.xe))
+        {
+            const unsigned  i  = ax & fb.pwMask;
+            const bool      on = ((ax ^ static_cast<unsigned>(x)) >> fb.pwShift) != 0;
+            const uint32_t* pg = on ? w.fp + fb.unitsPerPage : w.fp;
+            _mm_prefetch(reinterpret_cast<const char*>(pg + w.fTable[i]), _MM_HINT_T0);
+            if constexpr (kWay != 0)
+            {
+                if (f.depth)
+                    _mm_prefetch(reinterpret_cast<const char*>(pg + zUnits + w.fTable[i + zEntries]), _MM_HINT_T0);
+            }
+            else if (f.depth)
+            {
+                const unsigned  j   = ax & zb.pwMask;
+                const bool      zOn = ((ax ^ static_cast<unsigned>(x)) >> zb.pwShift) != 0;
+                const uint32_t* zq  = zOn ? w.zp + zb.unitsPerPage : w.zp;
+                _mm_prefetch(reinterpret_cast<const char*>(zq + w.zTable[j]), _MM_HINT_T0);
+            }
+        }
+        if constexpr (kWay != 0)
+        {
+            // And the next row pair's line at this group, which the
+            // primitive's next rows mostly read.
+            const ptrdiff_t at = w.ft - w.fTable;
+            _mm_prefetch(reinterpret_cast<const char*>(w.fp + w.nStep + w.nTable[at]), _MM_HINT_T0);
+            if (f.depth)
+                _mm_prefetch(reinterpret_cast<const char*>(w.fp + w.nStep + zUnits + w.nTable[at + zEntries]),
+                             _MM_HINT_T0);
+        }
+    }
+
+    // The group's depths, those stored, and the depth test on its live lanes.
+    template <int kWay> GS_INLINE void Depth(Walk& w, I& zv, I& zold) const
+    {
+        if (kZFlat)
+            zv = w.zRow;
+        else
+        {
+            zv = w.zFits ? V::DepthIn(w.zi, w.z0, dz) : V::Depth(w.zi, w.z0, dz, zmax, p.zWide);
+            V::ZNext(w.zi);
+        }
+        if constexpr (kWay != 0)
+            zold = V::template LoadRow<kWay == 2>(ZLine<kWay>(w));
+        else
+            zold = V::LoadPairs(w.zp, w.zt);
+        if (f.zRead)
+        {
+            // (Only 24-bit depths have bits to leave.)
+            const I old = V::Xor(f.zTop ? V::And(zold, V::Set(p.zLow)) : zold, sign);
+            const I zx  = V::Xor(zv, sign);
+            w.live      = f.zGe ? V::AndNot(V::Gt32(old, zx), w.live) : V::And(V::Gt32(zx, old), w.live);
+        }
+    }
+
+    // The half line of the group's frame and depth words (odd rows take the
+    // upper word pair of each four).
+    template <int kWay> GS_INLINE uint32_t* FrameLine(const Walk& w) const
+    {
+        return w.fp + *w.ft - (kWay == 2 ? 2 : 0);
+    }
+    template <int kWay> GS_INLINE uint32_t* ZLine(const Walk& w) const
+    {
+        return w.fp + zUnits + w.ft[zEntries] - (kWay == 2 ? 2 : 0);
+    }
+
+    GS_INLINE void StepRamps()
+    {
+        r = V::Add32(r, sr);
+        g = V::Add32(g, sg);
+        b = V::Add32(b, sb);
+        a = V::Add32(a, sa);
+    }
+
+    // A group with a live lane: colour, tests, blend and the writes.
+    template <int kWay> GS_INLINE void Group(Walk& w, I zv, I zold)
+    {
+        I mFb = w.live, mZ = f.zWrite ? w.live : zero, mKeep = zero;
+        I rb, ga;
+        Colour(w.t, rb, ga);
+        if (f.ate)
+            AlphaTest(ga, mFb, mZ, mKeep);
+        I dv = zero;
+        if constexpr (kWay != 0)
+            dv = V::template LoadRow<kWay == 2>(FrameLine<kWay>(w));
+        else if (f.needDst)
+            dv = V::LoadPairs(w.fp, w.ft);
+        if (f.date)
+        {
+            const I ok = V::Sra32(V::Xor(dv, V::Set(d.datm ? 0u : ~0u)), 31);
+            mFb        = V::And(mFb, ok);
+            mZ         = V::And(mZ, ok);
+        }
+        const I px = Pixels(dv, rb, ga);
+        if constexpr (kWay != 0)
+            StoreLines<kWay>(w, px, dv, zv, zold, mFb, mZ, mKeep);
+        else
+            StorePairs(w, px, dv, zv, zold, mFb, mZ, mKeep);
+    }
+
+    // The shaded colour (ramps move on) through the texture function.
+    GS_INLINE void Colour(const uint32_t* t, I& rb, I& ga)
+    {
+        rb = rbFlat;
+        ga = gaFlat;
+        if (ramps)
+        {
+            PairChannels<V>(r, b, rb);
+            PairChannels<V>(g, a, ga);
+            StepRamps();
+        }
+        if (!f.tme)
+            return;
+        const I tx  = V::LoadTexels(t);
+        const I trb = V::And(tx, lo8), tga = V::Srl16(tx, 8);
+        if (f.decal)
+        {
+            rb = trb;
+            ga = f.tcc ? tga : V::Or(V::And(tga, gLane), V::And(ga, aLane));
+            return;
+        }
+        const I af = V::SpreadAlpha(ga); // the shaded alpha
+        // (The texel's alpha alone when it modulates.)
+        const I mul = f.modA ? tga : V::Or(V::And(tga, V::Set(p.mulSel)), V::Set(p.mulConst));
+        rb          = V::Srl16(V::Mullo16(rb, trb), 7);
+        ga          = V::Srl16(V::Mullo16(ga, mul), 7);
+        if (f.highlight)
+        {
+            rb = V::Add16(rb, af);
+            ga = V::Add16(ga, V::Or(V::And(af, gLane), V::And(tga, V::Set(p.addAlpha))));
+        }
+        rb = V::Min16(rb, w255);
+        ga = V::Min16(ga, w255);
+    }
+
+    GS_INLINE void AlphaTest(I ga, I& mFb, I& mZ, I& mKeep) const
+    {
+        const I hit  = f.alphaEq ? V::Eq16(ga, V::Set(p.aK)) : V::Gt16(ga, V::Set(p.aK));
+        const I pass = V::Sra32(V::Xor(hit, V::Set(p.aInvert)), 16);
+        if (f.fail)
+        {
+            mFb = V::And(mFb, V::Or(pass, V::Set(p.failFb)));
+            mZ  = V::And(mZ, V::Or(pass, V::Set(p.failZ)));
+        }
+        else
+        {
+            mFb = V::And(mFb, pass);
+            mZ  = V::And(mZ, pass);
+        }
+        if (f.keepA)
+            mKeep = V::AndNot(pass, V::Set(0xFF000000u));
+    }
+
+    // Blend with the frame's dv, dither, clamp and pack.
+    GS_INLINE I Pixels(I dv, I rb, I ga) const
+    {
+        if (f.abe)
+        {
+            const I drb = V::And(dv, lo8), dga = V::Srl16(dv, 8);
+            const I as = V::SpreadAlpha(ga);
+            const I c8 = f.byAs ? V::Sll16(as, 3) : (f.byAd ? V::Sll16(V::SpreadAlpha(dga), 3) : V::Set(p.fix8));
+            I       vrb, vga;
+            if (f.overDst)
+            {
+                // (Cs - Cd) * C + Cd; the alpha lanes keep the source alpha.
+                vrb = V::Add16(V::Mulhi16(V::Sll16(V::Sub16(rb, drb), 6), c8), drb);
+                vga = V::Add16(V::Mulhi16(V::Sll16(V::And(V::Sub16(ga, dga), gLane), 6), c8), V::GreenAlpha(dga, ga));
+            }
+            else
+            {
+                BlendPair<V>(rb, drb, c8, V::Set(p.ksRb), V::Set(p.kdRb), V::Set(p.msRb), V::Set(p.mdRb), vrb);
+                BlendPair<V>(ga, dga, c8, V::Set(p.ksGa), V::Set(p.kdGa), V::Set(p.msGa), V::Set(p.mdGa), vga);
+            }
+            if (f.pabe)
+            {
+                const I keep = V::Gt16(V::Set(Halves(0x80, 0x80)), as);
+                rb           = V::Or(V::And(keep, rb), V::AndNot(keep, vrb));
+                ga           = V::Or(V::And(keep, ga), V::AndNot(keep, vga));
+            }
+            else
+            {
+                rb = vrb;
+                ga = vga;
+            }
+        }
+        if (f.abe || f.dthe)
+        {
+            if (f.dthe)
+            {
+                rb = V::Add16(rb, dmRb);
+                ga = V::Add16(ga, dmGa);
+            }
+            if (f.colclamp)
+            {
+                rb = V::Min16(V::Max16(rb, zero), w255);
+                ga = V::Min16(V::Max16(ga, zero), w255);
+            }
+            else
+            {
+                rb = V::And(rb, w255);
+                ga = V::And(ga, w255);
+            }
+        }
+        const I px = V::Or(rb, V::Sll16(ga, 8));
+        return f.fba ? V::Or(px, V::Set(p.fba)) : px;
+    }
+
+    // Frame bits the mask and a failed alpha test keep from dv.
+    GS_INLINE I Kept(I px, I dv, I mKeep) const
+    {
+        if (!f.keepA && !f.masked)
+            return px;
+        const I keep = f.masked ? V::Or(mKeep, V::Set(p.fbKeep)) : mKeep;
+        return V::Or(V::And(keep, dv), V::AndNot(keep, px));
+    }
+
+    // Whole half lines go back, dead lanes as they were: no branch on which
+    // lanes live, which the ends of rows would mispredict.
+    template <int kWay> GS_INLINE void StoreLines(const Walk& w, I px, I dv, I zv, I zold, I mFb, I mZ, I mKeep) const
+    {
+        V::template StoreRow<kWay == 2>(FrameLine<kWay>(w), V::Select(mFb, Kept(px, dv, mKeep), dv));
+        if (f.zWrite)
+        {
+            const I zn = f.zTop ? V::Or(V::And(zold, V::Set(p.zTop)), zv) : zv;
+            V::template StoreRow<kWay == 2>(ZLine<kWay>(w), V::Select(mZ, zn, zold));
+        }
+    }
+
+    // Word pairs go back where a lane is written, merged with what was
+    // stored unless every lane is.
+    GS_INLINE void StorePairs(const Walk& w, I px, I dv, I zv, I zold, I mFb, I mZ, I mKeep) const
+    {
+        constexpr int kAll = (1 << N) - 1;
+        if (const int fbBits = V::Mask(mFb))
+        {
+            if (!f.needDst && fbBits != kAll)
+                dv = V::LoadPairs(w.fp, w.ft);
+            px = Kept(px, dv, mKeep);
+            px = fbBits == kAll ? px : V::Or(V::And(mFb, px), V::AndNot(mFb, dv));
+            V::StorePairs(w.fp, w.ft, px);
+        }
+        if (!f.zWrite)
+            return;
+        if (const int zBits = V::Mask(mZ))
+        {
+            I zn = f.zTop ? V::Or(V::And(zold, V::Set(p.zTop)), zv) : zv;
+            zn   = zBits == kAll ? zn : V::Or(V::And(mZ, zn), V::AndNot(mZ, zold));
+            V::StorePairs(w.zp, w.zt, zn);
+        }
+    }
+
+    // On to the next group: its live lanes and its place in each buffer.
+    template <int kWay> GS_INLINE void Next(Walk& w, int x) const
+    {
+        w.live = x + N == w.xa + w.lastAt ? V::Gt32(V::Set(static_cast<uint32_t>(w.xe - x - N)), lanes) : V::Set(~0u);
+        const unsigned next = static_cast<unsigned>(x + N);
+        w.ft += N;
+        if constexpr (kWay == 0)
+            w.zt += N;
+        if ((next & fb.pwMask) == 0)
+        {
+            w.fp += fb.unitsPerPage;
+            w.ft = w.fTable;
+        }
+        if (kWay == 0 && (next & zb.pwMask) == 0 && f.depth)
+        {
+            w.zp += zb.unitsPerPage;
+            w.zt = w.zTable;
+        }
+    }
+};
+
+template <class V, class K, bool kZFlat>
+GS_INLINE void PairedRows(const Setup& d, const SpanIn& in, const RowSpan* rows, int count, const uint32_t* tex)
+{
+    PairedSpan<V, K, kZFlat>(d, in).Run(rows, count, tex);
+}
+
+// The flags a form fixes (kKnown) and those of them set (kSet).
+template <uint32_t kKnownBits, uint32_t kSetBits> struct Fixed
+{
+    static constexpr uint32_t kKnown = kKnownBits, kSet = kSetBits;
+};
+constexpr uint32_t kAllFlags            = (kPfDate << 1) - 1;
+constexpr uint32_t kOverDst             = kPfAbe | kPfOverDst | kPfByAs | kPfNeedDst | kPfColclamp;
+constexpr uint32_t kTexMod              = kPfTex | kPfModA;
+constexpr uint32_t kGlow                = kTexMod | kPfAte | kOverDst;
+constexpr uint32_t kUsual               = kTexMod | kPfZRead | kPfZGe | kPfZWrite | kPfAte | kOverDst;
+constexpr uint32_t kFrameOps            = kPfMasked | kPfDate | kPfFba;
+template <uint32_t kBits> using Exactly = Fixed<kAllFlags, kBits>;
+
+// By Form.
+using FormAny       = Fixed<0, 0>;
+using FormFull      = Fixed<kPfTex | kPfZRead | kPfZWrite | kPfAte | kPfAbe | kPfNeedDst | kPfDecal | kPfHighlight |
+                           kPfAlphaEq | kPfKeepA | kPfByAs | kPfByAd | kPfPabe | kPfColclamp | kPfMasked | kPfDate,
+                       kPfTex | kPfZRead | kPfZWrite | kPfAte | kPfAbe | kPfNeedDst | kPfByAs | kPfColclamp>;
+using FormPlain     = Fixed<kPfTex | kPfZRead | kPfZWrite | kPfAte | kPfAbe | kPfNeedDst | kPfMasked | kPfDate, kPfTex>;
+using FormAlphaFill = Exactly<kPfNeedDst | kPfMasked>;
+using FormGlow      = Exactly<kGlow>;
+using FormGlowMasked    = Exactly<kGlow | kPfMasked | kPfDate>;
+using FormDecal         = Exactly<kPfTex | kPfDecal | kPfTcc | kPfZRead | kPfZGe | kOverDst>;
+using FormDepthFill     = Exactly<kPfZWrite | kPfNeedDst | kFrameOps>;
+using FormDepthOnly     = Exactly<kPfZWrite | kPfNeedDst | kPfMasked | kPfDate>;
+using FormFullMasked    = Exactly<kUsual | kFrameOps>;
+using FormUsual         = Exactly<kUsual>;
+using FormOver          = Exactly<kTexMod | kPfZRead | kPfZGe | kOverDst>;
+using FormOverRgb       = Exactly<kPfTex | kOverDst>;
+using FormShadedGlow    = Exactly<kPfAte | kOverDst>;
+using FormDepthTexture  = Exactly<kTexMod | kPfZRead | kPfZGe>;
+using FormFixBlend      = Exactly<kPfTex | kPfAbe | kPfNeedDst | kPfColclamp>;
+using FormDepthBlend    = Exactly<kTexMod | kPfZRead | kPfZGe | kPfAbe | kPfByAs | kPfNeedDst | kPfColclamp>;
+using FormMaskedTexture = Exactly<kTexMod | kPfNeedDst | kFrameOps>;
+
+// Every form, in Form's order: X(F, Z, K) for each.
+// clang-format off
+#define GS_ALL_FORMS(X, F, Z) \
+    X(F, Z, FormAny) \
+    X(F, Z, FormFull) \
+    X(F, Z, FormPlain) \
+    X(F, Z, FormAlphaFill) \
+    X(F, Z, FormGlow) \
+    X(F, Z, FormGlowMasked) \
+    X(F, Z, FormDecal) \
+    X(F, Z, FormDepthFill) \
+    X(F, Z, FormDepthOnly) \
+    X(F, Z, FormFullMasked) \
+    X(F, Z, FormUsual) \
+    X(F, Z, FormOver) \
+    X(F, Z, FormOverRgb) \
+    X(F, Z, FormShadedGlow) \
+    X(F, Z, FormDepthTexture) \
+    X(F, Z, FormFixBlend) \
+    X(F, Z, FormDepthBlend) \
+    X(F, Z, FormMaskedTexture)
+// clang-format on
+#define GS_KNOWN(F, Z, K) K::kKnown,
+#define GS_SET(F, Z, K) K::kSet,
+constexpr uint32_t kFormKnown[] = {GS_ALL_FORMS(GS_KNOWN, , )}, kFormSet[] = {GS_ALL_FORMS(GS_SET, , )};
+static_assert(sizeof(kFormKnown) == sizeof(uint32_t) * kForms, "a form each");
+#undef GS_KNOWN
+#undef GS_SET
+
+template <class K, bool kZFlat>
+void Paired(const Setup& d, const SpanIn& in, const RowSpan* rows, int count, const uint32_t* tex)
+{
+    PairedRows<V4, K, kZFlat>(d, in, rows, count, tex);
+}
+
+#if defined(__clang__)
+// clang wants every function that handles the eight-lane values compiled for
+// AVX2, and the span template is shared with the four-lane form: clang builds
+// (the fuzz targets) draw these spans with the SSE2 form.
+template <class K, bool kZFlat>
+void PairedAvx2(const Setup& d, const SpanIn& in, const RowSpan* rows, int count, const uint32_t* tex)
+{
+    PairedRows<V4, K, kZFlat>(d, in, rows, count, tex);
+}
+#else
+template <class K, bool kZFlat>
+GS_AVX2 void PairedAvx2(const Setup& d, const SpanIn& in, const RowSpan* rows, int count, const uint32_t* tex)
+{
+    PairedRows<V8, K, kZFlat>(d, in, rows, count, tex);
+}
+#endif
+
+// Forms without depth are compiled once, for a flat depth.
+template <class K>
+constexpr bool kDepthless = (K::kKnown & (kPfZRead | kPfZWrite)) == (kPfZRead | kPfZWrite) &&
+                            (K::kSet & (kPfZRead | kPfZWrite)) == 0;
+#define GS_FORM(F, Z, K) F<K, (Z) || kDepthless<K>>,
+constexpr PairedFn kPaired[2][2][kForms] = {
+    {{GS_ALL_FORMS(GS_FORM, Paired, false)}, {GS_ALL_FORMS(GS_FORM, Paired, true)}},
+    {{GS_ALL_FORMS(GS_FORM, PairedAvx2, false)}, {GS_ALL_FORMS(GS_FORM, PairedAvx2, true)}},
+};
+#undef GS_FORM
+#undef GS_ALL_FORMS
+
+void ChooseForm(const Setup& d, PairConsts& p)
+{
+    uint32_t f = 0;
+    if (d.tme)
+    {
+        f |= kPfTex;
+        if (d.tex.tfx == 1)
+            f |= kPfDecal | (d.tex.tcc ? kPfTcc : 0u);
+        else
+            f |= (d.tex.tfx >= 2 ? kPfHighlight : 0u) | (p.mulSel == ~0u ? kPfModA : 0u);
+    }
+    if (d.zRead)
+        f |= kPfZRead | (d.ztst == 2 ? kPfZGe : 0u);
+    if (d.zWrite)
+        f |= kPfZWrite;
+    if ((d.zRead || d.zWrite) && p.zTop)
+        f |= kPfZTop;
+    if (d.ate)
+        f |= kPfAte | (p.alphaEq ? kPfAlphaEq : 0u) | ((p.failFb | p.failZ) ? kPfFail : 0u) | (p.keepA ? kPfKeepA : 0u);
+    if (d.abe)
+        f |= kPfAbe | (p.overDst ? kPfOverDst : 0u) | (d.bc == 0 ? kPfByAs : 0u) | (d.bc == 1 ? kPfByAd : 0u) |
+             (d.pabe ? kPfPabe : 0u);
+    if (d.dthe)
+        f |= kPfDthe;
+    if ((d.abe || d.dthe) && d.colclamp)
+        f |= kPfColclamp;
+    if (d.needDst)
+        f |= kPfNeedDst;
+    if (p.fba)
+        f |= kPfFba;
+    if (p.fbKeep)
+        f |= kPfMasked;
+    if (d.date)
+        f |= kPfDate;
+    p.flags = f;
+    // The form that fixes every flag of the state, else the first that fixes some.
+    p.form = Form::Any;
+    for (int k = 1; k < kForms; ++k)
+        if ((f & kFormKnown[k]) == kFormSet[k])
+        {
+            p.form = static_cast<Form>(k);
+            if (kFormKnown[k] == kAllFlags)
+                break;
+        }
+}
+
+#undef GS_INLINE
+#undef GS_AVX2
+
+} // namespace vec
+
+} // namespace gs
