@@ -31,7 +31,8 @@ constexpr unsigned char kDigits[10][5] = {
     {7, 4, 7, 1, 7}, {7, 4, 7, 5, 7}, {7, 1, 1, 1, 1}, {7, 5, 7, 5, 7}, {7, 5, 7, 1, 7},
 };
 
-void DrawNumber(host::vector<unsigned char>& rgb, int sheetWidth, int x, int y, int number)
+// Draws NUMBER from (x, y), cut at column RIGHT (not included).
+void DrawNumber(host::vector<unsigned char>& rgb, int sheetWidth, int x, int right, int y, int number)
 {
     char text[16];
     std::snprintf(text, sizeof text, "%d", number);
@@ -42,7 +43,7 @@ void DrawNumber(host::vector<unsigned char>& rgb, int sheetWidth, int x, int y, 
         const unsigned char* glyph = kDigits[*c - '0'];
         for (int row = 0; row < 5 * kDigitScale; ++row)
             for (int col = 0; col < 3 * kDigitScale; ++col)
-                if (glyph[row / kDigitScale] & (4 >> (col / kDigitScale)))
+                if (x + col < right && (glyph[row / kDigitScale] & (4 >> (col / kDigitScale))))
                 {
                     unsigned char* p = &rgb[(size_t(y + row) * size_t(sheetWidth) + size_t(x + col)) * 3];
                     p[0] = p[1] = p[2] = 255;
@@ -67,8 +68,9 @@ void HOST_ContactSheetAdd(int frame, const unsigned char* rgb, int width, int he
     if ((int)s_Cells.size() == kMostCells)
     {
         size_t kept = 0;
-        for (size_t i = 0; i < s_Cells.size(); i += 2)
-            s_Cells[kept++] = std::move(s_Cells[i]);
+        for (size_t i = 0; i < s_Cells.size(); i += 2, ++kept)
+            if (kept != i) // a vector moved onto itself comes out empty
+                s_Cells[kept] = std::move(s_Cells[i]);
         s_Cells.resize(kept);
         s_Stride *= 2;
     }
@@ -120,7 +122,7 @@ bool HOST_ContactSheetImage(host::vector<unsigned char>& rgb, int& width, int& h
             for (int x = 0; x < c.width * 3; ++x)
                 rgb[(size_t(y0 + y) * size_t(width) + size_t(x0)) * 3 + size_t(x)] =
                     c.rgb[size_t(y) * size_t(c.width) * 3 + size_t(x)];
-        DrawNumber(rgb, width, x0 + 4, y0 + cellHeight + 2, c.frame);
+        DrawNumber(rgb, width, x0 + 4, x0 + cellWidth, y0 + cellHeight + 2, c.frame);
     }
     return true;
 }
