@@ -127,6 +127,7 @@ const CField s_Fields[] = {
     ROW(Show, m_FileLoads, BOOL),
     ROW(Show, m_SoundLoads, BOOL),
     ROW(Show, m_SuppressLowMemoryWarnings, BOOL),
+    ROW(Show, m_DebugText, BOOL),
     ROW(Fps, m_Detail, S32),
     ROW(Fps, m_SlowFrameThreshold, S32),
     ROW(Performance, m_Counters, BOOL),

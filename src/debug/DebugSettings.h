@@ -149,6 +149,9 @@ struct CShowSettings
     bool m_FileLoads                 = false;
     bool m_SoundLoads                = false;
     bool m_SuppressLowMemoryWarnings = false;
+    // The frame line on the debug text grid and the memory line in the
+    // lower-right corner; a level's debug view shows them too while it shows.
+    bool m_DebugText = false;
 };
 
 struct CFpsSettings

@@ -25,6 +25,10 @@ void SwitchOnSampleGridDrawing();
 // While on, the collision grid and the collision shapes are drawn in a level
 // exactly while its debug view shows; off leaves the shapes switched off.
 void DebugFollowTheViewWithGridsAndCollision(bool on);
+// The debug text overlays (the frame line, the memory line) show: asked for
+// by DebugSettings::Show, or while a level on the game's stack shows its
+// debug view, so a player's frames are clean and the debug stretch is not.
+bool DebugTextOverlaysShow();
 // Called before each level draws.
 void DebugPrepareLevelDrawing(const CLevel& level);
 

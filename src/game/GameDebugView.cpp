@@ -7,6 +7,7 @@
 #include "debug/DebugSettings.h"
 #include "engine/PS2_Engine.h"
 #include "engine/gfx/PS2_Draw.h"
+#include "game/Game.h"
 #include "game/GameDebug.h"
 #include "game/level/Level.h"
 #include "render/DebugPrimitives.h"
@@ -45,6 +46,18 @@ void DebugFollowTheViewWithGridsAndCollision(bool on)
 {
     s_GridsFollowTheView                     = on;
     DebugSettings::CollisionRendering.m_Draw = false;
+}
+
+bool DebugTextOverlaysShow()
+{
+    if (DebugSettings::Show.m_DebugText)
+        return true;
+    if (!g_Game)
+        return false;
+    for (const CLevel* level : g_Game->m_LevelStack)
+        if (level && ViewShows(*level))
+            return true;
+    return false;
 }
 
 void DebugPrepareLevelDrawing(const CLevel& level)

@@ -205,6 +205,8 @@ void NoteParticleStatistics()
 // sample line is a widget of the Begin level.
 void ShowDebugTextLine(int frame)
 {
+    if (!DebugTextOverlaysShow())
+        return;
     char line[64];
     x_sprintf(line, "debug text: frame %d", frame);
     TEXT_PrintStringAt(line, 1, 25);

@@ -1,5 +1,6 @@
 #include "host/host.h"
 
+#include "host/contactsheet.h"
 #include "host/gs.h"
 #include "host/pad.h"
 #include "host/sound.h"
@@ -160,13 +161,18 @@ void HOST_PrintHelp()
 
 HostConfig& HOST_Config() { return s_Config; }
 
-void HOST_StartRunOutputs() { HOST_SpuStartWav((s_Config.outDir + "/audio.wav").c_str()); }
+void HOST_StartRunOutputs()
+{
+    HOST_ContactSheetReset();
+    HOST_SpuStartWav((s_Config.outDir + "/audio.wav").c_str());
+}
 
 void HOST_WriteRunOutputs()
 {
     if (!HOST_PadVibrationLog().empty())
         HOST_PadWriteVibrationLog(s_Config.outDir + "/vibration.txt");
     HOST_SpuFinishWav();
+    HOST_WriteContactSheet(s_Config.outDir + "/frames.png");
 }
 
 void HOST_ResetConfig() { s_Config = HostConfig(); }

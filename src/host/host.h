@@ -49,8 +49,9 @@ bool HOST_ParseCommandLine(int argc, char** argv);
 // Starts the files the host writes as the run goes ("audio.wav") in the
 // output folder.
 void HOST_StartRunOutputs();
-// Writes what the host recorded during the run (vibration) into the output
-// folder and finishes the files written as it went.
+// Writes what the host recorded during the run (vibration, the contact sheet
+// "frames.png" of the dumped pictures) into the output folder and finishes
+// the files written as it went.
 void HOST_WriteRunOutputs();
 
 // A request from outside to end the run (SIGINT or SIGTERM), watched from

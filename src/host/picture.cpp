@@ -1,6 +1,7 @@
 #include "host/picture.h"
 
 #include "host/allocator.h"
+#include "host/contactsheet.h"
 #include "host/deflate.h"
 #include "host/frame.h"
 #include "host/gs.h"
@@ -133,7 +134,8 @@ void HOST_FrameShown()
         HostFramePartScope dump(HOST_PART_DUMP);
         char               name[32];
         std::snprintf(name, sizeof name, "frame_%05d.png", n);
-        HOST_WriteShownPicture(cfg.outDir + "/" + name);
+        if (HOST_WriteShownPicture(cfg.outDir + "/" + name))
+            HOST_ContactSheetAdd(n, HOST_GsPicture(), GS_PICTURE_WIDTH, GS_PICTURE_HEIGHT);
     }
 }
 

@@ -13,6 +13,7 @@
 #include "debug/DebugSelectMenu.h"
 #include "engine/input/InputManager.h"
 #include "game/GameControllers.h"
+#include "game/GameDebug.h"
 #include "game/GameFactory.h"
 #include "game/Histories.h"
 #include "game/HostInfo.h"
@@ -323,9 +324,11 @@ void CCorvaneGame::Update(float frameTime)
         }
     }
 
-    // Sampled every 32nd frame, shown every frame.
+    // Sampled every 32nd frame, shown every frame the debug text shows.
     if (m_MemoryFrames++ % MEMORY_LINE_PERIOD == 0)
         m_MemoryLastSample = x_TotalMemory();
+    if (!DebugTextOverlaysShow())
+        return;
     char text[128];
     x_sprintf(text, "Code size %2.2fmb, Memory used: %2.2fmb                ",
               (double)HOST_CodeSize() / 1024.0 / 1024.0, (double)m_MemoryLastSample / 1024.0 / 1024.0);

@@ -1,5 +1,6 @@
 #include "host/picture.h"
 
+#include "host/contactsheet.h"
 #include "host/deflate.h"
 #include "host/frame.h"
 #include "host/gs.h"
@@ -54,6 +55,75 @@ TEST(Picture, ShotsWriteTheShownPictureEveryNFrames)
     EXPECT_EQ(p[2], 0);
     EXPECT_EQ(rgb[0], 0);
     stbi_image_free(rgb);
+    HOST_ResetConfig();
+    HOST_FrameReset();
+}
+
+// The run's dumped pictures also go into one sheet, each shrunk a quarter
+// (a block's mean) over a strip labelled with its frame number; a run that
+// dumps nothing writes no sheet.
+TEST(Picture, TheContactSheetHoldsEveryDumpedPictureLabelled)
+{
+    TempDir dir;
+    HOST_ResetConfig();
+    HOST_Config().outDir    = dir.Path();
+    HOST_Config().shotEvery = 2;
+    HOST_Config().fixedStep = true;
+    HOST_FrameReset();
+    HOST_PictureReset();
+    HOST_ContactSheetReset();
+    EXPECT_FALSE(HOST_WriteContactSheet(dir / "frames.png"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "frames.png"));
+
+    // A 4 x 4 white block at the top left, drawn after frame 2 is dumped.
+    HOST_GsReset();
+    HOST_GsWritePriv(GS_PRIV_PMODE, 2 | 1 << 5 | 0xFF << 8);
+    HOST_GsWritePriv(GS_PRIV_DISPFB2, 10 << 9);
+    HOST_GsWritePriv(GS_PRIV_DISPLAY2, 636 | 50 << 12 | 3 << 23 | 2559ull << 32 | 447ull << 44);
+    for (int i = 0; i < 3; ++i)
+        HOST_FrameShown();
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            HOST_GsWritePixel(0, 10, GS_PSMCT32, x, y, 0x80FFFFFF);
+    HOST_FrameShown();
+    ASSERT_TRUE(HOST_WriteContactSheet(dir / "frames.png"));
+
+    int            w = 0, h = 0, n = 0;
+    unsigned char* rgb = stbi_load((dir / "frames.png").c_str(), &w, &h, &n, 3);
+    ASSERT_NE(rgb, nullptr);
+    const int cellW = 640 / 4, cellH = 448 / 4;
+    ASSERT_EQ(w, 2 * cellW);
+    ASSERT_GT(h, cellH);
+    auto at = [&](int x, int y) { return rgb[(size_t(y) * size_t(w) + size_t(x)) * 3]; };
+    EXPECT_EQ(at(0, 0), 0) << "frame 2, before the block";
+    EXPECT_EQ(at(cellW, 0), 255) << "frame 4's block in one pixel";
+    EXPECT_EQ(at(cellW + 1, 0), 0);
+    // The labels "2" and "4" are lit in the strips and differ.
+    int lit[2] = {0, 0}, differ = 0;
+    for (int y = cellH; y < h; ++y)
+        for (int x = 0; x < cellW; ++x)
+        {
+            lit[0] += at(x, y) == 255;
+            lit[1] += at(cellW + x, y) == 255;
+            differ += at(x, y) != at(cellW + x, y);
+        }
+    EXPECT_GT(lit[0], 10);
+    EXPECT_GT(lit[1], 10);
+    EXPECT_GT(differ, 0);
+    stbi_image_free(rgb);
+
+    // A long run still fits one picture: past the cells kept, every other
+    // one goes.
+    HOST_ContactSheetReset();
+    std::vector<unsigned char> tiny(16 * 16 * 3, 0);
+    for (int f = 0; f < 3000; ++f)
+        HOST_ContactSheetAdd(f, tiny.data(), 16, 16);
+    host::vector<unsigned char> sheet;
+    int                         sw = 0, sh = 0;
+    ASSERT_TRUE(HOST_ContactSheetImage(sheet, sw, sh));
+    EXPECT_LE(size_t(sw) * size_t(sh) * 3, size_t(512 * (4 * 4 + 4 * 14)) * 3);
+    EXPECT_TRUE(HOST_WritePng(dir / "long.png", sheet.data(), sw, sh));
+    HOST_ContactSheetReset();
     HOST_ResetConfig();
     HOST_FrameReset();
 }

@@ -20,7 +20,7 @@ protected:
         world.ForEachActor(
             [&](CActor* a)
             {
-                if (auto* m = dynamic_cast<CTextMessage*>(a))
+                if (auto* m = dynamic_cast<CTextMessage*>(a); m && !m->HasEnded())
                     shown.push_back(m);
             });
         return shown;
@@ -42,8 +42,9 @@ TEST_F(MessageTest, ShowsATextMessageUnlessSuppressed)
     for (bool compiled : {false, true})
         Make("_mes", "*Text = \"Door open\" *Time = 2 *scal = 1.5 *ScrX = 100 *ScrY = 50 *Horz = 1 *Vert = 2", compiled)
             ->Apply(nullptr, target, target);
+    // A line shown at the place of one still showing replaces it.
     std::vector<CTextMessage*> shown = Shown();
-    ASSERT_EQ(shown.size(), 2u);
+    ASSERT_EQ(shown.size(), 1u);
     for (CTextMessage* m : shown)
     {
         EXPECT_EQ(m->m_Text, "Door open");
@@ -58,7 +59,7 @@ TEST_F(MessageTest, ShowsATextMessageUnlessSuppressed)
     PlacedParticle particle;
     particle.SetLevel(&world);
     Make("_mes", "*Text = \"Pop\"")->Apply(&particle);
-    EXPECT_EQ(Shown().size(), 3u);
+    EXPECT_EQ(Shown().size(), 2u);
     EXPECT_EQ(Narrations(), std::vector<std::string>{"Display particle message for  5.00S: 'Pop'"});
 
     // While the settings suppress messages nothing is said or shown.
@@ -72,7 +73,7 @@ TEST_F(MessageTest, ShowsATextMessageUnlessSuppressed)
         Make("_mes", "*Text = \"Hidden\"")->Apply(&particle);
     }
     game.m_pSettings = nullptr;
-    EXPECT_EQ(Shown().size(), 3u);
+    EXPECT_EQ(Shown().size(), 2u);
     EXPECT_TRUE(Narrations().empty());
 }
 

@@ -7,6 +7,7 @@
 #include "data/TreeFileManager.h"
 #include "datatool/Command.h"
 #include "debug/DebugMessages.h"
+#include "debug/DebugSettings.h"
 #include "engine/input/InputManager.h"
 #include "game/GameControllers.h"
 #include "game/GameFactory.h"
@@ -390,12 +391,25 @@ TEST_F(CorvaneGameTest, ARemovedControllerSetsTheLevelAsideForTheReconnectScreen
     m_Game->m_PushRequest.m_FileName = "";
 }
 
-TEST_F(CorvaneGameTest, TheMemoryLineShowsInTheLowerRightCorner)
+TEST_F(CorvaneGameTest, TheMemoryLineShowsInTheLowerRightCornerOnlyWhenAskedFor)
 {
+    auto lastLine = [&]
+    {
+        const CDebugMessage* line = nullptr;
+        for (const CDebugMessage* m : m_Game->m_pDebugMessages->Messages(CDebugMessages::PLACE_BOTTOM_RIGHT))
+            if (std::string(m->Text()).rfind("Code size ", 0) == 0)
+                line = m;
+        return line;
+    };
+    // A player's frames carry no debug line.
     m_Game->Update(0.01f);
-    const CDebugMessage* line = nullptr;
-    for (const CDebugMessage* m : m_Game->m_pDebugMessages->Messages(CDebugMessages::PLACE_BOTTOM_RIGHT))
-        line = m;
+    EXPECT_EQ(lastLine(), nullptr);
+
+    const bool was                  = DebugSettings::Show.m_DebugText;
+    DebugSettings::Show.m_DebugText = true;
+    m_Game->Update(0.01f);
+    DebugSettings::Show.m_DebugText = was;
+    const CDebugMessage* line       = lastLine();
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(std::string(line->Text()).rfind("Code size ", 0), 0u);
     EXPECT_NE(std::string(line->Text()).find("mb, Memory used: "), std::string::npos);

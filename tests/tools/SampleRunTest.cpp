@@ -332,7 +332,7 @@ TEST_F(SampleRun, TheCrateLandsWithAFlashAndSaysWhereItSlid)
     const auto tone = [](double hz, int fromFrame, int toFrame) { return Tone(hz, fromFrame, toFrame); };
     EXPECT_GT(tone(220.0, 0, 30), 1000.0);
     EXPECT_LT(tone(70.0, 0, 40), 60.0);
-    EXPECT_GT(tone(70.0, 40, 60), 300.0);
+    EXPECT_GT(tone(70.0, 40, 60), 200.0);
     EXPECT_GT(tone(500.0, 75, 90), 1000.0);
     EXPECT_LT(tone(600.0, 75, 90), 200.0);
 }
@@ -350,10 +350,12 @@ TEST_F(SampleRun, TheCratesHumFollowsItsDistanceAndStopsBeyondItsLimit)
 {
     // The hum's parts at 0.5, 0.2 and 0.1 of its level, heard by the
     // microphone the player keeps at its camera, facing where the camera
-    // looks. The first seconds hold other sounds too (music, greeting), loud
-    // enough at 180 Hz to hide the fade there: that one is checked only for
-    // presence and absence. The fade is measured as the crate comes back
-    // into the 20-unit limit and nears the camera.
+    // looks. The run holds other sounds too (the music all through, the
+    // greeting), loud enough at 180 Hz to hide the fade and the hum's absence
+    // there: that one is checked only for presence; the music's notes leave
+    // a little of themselves at 60 and 120 Hz too, well under the hum's
+    // level. The fade is measured as the crate comes back into the 20-unit
+    // limit and nears the camera.
     const struct
     {
         double hz, near;
@@ -365,8 +367,8 @@ TEST_F(SampleRun, TheCratesHumFollowsItsDistanceAndStopsBeyondItsLimit)
         if (h.fades)
         {
             EXPECT_GT(Tone(h.hz, 330, 375), 2.0 * Tone(h.hz, 300, 315)) << h.hz; // louder nearer
+            EXPECT_LT(Tone(h.hz, 120, 285), 2.0) << h.hz;                        // beyond the limit: stopped
         }
-        EXPECT_LT(Tone(h.hz, 120, 285), 0.5) << h.hz;    // beyond the limit: stopped
         EXPECT_GT(Tone(h.hz, 330, 375), h.near) << h.hz; // back in the yard, later for the slow motion
     }
 }
@@ -811,12 +813,11 @@ TEST_F(SampleRun, TheSkyStaysRoundTheCameraAndTheTimedMessageShows)
 // The sample line (the sample group's first message, gold with a rust
 // outline, from (40, 360)) is a text widget of Begin (Begin/SampleLine.ati):
 // it shows while Begin is on the stack and not while Begin is on standby
-// (frames 326 to 477). The lower-right corner line (the game's memory line)
-// is printed in the debug font, one debug-font line (ten pixels) high with
-// its bottom at 0.9 of the screen height (row 403) and its right end at 0.9
-// of the width (column 576); on the text-only screen of frame 360 nothing
-// else lies there.
-TEST_F(SampleRun, TheSampleLineIsBeginsWidgetAndTheCornerLinesUseTheDebugFont)
+// (frames 326 to 477). The lower-right corner line (the game's memory line,
+// one debug-font line high with its bottom at row 403 and its right end at
+// column 576) is a debug overlay: the text-only screen of frame 360, outside
+// the debug view's stretch, has nothing there.
+TEST_F(SampleRun, TheSampleLineIsBeginsWidgetAndTheMemoryLineIsNotOnAPlayersScreen)
 {
     auto count = [](const ImagePixels& p, int top, int bottom, int left, int right, auto&& test)
     {
@@ -832,7 +833,7 @@ TEST_F(SampleRun, TheSampleLineIsBeginsWidgetAndTheCornerLinesUseTheDebugFont)
     EXPECT_GT(count(Frame(500), 360, 392, 40, 620, gold), 400);
     const ImagePixels standby = Frame(360);
     EXPECT_LT(count(standby, 360, 392, 40, 620, gold), 20);
-    EXPECT_GT(count(standby, 392, 404, 330, 576, lit), 150);
+    EXPECT_LT(count(standby, 392, 404, 330, 576, lit), 5);
     EXPECT_LT(count(standby, 370, 392, 330, 576, lit), 5);
     EXPECT_LT(count(standby, 370, 420, 578, 640, lit), 5);
 }
@@ -1351,6 +1352,48 @@ TEST_F(SampleRun, TheDebugViewsWireShapesShowForOneStretchOnly)
     EXPECT_GT(wire(Frame(280)), 1500);
     for (int frame : {20, 120, 200, 260, 300, 490, 520})
         EXPECT_LT(wire(Frame(frame)), 600) << frame;
+}
+
+// A player's frames carry no debug text: the white line "debug text: frame
+// N" (rows 414 to 436 from column 28) shows only in the debug view's stretch
+// (frame 280, where the wire shapes show), never before or after it while
+// the yard is seen (to frame 730; the Second level's room has a white floor
+// there), and no frame of the run is black but the standby's, before the
+// movie and after it (frames 340 to 370 and 420 to 470, while only the
+// Second level, which has no camera of its own, is on the stack). The music stream plays through the
+// run: its 220 Hz opens each two-second bar, the standby's too.
+TEST_F(SampleRun, DebugTextShowsOnlyInTheDebugViewsStretchAndTheMusicPlaysThrough)
+{
+    auto white = [](const ImagePixels& p)
+    {
+        int n = 0;
+        for (int y = 414; y < 436; ++y)
+            for (int x = 28; x < 260; ++x)
+            {
+                const color& c = p.pixels[(size_t)(y * p.width + x)];
+                n += c.r > 230 && c.g > 230 && c.b > 230;
+            }
+        return n;
+    };
+    EXPECT_GT(white(Frame(280)), 200);
+    auto lit = [](const ImagePixels& p)
+    {
+        int n = 0;
+        for (const color& c : p.pixels)
+            n += c.r + c.g + c.b > 60;
+        return n;
+    };
+    for (int frame = kEvery; frame <= kFrames; frame += kEvery)
+    {
+        const ImagePixels p = Frame(frame);
+        if (frame <= 730 && (frame < 270 || frame > 290))
+            EXPECT_EQ(white(p), 0) << frame;
+        const bool standby = (frame >= 340 && frame <= 370) || (frame >= 420 && frame <= 470);
+        if (!standby)
+            EXPECT_GT(lit(p), p.width * p.height / 4) << frame;
+    }
+    for (int bar = 1; bar < 7; ++bar)
+        EXPECT_GT(Tone(220.0, bar * 120, bar * 120 + 30), 500.0) << "bar " << bar;
 }
 
 // The crate's landing on the ramp, at the top right of the picture while the

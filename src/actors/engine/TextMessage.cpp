@@ -1,6 +1,7 @@
 #include "actors/engine/TextMessage.h"
 
 #include "actors/ActorTimers.h"
+#include "game/level/Level.h"
 
 CTextMessage::CTextMessage(const char* text, float lifetime, float scale, int font, float x, float y,
                            int horizontalAlign, int verticalAlign)
@@ -21,3 +22,19 @@ CTextMessage::CTextMessage(const char* text, float lifetime, float scale, int fo
 }
 
 float CTextMessage::AlignmentFactor(int alignment) { return alignment == 2 ? -1.0f : alignment == 1 ? 0.0f : -0.5f; }
+
+void CTextMessage::EndMessagesAt(CLevel& level, float x, float y, int horizontalAlign, int verticalAlign)
+{
+    float width = 640.0f, height = 448.0f;
+    CWidget::ScreenPixels(width, height);
+    const float px = x / width, py = y / height;
+    const float ax = AlignmentFactor(horizontalAlign), ay = AlignmentFactor(verticalAlign);
+    for (CActor* a = level.m_TopActors.first(); a; a = CLevel::CTopActors::next(a))
+    {
+        if (a->HasEnded() || !dynamic_cast_type_is_in_hierarchy(&m_dynamic_cast_info, a->dynamic_cast_info()))
+            continue;
+        const CTextMessage* m = static_cast<const CTextMessage*>(a);
+        if (m->m_PositionX[0] == px && m->m_PositionY[0] == py && m->m_PositionX[1] == ax && m->m_PositionY[1] == ay)
+            a->End();
+    }
+}

@@ -114,7 +114,7 @@ void CLinkEventToSetHotPoint::Apply(CActor*, CActor*, CActor* target) const
         return;
     char text[256];
     std::snprintf(text, sizeof(text), "Hotpoint %s turned %s", m_Name.c_str(), m_On ? "ON" : "OFF");
-    target->m_pLevel->SpawnActor(new CTimedDebugMessage(text, 2.0f), nullptr);
+    CTimedDebugMessage::Spawn(target->m_pLevel, text, 2.0f);
 }
 
 void CLinkEventToChangeTexture::Apply(CActor*, CActor*, CActor* target) const

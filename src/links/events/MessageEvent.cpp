@@ -43,9 +43,11 @@ bool CLinkEventToDisplayMessage::ParseProperty(CTextFileParser& p)
 
 void CLinkEventToDisplayMessage::Show(CLevel* level) const
 {
-    if (level)
-        level->SpawnActor(new CTextMessage(m_Text.c_str(), m_Time, m_Scale, m_Font, m_X, m_Y, m_Horizontal, m_Vertical),
-                          nullptr);
+    if (!level)
+        return;
+    CTextMessage::EndMessagesAt(*level, m_X, m_Y, m_Horizontal, m_Vertical);
+    level->SpawnActor(new CTextMessage(m_Text.c_str(), m_Time, m_Scale, m_Font, m_X, m_Y, m_Horizontal, m_Vertical),
+                      nullptr);
 }
 
 void CLinkEventToDisplayMessage::Apply(CActor*, CActor*, CActor* target) const
