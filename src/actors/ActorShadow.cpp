@@ -6,7 +6,7 @@
 #include "collision/physics/GroundInfo.h"
 #include "debug/DebugEventTimers.h"
 #include "debug/DebugSettings.h"
-#include "debug/GameProfiling.h"
+#include "devtools/GameProfiling.h"
 #include "engine/gfx/PS2_Draw.h"
 #include "game/Game.h"
 #include "game/GameServices.h"

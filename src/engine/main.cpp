@@ -2,7 +2,7 @@
 
 #include "base/x_stdio.h"
 #include "debug/DebugSettingNames.h"
-#include "debug/RunTimeWarningsDebugMenu.h"
+#include "devtools/RunTimeWarningsDebugMenu.h"
 #include "engine/PS2_Engine.h"
 #include "engine/PS2_Main.h"
 #include "engine/debug/E_Text.h"

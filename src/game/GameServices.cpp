@@ -11,7 +11,7 @@
 #include "base/x_strfuncs.h"
 #include "debug/DebugMessages.h"
 #include "debug/DebugSettings.h"
-#include "debug/RunTimeWarningsDebugMenu.h"
+#include "devtools/RunTimeWarningsDebugMenu.h"
 #include "engine/PS2_Engine.h"
 #include "engine/gfx/E_States.h"
 #include "engine/gfx/PS2_Draw.h"

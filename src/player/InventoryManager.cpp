@@ -1,5 +1,6 @@
 #include "player/InventoryManager.h"
 
+#include "assembly/CorvaneGame.h"
 #include "game/Game.h"
 #include "game/GameServices.h"
 #include "game/Histories.h"
@@ -7,7 +8,6 @@
 #include "player/Player.h"
 #include "player/Weapon.h"
 #include "rules/ActorAs.h"
-#include "rules/CorvaneGame.h"
 
 namespace
 {

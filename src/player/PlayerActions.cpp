@@ -3,6 +3,7 @@
 // hostages, the special attack and the snap shot, the melee combo, weapon
 // selection, reload and the debug fly switch.
 #include "ai/HostageAI.h"
+#include "assembly/CorvaneGame.h"
 #include "collision/Collision.h"
 #include "enemies/EnemyServices.h"
 #include "game/level/Level.h"
@@ -10,7 +11,6 @@
 #include "player/PlayerController.h"
 #include "player/Weapon.h"
 #include "rules/ActorAs.h"
-#include "rules/CorvaneGame.h"
 #include "ui/PlayerHUD.h"
 
 #include <algorithm>

@@ -2,13 +2,13 @@
 
 #include "actors/behaviours/ActorJoystick.h"
 #include "ai/AIWeapon.h"
+#include "assembly/CorvaneGame.h"
 #include "game/Game.h"
 #include "game/Histories.h"
 #include "player/Player.h"
 #include "rules/ActorAs.h"
 #include "rules/CorvaneCamera.h"
 #include "rules/CorvaneCameraBehavior.h"
-#include "rules/CorvaneGame.h"
 #include "rules/CorvaneOptions.h"
 
 #include <algorithm>

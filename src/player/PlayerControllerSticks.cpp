@@ -1,9 +1,9 @@
 // How the controller shapes the two sticks and turns them into the player's
 // heading, movement type, camera pitch, first-person look and debug flight.
+#include "assembly/CorvaneGame.h"
 #include "player/Player.h"
 #include "player/PlayerController.h"
 #include "rules/CorvaneCameraBehavior.h"
-#include "rules/CorvaneGame.h"
 #include "rules/CorvaneOptions.h"
 
 #include <algorithm>

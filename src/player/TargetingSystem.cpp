@@ -6,6 +6,7 @@
 #include "actors/ActorTypeInfo.h"
 #include "actors/behaviours/TurnBehaviour.h"
 #include "ai/BaseEnemyAI.h"
+#include "assembly/CorvaneGame.h"
 #include "cameras/Camera.h"
 #include "collision/BasicPhysics.h"
 #include "collision/Collision.h"
@@ -17,7 +18,6 @@
 #include "player/PlayerController.h"
 #include "rules/ActorAs.h"
 #include "rules/CorvaneCameraBehavior.h"
-#include "rules/CorvaneGame.h"
 #include "rules/CorvaneOptions.h"
 #include "rules/events/ObjectInlineGlobalList.h"
 

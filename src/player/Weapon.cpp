@@ -5,6 +5,7 @@
 #include "actors/HotPoints.h"
 #include "actors/behaviours/ActorSounds.h"
 #include "ai/BaseAI.h"
+#include "assembly/CorvaneGame.h"
 #include "data/TextFileParser.h"
 #include "game/Game.h"
 #include "game/GameServices.h"
@@ -12,7 +13,6 @@
 #include "player/InventoryManager.h"
 #include "player/Player.h"
 #include "rules/ActorAs.h"
-#include "rules/CorvaneGame.h"
 
 #include <cstddef>
 

@@ -1,8 +1,8 @@
 #include "render/ScreenSprite.h"
 
 #include "base/x_printf.h"
-#include "debug/GameProfiling.h"
 #include "debug/MaterialProfiler.h"
+#include "devtools/GameProfiling.h"
 #include "engine/PS2_Engine.h"
 #include "engine/gfx/PS2_Draw.h"
 #include "engine/gfx/PS2_VRAM.h"

@@ -3,6 +3,7 @@
 #include "actors/DamageInfo.h"
 #include "actors/behaviours/ActorHealth.h"
 #include "ai/BaseEnemyAI.h"
+#include "assembly/GameCause.h"
 #include "collision/Collision.h"
 #include "data/TextFileParser.h"
 #include "enemies/BoxerAI.h"
@@ -13,7 +14,6 @@
 #include "rules/ActorAs.h"
 #include "rules/AttackDamagers.h"
 #include "rules/CorvaneLevel.h"
-#include "rules/GameCause.h"
 
 #include <cstddef>
 #include <cstring>

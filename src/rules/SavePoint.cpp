@@ -1,6 +1,7 @@
 #include "rules/SavePoint.h"
 
 #include "actors/channels/ActorChannels.h"
+#include "assembly/CorvaneGame.h"
 #include "base/x_strfuncs.h"
 #include "data/TextFileParser.h"
 #include "data/text/TextGroups.h"
@@ -11,7 +12,6 @@
 #include "links/CauseTypes.h"
 #include "rules/ActorAs.h"
 #include "rules/CorvaneDeity.h"
-#include "rules/CorvaneGame.h"
 #include "rules/GameHistories.h"
 #include "rules/SavedGame.h"
 

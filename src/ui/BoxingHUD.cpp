@@ -1,10 +1,10 @@
 #include "ui/BoxingHUD.h"
 
 #include "actors/behaviours/ActorHealth.h"
+#include "assembly/CorvaneGame.h"
 #include "enemies/BoxerAI.h"
 #include "render/ScreenSprite.h"
 #include "rules/ActorAs.h"
-#include "rules/CorvaneGame.h"
 #include "rules/CorvaneOptions.h"
 
 #include <algorithm>

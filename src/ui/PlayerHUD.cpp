@@ -2,6 +2,7 @@
 
 #include "actors/behaviours/ActorHealth.h"
 #include "ai/BaseAI.h"
+#include "assembly/CorvaneGame.h"
 #include "base/x_printf.h"
 #include "base/x_stdio.h"
 #include "cameras/Camera.h"
@@ -18,7 +19,6 @@
 #include "render/MaterialManager.h"
 #include "render/ScreenSprite.h"
 #include "rules/ActorAs.h"
-#include "rules/CorvaneGame.h"
 #include "rules/CorvaneOptions.h"
 
 #include <algorithm>

@@ -10,7 +10,7 @@
 #include "cameras/Camera.h"
 #include "collision/BasicPhysics.h"
 #include "debug/DebugSettings.h"
-#include "debug/RunTimeWarningsDebugMenu.h"
+#include "devtools/RunTimeWarningsDebugMenu.h"
 #include "game/GameServices.h"
 #include "game/level/Level.h"
 #include "lib/MemoryFiles.h"

@@ -4,7 +4,7 @@
 
 #include "animation/Performance.h"
 #include "animation/PerformanceGroups.h"
-#include "debug/DebugDemon.h"
+#include "devtools/DebugDemon.h"
 #include "game/GameFixture.h"
 #include "lib/PerfWriter.h"
 #include "links/CauseTypes.h"

@@ -3,9 +3,11 @@
 // sources and run over fixed 1/60 s steps; the figures' meshes are left
 // out, so nobody walks, and the player is moved by hand.
 #include "actors/ActorMode.h"
+#include "assembly/CorvaneActorFactory.h"
+#include "assembly/CorvaneLinkServices.h"
 #include "base/Iff.h"
 #include "collision/octree/CollisionOctree.h"
-#include "debug/RunTimeWarningsDebugMenu.h"
+#include "devtools/RunTimeWarningsDebugMenu.h"
 #include "enemies/factions/ShotgunThug.h"
 #include "enemies/factions/StreetPunk.h"
 #include "game/GameServices.h"
@@ -14,9 +16,7 @@
 #include "player/InventoryHistories.h"
 #include "player/Player.h"
 #include "rules/ActorAs.h"
-#include "rules/CorvaneActorFactory.h"
 #include "rules/CorvaneLevel.h"
-#include "rules/CorvaneLinkServices.h"
 #include "rules/GameNavLink.h"
 #include "rules/GamePathNode.h"
 #include "support/SampleArena.h"

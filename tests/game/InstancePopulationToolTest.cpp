@@ -5,8 +5,8 @@
 #include "game/InstancePopulationTool.h"
 
 #include "actors/ActorTypeInfo.h"
-#include "debug/DebugDemon.h"
-#include "debug/RunTimeWarningsDebugMenu.h"
+#include "devtools/DebugDemon.h"
+#include "devtools/RunTimeWarningsDebugMenu.h"
 #include "engine/gfx/DMAMAN.h"
 #include "game/Game.h"
 #include "game/GameServices.h"

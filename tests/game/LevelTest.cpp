@@ -9,7 +9,7 @@
 #include "base/x_printf.h"
 #include "cameras/Camera.h"
 #include "data/PreCacheManager.h"
-#include "debug/RunTimeWarningsDebugMenu.h"
+#include "devtools/RunTimeWarningsDebugMenu.h"
 #include "engine/gfx/DMAMAN.h"
 #include "game/Game.h"
 #include "game/GameServices.h"

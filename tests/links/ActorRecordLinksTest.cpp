@@ -6,7 +6,7 @@
 #include "actors/ActorTypeInfo.h"
 #include "actors/behaviours/ActorRecords.h"
 #include "base/x_printf.h"
-#include "debug/RunTimeWarningsDebugMenu.h"
+#include "devtools/RunTimeWarningsDebugMenu.h"
 #include "engine/gfx/DMAMAN.h"
 #include "game/Game.h"
 #include "game/GameServices.h"

@@ -5,7 +5,7 @@
 #include "actors/channels/ActorChannels.h"
 #include "data/text/TextGroup.h"
 #include "data/text/TextGroups.h"
-#include "debug/RunTimeWarningsDebugMenu.h"
+#include "devtools/RunTimeWarningsDebugMenu.h"
 #include "game/GameServices.h"
 #include "ps2render/video/StreamingVideoManager.h"
 #include "support/ScopedGlobals.h"

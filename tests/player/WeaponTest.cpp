@@ -8,8 +8,9 @@
 #include "InventoryHistories.h"
 #include "actors/ActorMode.h"
 #include "ai/BaseAI.h"
+#include "assembly/CorvaneGame.h"
 #include "audio/Sounds.h"
-#include "debug/RunTimeWarningsDebugMenu.h"
+#include "devtools/RunTimeWarningsDebugMenu.h"
 #include "game/GameServices.h"
 #include "game/level/Level.h"
 #include "lib/MemoryFiles.h"
@@ -17,7 +18,6 @@
 #include "particles/ParticleContainer.h"
 #include "particles/SpawnParticleVars.h"
 #include "player/Player.h"
-#include "rules/CorvaneGame.h"
 #include "rules/DroppedWeapon.h"
 #include "support/ScopedGlobals.h"
 

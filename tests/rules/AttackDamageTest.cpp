@@ -6,6 +6,8 @@
 #include "actors/ActorTypeInfo.h"
 #include "actors/ActorTypeList.h"
 #include "actors/behaviours/ActorHealth.h"
+#include "assembly/GameCause.h"
+#include "assembly/events/DamageEvents.h"
 #include "collision/CollisionGeometry.h"
 #include "collision/parts/SphereCollisionPart.h"
 #include "enemies/BoxerAI.h"
@@ -15,8 +17,6 @@
 #include "links/TimeEvents.h"
 #include "player/Player.h"
 #include "rules/AttackDamagers.h"
-#include "rules/GameCause.h"
-#include "rules/events/DamageEvents.h"
 
 #include <cstdlib>
 #include <fstream>

@@ -3,11 +3,11 @@
 // regions keep their data.
 #include "GameHistoryFixture.h"
 #include "actors/channels/ActorChannels.h"
+#include "assembly/CorvaneGame.h"
 #include "data/PlainTextFileParser.h"
 #include "game/level/Level.h"
 #include "links/CauseTypes.h"
 #include "rules/CorvaneDeity.h"
-#include "rules/CorvaneGame.h"
 #include "rules/CorvaneLevel.h"
 #include "rules/Door.h"
 #include "rules/FallDeathRegion.h"

@@ -3,7 +3,7 @@
 #include "actors/engine/Deity.h"
 #include "data/PlainTextFileParser.h"
 #include "data/text/TextGroups.h"
-#include "debug/RunTimeWarningsDebugMenu.h"
+#include "devtools/RunTimeWarningsDebugMenu.h"
 #include "game/Histories.h"
 #include "game/level/Level.h"
 #include "links/CauseTypes.h"

@@ -5,7 +5,7 @@
 // camera has followed the game hands over to Second.
 #include "actors/behaviours/ActorHealth.h"
 #include "cameras/Camera.h"
-#include "debug/RunTimeWarningsDebugMenu.h"
+#include "devtools/RunTimeWarningsDebugMenu.h"
 #include "engine/gfx/DMAMAN.h"
 #include "game/Game.h"
 #include "game/GameServices.h"

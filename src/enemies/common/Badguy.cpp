@@ -4,10 +4,10 @@
 
 #include "actors/ActorMode.h"
 #include "ai/AIBoneOverride.h"
+#include "assembly/CorvaneGame.h"
 #include "base/x_math.h"
 #include "data/TextFileParser.h"
 #include "player/Player.h"
-#include "rules/CorvaneGame.h"
 #include "rules/CorvaneLevel.h"
 #include "rules/CorvaneStats.h"
 #include "rules/events/ObjectInlineGlobalList.h"

@@ -3,6 +3,7 @@
 // death mode, and the kill's statistics and power for the player.
 #include "actors/ActorMode.h"
 #include "actors/DamageInfo.h"
+#include "assembly/CorvaneGame.h"
 #include "base/x_math.h"
 #include "base/x_random.h"
 #include "collision/Collision.h"
@@ -16,7 +17,6 @@
 #include "player/InventoryManager.h"
 #include "player/Player.h"
 #include "rules/ActorAs.h"
-#include "rules/CorvaneGame.h"
 #include "rules/CorvaneStats.h"
 
 #include <cmath>
