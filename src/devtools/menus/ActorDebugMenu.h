@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/x_string.h"
+#include "data/TextFileParser.h"
 #include "devtools/StandardDebugMenu.h"
 
 class CLevel;
