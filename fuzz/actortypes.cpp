@@ -6,8 +6,8 @@
 #include "actors/ActorTypeInfo.h"
 #include "actors/ActorTypeList.h"
 #include "assembly/CorvaneActorFactory.h"
+#include "data/GameServices.h"
 #include "game/Game.h"
-#include "game/GameServices.h"
 #include "lib/MemoryFiles.h"
 
 #include <cstddef>

@@ -17,7 +17,7 @@
 #include "collision/FloatingPhysics.h"
 #include "collision/physics/BasicPhysicsBehaviour.h"
 #include "collision/physics/GroundInfo.h"
-#include "game/GameServices.h"
+#include "data/GameServices.h"
 #include "game/level/Level.h"
 #include "links/Link.h"
 #include "links/LinkCauseIterator.h"

@@ -1,8 +1,8 @@
 #include "player/InventoryManager.h"
 
 #include "assembly/CorvaneGame.h"
+#include "data/GameServices.h"
 #include "game/Game.h"
-#include "game/GameServices.h"
 #include "game/Histories.h"
 #include "game/level/Level.h"
 #include "player/Player.h"

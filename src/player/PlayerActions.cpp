@@ -2,10 +2,10 @@
 // shot and the arms-down timer, the action button, evade and counter,
 // hostages, the special attack and the snap shot, the melee combo, weapon
 // selection, reload and the debug fly switch.
+#include "ai/EnemyServices.h"
 #include "ai/HostageAI.h"
 #include "assembly/CorvaneGame.h"
 #include "collision/Collision.h"
-#include "enemies/EnemyServices.h"
 #include "game/level/Level.h"
 #include "player/Player.h"
 #include "player/PlayerController.h"

@@ -1,6 +1,7 @@
 #include "render/ScreenSprite.h"
 
 #include "base/x_printf.h"
+#include "data/GameServices.h"
 #include "debug/MaterialProfiler.h"
 #include "devtools/GameProfiling.h"
 #include "engine/PS2_Engine.h"
@@ -8,7 +9,6 @@
 #include "engine/gfx/PS2_VRAM.h"
 #include "engine/gfx/view.h"
 #include "game/Game.h"
-#include "game/GameServices.h"
 #include "render/MaterialManager.h"
 #include "render/RenderManager.h"
 

@@ -5,11 +5,11 @@
 #include "game/InstancePopulationTool.h"
 
 #include "actors/ActorTypeInfo.h"
+#include "data/GameServices.h"
 #include "devtools/DebugDemon.h"
 #include "devtools/RunTimeWarningsDebugMenu.h"
 #include "engine/gfx/DMAMAN.h"
 #include "game/Game.h"
-#include "game/GameServices.h"
 #include "game/level/Level.h"
 #include "host/host.h"
 #include "lib/MemoryFiles.h"

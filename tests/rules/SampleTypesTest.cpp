@@ -5,7 +5,7 @@
 #include "actors/ActorTypeList.h"
 #include "assembly/CorvaneActorFactory.h"
 #include "assembly/CorvaneLinkServices.h"
-#include "game/GameServices.h"
+#include "data/GameServices.h"
 #include "lib/MemoryFiles.h"
 #include "lib/PropCompiler.h"
 #include "rules/CorvaneActor.h"

@@ -2,9 +2,9 @@
 
 #include "assembly/CorvaneGame.h"
 #include "assembly/events/GameEventParsing.h"
+#include "data/GameServices.h"
 #include "enemies/BoxerAI.h"
 #include "enemies/common/Badguy.h"
-#include "game/GameServices.h"
 #include "game/level/Level.h"
 #include "player/Player.h"
 #include "rules/ActorAs.h"

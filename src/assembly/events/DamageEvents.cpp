@@ -2,8 +2,8 @@
 
 #include "ai/AttackingEnemyAI.h"
 #include "assembly/events/GameEventParsing.h"
+#include "data/GameServices.h"
 #include "enemies/BoxerAI.h"
-#include "game/GameServices.h"
 #include "game/level/Level.h"
 #include "links/LinkServices.h"
 #include "particles/Particle.h"

@@ -6,7 +6,7 @@
 #include "assembly/events/GameEventParsing.h"
 #include "assembly/events/GameLinkDebug.h"
 #include "base/x_strfuncs.h"
-#include "game/GameServices.h"
+#include "data/GameServices.h"
 #include "game/level/Level.h"
 #include "particles/Particle.h"
 #include "rules/ActorAs.h"

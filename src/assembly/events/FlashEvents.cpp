@@ -2,9 +2,9 @@
 
 #include "assembly/events/GameEventParsing.h"
 #include "assembly/events/GameLinkDebug.h"
+#include "data/GameServices.h"
 #include "data/TextFileParser.h"
 #include "game/Game.h"
-#include "game/GameServices.h"
 #include "game/level/Level.h"
 #include "links/LinkKeywords.h"
 #include "links/LinkServices.h"

@@ -1,12 +1,12 @@
 #include "assembly/events/NotificationEvents.h"
 
 #include "assembly/events/GameEventParsing.h"
+#include "data/GameServices.h"
 #include "enemies/BoxerAI.h"
 #include "enemies/bosses/RhosaBoss.h"
 #include "enemies/factions/HalvekSniper.h"
 #include "enemies/factions/KessaGuard.h"
 #include "enemies/factions/LawGuard.h"
-#include "game/GameServices.h"
 #include "rules/ActorAs.h"
 #include "rules/AttackDamagers.h"
 #include "rules/CorvaneLevel.h"

@@ -5,7 +5,7 @@
 #include "assembly/events/GameEventParsing.h"
 #include "assembly/events/GameLinkDebug.h"
 #include "base/x_strfuncs.h"
-#include "game/GameServices.h"
+#include "data/GameServices.h"
 #include "game/level/Level.h"
 #include "player/Player.h"
 #include "player/Weapon.h"

@@ -1,11 +1,11 @@
 #include "assembly/events/SpawnParticleEvent.h"
 
-#include "actors/ActorServices.h"
 #include "actors/ActorTypeInfo.h"
 #include "actors/behaviours/ActorRecords.h"
 #include "base/CSchizoRotation.h"
 #include "cameras/Camera.h"
 #include "collision/Collision.h"
+#include "data/ActorServices.h"
 #include "data/TextFileParser.h"
 #include "debug/DebugSettings.h"
 #include "game/level/Level.h"

@@ -1,8 +1,8 @@
 #include "assembly/events/WeaponEvents.h"
 
 #include "assembly/events/GameEventParsing.h"
+#include "data/GameServices.h"
 #include "enemies/bosses/RhosaBoss.h"
-#include "game/GameServices.h"
 #include "game/level/Level.h"
 #include "player/Player.h"
 #include "player/Weapon.h"

@@ -7,8 +7,8 @@
 #include "ai/AIWeapon.h"
 #include "base/x_random.h"
 #include "collision/Collision.h"
+#include "data/GameServices.h"
 #include "data/TextFileParser.h"
-#include "game/GameServices.h"
 #include "game/level/Level.h"
 
 #include <cmath>
