@@ -7,6 +7,9 @@
 #include "actors/behaviours/ActorHealth.h"
 #include "ai/BaseAI.h"
 #include "assembly/CorvaneActorFactory.h"
+#include "assembly/Generator.h"
+#include "assembly/SavePoint.h"
+#include "assembly/Turret.h"
 #include "data/CauseTypes.h"
 #include "data/GameServices.h"
 #include "game/ActorCreation.h"
@@ -15,9 +18,6 @@
 #include "lib/MemoryFiles.h"
 #include "rules/Door.h"
 #include "rules/GamePathNode.h"
-#include "rules/Generator.h"
-#include "rules/SavePoint.h"
-#include "rules/Turret.h"
 #include "world/Path.h"
 
 #include <cstddef>

@@ -7,6 +7,7 @@
 #include "actors/ActorTypeInfo.h"
 #include "actors/ActorTypeList.h"
 #include "actors/behaviours/ActorHealth.h"
+#include "assembly/HealthPickup.h"
 #include "collision/Collision.h"
 #include "collision/movement/CollisionResponse.h"
 #include "data/GameServices.h"
@@ -18,7 +19,6 @@
 #include "rules/AttackDamagers.h"
 #include "rules/CorvaneLevel.h"
 #include "rules/DroppedWeapon.h"
-#include "rules/HealthPickup.h"
 #include "rules/VelmarPickup.h"
 
 #include <cstddef>

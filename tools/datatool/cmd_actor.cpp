@@ -19,6 +19,10 @@
 #include "ai/TargettingEnemyAI.h"
 #include "assembly/CorvaneActorFactory.h"
 #include "assembly/CorvaneLinkServices.h"
+#include "assembly/Generator.h"
+#include "assembly/HealthPickup.h"
+#include "assembly/SavePoint.h"
+#include "assembly/Turret.h"
 #include "audio/Sounds.h"
 #include "base/x_printf.h"
 #include "base/x_strfuncs.h"
@@ -62,11 +66,7 @@
 #include "rules/DroppedWeapon.h"
 #include "rules/DynamicMusic.h"
 #include "rules/FallDeathRegion.h"
-#include "rules/Generator.h"
-#include "rules/HealthPickup.h"
 #include "rules/LevelExitObject.h"
-#include "rules/SavePoint.h"
-#include "rules/Turret.h"
 #include "rules/VelmarPickup.h"
 
 #include <cstdio>

@@ -1,5 +1,6 @@
 #include "assembly/events/WeaponEvents.h"
 
+#include "assembly/Turret.h"
 #include "assembly/events/GameEventParsing.h"
 #include "data/GameServices.h"
 #include "enemies/bosses/RhosaBoss.h"
@@ -7,7 +8,6 @@
 #include "player/Player.h"
 #include "player/Weapon.h"
 #include "rules/ActorAs.h"
-#include "rules/Turret.h"
 
 #include <cstddef>
 

@@ -1,4 +1,4 @@
-#include "rules/SavePoint.h"
+#include "assembly/SavePoint.h"
 
 #include "actors/channels/ActorChannels.h"
 #include "assembly/CorvaneGame.h"

@@ -1,4 +1,4 @@
-#include "rules/Turret.h"
+#include "assembly/Turret.h"
 
 #include "actors/ActorTypeInfo.h"
 #include "actors/behaviours/ActorHealth.h"

@@ -1,4 +1,4 @@
-#include "rules/HealthPickup.h"
+#include "assembly/HealthPickup.h"
 
 #include "actors/ActorLinks.h"
 #include "actors/behaviours/ActorSounds.h"

@@ -1,4 +1,4 @@
-#include "rules/Generator.h"
+#include "assembly/Generator.h"
 
 #include "ai/AIMarker.h"
 #include "ai/BaseEnemyAI.h"
