@@ -11,7 +11,6 @@
 #include "actors/channels/ChannelIds.h"
 #include "ai/AIGroupController.h"
 #include "ai/AIMarker.h"
-#include "assembly/CorvaneGame.h"
 #include "base/x_random.h"
 #include "base/x_strfuncs.h"
 #include "cameras/Camera.h"
@@ -25,6 +24,7 @@
 #include "game/Game.h"
 #include "game/level/Level.h"
 #include "rules/ActorAs.h"
+#include "rules/CorvaneGameState.h"
 #include "rules/CorvaneLevel.h"
 #include "rules/CorvaneOptions.h"
 #include "world/ActorRegions.h"
@@ -115,7 +115,7 @@ bool EnemyLinksPending(const CActor& actor) { return actor.m_pLinks && !actor.m_
 
 bool EnemyViolenceOn()
 {
-    return !g_CorvaneGame || !g_CorvaneGame->m_pOptions || g_CorvaneGame->m_pOptions->IsViolence();
+    return !CorvaneGameState() || !CorvaneGameState()->m_pOptions || CorvaneGameState()->m_pOptions->IsViolence();
 }
 
 CActorSounds* EnemySounds(CActor& actor)

@@ -47,6 +47,8 @@
 
 CCorvaneGame* g_CorvaneGame = nullptr;
 
+CCorvaneGameState* CorvaneGameState() { return g_CorvaneGame; }
+
 const char* const CCorvaneGame::kFrontEndHistory = "$\\Data\\History\\FrontEnd.hst";
 
 namespace

@@ -6,15 +6,13 @@
 
 #include "engine/input/Joystick.h"
 #include "game/Game.h"
-#include "particles/ParticleSystemMemory.h"
+#include "rules/CorvaneGameState.h"
 
 #include <string>
 
 class CHistory;
-class CCorvaneOptions;
-class CCorvaneStats;
 
-class CCorvaneGame : public CGame
+class CCorvaneGame : public CGame, public CCorvaneGameState
 {
 public:
     enum
@@ -96,9 +94,6 @@ public:
     int m_ShowVersionNumber       = 0;
     int m_DrawSafeDisplayBoundary = 0;
     int m_Rumble                  = 1;
-    int m_ShowTJunctions          = 0;
-    int m_UnlimitedPower          = 0;
-    int m_AllWeapons              = 0;
 
     char    m_LoadingImages[LOADING_IMAGES][LOADING_TEXT_SIZE];
     char    m_LoadingTitle[LOADING_TEXT_SIZE];
@@ -106,21 +101,14 @@ public:
     vector2 m_LoadingTextPositions[3];
     float   m_LoadingProgress = 0.0f;
 
-    int                   m_SinglePlayerHealthReset = 0;
-    CHistory*             m_pFrontEndHistory        = nullptr;
-    std::string           m_SaveName;
-    std::string           m_SaveLocationText;
-    CParticleSystemMemory m_ParticleMemory;
-    float                 m_SlowMotionTimeLeft  = 0.0f;
-    float                 m_SlowMotionTimeScale = 1.0f;
-    int                   m_CinemaRunning       = 0;
-    int                   m_CinemaEnded         = 0;
-    unsigned char*        m_pSaveBlob           = nullptr;
+    int            m_SinglePlayerHealthReset = 0;
+    CHistory*      m_pFrontEndHistory        = nullptr;
+    std::string    m_SaveName;
+    std::string    m_SaveLocationText;
+    unsigned char* m_pSaveBlob = nullptr;
     // The blob's allocation: at least SAVE_BLOB_SIZE and the card's data size,
     // since the memory-card manager moves a whole card block through it.
-    int              m_SaveBlobRoom = SAVE_BLOB_SIZE;
-    CCorvaneStats*   m_pStats       = nullptr;
-    CCorvaneOptions* m_pOptions     = nullptr;
+    int m_SaveBlobRoom = SAVE_BLOB_SIZE;
 
     // The smoothing ring of AdjustedUpdateTime, kept across calls.
     mutable float m_Samples[SAMPLES] = {};

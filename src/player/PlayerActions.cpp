@@ -4,13 +4,13 @@
 // selection, reload and the debug fly switch.
 #include "ai/EnemyServices.h"
 #include "ai/HostageAI.h"
-#include "assembly/CorvaneGame.h"
 #include "collision/Collision.h"
 #include "game/level/Level.h"
 #include "player/Player.h"
 #include "player/PlayerController.h"
 #include "player/Weapon.h"
 #include "rules/ActorAs.h"
+#include "rules/CorvaneGameState.h"
 #include "ui/PlayerHUD.h"
 
 #include <algorithm>
@@ -502,7 +502,7 @@ int CPlayerController::NextWeaponType(int direction)
     if (!inventory)
         return 0;
     const int  current = inventory->CurrentWeapon();
-    const bool all     = g_CorvaneGame && g_CorvaneGame->m_AllWeapons;
+    const bool all     = CorvaneGameState() && CorvaneGameState()->m_AllWeapons;
     const int  count   = CInventoryManager::WEAPON_ITEM_TYPE_COUNT;
     // Bounded: a current type outside 1-24 never comes round again.
     int t = current;

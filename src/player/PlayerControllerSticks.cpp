@@ -1,9 +1,9 @@
 // How the controller shapes the two sticks and turns them into the player's
 // heading, movement type, camera pitch, first-person look and debug flight.
-#include "assembly/CorvaneGame.h"
 #include "player/Player.h"
 #include "player/PlayerController.h"
 #include "rules/CorvaneCameraBehavior.h"
+#include "rules/CorvaneGameState.h"
 #include "rules/CorvaneOptions.h"
 
 #include <algorithm>
@@ -19,7 +19,7 @@ float s_scaledCurveFactor     = 1.0f;
 
 float SensitivityFactor()
 {
-    const CCorvaneOptions* options = g_CorvaneGame ? g_CorvaneGame->m_pOptions : nullptr;
+    const CCorvaneOptions* options = CorvaneGameState() ? CorvaneGameState()->m_pOptions : nullptr;
     const int              s       = options ? options->ControllerSensitivity() : 0;
     return 0.5f + (float)s / 10.0f;
 }

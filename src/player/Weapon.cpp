@@ -5,7 +5,6 @@
 #include "actors/HotPoints.h"
 #include "actors/behaviours/ActorSounds.h"
 #include "ai/BaseAI.h"
-#include "assembly/CorvaneGame.h"
 #include "data/GameServices.h"
 #include "data/TextFileParser.h"
 #include "game/Game.h"
@@ -13,6 +12,7 @@
 #include "player/InventoryManager.h"
 #include "player/Player.h"
 #include "rules/ActorAs.h"
+#include "rules/CorvaneGameState.h"
 
 #include <cstddef>
 
@@ -32,8 +32,8 @@ const int WeaponReloadSoundDistance = 75;
 // has no such row, so asking it changes nothing.
 const int WeaponDuckFireRL = 10131;
 
-bool WeaponSlowMotion() { return g_CorvaneGame && g_CorvaneGame->m_SlowMotionTimeLeft != 0.0f; }
-bool WeaponAllWeapons() { return g_CorvaneGame && g_CorvaneGame->m_AllWeapons; }
+bool WeaponSlowMotion() { return CorvaneGameState() && CorvaneGameState()->m_SlowMotionTimeLeft != 0.0f; }
+bool WeaponAllWeapons() { return CorvaneGameState() && CorvaneGameState()->m_AllWeapons; }
 
 int WeaponHistoryValue(const CHistoryItem& item)
 {

@@ -3,7 +3,6 @@
 #include "actors/ActorLinks.h"
 #include "actors/engine/Microphone.h"
 #include "ai/AIAttackMediator.h"
-#include "assembly/CorvaneGame.h"
 #include "cameras/Camera.h"
 #include "engine/PS2_Engine.h"
 #include "engine/gfx/PS2_Draw.h"
@@ -15,6 +14,7 @@
 #include "render/LightManager.h"
 #include "rules/ActorAs.h"
 #include "rules/AttackDamagers.h"
+#include "rules/CorvaneGameState.h"
 #include "rules/CorvaneOptions.h"
 #include "rules/LipSyncManager.h"
 #include "ui/DialogMessageManager.h"
@@ -134,8 +134,8 @@ void CCorvaneLevel::EnableParticleSystem()
 {
     CLevel::EnableParticleSystem();
     // Every level's particles live in the game's one pool.
-    if (g_CorvaneGame && m_pParticles && m_pParticles->m_pParticleSystem)
-        m_pParticles->m_pParticleSystem->SetMemoryBuffer(&g_CorvaneGame->m_ParticleMemory);
+    if (CorvaneGameState() && m_pParticles && m_pParticles->m_pParticleSystem)
+        m_pParticles->m_pParticleSystem->SetMemoryBuffer(&CorvaneGameState()->m_ParticleMemory);
 }
 
 void CCorvaneLevel::Update(float dt)
@@ -178,8 +178,8 @@ void CCorvaneLevel::HandleActorBeingAddedToLevel(CActor* actor)
         !m_TargetableActors.Has(actor))
         m_TargetableActors.Add(actor);
     // Only under the game's own object, which holds the options.
-    if (actor && (actor->m_TypeFlags & TYPE_CAMERA) && ActorAs<CCamera>(actor) && g_CorvaneGame &&
-        g_CorvaneGame->m_pOptions)
+    if (actor && (actor->m_TypeFlags & TYPE_CAMERA) && ActorAs<CCamera>(actor) && CorvaneGameState() &&
+        CorvaneGameState()->m_pOptions)
         CCorvaneOptions::SetCameraToCurrentAspectRatio(static_cast<CCamera*>(actor));
     CLevel::HandleActorBeingAddedToLevel(actor);
 }

@@ -3,7 +3,6 @@
 // death mode, and the kill's statistics and power for the player.
 #include "actors/ActorMode.h"
 #include "actors/DamageInfo.h"
-#include "assembly/CorvaneGame.h"
 #include "base/x_math.h"
 #include "base/x_random.h"
 #include "collision/Collision.h"
@@ -17,6 +16,7 @@
 #include "player/InventoryManager.h"
 #include "player/Player.h"
 #include "rules/ActorAs.h"
+#include "rules/CorvaneGameState.h"
 #include "rules/CorvaneStats.h"
 
 #include <cmath>
