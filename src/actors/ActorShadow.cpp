@@ -7,7 +7,7 @@
 #include "data/GameServices.h"
 #include "debug/DebugEventTimers.h"
 #include "debug/DebugSettings.h"
-#include "devtools/GameProfiling.h"
+#include "debug/GameProfilingCounters.h"
 #include "engine/gfx/PS2_Draw.h"
 #include "game/Game.h"
 #include "game/GameSettings.h"

@@ -176,16 +176,6 @@ const char* MaterialName(const char* name, int index, char* buffer, size_t size)
 
 namespace GameProfiling
 {
-unsigned int   NumberOfAnimCacheMisses = 0;
-CRenderCounter StaticMeshTriangleCounter;
-CRenderCounter StaticMeshTriangleCulledCounter;
-CRenderCounter DynamicMeshTriangleCounter;
-CRenderCounter DynamicMeshTriangleCulledCounter;
-CRenderCounter WaterMeshTriangleCounter;
-CRenderCounter ParticleTriangleCounter;
-CRenderCounter BrenholtDrawCounter;
-CRenderCounter SimpleShadowsRenderedCounter;
-CRenderCounter SimpleShadowsCulledCounter;
 
 void ResetReportFile() { s_ReportStarted = false; }
 
@@ -220,17 +210,6 @@ void AddLineToProfilingInfo(const char* line)
 {
     if (g_Game && line)
         g_Game->DisplaySE(line, 0.0f, nullptr);
-}
-
-void ClearRenderCounters()
-{
-    CRenderCounter* counters[] = {&StaticMeshTriangleCounter,  &StaticMeshTriangleCulledCounter,
-                                  &DynamicMeshTriangleCounter, &DynamicMeshTriangleCulledCounter,
-                                  &WaterMeshTriangleCounter,   &ParticleTriangleCounter,
-                                  &BrenholtDrawCounter,        &SimpleShadowsRenderedCounter,
-                                  &SimpleShadowsCulledCounter};
-    for (CRenderCounter* c : counters)
-        c->Clear();
 }
 
 void UpdateRenderCounters()

@@ -4,8 +4,8 @@
 // printed reports go to "profile.txt" in the run's output folder.
 #pragma once
 
-#include "base/debug/RenderCounter.h"
 #include "debug/DebugMessages.h"
+#include "debug/GameProfilingCounters.h"
 
 class CActor;
 class CEventTimer;
@@ -37,18 +37,6 @@ struct CActorCostProfileTimingInformation
 
 namespace GameProfiling
 {
-extern CRenderCounter StaticMeshTriangleCounter;
-extern CRenderCounter StaticMeshTriangleCulledCounter;
-extern CRenderCounter DynamicMeshTriangleCounter;
-extern CRenderCounter DynamicMeshTriangleCulledCounter;
-extern CRenderCounter WaterMeshTriangleCounter;
-extern CRenderCounter ParticleTriangleCounter;
-// Screen-sprite draws: one call and two triangles each.
-extern CRenderCounter BrenholtDrawCounter;
-extern CRenderCounter SimpleShadowsRenderedCounter;
-extern CRenderCounter SimpleShadowsCulledCounter;
-// Misses of the uncompressed-animation cache; never reset.
-extern unsigned int NumberOfAnimCacheMisses;
 
 // An actor's collision octrees' memory, for the octree size report.
 struct COctreeSizeInfo
@@ -88,8 +76,6 @@ void DebugPrintAllRenderedActorTriangleCounts();
 void DebugPrintRenderedStaticMeshActorTriangleCounts();
 void DebugPrintRenderedDynamicMeshActorTriangleCounts();
 
-// Closes the previous frame of the nine render counters (the game's render, first).
-void ClearRenderCounters();
 // Moves the render manager's triangle tallies into the counters and zeroes
 // the tallies (the game's render, last).
 void UpdateRenderCounters();

@@ -2,8 +2,8 @@
 
 #include "base/x_printf.h"
 #include "data/GameServices.h"
+#include "debug/GameProfilingCounters.h"
 #include "debug/MaterialProfiler.h"
-#include "devtools/GameProfiling.h"
 #include "engine/PS2_Engine.h"
 #include "engine/gfx/PS2_Draw.h"
 #include "engine/gfx/PS2_VRAM.h"
