@@ -32,6 +32,7 @@
 #include "rules/CorvaneLevel.h"
 #include "rules/CorvaneOptions.h"
 #include "rules/CorvaneStats.h"
+#include "rules/GameCauses.h"
 #include "rules/GameMaterial.h"
 #include "rules/GameNavData.h"
 #include "rules/GameNavLink.h"
@@ -54,7 +55,6 @@ const char* const CCorvaneGame::kFrontEndHistory = "$\\Data\\History\\FrontEnd.h
 namespace
 {
 // The link cause raised on player 0 when slow motion runs out.
-const short CAUSE_SLOW_MOTION_ENDED = 52;
 
 enum
 {

@@ -9,6 +9,7 @@
 #include "links/LinkServices.h"
 #include "player/Player.h"
 #include "rules/ActorAs.h"
+#include "rules/GameCauses.h"
 
 #include <cstddef>
 
@@ -71,13 +72,20 @@ struct CCauseRow
 };
 // Searched one after the other, in this order.
 const CCauseRow kCauses[] = {
-    {"Alrt", 46, Make<CAlertChangeCause>},         {"Ariv", 47, Make<CArrivedAtObjectCause>},
-    {"Alrm", 48, Make<CAlarmboxChangedCause>},     {"StCh", 49, Make<CStateChangeLinkCause>},
-    {"TAcq", 50, Make<CTargetAcquiredCause>},      {"DTAc", 51, Make<CDrawTimeActivatedCause>},
-    {"DTDc", 52, Make<CDrawTimeDeactivatedCause>}, {"PAct", 53, Make<CPlayerActionCause>},
-    {"GnAK", 54, Make<CGeneratorAllKilledCause>},  {"PFir", 56, Make<CPlayerFiredCause>},
-    {"AtDh", 55, Make<CAttackDamageCause>},        {"PDam", 57, Make<CPlayerParticleDamageCause>},
-    {"ESpD", 58, Make<CEnemySurpriseDamaged>},     {"ENoT", 59, Make<CEnemyNotifiedOfThreat>},
+    {"Alrt", CAUSE_ALERT_CHANGE, Make<CAlertChangeCause>},
+    {"Ariv", CAUSE_ARRIVED, Make<CArrivedAtObjectCause>},
+    {"Alrm", CAUSE_ALARMBOX_CHANGED, Make<CAlarmboxChangedCause>},
+    {"StCh", CAUSE_STATE_CHANGE, Make<CStateChangeLinkCause>},
+    {"TAcq", CAUSE_TARGET_ACQUIRED, Make<CTargetAcquiredCause>},
+    {"DTAc", CAUSE_SLOW_MOTION_STARTED, Make<CDrawTimeActivatedCause>},
+    {"DTDc", CAUSE_SLOW_MOTION_ENDED, Make<CDrawTimeDeactivatedCause>},
+    {"PAct", CAUSE_PLAYER_ACTION, Make<CPlayerActionCause>},
+    {"GnAK", CAUSE_ALL_KILLED, Make<CGeneratorAllKilledCause>},
+    {"PFir", CAUSE_PLAYER_FIRED, Make<CPlayerFiredCause>},
+    {"AtDh", CAUSE_ATTACK_DAMAGE, Make<CAttackDamageCause>},
+    {"PDam", CAUSE_PARTICLE_DAMAGE, Make<CPlayerParticleDamageCause>},
+    {"ESpD", CAUSE_SPOTTED_BY_DAMAGE, Make<CEnemySurpriseDamaged>},
+    {"ENoT", CAUSE_NOTIFIED_OF_THREAT, Make<CEnemyNotifiedOfThreat>},
 };
 
 bool Same(const char* a, const char* b) { return x_stricmp(a ? a : "", b ? b : "") == 0; }

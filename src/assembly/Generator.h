@@ -10,6 +10,7 @@
 #include "actors/safe_ptr.h"
 #include "base/CInlineGlobalLister.h"
 #include "base/x_string.h"
+#include "rules/GameCauses.h"
 
 #include <new>
 #include <vector>
@@ -22,9 +23,8 @@ class CGenerator : public CActor, public CInlineGlobalLister<CGenerator>
 public:
     enum
     {
-        SLOTS            = 5,
-        CAUSE_ALL_KILLED = 54,
-        CHANCE_PASSES    = 20,
+        SLOTS         = 5,
+        CHANCE_PASSES = 20,
     };
     enum eMode : s32
     {

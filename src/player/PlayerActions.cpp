@@ -11,6 +11,7 @@
 #include "player/Weapon.h"
 #include "rules/ActorAs.h"
 #include "rules/CorvaneGameState.h"
+#include "rules/GameCauses.h"
 #include "ui/PlayerHUD.h"
 
 #include <algorithm>
@@ -569,5 +570,5 @@ void CPlayerController::HandlePausePress(float time, float) { Trace(H_PAUSE_PRES
 void CPlayer::TriggerPlayerActionLinks()
 {
     if (CActor* target = m_pActionTarget.get())
-        target->HandleCause(53, this, nullptr);
+        target->HandleCause(CAUSE_PLAYER_ACTION, this, nullptr);
 }

@@ -13,6 +13,7 @@
 #include "player/Player.h"
 #include "rules/ActorAs.h"
 #include "rules/CorvaneGameState.h"
+#include "rules/GameCauses.h"
 
 #include <cstddef>
 
@@ -21,7 +22,6 @@ namespace
 // The rows from "WISt" to "WIML" are written in degrees.
 const float WeaponDegreesToRadians = 0.0174533f;
 // The cause a shot-at target hears.
-const short WeaponPlayerFiredCause = 56;
 // Mode flags of the player's current mode.
 const int WeaponFlagFreeAmmo      = 0x100000; // fires without spending
 const int WeaponFlagNoMuzzleTest  = 0x40000;
@@ -508,7 +508,7 @@ int CWeapon::FireAtTarget(CPlayer& player)
     if (CBaseAI* ai = ActorAs<CBaseAI>(told))
     {
         ai->HandleBeingShotAt(player);
-        ai->HandleCause(WeaponPlayerFiredCause, &player, nullptr);
+        ai->HandleCause(CAUSE_PLAYER_FIRED, &player, nullptr);
     }
     if (shot)
     {

@@ -30,7 +30,7 @@ template <class Base> class CStrikeNoting : public Base
 public:
     void HandleCause(short cause, CActor* other, const void* data) override
     {
-        if (cause == CAttackDamage::CAUSE_ATTACK_DAMAGE)
+        if (cause == CAUSE_ATTACK_DAMAGE)
             m_Strikes.push_back({other, *static_cast<const CAttackDamageCause::CDetails*>(data)});
         Base::HandleCause(cause, other, data);
     }

@@ -4,6 +4,7 @@
 
 #include "assembly/GameEvent.h"
 #include "base/x_string.h"
+#include "rules/GameCauses.h"
 
 struct CProperty;
 
@@ -45,14 +46,10 @@ public:
     static const CProperty m_MemberProperties[];
 };
 
-// "SSLM": the game object runs the slow motion; cause 51 on a player target.
+// "SSLM": the game object runs the slow motion; CAUSE_SLOW_MOTION_STARTED on a player target.
 class CLinkEventToStartSlowMo : public CGameEvent
 {
 public:
-    enum
-    {
-        CAUSE_SLOW_MOTION_STARTED = 51,
-    };
     static CLinkEvent* Make();
     bool               ParseProperty(CTextFileParser& parser) override;
     void               Apply(CActor* other, CActor* source, CActor* target) const override;
@@ -63,14 +60,10 @@ public:
     static const CProperty m_MemberProperties[];
 };
 
-// "ESLM": cause 52 on a player target.
+// "ESLM": CAUSE_SLOW_MOTION_ENDED on a player target.
 class CLinkEventToEndSlowMo : public CGameEvent
 {
 public:
-    enum
-    {
-        CAUSE_SLOW_MOTION_ENDED = 52,
-    };
     static CLinkEvent* Make();
     void               Apply(CActor* other, CActor* source, CActor* target) const override;
 };
