@@ -233,3 +233,29 @@ void CCorvaneLevel::SetPlayerActive(CPlayerProperties::PlayerType type)
     first->SetPlayerActive(firstActive ? 1 : 0);
     second->SetPlayerActive(firstActive ? 0 : 1);
 }
+
+bool CCorvaneLevel::KeyLightLit() const
+{
+    return m_KeyLightColour.r > 0.0f || m_KeyLightColour.g > 0.0f || m_KeyLightColour.b > 0.0f;
+}
+
+void CCorvaneLevel::PlaceKeyAndRimLights(const vector3& keyAt, const vector3& rimAt)
+{
+    CLight* const        lights[]  = {m_pKeyLight, m_pRimLight};
+    const vector3        places[]  = {keyAt, rimAt};
+    const fcolor3* const colours[] = {&m_KeyLightColour, &m_RimLightColour};
+    for (int i = 0; i < 2; i++)
+        if (CLight* light = lights[i])
+        {
+            light->SetPosition(places[i]);
+            light->SetColor(*colours[i]);
+            light->SetActive(1);
+        }
+}
+
+void CCorvaneLevel::SwitchOffKeyAndRimLights()
+{
+    for (CLight* light : {m_pKeyLight, m_pRimLight})
+        if (light)
+            light->SetActive(0);
+}
