@@ -716,29 +716,9 @@ void CCoverUsingEnemyAI::AdvanceCoverAttack(float dt)
     CActor* target = CoverTarget();
     if (target)
         TurnToFacePosition(target->m_Position, dt);
-    CAIWeapon* right = ActorAs<CAIWeapon>(m_ModeRightWeapon.get());
-    CAIWeapon* left  = ActorAs<CAIWeapon>(m_ModeLeftWeapon.get());
-    if (!(right && right->m_AutoFire) && !(left && left->m_AutoFire))
+    if (!AdvanceAutomaticBurst(ActorAs<CAIWeapon>(m_ModeRightWeapon.get()), ActorAs<CAIWeapon>(m_ModeLeftWeapon.get()),
+                               target != nullptr, dt))
         return;
-    const vector3 aim  = target ? UpdateAutofireAimPosition(dt) : m_Position;
-    bool          done = true;
-    for (CAIWeapon* w : {right, left})
-    {
-        if (!w || !w->m_AutoFire)
-            continue;
-        if (!target && w->m_AutoFireState == CAIWeapon::AUTO_FIRE_FIRING)
-            w->EndAutoFire();
-        w->m_AutoFireTarget = aim;
-        if (w->m_AutoFireState != CAIWeapon::AUTO_FIRE_ENDED)
-            done = false;
-    }
-    if (!done)
-        return;
-    if (right)
-        right->SetInaccuracy(m_SavedRightInaccuracy[0], m_SavedRightInaccuracy[1]);
-    if (left)
-        left->SetInaccuracy(m_SavedLeftInaccuracy[0], m_SavedLeftInaccuracy[1]);
-    ReleaseAttackToken();
     switch (CurrentModeId())
     {
     case MODE_COVER_DUCK_SHOOT:
