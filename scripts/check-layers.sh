@@ -73,7 +73,7 @@ grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' src --include='*.cpp'
         if (mode == "--upward") exit 0
         for (key in listed)
             if (!(key in seen)) { printf "docs/layout.md: the upward include \"%s\" is gone: take it off the list\n", key; bad = 1 }
-        printf "layer check: %d upward includes, each still listed in docs/layout.md\n", count + 0
+        printf "layer check: %d upward includes (docs/layout.md lists those still to replace)\n", count + 0
         exit bad
     }' || {
     echo "layer check: an include reaches a higher layer (see the \"Layers\" section of docs/layout.md)"
