@@ -1,6 +1,6 @@
 // The debug demon's per-frame work: picking the nearest actor in its view
 // cone over a crowded level, and one update of its seven host rows.
-#include "debug/DebugDemon.h"
+#include "devtools/DebugDemon.h"
 #include "engine/gfx/DMAMAN.h"
 #include "engine/input/InputManager.h"
 #include "game/level/Level.h"

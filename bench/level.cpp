@@ -4,8 +4,8 @@
 
 #include "BenchGame.h"
 #include "actors/ActorTypeList.h"
+#include "data/GameServices.h"
 #include "game/Game.h"
-#include "game/GameServices.h"
 #include "lib/MemoryFiles.h"
 #include "lib/PropCompiler.h"
 

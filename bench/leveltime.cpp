@@ -3,8 +3,8 @@
 // time-of-day channel told minute by minute.
 #include "BenchGame.h"
 #include "actors/ActorTypeList.h"
+#include "data/GameServices.h"
 #include "game/Game.h"
-#include "game/GameServices.h"
 #include "game/level/Level.h"
 #include "lib/MemoryFiles.h"
 

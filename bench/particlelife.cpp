@@ -4,7 +4,7 @@
 // particles bouncing on a floor (the cost of the collision sweeps).
 #include "base/x_random.h"
 #include "collision/PhysicsTestSupport.h"
-#include "links/CauseTypes.h"
+#include "data/CauseTypes.h"
 #include "links/Link.h"
 #include "links/LinkCause.h"
 #include "links/LinkEvent.h"

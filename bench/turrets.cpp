@@ -13,7 +13,7 @@
 #include "BenchYard.h"
 #include "actors/behaviours/ActorHealth.h"
 #include "ai/BaseAI.h"
-#include "rules/Turret.h"
+#include "assembly/Turret.h"
 #include "support/ScopedGlobals.h"
 
 #include <benchmark/benchmark.h>

@@ -5,10 +5,10 @@
 #include "actors/Actor.h"
 #include "actors/ActorTypeInfo.h"
 #include "actors/ActorTypeList.h"
+#include "assembly/CorvaneActorFactory.h"
+#include "data/GameServices.h"
 #include "game/Game.h"
-#include "game/GameServices.h"
 #include "lib/MemoryFiles.h"
-#include "rules/CorvaneActorFactory.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -8,7 +8,7 @@
 #include "ai/AIMarker.h"
 #include "ai/BikiniGroupController.h"
 #include "ai/CoverUsingEnemyAI.h"
-#include "game/GameServices.h"
+#include "data/GameServices.h"
 #include "lib/MemoryFiles.h"
 
 #include <cstddef>

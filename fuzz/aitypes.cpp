@@ -7,7 +7,7 @@
 #include "actors/ActorTypeList.h"
 #include "actors/behaviours/ActorHealth.h"
 #include "ai/AITimer.h"
-#include "game/GameServices.h"
+#include "data/GameServices.h"
 #include "lib/MemoryFiles.h"
 
 #include <cstddef>

@@ -9,11 +9,11 @@
 #include "actors/behaviours/ActorHealth.h"
 #include "ai/AIAttackMediator.h"
 #include "ai/AttackingEnemyAI.h"
+#include "assembly/CorvaneActorFactory.h"
+#include "data/GameServices.h"
 #include "game/Game.h"
-#include "game/GameServices.h"
 #include "lib/MemoryFiles.h"
 #include "player/Player.h"
-#include "rules/CorvaneActorFactory.h"
 #include "rules/CorvaneLevel.h"
 
 #include <cstddef>

@@ -5,13 +5,13 @@
 #include "actors/Actor.h"
 #include "actors/ActorTypeInfo.h"
 #include "actors/ActorTypeList.h"
+#include "assembly/CorvaneActorFactory.h"
 #include "cameras/Camera.h"
+#include "data/GameServices.h"
 #include "game/ActorCreation.h"
-#include "game/GameServices.h"
 #include "lib/MemoryFiles.h"
 #include "render/Mesh.h"
 #include "rules/ActorFlasher.h"
-#include "rules/CorvaneActorFactory.h"
 #include "rules/CorvaneLevel.h"
 
 #include <cstddef>

@@ -3,10 +3,10 @@
 // draws at once (widget fills) goes into a display list.
 #include "actors/ActorTypeList.h"
 #include "base/x_stdio.h"
+#include "data/GameServices.h"
 #include "engine/PS2_Engine.h"
 #include "engine/gfx/PS2_FrameBuff.h"
 #include "game/Game.h"
-#include "game/GameServices.h"
 #include "game/level/Level.h"
 #include "host/dma.h"
 #include "host/gs.h"

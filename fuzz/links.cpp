@@ -3,10 +3,10 @@
 // and updates the pending events they leave.
 #include "actors/Actor.h"
 #include "actors/ActorLinks.h"
+#include "assembly/CorvaneLinkServices.h"
 #include "data/CompiledTextFileParser.h"
 #include "data/PlainTextFileParser.h"
 #include "links/Link.h"
-#include "rules/CorvaneLinkServices.h"
 
 #include <cstddef>
 #include <cstdint>

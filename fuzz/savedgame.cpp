@@ -4,10 +4,10 @@
 #include "rules/SavedGame.h"
 
 #include "FuzzFolder.h"
+#include "assembly/CorvaneGame.h"
 #include "game/Histories.h"
 #include "game/MemoryUnitManager.h"
 #include "lib/SavedGameTool.h"
-#include "rules/CorvaneGame.h"
 
 #include <cstddef>
 #include <cstdint>

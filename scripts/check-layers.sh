@@ -1,37 +1,58 @@
 #!/usr/bin/env bash
-# Fails on an #include in src/ that crosses folders without the layer table's
-# leave. The table is the `layers` block of docs/layout.md, so the doc and the
-# check cannot disagree: "FROM: TO ..." where FROM is a folder of src/ (or one
-# file, for an exception) and each TO a folder it may include anything from or
-# one header it may include. A folder may always include its own headers.
+# Fails on an #include in src/ that reaches a higher layer. The layers are the
+# `layers` block of docs/layout.md, lowest first, one a line: "NAME: folder
+# ...". A file may include from its own layer and the layers below; the
+# folders of one layer (the actor framework's mutual group) may include each
+# other. Every folder of src/ must be in exactly one layer.
+# The `upward` block of the same file lists, as "file: header", the upward
+# includes not yet replaced by a service of the lower layer: one not listed
+# fails, and so does a listed one that no longer exists, so the list only
+# shrinks.
+#   scripts/check-layers.sh            the check
+#   scripts/check-layers.sh --upward   prints every upward include as the block lists them
 set -euo pipefail
 cd "$(dirname "$0")/.."
-table=$(awk '/^```layers$/ { on = 1; next } on && /^```/ { exit } on' docs/layout.md)
-if [ -z "$table" ]; then
+block() { awk -v name="$1" '$0 == "```" name { on = 1; next } on && /^```/ { exit } on' docs/layout.md; }
+layers=$(block layers)
+if [ -z "$layers" ]; then
     echo "layer check: no \`\`\`layers block in docs/layout.md"
     exit 1
 fi
+upward=$(block upward)
 folders=$(cd src && find . -mindepth 1 -maxdepth 1 -type d | sed 's|^\./||' | sort)
-grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' src --include='*.cpp' --include='*.h' --include='*.inl' |
-    awk -v table="$table" -v folders="$folders" '
+mode=${1:-check}
+grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' src --include='*.cpp' --include='*.h' --include='*.inl' --include='*.def' |
+    sort -t: -k1,1 -k2,2n |
+    awk -v layers="$layers" -v upward="$upward" -v folders="$folders" -v mode="$mode" '
     BEGIN {
-        n = split(table, lines, "\n")
+        n = split(layers, lines, "\n")
+        rank = 0
         for (i = 1; i <= n; i++) {
             line = lines[i]
             sub(/#.*/, "", line)
             if (line !~ /:/) continue
-            from = line; sub(/:.*/, "", from); gsub(/[[:space:]]/, "", from)
+            rank++
             rest = line; sub(/^[^:]*:/, "", rest)
-            declared[from] = 1
-            m = split(rest, dst, /[[:space:]]+/)
-            for (j = 1; j <= m; j++) if (dst[j] != "") allow[from, dst[j]] = 1
+            m = split(rest, fs, /[[:space:]]+/)
+            for (j = 1; j <= m; j++) {
+                if (fs[j] == "") continue
+                if (fs[j] in level) { printf "docs/layout.md: folder %s is in two layers\n", fs[j]; bad = 1 }
+                level[fs[j]] = rank
+            }
         }
         k = split(folders, fs, "\n")
         for (i = 1; i <= k; i++)
-            if (fs[i] != "" && !(fs[i] in declared)) {
-                printf "src/%s/: a folder the layer table of docs/layout.md does not list\n", fs[i]
+            if (fs[i] != "" && !(fs[i] in level)) {
+                printf "src/%s/: a folder the layers of docs/layout.md do not list\n", fs[i]
                 bad = 1
             }
+        n = split(upward, lines, "\n")
+        for (i = 1; i <= n; i++) {
+            line = lines[i]
+            sub(/#.*/, "", line)
+            gsub(/[[:space:]]+/, " ", line); sub(/^ /, "", line); sub(/ $/, "", line)
+            if (line != "") listed[line] = 1
+        }
     }
     {
         split($0, parts, ":")
@@ -39,13 +60,22 @@ grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' src --include='*.cpp'
         header = $0; sub(/^[^"]*"/, "", header); sub(/".*/, "", header)
         from = file; sub(/\/.*/, "", from)
         to = header; sub(/\/.*/, "", to)
-        if (header !~ /\// || to == from) next
-        if ((from, to) in allow || (from, header) in allow || (file, to) in allow || (file, header) in allow) next
-        printf "src/%s:%s: %s may not include %s\n", file, parts[2], from, header
+        if (header !~ /\// || !(to in level) || !(from in level) || level[to] <= level[from]) next
+        key = file ": " header
+        seen[key] = 1
+        count++
+        if (mode == "--upward") { print key; next }
+        if (key in listed) next
+        printf "src/%s:%s: %s (layer %d) may not include %s (layer %d)\n", file, parts[2], from, level[from], header, level[to]
         bad = 1
     }
-    END { exit bad }' || {
-    echo "layer check: an include the layer table of docs/layout.md does not allow (see its \"Layers\" section)"
+    END {
+        if (mode == "--upward") exit 0
+        for (key in listed)
+            if (!(key in seen)) { printf "docs/layout.md: the upward include \"%s\" is gone: take it off the list\n", key; bad = 1 }
+        printf "layer check: %d upward includes (docs/layout.md lists those still to replace)\n", count + 0
+        exit bad
+    }' || {
+    echo "layer check: an include reaches a higher layer (see the \"Layers\" section of docs/layout.md)"
     exit 1
 }
-echo "layer check: every include between folders of src/ is one the layer table allows"

@@ -17,7 +17,8 @@
 #include "collision/FloatingPhysics.h"
 #include "collision/physics/BasicPhysicsBehaviour.h"
 #include "collision/physics/GroundInfo.h"
-#include "game/GameServices.h"
+#include "data/CauseTypes.h"
+#include "data/GameServices.h"
 #include "game/level/Level.h"
 #include "links/Link.h"
 #include "links/LinkCauseIterator.h"
@@ -380,7 +381,7 @@ void CActor::Setup()
 
         SetGridPlacements();
         CLinkCauseIterator it;
-        if (FindFirstCause(8, it))
+        if (FindFirstCause(CAUSE_UPDATE_STATUS, it))
             m_PrivateFlags |= PRIVATE_WANTS_UPDATE_STATUS;
         CActorMover::AddMover(*this);
         if ((m_TypeFlags & TYPE_IMMOVABLE) && (!m_pPhysics || m_pPhysics->m_Friction == 0.0f))

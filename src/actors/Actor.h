@@ -15,7 +15,7 @@
 #include "base/x_math.h"
 #include "base/x_string.h"
 #include "base/x_types.h"
-#include "links/CauseTypes.h"
+#include "data/CauseTypes.h"
 #include "render/Mesh.h"
 
 #include <list>

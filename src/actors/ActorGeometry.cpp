@@ -6,7 +6,7 @@
 #include "base/x_stdio.h"
 #include "collision/CollisionGeometry.h"
 #include "collision/parts/OctreeCollisionPart.h"
-#include "game/GameServices.h"
+#include "data/GameServices.h"
 #include "render/Geometry.h"
 
 namespace

@@ -1,7 +1,7 @@
 #include "actors/ActorInstanceValues.h"
 
 #include "actors/Actor.h"
-#include "game/GameServices.h"
+#include "data/GameServices.h"
 #include "game/level/Level.h"
 
 void CActorInstanceValues::Reserve(int levels, int values)

@@ -1,4 +1,4 @@
-#include "actors/ActorServices.h"
+#include "data/ActorServices.h"
 
 #include "actors/Actor.h"
 #include "actors/ActorTypeInfo.h"

@@ -5,12 +5,12 @@
 #include "actors/ActorModeDetails.h"
 #include "actors/ActorTypeInfo.h"
 #include "base/x_crc32.h"
+#include "data/GameServices.h"
 #include "data/TextFileParser.h"
 #include "data/TreeFileManager.h"
 #include "data/text/StringGroup.h"
 #include "debug/DebugI.h"
 #include "game/Game.h"
-#include "game/GameServices.h"
 #include "links/Link.h"
 #include "links/TimeEvents.h"
 

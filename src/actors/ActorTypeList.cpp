@@ -3,8 +3,8 @@
 #include "actors/ActorTypeInfo.h"
 #include "base/x_strfuncs.h"
 #include "data/CompiledTextFileParser.h"
+#include "data/GameServices.h"
 #include "data/PlainTextFileParser.h"
-#include "game/GameServices.h"
 
 #include <cstring>
 

@@ -3,9 +3,9 @@
 #include "actors/Actor.h"
 #include "actors/ActorTypeInfo.h"
 #include "base/x_strfuncs.h"
+#include "data/GameServices.h"
 #include "data/TextFileParser.h"
 #include "debug/DebugI.h"
-#include "game/GameServices.h"
 #include "render/Geometry.h"
 
 #include <cstddef>

@@ -191,8 +191,7 @@ void CAIAccessory::Render()
 {
     UpdatePlacement();
     const CCorvaneLevel* level = dynamic_cast<const CCorvaneLevel*>(m_pLevel);
-    const fcolor3        key   = level ? level->m_KeyLightColour : fcolor3(0.0f, 0.0f, 0.0f);
-    if (key.r <= 0.0f && key.g <= 0.0f && key.b <= 0.0f)
+    if (!level || !level->KeyLightLit())
     {
         CActor::Render();
         return;
@@ -208,31 +207,15 @@ void CAIAccessory::UpdateLights(int on)
     CCorvaneLevel* level = dynamic_cast<CCorvaneLevel*>(m_pLevel);
     if (!owner || !level)
         return;
-    CLight* key = level->m_pKeyLight;
-    CLight* rim = level->m_pRimLight;
     if (!on)
     {
-        if (key)
-            key->SetActive(0);
-        if (rim)
-            rim->SetActive(0);
+        level->SwitchOffKeyAndRimLights();
         return;
     }
-    const CCamera* camera = level->Camera(0);
-    if (!camera)
-        return;
-    if (key)
-    {
-        key->SetPosition(camera->WorldPosition(level->m_KeyLightOffset));
-        key->SetColor(level->m_KeyLightColour);
-        key->SetActive(1);
-    }
-    if (rim)
-    {
-        rim->SetPosition(owner->ObjectToWorld().TransformPoint(level->m_RimLightOffset));
-        rim->SetColor(level->m_RimLightColour);
-        rim->SetActive(1);
-    }
+    // The rim light follows the wearer, the key light the camera.
+    if (const CCamera* camera = level->Camera(0))
+        level->PlaceKeyAndRimLights(camera->WorldPosition(level->m_KeyLightOffset),
+                                    owner->ObjectToWorld().TransformPoint(level->m_RimLightOffset));
 }
 
 void CAIAccessory::Drop()

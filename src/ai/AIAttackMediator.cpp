@@ -1,8 +1,8 @@
 #include "ai/AIAttackMediator.h"
 
 #include "ai/BaseAI.h"
+#include "ai/EnemyServices.h"
 #include "data/TextFileParser.h"
-#include "enemies/EnemyServices.h"
 #include "game/Game.h"
 #include "rules/ActorAs.h"
 

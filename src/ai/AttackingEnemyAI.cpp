@@ -5,10 +5,10 @@
 #include "actors/ActorTypeInfo.h"
 #include "actors/behaviours/ActorRecords.h"
 #include "ai/AIAttackMediator.h"
+#include "ai/PlayerAIServices.h"
+#include "data/GameServices.h"
 #include "data/TextFileParser.h"
-#include "game/GameServices.h"
 #include "game/level/Level.h"
-#include "player/PlayerAIServices.h"
 #include "rules/ActorAs.h"
 
 #include <cmath>

@@ -110,24 +110,29 @@ public:
     // The player is reached through the player's service header only.
     virtual vector3 PlayerAimAtPosition(const CBaseAI& player, CBaseAI::eAimAt kind);
     virtual vector3 UpdateAutofireAimPosition(float dt);
-    virtual void    SetupAttackMode();
-    virtual void    AdvanceAttackMode(float dt);
-    virtual void    ExitAttackMode();
-    virtual void    SetupAttackState();
-    virtual void    AdvanceAttackState(float dt);
-    virtual void    ExitAttackState() {}
-    virtual void    SetupAttackPauseState();
-    virtual void    AdvanceAttackPauseState(float dt);
-    virtual void    ExitAttackPauseState() {}
-    virtual void    SetupHuntState();
-    virtual void    AdvanceHuntState(float dt);
-    virtual void    ExitHuntState() {}
-    virtual void    SetupShootAtState();
-    virtual void    AdvanceShootAtState(float dt);
-    virtual void    ExitShootAtState() {}
-    virtual int     SelectWeapon();
-    virtual int     FireWeapon();
-    virtual bool    ShouldShoot();
+    // Steers the mode's automatic burst at the aim point, stopping a burst
+    // with nothing to aim at; once every automatic weapon has ended, gives the
+    // weapons back their accuracy and lets the attack token go. False while
+    // the mode has no automatic weapon or the burst goes on.
+    bool         AdvanceAutomaticBurst(CAIWeapon* right, CAIWeapon* left, bool aimable, float dt);
+    virtual void SetupAttackMode();
+    virtual void AdvanceAttackMode(float dt);
+    virtual void ExitAttackMode();
+    virtual void SetupAttackState();
+    virtual void AdvanceAttackState(float dt);
+    virtual void ExitAttackState() {}
+    virtual void SetupAttackPauseState();
+    virtual void AdvanceAttackPauseState(float dt);
+    virtual void ExitAttackPauseState() {}
+    virtual void SetupHuntState();
+    virtual void AdvanceHuntState(float dt);
+    virtual void ExitHuntState() {}
+    virtual void SetupShootAtState();
+    virtual void AdvanceShootAtState(float dt);
+    virtual void ExitShootAtState() {}
+    virtual int  SelectWeapon();
+    virtual int  FireWeapon();
+    virtual bool ShouldShoot();
 
     // ---- Weapons ---------------------------------------------------------------------------
     CAIWeapon* PrimaryWeapon() const;

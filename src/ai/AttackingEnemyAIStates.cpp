@@ -255,24 +255,12 @@ bool CAttackingEnemyAI::ShouldShoot()
 
 // ---- Attack modes ---------------------------------------------------------------------------
 
-void CAttackingEnemyAI::SetupAttackMode()
+bool CAttackingEnemyAI::AdvanceAutomaticBurst(CAIWeapon* right, CAIWeapon* left, bool aimable, float dt)
 {
-    if (m_CurrentAttack < 1 || m_CurrentAttack > ATTACKS)
-        return;
-    m_ModeRightWeapon = m_Attacks[m_CurrentAttack].m_RightWeapon.get();
-    m_ModeLeftWeapon  = m_Attacks[m_CurrentAttack].m_LeftWeapon.get();
-}
-
-void CAttackingEnemyAI::AdvanceAttackMode(float dt)
-{
-    HoldPosition();
-    CAIWeapon* right = Weapon(m_ModeRightWeapon);
-    CAIWeapon* left  = Weapon(m_ModeLeftWeapon);
     if (!(right && right->m_AutoFire) && !(left && left->m_AutoFire))
-        return;
-    const bool    aimable = AimTarget() != nullptr;
-    const vector3 aim     = aimable ? UpdateAutofireAimPosition(dt) : m_Position;
-    bool          done    = true;
+        return false;
+    const vector3 aim  = aimable ? UpdateAutofireAimPosition(dt) : m_Position;
+    bool          done = true;
     for (CAIWeapon* w : {right, left})
     {
         if (!w || !w->m_AutoFire)
@@ -285,12 +273,28 @@ void CAttackingEnemyAI::AdvanceAttackMode(float dt)
             done = false;
     }
     if (!done)
-        return;
+        return false;
     if (right)
         right->SetInaccuracy(m_SavedRightInaccuracy[0], m_SavedRightInaccuracy[1]);
     if (left)
         left->SetInaccuracy(m_SavedLeftInaccuracy[0], m_SavedLeftInaccuracy[1]);
     ReleaseAttackToken();
+    return true;
+}
+
+void CAttackingEnemyAI::SetupAttackMode()
+{
+    if (m_CurrentAttack < 1 || m_CurrentAttack > ATTACKS)
+        return;
+    m_ModeRightWeapon = m_Attacks[m_CurrentAttack].m_RightWeapon.get();
+    m_ModeLeftWeapon  = m_Attacks[m_CurrentAttack].m_LeftWeapon.get();
+}
+
+void CAttackingEnemyAI::AdvanceAttackMode(float dt)
+{
+    HoldPosition();
+    if (!AdvanceAutomaticBurst(Weapon(m_ModeRightWeapon), Weapon(m_ModeLeftWeapon), AimTarget() != nullptr, dt))
+        return;
     SetMode(MODE_IDLE);
     Idle();
 }

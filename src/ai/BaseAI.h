@@ -13,6 +13,7 @@
 #include "base/x_math.h"
 #include "base/x_string.h"
 #include "rules/CorvaneActor.h"
+#include "rules/GameCauses.h"
 
 #include <new>
 #include <vector>
@@ -35,7 +36,6 @@ class CBaseAI : public CCorvaneActor, public CInlineGlobalLister<CBaseAI>
 public:
     enum
     {
-        CAUSE_STATE_CHANGE = 49,
         DAMAGE_SCALED_KIND = 11, // multiplied by "FDMl"
         TYPE_PLAYER        = 8,  // of a_t: thinks even when dead
         ACCESSORY_SLOTS    = 3,

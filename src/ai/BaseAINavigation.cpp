@@ -6,13 +6,14 @@
 #include "ai/AIMarker.h"
 #include "ai/BaseAI.h"
 #include "base/CSchizoRotation.h"
+#include "base/math/HorizontalDistance.h"
 #include "base/x_random.h"
 #include "cameras/Camera.h"
 #include "collision/BasicPhysics.h"
 #include "collision/Collision.h"
 #include "collision/physics/GroundInfo.h"
+#include "data/GameServices.h"
 #include "engine/gfx/PS2_Draw.h"
-#include "game/GameServices.h"
 #include "game/level/Level.h"
 #include "render/DynamicMeshBase.h"
 #include "render/Geometry.h"
@@ -54,12 +55,6 @@ const float NON_AI_TARGET_AIM_RAISE = 0.5f;
 // goes back to.
 const u32 DEBUG_DRAW_MODE       = 0x05535555;
 const u32 DRAW_MODE_AFTER_DEBUG = 0x05535335;
-
-float HorizontalSquared(const vector3& a, const vector3& b)
-{
-    const float dx = a.x - b.x, dz = a.z - b.z;
-    return dx * dx + dz * dz;
-}
 
 // The actor's position raised by its type's ground offset times its y scale.
 vector3 FeetPoint(const CActor& a)
@@ -154,12 +149,12 @@ float CBaseAI::DistanceSquaredToNode(const CNavNode* node) const
 {
     if (Collides() && !IsOnGround())
         return (node->m_Position - m_Position).LengthSquared();
-    return HorizontalSquared(node->m_Position, m_Position);
+    return HorizontalDistanceSquared(node->m_Position, m_Position);
 }
 
 float CBaseAI::DistanceSquaredToNode2D(const CNavNode* node) const
 {
-    return HorizontalSquared(node->m_Position, m_Position);
+    return HorizontalDistanceSquared(node->m_Position, m_Position);
 }
 
 int CBaseAI::Pathfind()
@@ -202,13 +197,13 @@ void CBaseAI::UpdateClosestNode()
         m_pPreviousNode = m_pClosestNode;
         return;
     }
-    const float     d0        = HorizontalSquared(feet, m_pClosestNode->m_Position);
+    const float     d0        = HorizontalDistanceSquared(feet, m_pClosestNode->m_Position);
     const float     h0        = feet.y - m_pClosestNode->m_Position.y;
     const CNavNode* candidate = m_pClosestNode;
     float           best      = d0;
     if (m_HeadingForPathNode && m_PathNodes[0] && IsOnGround())
     {
-        if (CLOSEST_NODE_HYSTERESIS * HorizontalSquared(feet, m_PathNodes[0]->m_Position) < d0)
+        if (CLOSEST_NODE_HYSTERESIS * HorizontalDistanceSquared(feet, m_PathNodes[0]->m_Position) < d0)
             candidate = m_PathNodes[0];
     }
     else
@@ -220,7 +215,7 @@ void CBaseAI::UpdateClosestNode()
             const CNavNode* neighbour = nav->StartOf(*link);
             if (neighbour == m_pClosestNode)
                 neighbour = nav->EndOf(*link);
-            const float d = CLOSEST_NODE_HYSTERESIS * HorizontalSquared(feet, neighbour->m_Position);
+            const float d = CLOSEST_NODE_HYSTERESIS * HorizontalDistanceSquared(feet, neighbour->m_Position);
             if (link->m_Type == LINK_HEIGHT_TESTED && !(std::fabs(feet.y - neighbour->m_Position.y) < std::fabs(h0)))
                 continue;
             if (d < best)
@@ -378,13 +373,13 @@ float CBaseAI::AIRadius() const { return m_AIRadius * m_Scale.x; }
 
 float CBaseAI::Distance2DBetweenAI(const CBaseAI& other) const
 {
-    return x_sqrt(HorizontalSquared(m_Position, other.m_Position)) - AIRadius() - other.AIRadius();
+    return x_sqrt(HorizontalDistanceSquared(m_Position, other.m_Position)) - AIRadius() - other.AIRadius();
 }
 
 float CBaseAI::Distance2DSquaredBetweenAI(const CBaseAI& other) const
 {
     const float r1 = AIRadius(), r2 = other.AIRadius();
-    return HorizontalSquared(m_Position, other.m_Position) - r1 * r1 - r2 * r2;
+    return HorizontalDistanceSquared(m_Position, other.m_Position) - r1 * r1 - r2 * r2;
 }
 
 // ---- Vision ------------------------------------------------------------------------
@@ -402,7 +397,7 @@ bool CBaseAI::CanSeeObject(const CActor* target, float range, float horizontalFo
     const CBaseAI* ai    = ActorAs<CBaseAI>(target);
     const vector3  aim   = ai ? FeetPoint(*ai) + vector3(0.0f, ai->AimAtHeight(), 0.0f) : target->m_Position;
     const vector3  eye   = FeetPoint(*this) + UpwardInWorld() * (m_EyeHeight * m_Scale.y);
-    const float    flat  = x_sqrt(HorizontalSquared(aim, eye));
+    const float    flat  = x_sqrt(HorizontalDistanceSquared(aim, eye));
     const float    pitch = x_atan2(aim.y - eye.y, flat);
     return std::fabs(x_ModAngle2(x_MinAngleDiff(pitch, CurrentAngles(*this).pitch))) <= std::fabs(verticalFov) * 0.5f;
 }

@@ -19,12 +19,12 @@
 #include "collision/FloatingPhysics.h"
 #include "collision/physics/GroundInfo.h"
 #include "collision/physics/GroundStepper.h"
+#include "data/GameServices.h"
 #include "data/TextFileParser.h"
 #include "game/Game.h"
-#include "game/GameServices.h"
 #include "game/level/Level.h"
 #include "rules/ActorAs.h"
-#include "rules/CorvaneGame.h"
+#include "rules/CorvaneGameState.h"
 #include "rules/CorvaneLevel.h"
 #include "rules/CorvaneOptions.h"
 #include "world/ActorRegions.h"
@@ -115,7 +115,7 @@ bool EnemyLinksPending(const CActor& actor) { return actor.m_pLinks && !actor.m_
 
 bool EnemyViolenceOn()
 {
-    return !g_CorvaneGame || !g_CorvaneGame->m_pOptions || g_CorvaneGame->m_pOptions->IsViolence();
+    return !CorvaneGameState() || !CorvaneGameState()->m_pOptions || CorvaneGameState()->m_pOptions->IsViolence();
 }
 
 CActorSounds* EnemySounds(CActor& actor)
@@ -364,9 +364,7 @@ void CBaseEnemyAI::Update(float dt)
 void CBaseEnemyAI::Render()
 {
     const CCorvaneLevel* level = dynamic_cast<const CCorvaneLevel*>(m_pLevel);
-    const fcolor3        key   = level ? level->m_KeyLightColour : fcolor3(0.0f, 0.0f, 0.0f);
-    // A black key light leaves the level's lights where they are.
-    const bool lit = key.r > 0.0f || key.g > 0.0f || key.b > 0.0f;
+    const bool           lit   = level && level->KeyLightLit();
     if (lit)
         UpdateLights(1);
     CBaseAI::Render();
@@ -539,26 +537,14 @@ void CBaseEnemyAI::UpdateLights(int on)
     CCorvaneLevel* level = dynamic_cast<CCorvaneLevel*>(m_pLevel);
     if (!level)
         return;
-    CLight* lights[] = {level->m_pKeyLight, level->m_pRimLight};
     if (!on)
     {
-        for (CLight* light : lights)
-            if (light)
-                light->SetActive(0);
+        level->SwitchOffKeyAndRimLights();
         return;
     }
-    const CCamera* camera = level->DefaultCamera();
-    if (!camera)
-        return;
-    const vector3 offsets[] = {level->m_KeyLightOffset, level->m_RimLightOffset};
-    const fcolor3 colours[] = {level->m_KeyLightColour, level->m_RimLightColour};
-    for (int i = 0; i < 2; i++)
-        if (CLight* light = lights[i])
-        {
-            light->SetColor(colours[i]);
-            light->SetActive(1);
-            light->SetPosition(camera->WorldPosition(offsets[i]));
-        }
+    if (const CCamera* camera = level->DefaultCamera())
+        level->PlaceKeyAndRimLights(camera->WorldPosition(level->m_KeyLightOffset),
+                                    camera->WorldPosition(level->m_RimLightOffset));
 }
 
 bool CBaseEnemyAI::ShouldDoInfrequentUpdate() const

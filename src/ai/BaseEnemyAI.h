@@ -11,6 +11,7 @@
 #include "ai/AITimer.h"
 #include "ai/BaseAI.h"
 #include "base/CInlineGlobalLister.h"
+#include "rules/GameCauses.h"
 
 #include <new>
 #include <string>
@@ -33,8 +34,6 @@ public:
     };
     enum
     {
-        CAUSE_ALERT_CHANGE = 46,
-        CAUSE_ARRIVED      = 47,
         MESSAGE_ALERT      = 8, // sent to itself on every alert change
         SPAWN_SLOTS        = 5,
         STEP_RING          = 6,

@@ -2,11 +2,11 @@
 
 #include "ai/AIMarker.h"
 #include "ai/BaseAI.h"
+#include "ai/EnemyServices.h"
 #include "ai/TargettingEnemyAI.h"
 #include "base/x_math.h"
 #include "base/x_random.h"
 #include "data/TextFileParser.h"
-#include "enemies/EnemyServices.h"
 #include "rules/ActorAs.h"
 
 #include <algorithm>

@@ -5,6 +5,7 @@
 #include "actors/ActorMode.h"
 #include "actors/ActorTypeInfo.h"
 #include "ai/AIMarker.h"
+#include "base/math/HorizontalDistance.h"
 #include "base/x_math.h"
 #include "base/x_random.h"
 #include "data/TextFileParser.h"
@@ -152,18 +153,6 @@ bool CuIsPopOutMode(int mode)
     default:
         return false;
     }
-}
-
-float CuHorizontal(const vector3& a, const vector3& b)
-{
-    const float dx = a.x - b.x, dz = a.z - b.z;
-    return std::sqrt(dx * dx + dz * dz);
-}
-
-float CuHorizontal2(const vector3& a, const vector3& b)
-{
-    const float dx = a.x - b.x, dz = a.z - b.z;
-    return dx * dx + dz * dz;
 }
 
 // The actor's position raised by its type's ground offset times its y scale.
@@ -419,8 +408,8 @@ int CCoverUsingEnemyAI::FindCover()
         m_OldStatus = CAIMarker::COVER_USELESS;
     else
     {
-        const bool tooFar =
-            m_CoverNearTarget && CuHorizontal2(target->m_Position, marker->m_Position) > m_CoverRange * m_CoverRange;
+        const bool tooFar = m_CoverNearTarget && HorizontalDistanceSquared(target->m_Position, marker->m_Position) >
+                                                     m_CoverRange * m_CoverRange;
         const int s = marker->CoverStatus(target);
         if (s != CAIMarker::COVER_USELESS && !tooFar)
         {
@@ -448,7 +437,8 @@ int CCoverUsingEnemyAI::FindCover()
         float d2 = 0.0f;
         if (m_UseCoverIndex && m->m_MarkerIndex != m_CoverIndex)
             continue;
-        if (m_CoverNearTarget && CuHorizontal2(target->m_Position, m->m_Position) > m_CoverRange * m_CoverRange)
+        if (m_CoverNearTarget &&
+            HorizontalDistanceSquared(target->m_Position, m->m_Position) > m_CoverRange * m_CoverRange)
             continue;
         if (m_ChangeCover && m == old)
         {
@@ -562,7 +552,7 @@ void CCoverUsingEnemyAI::SetCoverIdleMode()
 void CCoverUsingEnemyAI::GoToCover(const vector3& q, float dist, float yaw, float dt)
 {
     SetDesiredPosition(q);
-    const bool direct = CuHorizontal2(m_DestinationPosition, q) == 0.0f && m_DestinationPosition.y == q.y;
+    const bool direct = HorizontalDistanceSquared(m_DestinationPosition, q) == 0.0f && m_DestinationPosition.y == q.y;
     if (m_DiveAllowed && direct && dist > CoverDiveNear && dist < CoverDiveFar)
     {
         if (yaw < CoverDiveAngle)
@@ -598,7 +588,7 @@ void CCoverUsingEnemyAI::AdvanceTakeCoverState(float dt)
         return;
     }
     const vector3 q    = marker->CoverPosition(this);
-    const float   dist = CuHorizontal(m_Position, q);
+    const float   dist = HorizontalDistance(m_Position, q);
     const float   yaw  = std::fabs(YawTo(q));
     if (m_CoverPhase != PHASE_GOING)
     {
@@ -726,29 +716,9 @@ void CCoverUsingEnemyAI::AdvanceCoverAttack(float dt)
     CActor* target = CoverTarget();
     if (target)
         TurnToFacePosition(target->m_Position, dt);
-    CAIWeapon* right = ActorAs<CAIWeapon>(m_ModeRightWeapon.get());
-    CAIWeapon* left  = ActorAs<CAIWeapon>(m_ModeLeftWeapon.get());
-    if (!(right && right->m_AutoFire) && !(left && left->m_AutoFire))
+    if (!AdvanceAutomaticBurst(ActorAs<CAIWeapon>(m_ModeRightWeapon.get()), ActorAs<CAIWeapon>(m_ModeLeftWeapon.get()),
+                               target != nullptr, dt))
         return;
-    const vector3 aim  = target ? UpdateAutofireAimPosition(dt) : m_Position;
-    bool          done = true;
-    for (CAIWeapon* w : {right, left})
-    {
-        if (!w || !w->m_AutoFire)
-            continue;
-        if (!target && w->m_AutoFireState == CAIWeapon::AUTO_FIRE_FIRING)
-            w->EndAutoFire();
-        w->m_AutoFireTarget = aim;
-        if (w->m_AutoFireState != CAIWeapon::AUTO_FIRE_ENDED)
-            done = false;
-    }
-    if (!done)
-        return;
-    if (right)
-        right->SetInaccuracy(m_SavedRightInaccuracy[0], m_SavedRightInaccuracy[1]);
-    if (left)
-        left->SetInaccuracy(m_SavedLeftInaccuracy[0], m_SavedLeftInaccuracy[1]);
-    ReleaseAttackToken();
     switch (CurrentModeId())
     {
     case MODE_COVER_DUCK_SHOOT:

@@ -2,9 +2,9 @@
 
 #include "actors/ActorTypeInfo.h"
 #include "actors/DamageInfo.h"
+#include "ai/PlayerAIServices.h"
 #include "collision/BasicPhysics.h"
 #include "data/TextFileParser.h"
-#include "player/PlayerAIServices.h"
 #include "render/Geometry.h"
 #include "render/Mesh.h"
 

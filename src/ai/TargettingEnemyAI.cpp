@@ -4,10 +4,11 @@
 #include "actors/behaviours/ActorRecords.h"
 #include "ai/AIGroupController.h"
 #include "ai/AITarget.h"
+#include "ai/PlayerAIServices.h"
+#include "base/math/HorizontalDistance.h"
 #include "data/TextFileParser.h"
 #include "game/level/Level.h"
 #include "particles/Particle.h"
-#include "player/PlayerAIServices.h"
 #include "render/DebugPrimitives.h"
 #include "rules/ActorAs.h"
 #include "world/NavData.h"
@@ -66,12 +67,6 @@ const int   kPlayerDamageKinds = (1 << 4) | (1 << 9) | (1 << 10);
 bool IsPlayerKind(const CActor* actor) { return actor && (actor->m_TypeFlags & PlayerAIServices::PLAYER_KIND_FLAG); }
 
 bool SameLevel(const CActor& actor, const CLevel* level) { return !level || actor.m_pLevel == level; }
-
-float Horizontal2(const vector3& a, const vector3& b)
-{
-    const float dx = a.x - b.x, dz = a.z - b.z;
-    return dx * dx + dz * dz;
-}
 
 void SetupPatrolThunk(CActor& a) { Targetting(a).SetupPatrolState(); }
 void AdvancePatrolThunk(CActor& a, float dt) { Targetting(a).AdvancePatrolState(dt); }
@@ -199,7 +194,7 @@ float CTargettingEnemyAI::TargetDistance2D() const
         return 0.0f;
     if (const CBaseAI* ai = ActorAs<CBaseAI>(target))
         return Distance2DBetweenAI(*ai);
-    return x_sqrt(Horizontal2(m_Position, target->m_Position));
+    return x_sqrt(HorizontalDistanceSquared(m_Position, target->m_Position));
 }
 
 float CTargettingEnemyAI::TargetDistance2DSquared() const
@@ -209,7 +204,7 @@ float CTargettingEnemyAI::TargetDistance2DSquared() const
         return 0.0f;
     if (const CBaseAI* ai = ActorAs<CBaseAI>(target))
         return Distance2DSquaredBetweenAI(*ai);
-    return Horizontal2(m_Position, target->m_Position);
+    return HorizontalDistanceSquared(m_Position, target->m_Position);
 }
 
 bool CTargettingEnemyAI::HasLostSightOfTarget()
@@ -497,7 +492,7 @@ void CTargettingEnemyAI::HandleDamage(CDamageInfo& info, int raiseCauses)
         return;
     if (CActor* player = m_pLevel ? m_pLevel->Player(0) : nullptr)
     {
-        if (Horizontal2(m_Position, player->m_Position) < m_DamageDistance * m_DamageDistance)
+        if (HorizontalDistanceSquared(m_Position, player->m_Position) < m_DamageDistance * m_DamageDistance)
             SetSightTarget(player);
         else
         {

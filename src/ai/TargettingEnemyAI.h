@@ -10,6 +10,7 @@
 #include "ai/AITimer.h"
 #include "ai/HostageAI.h"
 #include "base/CInlineGlobalLister.h"
+#include "rules/GameCauses.h"
 
 #include <new>
 #include <vector>
@@ -21,11 +22,8 @@ class CTargettingEnemyAI : public CHostageAI, public CInlineGlobalLister<CTarget
 public:
     enum
     {
-        CAUSE_TARGET_ACQUIRED    = 50, // "TAcq"
-        CAUSE_SPOTTED_BY_DAMAGE  = 58, // "ESpD"
-        CAUSE_NOTIFIED_OF_THREAT = 59, // "ENoT"
-        MESSAGE_AI_SOUND         = 7,
-        MESSAGE_SOUND_HANDLED    = 4,
+        MESSAGE_AI_SOUND      = 7,
+        MESSAGE_SOUND_HANDLED = 4,
     };
     enum eState : s32
     {

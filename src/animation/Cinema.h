@@ -11,8 +11,8 @@
 #include "actors/safe_ptr.h"
 #include "base/x_math.h"
 #include "base/x_string.h"
+#include "data/CauseTypes.h"
 #include "data/resources/ResourceManager.h"
-#include "links/CauseTypes.h"
 
 #include <vector>
 

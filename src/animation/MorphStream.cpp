@@ -4,7 +4,7 @@
 #include "animation/MorphTable.h"
 #include "base/Iff.h"
 #include "base/x_printf.h"
-#include "game/GameServices.h"
+#include "data/GameServices.h"
 
 #include <cstring>
 

@@ -7,12 +7,12 @@
 #include "base/x_stdio.h"
 #include "collision/BasicPhysics.h"
 #include "collision/physics/GroundStepper.h"
+#include "data/GameServices.h"
 #include "data/TextFile.h"
 #include "debug/DebugI.h"
 #include "debug/DebugSettings.h"
 #include "engine/input/InputManager.h"
 #include "game/Game.h"
-#include "game/GameServices.h"
 #include "game/level/Level.h"
 
 #include <algorithm>

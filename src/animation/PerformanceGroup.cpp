@@ -5,11 +5,11 @@
 #include "base/x_stdio.h"
 #include "base/x_strfuncs.h"
 #include "data/CompiledTextFileParser.h"
+#include "data/GameServices.h"
 #include "data/TextFile.h"
 #include "debug/DebugI.h"
 #include "debug/DebugSettings.h"
 #include "game/Game.h"
-#include "game/GameServices.h"
 #include "links/causes/NameLinkCauses.h"
 
 void CPerformanceGroup::Clear()

@@ -3,8 +3,8 @@
 #include "animation/PerformanceGroup.h"
 #include "base/x_stdio.h"
 #include "base/x_strfuncs.h"
+#include "data/GameServices.h"
 #include "data/text/TextKeyValues.h"
-#include "game/GameServices.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "animation/UncompressedAnimation.h"
 
 #include "base/x_printf.h"
-#include "debug/GameProfiling.h"
+#include "debug/GameProfilingCounters.h"
 
 #include <cstdint>
 #include <new>

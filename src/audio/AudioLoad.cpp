@@ -4,8 +4,8 @@
 #include "audio/PS2_Audio.h"
 #include "base/x_printf.h"
 #include "base/x_stdio.h"
-#include "debug/DebugServices.h"
-#include "game/GameServices.h"
+#include "data/GameServices.h"
+#include "engine/DebugServices.h"
 
 #include <cstring>
 #include <new>

@@ -1,4 +1,4 @@
-#include "audio/AudioServices.h"
+#include "engine/AudioServices.h"
 
 #include "audio/RIVUDU.h"
 

@@ -2,7 +2,7 @@
 
 #include "audio/RIVUDU.h"
 #include "base/x_printf.h"
-#include "debug/DebugServices.h"
+#include "engine/DebugServices.h"
 
 bool           CSoundManager::m_Ready    = true;
 CSoundManager* CSoundManager::s_pManager = nullptr;

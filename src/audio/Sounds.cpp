@@ -1,15 +1,15 @@
 #include "audio/Sounds.h"
 
-#include "actors/ActorServices.h"
 #include "audio/RIVUDU.h"
 #include "audio/SoundManager.h"
 #include "base/x_math.h"
 #include "base/x_numparse.h"
 #include "base/x_printf.h"
 #include "base/x_strfuncs.h"
-#include "debug/DebugServices.h"
-#include "game/GameServices.h"
-#include "particles/ParticleServices.h"
+#include "data/ActorServices.h"
+#include "data/GameServices.h"
+#include "data/ParticleServices.h"
+#include "engine/DebugServices.h"
 
 #include <cstdarg>
 #include <iterator>

@@ -1,17 +1,4 @@
-// Fixed-width names used across the engine.
+// Fixed-width names used across the engine: the console's own.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
-
-typedef int8_t   s8;
-typedef uint8_t  u8;
-typedef int16_t  s16;
-typedef uint16_t u16;
-typedef int32_t  s32;
-typedef uint32_t u32;
-typedef int64_t  s64;
-typedef uint64_t u64;
-typedef float    f32;
-typedef double   f64;
-typedef s32      xbool;
+#include "host/types.h"

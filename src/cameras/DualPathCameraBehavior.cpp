@@ -2,10 +2,10 @@
 
 #include "actors/behaviours/ActorHealth.h"
 #include "cameras/CosineInterpolation.h"
+#include "data/GameServices.h"
 #include "data/TextFileParser.h"
 #include "debug/DebugSettings.h"
 #include "game/Game.h"
-#include "game/GameServices.h"
 #include "game/level/Level.h"
 #include "world/Path.h"
 #include "world/PathFollower.h"

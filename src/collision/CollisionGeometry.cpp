@@ -7,10 +7,10 @@
 #include "collision/parts/BoxCollisionPart.h"
 #include "collision/parts/CylinderCollisionPart.h"
 #include "collision/parts/SphereCollisionPart.h"
+#include "data/GameServices.h"
 #include "debug/DebugSettings.h"
 #include "engine/gfx/PS2_Draw.h"
 #include "game/Game.h"
-#include "game/GameServices.h"
 #include "game/level/Level.h"
 #include "render/DebugPrimitives.h"
 

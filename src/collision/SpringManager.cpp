@@ -2,8 +2,8 @@
 
 #include "actors/behaviours/ActorCarrier.h"
 #include "collision/BasicPhysics.h"
+#include "data/GameServices.h"
 #include "data/TextFileParser.h"
-#include "game/GameServices.h"
 #include "game/level/Level.h"
 
 #include <cstddef>

@@ -1,13 +1,14 @@
 #include "data/PreCacheManager.h"
 
-#include "actors/ActorServices.h"
-#include "audio/AudioServices.h"
 #include "base/x_crc32.h"
 #include "base/x_memory.h"
 #include "base/x_printf.h"
 #include "base/x_stdio.h"
 #include "base/x_time.h"
+#include "data/ActorServices.h"
 #include "data/CompiledTextFileParser.h"
+#include "data/GameServices.h"
+#include "data/ParticleServices.h"
 #include "data/PlainTextFileParser.h"
 #include "data/TreeFile.h"
 #include "data/TreeFileManager.h"
@@ -18,12 +19,11 @@
 #include "data/resources/ResourceCacheManager.h"
 #include "data/resources/TextureAnimationResourceManager.h"
 #include "data/resources/TextureResourceManager.h"
-#include "debug/DebugServices.h"
+#include "engine/AudioServices.h"
+#include "engine/DebugServices.h"
 #include "engine/input/E_Input.h"
-#include "game/GameServices.h"
 #include "host/gs.h"
 #include "host/gslib.h"
-#include "particles/ParticleServices.h"
 
 #include <algorithm>
 #include <cstring>

@@ -4,9 +4,9 @@
 #include "base/x_printf.h"
 #include "base/x_strfuncs.h"
 #include "base/x_time.h"
+#include "data/GameServices.h"
 #include "data/TreeFile.h"
-#include "debug/DebugServices.h"
-#include "game/GameServices.h"
+#include "engine/DebugServices.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "debug/DebugServices.h"
+#include "engine/DebugServices.h"
 
 #include "base/x_printf.h"
 #include "debug/DebugEventTimers.h"

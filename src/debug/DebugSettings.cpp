@@ -1,6 +1,6 @@
 #include "debug/DebugSettings.h"
 
-#include "game/GameServices.h"
+#include "data/GameServices.h"
 
 namespace DebugSettings
 {

@@ -1,4 +1,4 @@
-#include "enemies/EnemyServices.h"
+#include "ai/EnemyServices.h"
 
 #include "enemies/bosses/PinderBoss.h"
 #include "enemies/bosses/TarrowBoss3.h"

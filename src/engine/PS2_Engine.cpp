@@ -1,10 +1,11 @@
 #include "engine/PS2_Engine.h"
 
-#include "audio/AudioServices.h"
 #include "base/x_memory.h"
 #include "base/x_printf.h"
 #include "base/x_time.h"
+#include "engine/AudioServices.h"
 #include "engine/PS2_Main.h"
+#include "engine/Ps2RenderServices.h"
 #include "engine/debug/E_Text.h"
 #include "engine/debug/PS2Perf.h"
 #include "engine/debug/PS2_Font.h"
@@ -23,7 +24,6 @@
 #include "host/gslib.h"
 #include "host/kernel.h"
 #include "host/picture.h"
-#include "ps2render/Ps2RenderServices.h"
 
 s32 s_Frame = 0;
 

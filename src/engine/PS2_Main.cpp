@@ -2,7 +2,7 @@
 
 #include "base/x_memfuncs.h"
 #include "base/x_printf.h"
-#include "debug/DebugServices.h"
+#include "engine/DebugServices.h"
 #include "engine/PS2_BootImage.h"
 #include "engine/PS2_Engine.h"
 #include "engine/gfx/DMAMAN.h"

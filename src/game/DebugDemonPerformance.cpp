@@ -3,7 +3,7 @@
 #include "animation/Performance.h"
 #include "animation/PerformanceGroup.h"
 #include "animation/PerformanceGroups.h"
-#include "debug/DebugDemon.h"
+#include "devtools/DebugDemon.h"
 
 int CDebugDemon::RecordNewPerformance(CPerformanceGroup* group, int groupIndex, CPerformanceGroups* groups, int kind,
                                       float sampleTime, float synchronizationPeriod, x_std::string& message)

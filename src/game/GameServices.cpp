@@ -1,7 +1,7 @@
 // The game object's services that the data layer calls upward: warnings,
 // on-screen messages, data file names, text groups, the language and
 // histories.
-#include "game/GameServices.h"
+#include "data/GameServices.h"
 
 #include "actors/Actor.h"
 #include "actors/engine/Microphone.h"
@@ -9,9 +9,10 @@
 #include "base/x_printf.h"
 #include "base/x_stdio.h"
 #include "base/x_strfuncs.h"
+#include "data/CauseTypes.h"
 #include "debug/DebugMessages.h"
 #include "debug/DebugSettings.h"
-#include "debug/RunTimeWarningsDebugMenu.h"
+#include "devtools/RunTimeWarningsDebugMenu.h"
 #include "engine/PS2_Engine.h"
 #include "engine/gfx/E_States.h"
 #include "engine/gfx/PS2_Draw.h"
@@ -19,7 +20,6 @@
 #include "game/Histories.h"
 #include "game/MemoryUnitManager.h"
 #include "game/level/Level.h"
-#include "links/CauseTypes.h"
 #include "links/causes/ControllerLinkCauses.h"
 #include "render/RenderManager.h"
 

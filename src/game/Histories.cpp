@@ -3,11 +3,11 @@
 #include "base/x_numparse.h"
 #include "base/x_printf.h"
 #include "base/x_strfuncs.h"
+#include "data/GameServices.h"
 #include "data/PlainTextFileParser.h"
 #include "data/TextFileParser.h"
 #include "data/text/TextKeyValues.h"
 #include "game/Game.h"
-#include "game/GameServices.h"
 
 #include <cctype>
 #include <cstdarg>

@@ -6,7 +6,7 @@
 #include "base/x_random.h"
 #include "base/x_stdio.h"
 #include "data/TextFile.h"
-#include "debug/DebugDemon.h"
+#include "devtools/DebugDemon.h"
 #include "game/Game.h"
 #include "game/level/Level.h"
 #include "world/Light.h"

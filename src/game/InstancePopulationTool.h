@@ -8,7 +8,7 @@
 #include "actors/safe_ptr.h"
 #include "base/x_math.h"
 #include "base/x_string.h"
-#include "debug/StandardDebugMenu.h"
+#include "devtools/StandardDebugMenu.h"
 
 #include <list>
 

@@ -1,7 +1,7 @@
 #include "game/MemoryUnitManager.h"
 
+#include "data/GameServices.h"
 #include "game/Game.h"
-#include "game/GameServices.h"
 
 #include <cstring>
 #include <string>

@@ -5,8 +5,8 @@
 // and are found without regard to case, never outside the folder.
 #pragma once
 
-#include "base/x_types.h"
 #include "host/allocator.h"
+#include "host/types.h"
 
 enum
 {

@@ -4,8 +4,8 @@
 // soon as no other handler is running.
 #pragma once
 
-#include "base/x_types.h"
 #include "host/arena.h"
+#include "host/types.h"
 
 enum
 {

@@ -3,7 +3,7 @@
 // the GS model of host/gs.h.
 #pragma once
 
-#include "base/x_types.h"
+#include "host/types.h"
 
 // sceGsResetGraph arguments.
 enum

@@ -5,8 +5,8 @@
 // folder only then, so a card pulled in between makes the request fail.
 #pragma once
 
-#include "base/x_types.h"
 #include "host/allocator.h"
+#include "host/types.h"
 
 // Results of requests (negative values are errors).
 enum

@@ -10,8 +10,8 @@
 // at a point the engine chose.
 #pragma once
 
-#include "base/x_types.h"
 #include "host/allocator.h"
+#include "host/types.h"
 
 // Start-up, in the order the engine calls them.
 int  SOUND_InitIOP(void);

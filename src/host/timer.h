@@ -9,7 +9,7 @@
 // by exactly one frame (1/60 s) per HOST_TimerAdvanceFrame.
 #pragma once
 
-#include "base/x_types.h"
+#include "host/types.h"
 
 // Mode register bits.
 enum

@@ -5,7 +5,7 @@
 // `datatool movie` writes).
 #pragma once
 
-#include "base/x_types.h"
+#include "host/types.h"
 
 // The stand-in movie file: a 32-byte header, then the frames.
 //   0  "MOVI"

@@ -2,8 +2,8 @@
 // XGKICK) feed, exposed for tests and for tools that replay packets.
 #pragma once
 
-#include "base/x_types.h"
 #include "host/allocator.h"
+#include "host/types.h"
 
 // VIF1 registers after the codes seen so far.
 struct HostVif1State

@@ -3,7 +3,7 @@
 // runs the function over VU1 data memory, and its XGKICKs go to the GIF.
 #pragma once
 
-#include "base/x_types.h"
+#include "host/types.h"
 
 struct HostVu1
 {

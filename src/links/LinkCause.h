@@ -5,8 +5,8 @@
 #pragma once
 
 #include "base/x_types.h"
+#include "data/CauseTypes.h"
 #include "game/GameAllocator.h"
-#include "links/CauseTypes.h"
 
 class CActor;
 class CParticle;

@@ -1,8 +1,8 @@
 #include "links/LinkConditional.h"
 
 #include "base/x_strfuncs.h"
+#include "data/GameServices.h"
 #include "data/TextFileParser.h"
-#include "game/GameServices.h"
 #include "links/ConditionalTypes.h"
 #include "links/LinkChain.h"
 #include "links/LinkEvent.h"

@@ -2,8 +2,8 @@
 
 #include "actors/Actor.h"
 #include "base/x_strfuncs.h"
+#include "data/GameServices.h"
 #include "data/TextFileParser.h"
-#include "game/GameServices.h"
 #include "links/LinkChain.h"
 #include "links/LinkKeywords.h"
 #include "links/LinkServices.h"

@@ -1,7 +1,7 @@
 #include "actors/Actor.h"
 #include "base/x_random.h"
 #include "base/x_strfuncs.h"
-#include "game/GameServices.h"
+#include "data/GameServices.h"
 #include "links/LinkChain.h"
 #include "links/LinkEvent.h"
 #include "links/LinkServices.h"

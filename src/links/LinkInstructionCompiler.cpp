@@ -1,6 +1,6 @@
 #include "links/LinkInstructionCompiler.h"
 
-#include "game/GameServices.h"
+#include "data/GameServices.h"
 #include "links/LinkEvent.h"
 
 #include <cstring>

@@ -2,7 +2,7 @@
 
 #include "actors/Actor.h"
 #include "actors/ActorLinks.h"
-#include "game/GameServices.h"
+#include "data/GameServices.h"
 #include "links/Link.h"
 
 CAnimationLinks::~CAnimationLinks() { delete m_pLinks; }

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "base/x_types.h"
-#include "links/CauseTypes.h"
+#include "data/CauseTypes.h"
 #include "links/PendingEvent.h"
 
 #include <vector>

@@ -1,7 +1,7 @@
 #include "particles/EmitSimple.h"
 
 #include "base/x_random.h"
-#include "game/GameServices.h"
+#include "data/GameServices.h"
 #include "particles/Effect.h"
 #include "particles/PartDef.h"
 #include "particles/ParticleFormulaHandler.h"

@@ -2,7 +2,7 @@
 
 #include "base/x_printf.h"
 #include "base/x_strfuncs.h"
-#include "links/CauseTypes.h"
+#include "data/CauseTypes.h"
 #include "particles/ParticleFormulaHandler.h"
 #include "render/BaseMaterial.h"
 #include "render/BaseTexture.h"

@@ -1,4 +1,4 @@
-#include "particles/ParticleServices.h"
+#include "data/ParticleServices.h"
 
 #include "particles/LoadParticle.h"
 #include "particles/Particle.h"

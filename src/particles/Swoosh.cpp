@@ -4,8 +4,8 @@
 #include "actors/ActorTypeInfo.h"
 #include "base/x_random.h"
 #include "base/x_stdio.h"
+#include "data/GameServices.h"
 #include "data/TextFile.h"
-#include "game/GameServices.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,13 +1,13 @@
 #include "player/InventoryManager.h"
 
+#include "data/GameServices.h"
 #include "game/Game.h"
-#include "game/GameServices.h"
 #include "game/Histories.h"
 #include "game/level/Level.h"
 #include "player/Player.h"
 #include "player/Weapon.h"
 #include "rules/ActorAs.h"
-#include "rules/CorvaneGame.h"
+#include "rules/CorvaneGameState.h"
 
 namespace
 {
@@ -59,7 +59,7 @@ CHistory* InventoryFindHistory(const char* name)
     return index >= 0 ? g_Game->m_pHistories->m_List[(size_t)index] : nullptr;
 }
 
-bool InventoryAllWeapons() { return g_CorvaneGame && g_CorvaneGame->m_AllWeapons; }
+bool InventoryAllWeapons() { return CorvaneGameState() && CorvaneGameState()->m_AllWeapons; }
 } // namespace
 
 const int CInventoryManager::m_WeaponPriorityList[23] = {20, 19, 18, 17, 16, 15, 14, 12, 8,  10, 6, 4,
@@ -272,7 +272,7 @@ void CInventoryManager::IncrementPowerLevel(int amount)
 
 int CInventoryManager::PowerLevel() const
 {
-    if (g_CorvaneGame && g_CorvaneGame->m_UnlimitedPower)
+    if (CorvaneGameState() && CorvaneGameState()->m_UnlimitedPower)
         return MaxPowerLevel();
     return ItemValue(m_pInventory, ITEM_POWER);
 }

@@ -2,9 +2,9 @@
 // displacement to the actor's pending movement, which the mover applies
 // with collision and stepping later in the same update.
 #include "actors/ActorTypeInfo.h"
+#include "ai/EnemyServices.h"
 #include "collision/BasicPhysics.h"
 #include "collision/Collision.h"
-#include "enemies/EnemyServices.h"
 #include "game/level/Level.h"
 #include "player/Player.h"
 #include "player/PlayerModeFunctions.h"

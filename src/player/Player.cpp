@@ -23,7 +23,7 @@
 #include "rules/ActorAs.h"
 #include "rules/CorvaneCamera.h"
 #include "rules/CorvaneCameraBehavior.h"
-#include "rules/CorvaneGame.h"
+#include "rules/CorvaneGameState.h"
 #include "rules/CorvaneLevel.h"
 #include "rules/FPSCameraBehavior.h"
 #include "rules/events/ObjectInlineGlobalList.h"
@@ -384,7 +384,7 @@ void CPlayer::UpdateCameraBehaviorSettings()
     CCorvaneCameraBehavior* behavior = CorvaneCameraBehavior();
     if (CurrentModeId() == MODE_DEBUGFLY || !behavior)
         return;
-    const bool            cinema = g_CorvaneGame && g_CorvaneGame->m_CinemaRunning;
+    const bool            cinema = CorvaneGameState() && CorvaneGameState()->m_CinemaRunning;
     const CBlendedCamera* camera = CameraCast<CBlendedCamera>(m_pCamera);
     if (!(behavior->m_PublicSettings & PUBLIC_OFF))
     {
@@ -487,8 +487,9 @@ void CPlayer::Update(float dt)
     // The player keeps its own pace through slow motion; a factor of 0 or
     // less would stop or reverse it, so it is left alone.
     float pdt = dt;
-    if (g_CorvaneGame && g_CorvaneGame->m_SlowMotionTimeLeft > 0.0f && g_CorvaneGame->m_SlowMotionTimeScale > 0.0f)
-        pdt = dt / g_CorvaneGame->m_SlowMotionTimeScale;
+    if (CorvaneGameState() && CorvaneGameState()->m_SlowMotionTimeLeft > 0.0f &&
+        CorvaneGameState()->m_SlowMotionTimeScale > 0.0f)
+        pdt = dt / CorvaneGameState()->m_SlowMotionTimeScale;
 
     if (CGroundStepper* stepper = CGroundStepper::Find(*this))
     {
@@ -596,7 +597,7 @@ void CPlayer::Render()
     if (light)
         UpdateLights(0);
     // The corridor the step out found, while the game shows its T-junctions.
-    if (m_ModeHandler.CorridorInfo().m_Valid && g_CorvaneGame && g_CorvaneGame->m_ShowTJunctions)
+    if (m_ModeHandler.CorridorInfo().m_Valid && CorvaneGameState() && CorvaneGameState()->m_ShowTJunctions)
         m_ModeHandler.CorridorInfo().DrawDebugInfo(m_pLevel);
     if (g_Game)
         g_Game->SetGlobalShadow(1.0f);

@@ -291,7 +291,7 @@ public:
         m_secondaryTarget = secondary;
     }
     void SetWallHugNormal(const vector3& normal) { m_WallHugNormal = normal; }
-    // Cause 53 on the action target, the player as the other actor.
+    // CAUSE_PLAYER_ACTION on the action target, the player as the other actor.
     void TriggerPlayerActionLinks();
 
     int                 m_PlayerActive = 1;

@@ -1,4 +1,4 @@
-#include "player/PlayerAIServices.h"
+#include "ai/PlayerAIServices.h"
 
 #include "game/level/Level.h"
 #include "player/Player.h"

@@ -2,15 +2,16 @@
 // shot and the arms-down timer, the action button, evade and counter,
 // hostages, the special attack and the snap shot, the melee combo, weapon
 // selection, reload and the debug fly switch.
+#include "ai/EnemyServices.h"
 #include "ai/HostageAI.h"
 #include "collision/Collision.h"
-#include "enemies/EnemyServices.h"
 #include "game/level/Level.h"
 #include "player/Player.h"
 #include "player/PlayerController.h"
 #include "player/Weapon.h"
 #include "rules/ActorAs.h"
-#include "rules/CorvaneGame.h"
+#include "rules/CorvaneGameState.h"
+#include "rules/GameCauses.h"
 #include "ui/PlayerHUD.h"
 
 #include <algorithm>
@@ -502,7 +503,7 @@ int CPlayerController::NextWeaponType(int direction)
     if (!inventory)
         return 0;
     const int  current = inventory->CurrentWeapon();
-    const bool all     = g_CorvaneGame && g_CorvaneGame->m_AllWeapons;
+    const bool all     = CorvaneGameState() && CorvaneGameState()->m_AllWeapons;
     const int  count   = CInventoryManager::WEAPON_ITEM_TYPE_COUNT;
     // Bounded: a current type outside 1-24 never comes round again.
     int t = current;
@@ -569,5 +570,5 @@ void CPlayerController::HandlePausePress(float time, float) { Trace(H_PAUSE_PRES
 void CPlayer::TriggerPlayerActionLinks()
 {
     if (CActor* target = m_pActionTarget.get())
-        target->HandleCause(53, this, nullptr);
+        target->HandleCause(CAUSE_PLAYER_ACTION, this, nullptr);
 }

@@ -8,7 +8,7 @@
 #include "rules/ActorAs.h"
 #include "rules/CorvaneCamera.h"
 #include "rules/CorvaneCameraBehavior.h"
-#include "rules/CorvaneGame.h"
+#include "rules/CorvaneGameState.h"
 #include "rules/CorvaneOptions.h"
 
 #include <algorithm>
@@ -90,7 +90,7 @@ float ControllerMatrixYaw(const matrix4& m)
     return std::fabs(std::cos(pitch)) > 0.0001f ? std::atan2(m.m[2][0], m.m[2][2]) : 0.0f;
 }
 
-CCorvaneOptions* ControllerOptions() { return g_CorvaneGame ? g_CorvaneGame->m_pOptions : nullptr; }
+CCorvaneOptions* ControllerOptions() { return CorvaneGameState() ? CorvaneGameState()->m_pOptions : nullptr; }
 } // namespace
 
 void CPlayerController::SetPlayer(CPlayer* player)

@@ -3,7 +3,7 @@
 #include "player/Player.h"
 #include "player/PlayerController.h"
 #include "rules/CorvaneCameraBehavior.h"
-#include "rules/CorvaneGame.h"
+#include "rules/CorvaneGameState.h"
 #include "rules/CorvaneOptions.h"
 
 #include <algorithm>
@@ -19,7 +19,7 @@ float s_scaledCurveFactor     = 1.0f;
 
 float SensitivityFactor()
 {
-    const CCorvaneOptions* options = g_CorvaneGame ? g_CorvaneGame->m_pOptions : nullptr;
+    const CCorvaneOptions* options = CorvaneGameState() ? CorvaneGameState()->m_pOptions : nullptr;
     const int              s       = options ? options->ControllerSensitivity() : 0;
     return 0.5f + (float)s / 10.0f;
 }

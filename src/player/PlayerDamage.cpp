@@ -4,7 +4,7 @@
 #include "actors/DamageInfo.h"
 #include "actors/Inventory.h"
 #include "actors/behaviours/ActorSounds.h"
-#include "enemies/EnemyServices.h"
+#include "ai/EnemyServices.h"
 #include "game/Histories.h"
 #include "game/level/Level.h"
 #include "particles/Particle.h"

@@ -5,7 +5,7 @@
 #include "actors/ActorTypeInfo.h"
 #include "ai/HostageAI.h"
 #include "collision/Collision.h"
-#include "game/GameServices.h"
+#include "data/GameServices.h"
 #include "player/Player.h"
 #include "player/PlayerAnimDB.h"
 #include "player/PlayerModeFunctions.h"

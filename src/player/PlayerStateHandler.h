@@ -8,6 +8,7 @@
 #include "actors/ActorMode.h"
 #include "actors/safe_ptr.h"
 #include "player/SpecialAttackMachine.h"
+#include "rules/GameCauses.h"
 
 #include <array>
 #include <vector>
@@ -20,8 +21,7 @@ class CPlayerStateHandler
 public:
     enum
     {
-        STATE_COUNT   = 10,
-        CAUSE_ARRIVED = 47,
+        STATE_COUNT = 10,
     };
 
     CPlayerStateHandler() = default;

@@ -17,7 +17,7 @@
 #include "player/PlayerController.h"
 #include "rules/ActorAs.h"
 #include "rules/CorvaneCameraBehavior.h"
-#include "rules/CorvaneGame.h"
+#include "rules/CorvaneGameState.h"
 #include "rules/CorvaneOptions.h"
 #include "rules/events/ObjectInlineGlobalList.h"
 
@@ -315,7 +315,7 @@ void CPlayerController::UpdateTargetingSystemShootingGallery(const CCamera* came
             m_ShootingGalleryCrosshairYaw   = yaw0;
             m_ShootingGalleryCrosshairPitch = pitch0;
         }
-        const CCorvaneOptions* options = g_CorvaneGame ? g_CorvaneGame->m_pOptions : nullptr;
+        const CCorvaneOptions* options = CorvaneGameState() ? CorvaneGameState()->m_pOptions : nullptr;
         if (!(options && options->IsInvertYCover()))
             dpitch = -dpitch;
         m_ShootingGalleryCrosshairYaw -= dyaw;

@@ -5,14 +5,15 @@
 #include "actors/HotPoints.h"
 #include "actors/behaviours/ActorSounds.h"
 #include "ai/BaseAI.h"
+#include "data/GameServices.h"
 #include "data/TextFileParser.h"
 #include "game/Game.h"
-#include "game/GameServices.h"
 #include "game/level/Level.h"
 #include "player/InventoryManager.h"
 #include "player/Player.h"
 #include "rules/ActorAs.h"
-#include "rules/CorvaneGame.h"
+#include "rules/CorvaneGameState.h"
+#include "rules/GameCauses.h"
 
 #include <cstddef>
 
@@ -21,7 +22,6 @@ namespace
 // The rows from "WISt" to "WIML" are written in degrees.
 const float WeaponDegreesToRadians = 0.0174533f;
 // The cause a shot-at target hears.
-const short WeaponPlayerFiredCause = 56;
 // Mode flags of the player's current mode.
 const int WeaponFlagFreeAmmo      = 0x100000; // fires without spending
 const int WeaponFlagNoMuzzleTest  = 0x40000;
@@ -32,8 +32,8 @@ const int WeaponReloadSoundDistance = 75;
 // has no such row, so asking it changes nothing.
 const int WeaponDuckFireRL = 10131;
 
-bool WeaponSlowMotion() { return g_CorvaneGame && g_CorvaneGame->m_SlowMotionTimeLeft != 0.0f; }
-bool WeaponAllWeapons() { return g_CorvaneGame && g_CorvaneGame->m_AllWeapons; }
+bool WeaponSlowMotion() { return CorvaneGameState() && CorvaneGameState()->m_SlowMotionTimeLeft != 0.0f; }
+bool WeaponAllWeapons() { return CorvaneGameState() && CorvaneGameState()->m_AllWeapons; }
 
 int WeaponHistoryValue(const CHistoryItem& item)
 {
@@ -508,7 +508,7 @@ int CWeapon::FireAtTarget(CPlayer& player)
     if (CBaseAI* ai = ActorAs<CBaseAI>(told))
     {
         ai->HandleBeingShotAt(player);
-        ai->HandleCause(WeaponPlayerFiredCause, &player, nullptr);
+        ai->HandleCause(CAUSE_PLAYER_FIRED, &player, nullptr);
     }
     if (shot)
     {

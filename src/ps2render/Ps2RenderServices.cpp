@@ -1,4 +1,4 @@
-#include "ps2render/Ps2RenderServices.h"
+#include "engine/Ps2RenderServices.h"
 
 #include "ps2render/video/StreamingVideoManager.h"
 

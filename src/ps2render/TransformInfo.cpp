@@ -1,9 +1,9 @@
 #include "ps2render/TransformInfo.h"
 
 #include "base/x_memory.h"
+#include "data/GameServices.h"
 #include "engine/gfx/PS2_MicroCode.h"
 #include "engine/gfx/display_list.h"
-#include "game/GameServices.h"
 #include "host/dma.h"
 #include "ps2render/vu1/VuTransformCode.h"
 #include "render/AmbientVolumeManager.h"

@@ -7,7 +7,7 @@
 #include "animation/Skeleton.h"
 #include "animation/SkeletonStream.h"
 #include "base/x_math.h"
-#include "game/GameServices.h"
+#include "data/GameServices.h"
 #include "render/DynamicMeshResourceBase.h"
 
 #include <cmath>

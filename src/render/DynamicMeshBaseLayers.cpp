@@ -4,7 +4,7 @@
 #include "animation/MorphTable.h"
 #include "animation/SkeletonStream.h"
 #include "base/x_stdio.h"
-#include "game/GameServices.h"
+#include "data/GameServices.h"
 #include "render/DynamicMeshBase.h"
 #include "render/DynamicMeshResourceBase.h"
 

@@ -3,9 +3,9 @@
 #include "actors/HotPoints.h"
 #include "animation/Skeleton.h"
 #include "animation/SkeletonStream.h"
+#include "data/GameServices.h"
 #include "engine/PS2_Engine.h"
 #include "engine/gfx/view.h"
-#include "game/GameServices.h"
 #include "render/DynamicMeshBase.h"
 
 #include <vector>

@@ -1,4 +1,4 @@
-#include "render/RenderServices.h"
+#include "data/RenderServices.h"
 
 #include "debug/MaterialProfiler.h"
 #include "ps2render/effects/FogManager.h"

@@ -1,14 +1,14 @@
 #include "render/ScreenSprite.h"
 
 #include "base/x_printf.h"
-#include "debug/GameProfiling.h"
+#include "data/GameServices.h"
+#include "debug/GameProfilingCounters.h"
 #include "debug/MaterialProfiler.h"
 #include "engine/PS2_Engine.h"
 #include "engine/gfx/PS2_Draw.h"
 #include "engine/gfx/PS2_VRAM.h"
 #include "engine/gfx/view.h"
 #include "game/Game.h"
-#include "game/GameServices.h"
 #include "render/MaterialManager.h"
 #include "render/RenderManager.h"
 

@@ -3,7 +3,7 @@
 #include "base/Iff.h"
 #include "base/x_printf.h"
 #include "base/x_strfuncs.h"
-#include "game/GameServices.h"
+#include "data/GameServices.h"
 
 #include <new>
 #include <vector>

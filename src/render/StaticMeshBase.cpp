@@ -2,7 +2,7 @@
 
 #include "animation/Skeleton.h"
 #include "animation/SkeletonStream.h"
-#include "game/GameServices.h"
+#include "data/GameServices.h"
 #include "render/Geometry.h"
 #include "render/MaterialManager.h"
 #include "render/MeshResource.h"

@@ -1,8 +1,8 @@
 #include "rules/AccentLight.h"
 
 #include "cameras/Camera.h"
+#include "data/GameServices.h"
 #include "data/TextFileParser.h"
-#include "game/GameServices.h"
 #include "game/level/Level.h"
 
 #include <cstddef>

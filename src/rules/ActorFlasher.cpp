@@ -2,7 +2,7 @@
 
 #include "actors/Actor.h"
 #include "base/x_stdio.h"
-#include "game/GameServices.h"
+#include "data/GameServices.h"
 #include "game/level/Level.h"
 #include "render/Geometry.h"
 

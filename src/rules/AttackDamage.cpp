@@ -3,17 +3,17 @@
 #include "actors/DamageInfo.h"
 #include "actors/behaviours/ActorHealth.h"
 #include "ai/BaseEnemyAI.h"
+#include "assembly/GameCause.h"
 #include "collision/Collision.h"
+#include "data/GameServices.h"
 #include "data/TextFileParser.h"
 #include "enemies/BoxerAI.h"
 #include "enemies/common/Badguy.h"
-#include "game/GameServices.h"
 #include "game/level/Level.h"
 #include "player/Player.h"
 #include "rules/ActorAs.h"
 #include "rules/AttackDamagers.h"
 #include "rules/CorvaneLevel.h"
-#include "rules/GameCause.h"
 
 #include <cstddef>
 #include <cstring>

@@ -5,6 +5,7 @@
 #include "base/CQuickVector.h"
 #include "base/x_math.h"
 #include "base/x_types.h"
+#include "rules/GameCauses.h"
 
 class CActor;
 class CBoxerAI;
@@ -20,17 +21,16 @@ class CAttackDamage
 public:
     enum
     {
-        FLAG_ENEMY_ATTACK   = 0x01,
-        FLAG_NO_PLAYER      = 0x02, // of a particle's attack: no fall back to player 0
-        FLAG_AT_COLLISION   = 0x10,
-        FLAG_BOXER_ATTACK   = 0x20,
-        KIND_LAST           = 16,
-        CAUSE_ATTACK_DAMAGE = 55,
-        ATTACKER_NO_DAMAGE  = 0x1000, // of the attacker's public settings
-        VICTIM_NOT_STRUCK   = 0x2,    // of a candidate's type flags
-        VICTIM_TALL         = 0x20,   // of a candidate's type flags: struck by the cylinder
-        PART_MASK           = 64,
-        CANDIDATES          = 300,
+        FLAG_ENEMY_ATTACK  = 0x01,
+        FLAG_NO_PLAYER     = 0x02, // of a particle's attack: no fall back to player 0
+        FLAG_AT_COLLISION  = 0x10,
+        FLAG_BOXER_ATTACK  = 0x20,
+        KIND_LAST          = 16,
+        ATTACKER_NO_DAMAGE = 0x1000, // of the attacker's public settings
+        VICTIM_NOT_STRUCK  = 0x2,    // of a candidate's type flags
+        VICTIM_TALL        = 0x20,   // of a candidate's type flags: struck by the cylinder
+        PART_MASK          = 64,
+        CANDIDATES         = 300,
     };
 
     // True when the tag is one of the record's; a radius of 0 or less reads

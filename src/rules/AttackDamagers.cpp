@@ -2,8 +2,8 @@
 
 #include "actors/Actor.h"
 #include "base/CQuickVector.h"
+#include "data/GameServices.h"
 #include "enemies/BoxerAI.h"
-#include "game/GameServices.h"
 #include "game/level/Level.h"
 #include "player/Player.h"
 #include "rules/ActorAs.h"

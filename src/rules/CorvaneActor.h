@@ -5,6 +5,7 @@
 #pragma once
 
 #include "actors/Actor.h"
+#include "rules/GameCauses.h"
 
 #include <new>
 
@@ -13,10 +14,9 @@ class CCorvaneActor : public CActor
 public:
     enum
     {
-        RENDER_ORDER_FADING   = 112,
-        CAUSE_PARTICLE_DAMAGE = 57,           // raised by damage from a particle with game data 1
-        FLAG_DAMAGED          = 0x2,          // of a_fl, set by any damage
-        TYPE_ENDS_ON_DEATH    = s32(1) << 27, // of a_t
+        RENDER_ORDER_FADING = 112,
+        FLAG_DAMAGED        = 0x2,          // of a_fl, set by any damage
+        TYPE_ENDS_ON_DEATH  = s32(1) << 27, // of a_t
     };
 
     CCorvaneActor() {}

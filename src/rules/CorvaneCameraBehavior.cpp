@@ -4,7 +4,7 @@
 #include "base/x_time.h"
 #include "collision/Collision.h"
 #include "collision/octree/CollisionOctree.h"
-#include "debug/DebugDemon.h"
+#include "devtools/DebugDemon.h"
 #include "game/level/Level.h"
 #include "player/Player.h"
 #include "rules/CorvaneActor.h"

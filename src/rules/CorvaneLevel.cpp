@@ -14,7 +14,7 @@
 #include "render/LightManager.h"
 #include "rules/ActorAs.h"
 #include "rules/AttackDamagers.h"
-#include "rules/CorvaneGame.h"
+#include "rules/CorvaneGameState.h"
 #include "rules/CorvaneOptions.h"
 #include "rules/LipSyncManager.h"
 #include "ui/DialogMessageManager.h"
@@ -134,8 +134,8 @@ void CCorvaneLevel::EnableParticleSystem()
 {
     CLevel::EnableParticleSystem();
     // Every level's particles live in the game's one pool.
-    if (g_CorvaneGame && m_pParticles && m_pParticles->m_pParticleSystem)
-        m_pParticles->m_pParticleSystem->SetMemoryBuffer(&g_CorvaneGame->m_ParticleMemory);
+    if (CorvaneGameState() && m_pParticles && m_pParticles->m_pParticleSystem)
+        m_pParticles->m_pParticleSystem->SetMemoryBuffer(&CorvaneGameState()->m_ParticleMemory);
 }
 
 void CCorvaneLevel::Update(float dt)
@@ -178,8 +178,8 @@ void CCorvaneLevel::HandleActorBeingAddedToLevel(CActor* actor)
         !m_TargetableActors.Has(actor))
         m_TargetableActors.Add(actor);
     // Only under the game's own object, which holds the options.
-    if (actor && (actor->m_TypeFlags & TYPE_CAMERA) && ActorAs<CCamera>(actor) && g_CorvaneGame &&
-        g_CorvaneGame->m_pOptions)
+    if (actor && (actor->m_TypeFlags & TYPE_CAMERA) && ActorAs<CCamera>(actor) && CorvaneGameState() &&
+        CorvaneGameState()->m_pOptions)
         CCorvaneOptions::SetCameraToCurrentAspectRatio(static_cast<CCamera*>(actor));
     CLevel::HandleActorBeingAddedToLevel(actor);
 }
@@ -232,4 +232,30 @@ void CCorvaneLevel::SetPlayerActive(CPlayerProperties::PlayerType type)
         firstActive = !first->m_PlayerActive;
     first->SetPlayerActive(firstActive ? 1 : 0);
     second->SetPlayerActive(firstActive ? 0 : 1);
+}
+
+bool CCorvaneLevel::KeyLightLit() const
+{
+    return m_KeyLightColour.r > 0.0f || m_KeyLightColour.g > 0.0f || m_KeyLightColour.b > 0.0f;
+}
+
+void CCorvaneLevel::PlaceKeyAndRimLights(const vector3& keyAt, const vector3& rimAt)
+{
+    CLight* const        lights[]  = {m_pKeyLight, m_pRimLight};
+    const vector3        places[]  = {keyAt, rimAt};
+    const fcolor3* const colours[] = {&m_KeyLightColour, &m_RimLightColour};
+    for (int i = 0; i < 2; i++)
+        if (CLight* light = lights[i])
+        {
+            light->SetPosition(places[i]);
+            light->SetColor(*colours[i]);
+            light->SetActive(1);
+        }
+}
+
+void CCorvaneLevel::SwitchOffKeyAndRimLights()
+{
+    for (CLight* light : {m_pKeyLight, m_pRimLight})
+        if (light)
+            light->SetActive(0);
 }

@@ -61,6 +61,12 @@ public:
     // Null, after a warning, when the light cannot be made.
     CLight* MakeKeyLight();
     CLight* MakeRimLight();
+    // The key and rim lights light the enemies and what they carry while the
+    // key light has a colour; a black key light leaves the level's lights be.
+    bool KeyLightLit() const;
+    // Turns the key and rim lights on in their colours at the given places.
+    void PlaceKeyAndRimLights(const vector3& keyAt, const vector3& rimAt);
+    void SwitchOffKeyAndRimLights();
 
     CAIAttackMediator*     m_pAttackMediator = nullptr;
     CAttackDamagers*       m_pAttackDamagers = nullptr; // owned

@@ -4,7 +4,7 @@
 #include "enemies/BoxerAI.h"
 #include "render/ScreenSprite.h"
 #include "rules/ActorAs.h"
-#include "rules/CorvaneGame.h"
+#include "rules/CorvaneGameState.h"
 #include "rules/CorvaneOptions.h"
 
 #include <algorithm>
@@ -120,7 +120,8 @@ void CBoxerHUD::ShowCounterIndicator(int show)
 
 void CBoxerHUD::SetScale(CScreenSprite& sprite, float x, float y)
 {
-    const bool wide = g_CorvaneGame && g_CorvaneGame->m_pOptions && g_CorvaneGame->m_pOptions->AspectRatio();
+    const bool wide =
+        CorvaneGameState() && CorvaneGameState()->m_pOptions && CorvaneGameState()->m_pOptions->AspectRatio();
     sprite.SetScale(wide ? 0.75f * x : x, y);
 }
 

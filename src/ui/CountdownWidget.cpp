@@ -1,8 +1,8 @@
 #include "ui/CountdownWidget.h"
 
 #include "base/x_strfuncs.h"
+#include "data/CauseTypes.h"
 #include "data/TextFileParser.h"
-#include "links/CauseTypes.h"
 
 #include <cstddef>
 #include <cstdio>

@@ -1,5 +1,7 @@
 #include "ui/DialogMessage.h"
 
+#include "data/CauseTypes.h"
+#include "data/GameServices.h"
 #include "data/text/Font.h"
 #include "data/text/Fonts.h"
 #include "data/text/TextGroups.h"
@@ -8,9 +10,7 @@
 #include "engine/input/InputManager.h"
 #include "game/Game.h"
 #include "game/GameControllers.h"
-#include "game/GameServices.h"
 #include "game/level/Level.h"
-#include "links/CauseTypes.h"
 #include "links/events/SoundEvent.h"
 #include "render/ScreenSprite.h"
 #include "ui/DialogMessageManager.h"

@@ -1,9 +1,9 @@
 #include "ui/ExtrasMenuManager.h"
 
 #include "base/x_strfuncs.h"
+#include "data/CauseTypes.h"
+#include "data/GameServices.h"
 #include "game/Game.h"
-#include "game/GameServices.h"
-#include "links/CauseTypes.h"
 #include "ui/MenuWidgets.h"
 #include "ui/Widget.h"
 

@@ -1,8 +1,8 @@
 #include "ui/MenuWidgets.h"
 
+#include "data/GameServices.h"
 #include "data/text/TextGroups.h"
 #include "game/Game.h"
-#include "game/GameServices.h"
 #include "game/Histories.h"
 #include "game/level/Level.h"
 #include "ui/Widget.h"

@@ -2,7 +2,7 @@
 
 #include "actors/behaviours/ActorJoystick.h"
 #include "base/x_printf.h"
-#include "debug/VariableEditWidgets.h"
+#include "devtools/VariableEditWidgets.h"
 
 #include <climits>
 #include <cstdarg>

@@ -5,6 +5,7 @@
 #include "base/x_printf.h"
 #include "base/x_stdio.h"
 #include "cameras/Camera.h"
+#include "data/GameServices.h"
 #include "debug/DebugSettings.h"
 #include "enemies/bosses/HeloBoss.h"
 #include "enemies/bosses/PinderBoss.h"
@@ -12,13 +13,12 @@
 #include "enemies/bosses/VexilBoss.h"
 #include "enemies/common/Badguy.h"
 #include "engine/PS2_Engine.h"
-#include "game/GameServices.h"
 #include "player/Player.h"
 #include "player/Weapon.h"
 #include "render/MaterialManager.h"
 #include "render/ScreenSprite.h"
 #include "rules/ActorAs.h"
-#include "rules/CorvaneGame.h"
+#include "rules/CorvaneGameState.h"
 #include "rules/CorvaneOptions.h"
 
 #include <algorithm>
@@ -356,7 +356,8 @@ void CPlayerHUD::PixelToPercent(int px, int py, float& fx, float& fy)
 
 void CPlayerHUD::SetScale(CScreenSprite& sprite, float x, float y)
 {
-    const bool wide = g_CorvaneGame && g_CorvaneGame->m_pOptions && g_CorvaneGame->m_pOptions->AspectRatio();
+    const bool wide =
+        CorvaneGameState() && CorvaneGameState()->m_pOptions && CorvaneGameState()->m_pOptions->AspectRatio();
     sprite.SetScale(wide ? kAspectScale * x : x, y);
 }
 
@@ -601,12 +602,12 @@ void CPlayerHUD::Update(float dt)
     if (!player) // nothing to show before a player is linked
         return;
 
-    if (g_CorvaneGame && g_CorvaneGame->m_CinemaRunning)
+    if (CorvaneGameState() && CorvaneGameState()->m_CinemaRunning)
         SetupForCinema(1);
-    else if (g_CorvaneGame && g_CorvaneGame->m_CinemaEnded)
+    else if (CorvaneGameState() && CorvaneGameState()->m_CinemaEnded)
     {
         SetupForCinema(0);
-        g_CorvaneGame->m_CinemaEnded = 0;
+        CorvaneGameState()->m_CinemaEnded = 0;
     }
 
     if (m_PlayerHealthShown)
@@ -754,7 +755,7 @@ void CPlayerHUD::UpdateWeapon(float dt)
     const int noCount =
         player->State() == CPlayer::STATE_SPECIAL_ATTACK || (player->ModeFlags() & MODE_FLAG_NO_AMMO_TEXT);
     FormatAmmoText(m_AmmoText, (int)sizeof(m_AmmoText), uses, weapon ? (int)weapon->m_ClipSize : 0,
-                   g_CorvaneGame && g_CorvaneGame->m_AllWeapons, noCount, m_AmmoInClip, reserve);
+                   CorvaneGameState() && CorvaneGameState()->m_AllWeapons, noCount, m_AmmoInClip, reserve);
 
     int bx, by, sx, sy;
     PercentToPixel(0.016f, 0.775f, bx, by);

@@ -1,8 +1,8 @@
 #include "world/ActorGrid.h"
 
 #include "actors/Actor.h"
+#include "data/GameServices.h"
 #include "debug/DebugEventCounters.h"
-#include "game/GameServices.h"
 #include "render/DebugPrimitives.h"
 #include "world/GridDrawing.h"
 

@@ -3,7 +3,7 @@
 #include "actors/Actor.h"
 #include "base/CSimpleInlineFrontList.h"
 #include "base/x_printf.h"
-#include "game/GameServices.h"
+#include "data/GameServices.h"
 #include "game/level/Level.h"
 #include "host/arena.h"
 

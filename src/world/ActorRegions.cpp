@@ -3,8 +3,8 @@
 #include "collision/BasicPhysics.h"
 #include "collision/CollisionSubspace.h"
 #include "collision/FloatingPhysics.h"
+#include "data/GameServices.h"
 #include "debug/DebugEventTimers.h"
-#include "game/GameServices.h"
 #include "game/level/Level.h"
 #include "world/Region.h"
 

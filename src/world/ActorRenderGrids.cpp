@@ -2,7 +2,7 @@
 
 #include "actors/Actor.h"
 #include "base/CSimpleInlineFrontList.h"
-#include "game/GameServices.h"
+#include "data/GameServices.h"
 #include "host/arena.h"
 
 namespace

@@ -2,9 +2,9 @@
 
 #include "actors/Actor.h"
 #include "collision/Collision.h"
+#include "data/GameServices.h"
 #include "engine/gfx/PS2_Draw.h"
 #include "game/Game.h"
-#include "game/GameServices.h"
 #include "game/level/Level.h"
 
 #include <cstddef>

@@ -2,9 +2,9 @@
 
 #include "base/x_math.h"
 #include "base/x_strfuncs.h"
+#include "data/GameServices.h"
 #include "engine/gfx/PS2_Draw.h"
 #include "game/Game.h"
-#include "game/GameServices.h"
 #include "render/DebugPrimitives.h"
 
 #include <cstddef>

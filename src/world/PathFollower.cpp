@@ -3,9 +3,9 @@
 #include "actors/Actor.h"
 #include "actors/behaviours/PlatformBehaviour.h"
 #include "collision/BasicPhysics.h"
-#include "game/GameServices.h"
+#include "data/CauseTypes.h"
+#include "data/GameServices.h"
 #include "game/level/Level.h"
-#include "links/CauseTypes.h"
 #include "world/Path.h"
 
 const char  CPathFollower::m_IdPlaceholder = 0;

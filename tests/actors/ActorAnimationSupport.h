@@ -6,7 +6,7 @@
 #include "actors/Actor.h"
 #include "actors/ActorTypeInfo.h"
 #include "actors/ActorTypeList.h"
-#include "game/GameServices.h"
+#include "data/GameServices.h"
 #include "lib/MemoryFiles.h"
 #include "lib/PropCompiler.h"
 #include "render/Geometry.h"

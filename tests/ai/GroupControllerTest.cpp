@@ -8,9 +8,9 @@
 #include "ai/BaseEnemyAI.h"
 #include "ai/BikiniGroupController.h"
 #include "ai/TargettingEnemyAI.h"
+#include "assembly/CorvaneActorFactory.h"
 #include "data/PlainTextFileParser.h"
 #include "rules/ActorAs.h"
-#include "rules/CorvaneActorFactory.h"
 #include "support/ScopedGlobals.h"
 #include "support/TestGame.h"
 

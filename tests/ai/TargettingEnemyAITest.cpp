@@ -178,17 +178,17 @@ TEST(TargettingDetection, ThePassConfirmsOneCandidateACallAndTheNearestWins)
 
     EXPECT_EQ(e->SelectTarget(), 1);
     EXPECT_EQ(e->SightTarget(), near);
-    EXPECT_EQ(e->Raised(CTargettingEnemyAI::CAUSE_TARGET_ACQUIRED), 1);
+    EXPECT_EQ(e->Raised(CAUSE_TARGET_ACQUIRED), 1);
     EXPECT_EQ(e->m_AlertLevel, CBaseEnemyAI::ALERT_FULL);
     EXPECT_EQ(e->m_TargetVisible, 1);
     // The others within 15 hear of it.
     EXPECT_EQ(other->StateId(), CTargettingEnemyAI::STATE_THREATENED);
     EXPECT_EQ(other->ThreatenedPosition(), near->m_Position);
-    EXPECT_EQ(other->Raised(CTargettingEnemyAI::CAUSE_NOTIFIED_OF_THREAT), 1);
+    EXPECT_EQ(other->Raised(CAUSE_NOTIFIED_OF_THREAT), 1);
 
     // Choosing it again is no news; a dead target is dropped.
     e->SelectTarget();
-    EXPECT_EQ(e->Raised(CTargettingEnemyAI::CAUSE_TARGET_ACQUIRED), 1);
+    EXPECT_EQ(e->Raised(CAUSE_TARGET_ACQUIRED), 1);
     CActorHealth::Find(*near)->SetHealth(0.0f, 1, 0);
     e->m_DetectedTargets.clear();
     e->SelectTarget();
@@ -369,10 +369,10 @@ TEST(TargettingThreats, ReportsPassOnWithinFiveOncePerFrame)
     finder->OnSoundMade(nullptr, {CTargettingEnemyAI::SOUND_QUIET, vector3(0, 0, 1)});
 
     EXPECT_EQ(told->StateId(), CTargettingEnemyAI::STATE_THREATENED);
-    EXPECT_EQ(told->Raised(CTargettingEnemyAI::CAUSE_NOTIFIED_OF_THREAT), 1);
+    EXPECT_EQ(told->Raised(CAUSE_NOTIFIED_OF_THREAT), 1);
     EXPECT_EQ(relayed->StateId(), CTargettingEnemyAI::STATE_THREATENED);
     EXPECT_EQ(far->StateId(), CTargettingEnemyAI::STATE_PATROL);
-    EXPECT_EQ(finder->Raised(CTargettingEnemyAI::CAUSE_NOTIFIED_OF_THREAT), 0);
+    EXPECT_EQ(finder->Raised(CAUSE_NOTIFIED_OF_THREAT), 0);
 
     // A second report in the same frame is not taken; after the frame it
     // only moves the threat of one already threatened.
@@ -385,7 +385,7 @@ TEST(TargettingThreats, ReportsPassOnWithinFiveOncePerFrame)
     EXPECT_EQ(told->m_NotifiedThisFrame, 0);
     finder->NotifyOthersOfThreat(15.0f);
     EXPECT_EQ(told->ThreatenedPosition(), vector3(7, 0, 0));
-    EXPECT_EQ(told->Raised(CTargettingEnemyAI::CAUSE_NOTIFIED_OF_THREAT), 1);
+    EXPECT_EQ(told->Raised(CAUSE_NOTIFIED_OF_THREAT), 1);
 
     // Not accepting reports, or not telling: nothing moves.
     far->m_ReceivesNotices     = 0;
@@ -426,8 +426,8 @@ TEST(TargettingDamage, ThePlayersShotsSpotThePlayerWithinTheDamageDistance)
         e->HandleDamage(hit, 1);
         EXPECT_EQ(e->SightTarget(), c.spotted ? player : nullptr) << c.what;
         EXPECT_EQ(e->StateId() == CTargettingEnemyAI::STATE_THREATENED, c.threatened) << c.what;
-        EXPECT_EQ(e->Raised(CTargettingEnemyAI::CAUSE_SPOTTED_BY_DAMAGE), c.spotted || c.threatened ? 1 : 0) << c.what;
-        EXPECT_EQ(e->Raised(CTargettingEnemyAI::CAUSE_TARGET_ACQUIRED), 0) << c.what;
+        EXPECT_EQ(e->Raised(CAUSE_SPOTTED_BY_DAMAGE), c.spotted || c.threatened ? 1 : 0) << c.what;
+        EXPECT_EQ(e->Raised(CAUSE_TARGET_ACQUIRED), 0) << c.what;
     }
 }
 

@@ -6,12 +6,12 @@
 #include "animation/UncompressedAnimation.h"
 #include "base/x_memory.h"
 #include "cameras/CameraCinemaBehavior.h"
+#include "data/GameServices.h"
 #include "data/resources/AnimationResourceManager.h"
 #include "data/resources/GameEngineResources.h"
 #include "data/resources/ResourceCacheManager.h"
 #include "engine/gfx/SMEM.h"
 #include "game/GameFixture.h"
-#include "game/GameServices.h"
 #include "lib/AnimWriter.h"
 
 #include <filesystem>

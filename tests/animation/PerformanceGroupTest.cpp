@@ -4,10 +4,10 @@
 
 #include "animation/Performance.h"
 #include "animation/PerformanceGroups.h"
-#include "debug/DebugDemon.h"
+#include "data/CauseTypes.h"
+#include "devtools/DebugDemon.h"
 #include "game/GameFixture.h"
 #include "lib/PerfWriter.h"
-#include "links/CauseTypes.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,4 +1,4 @@
-#include "rules/CameraParametersEvent.h"
+#include "assembly/CameraParametersEvent.h"
 
 #include "GameCameraTestSupport.h"
 #include "actors/channels/ChannelChangeBehaviour.h"

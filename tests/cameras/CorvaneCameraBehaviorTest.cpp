@@ -2,7 +2,7 @@
 #include "actors/ActorMode.h"
 #include "actors/behaviours/ActorJoystick.h"
 #include "base/x_time.h"
-#include "debug/DebugDemon.h"
+#include "devtools/DebugDemon.h"
 #include "engine/input/InputManager.h"
 #include "rules/CorvaneActor.h"
 #include "world/Portal.h"

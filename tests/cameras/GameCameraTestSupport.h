@@ -4,7 +4,7 @@
 #pragma once
 
 #include "CameraTestSupport.h"
-#include "debug/RunTimeWarningsDebugMenu.h"
+#include "devtools/RunTimeWarningsDebugMenu.h"
 #include "player/Player.h"
 #include "rules/CorvaneCamera.h"
 #include "rules/CorvaneCameraBehavior.h"

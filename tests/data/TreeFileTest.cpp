@@ -6,7 +6,7 @@
 #include "data/TreeFileManager.h"
 #include "debug/DebugMessages.h"
 #include "debug/DebugSettings.h"
-#include "debug/RunTimeWarningsDebugMenu.h"
+#include "devtools/RunTimeWarningsDebugMenu.h"
 #include "engine/io/PS2_NewDVD.h"
 #include "engine/io/x_MultiStream.h"
 #include "game/Game.h"

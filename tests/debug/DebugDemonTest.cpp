@@ -1,6 +1,6 @@
 // The debug demon over a test game's level: flying, possession and the host
 // controls, driven through controller 0's record; and the "Demons" menu.
-#include "debug/DebugDemon.h"
+#include "devtools/DebugDemon.h"
 
 #include "actors/ActorMode.h"
 #include "actors/ActorProfiling.h"
@@ -9,7 +9,7 @@
 #include "debug/DebugEventTimers.h"
 #include "debug/DebugMessages.h"
 #include "debug/DebugSettings.h"
-#include "debug/menus/DemonDebugMenu.h"
+#include "devtools/menus/DemonDebugMenu.h"
 #include "engine/gfx/DMAMAN.h"
 #include "engine/input/InputManager.h"
 #include "game/GameSettings.h"

@@ -1,4 +1,4 @@
-#include "debug/FakeJoystickInput.h"
+#include "devtools/FakeJoystickInput.h"
 
 #include "engine/input/InputManager.h"
 

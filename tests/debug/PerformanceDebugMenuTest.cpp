@@ -1,11 +1,11 @@
 // The performance menu and its selection over a test game whose level lists
 // three performance groups (files that do not exist load as empty groups).
-#include "debug/menus/PerformanceDebugMenu.h"
+#include "devtools/menus/PerformanceDebugMenu.h"
 
 #include "animation/Performance.h"
 #include "animation/PerformanceGroup.h"
 #include "animation/PerformanceGroups.h"
-#include "debug/DebugDemon.h"
+#include "devtools/DebugDemon.h"
 #include "engine/gfx/DMAMAN.h"
 #include "game/GameSettings.h"
 #include "game/level/Level.h"

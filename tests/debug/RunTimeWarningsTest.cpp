@@ -1,6 +1,6 @@
 #include "base/x_printf.h"
 #include "base/x_stdio.h"
-#include "debug/RunTimeWarningsDebugMenu.h"
+#include "devtools/RunTimeWarningsDebugMenu.h"
 #include "game/Game.h"
 #include "host/host.h"
 #include "lib/TempDir.h"

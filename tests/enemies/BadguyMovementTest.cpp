@@ -4,7 +4,7 @@
 #include "ai/AIWeapon.h"
 #include "base/x_random.h"
 #include "collision/CollisionGeometry.h"
-#include "game/GameServices.h"
+#include "data/GameServices.h"
 
 #include <cmath>
 #include <map>

@@ -4,11 +4,11 @@
 #include "enemies/ambient/Butterfly.h"
 
 #include "actors/ActorMode.h"
+#include "assembly/CorvaneActorFactory.h"
 #include "collision/BasicPhysics.h"
 #include "collision/octree/CollisionOctree.h"
 #include "data/TextFileParser.h"
 #include "game/level/Level.h"
-#include "rules/CorvaneActorFactory.h"
 #include "support/ScopedGlobals.h"
 #include "support/TestGame.h"
 #include "world/BoxRegion.h"

@@ -5,7 +5,7 @@
 // lack the actors the route needs.
 #include "FactionRig.h"
 #include "actors/DamageInfo.h"
-#include "debug/RunTimeWarningsDebugMenu.h"
+#include "devtools/RunTimeWarningsDebugMenu.h"
 #include "enemies/bosses/TarrowBoss1.h"
 #include "enemies/bosses/TarrowBoss2.h"
 #include "enemies/bosses/TarrowBoss3.h"

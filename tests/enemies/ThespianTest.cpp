@@ -5,9 +5,9 @@
 
 #include "actors/ActorMode.h"
 #include "actors/behaviours/ActorHealth.h"
+#include "assembly/CorvaneActorFactory.h"
 #include "data/TextFileParser.h"
 #include "game/level/Level.h"
-#include "rules/CorvaneActorFactory.h"
 #include "support/ScopedGlobals.h"
 #include "support/TestGame.h"
 

@@ -5,7 +5,7 @@
 #include "base/x_printf.h"
 #include "base/x_time.h"
 #include "debug/DebugSettings.h"
-#include "debug/RunTimeWarningsDebugMenu.h"
+#include "devtools/RunTimeWarningsDebugMenu.h"
 #include "engine/gfx/DMAMAN.h"
 #include "game/Game.h"
 #include "game/level/Level.h"

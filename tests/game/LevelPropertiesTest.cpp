@@ -1,8 +1,8 @@
 // Level properties given through the deity and copied at set-up, the time
 // warp in the level's timing, and the level's lighting.
 #include "actors/engine/Deity.h"
+#include "data/GameServices.h"
 #include "data/PlainTextFileParser.h"
-#include "game/GameServices.h"
 #include "game/level/Level.h"
 #include "lib/MemoryFiles.h"
 #include "render/AmbientVolumeManager.h"

@@ -3,7 +3,7 @@
 #include "base/x_printf.h"
 #include "base/x_stdio.h"
 #include "base/x_time.h"
-#include "debug/RunTimeWarningsDebugMenu.h"
+#include "devtools/RunTimeWarningsDebugMenu.h"
 #include "engine/gfx/DMAMAN.h"
 #include "game/Game.h"
 #include "host/frame.h"

@@ -4,7 +4,7 @@
 #include "EventTestSupport.h"
 #include "JoystickTestSupport.h"
 #include "actors/behaviours/ActorJoystick.h"
-#include "debug/RunTimeWarningsDebugMenu.h"
+#include "devtools/RunTimeWarningsDebugMenu.h"
 #include "support/ScopedGlobals.h"
 #include "ui/Widget.h"
 

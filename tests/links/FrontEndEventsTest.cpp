@@ -3,10 +3,10 @@
 #include "../support/TestGame.h"
 #include "EventTestSupport.h"
 #include "actors/channels/ActorChannels.h"
+#include "data/GameServices.h"
 #include "data/text/TextGroup.h"
 #include "data/text/TextGroups.h"
-#include "debug/RunTimeWarningsDebugMenu.h"
-#include "game/GameServices.h"
+#include "devtools/RunTimeWarningsDebugMenu.h"
 #include "ps2render/video/StreamingVideoManager.h"
 #include "support/ScopedGlobals.h"
 

@@ -5,7 +5,7 @@
 #include "actors/behaviours/Counters.h"
 #include "actors/channels/ActorChannels.h"
 #include "base/math/CCalculator.h"
-#include "debug/RunTimeWarningsDebugMenu.h"
+#include "devtools/RunTimeWarningsDebugMenu.h"
 #include "engine/gfx/DMAMAN.h"
 #include "game/Game.h"
 #include "particles/Particle.h"

@@ -2,7 +2,7 @@
 
 #include "EventTestSupport.h"
 #include "data/PreCacheManager.h"
-#include "debug/RunTimeWarningsDebugMenu.h"
+#include "devtools/RunTimeWarningsDebugMenu.h"
 #include "engine/gfx/DMAMAN.h"
 #include "game/level/LevelProperties.h"
 #include "support/ScopedGlobals.h"

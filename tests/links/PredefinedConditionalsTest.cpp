@@ -1,7 +1,7 @@
 #include "PredefinedTestSupport.h"
 #include "actors/behaviours/ActorRecords.h"
 #include "actors/behaviours/Counters.h"
-#include "debug/RunTimeWarningsDebugMenu.h"
+#include "devtools/RunTimeWarningsDebugMenu.h"
 #include "game/Histories.h"
 #include "links/LinkComparisons.h"
 #include "links/causes/ControllerLinkCauses.h"

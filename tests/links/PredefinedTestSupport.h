@@ -4,7 +4,7 @@
 
 #include "LinkTestSupport.h"
 #include "actors/channels/ActorChannels.h"
-#include "debug/RunTimeWarningsDebugMenu.h"
+#include "devtools/RunTimeWarningsDebugMenu.h"
 #include "game/GameControllers.h"
 #include "support/ScopedGlobals.h"
 #include "support/TestGame.h"

@@ -6,7 +6,7 @@
 #include "actors/behaviours/ActorRecords.h"
 #include "actors/behaviours/Counters.h"
 #include "actors/channels/ActorChannels.h"
-#include "debug/RunTimeWarningsDebugMenu.h"
+#include "devtools/RunTimeWarningsDebugMenu.h"
 #include "game/Histories.h"
 #include "support/ScopedGlobals.h"
 

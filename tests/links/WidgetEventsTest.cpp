@@ -3,7 +3,7 @@
 #include "../support/TestGame.h"
 #include "EventTestSupport.h"
 #include "data/text/TextGroups.h"
-#include "debug/RunTimeWarningsDebugMenu.h"
+#include "devtools/RunTimeWarningsDebugMenu.h"
 #include "game/Histories.h"
 #include "render/ScreenSprite.h"
 #include "support/ScopedGlobals.h"

@@ -6,7 +6,7 @@
 
 #include "base/x_random.h"
 #include "collision/PhysicsTestSupport.h"
-#include "links/CauseTypes.h"
+#include "data/CauseTypes.h"
 #include "links/Link.h"
 #include "links/LinkCause.h"
 #include "links/LinkEvent.h"

@@ -1,6 +1,6 @@
 #include "base/x_random.h"
 #include "debug/DebugSettings.h"
-#include "debug/GameProfiling.h"
+#include "devtools/GameProfiling.h"
 #include "particles/Effect.h"
 #include "particles/EffectSys.h"
 #include "particles/Emit.h"

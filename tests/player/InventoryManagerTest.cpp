@@ -5,14 +5,14 @@
 
 #include "InventoryHistories.h"
 #include "actors/ActorTypeInfo.h"
-#include "debug/RunTimeWarningsDebugMenu.h"
-#include "game/GameServices.h"
+#include "assembly/CorvaneActorFactory.h"
+#include "assembly/CorvaneGame.h"
+#include "data/GameServices.h"
+#include "devtools/RunTimeWarningsDebugMenu.h"
 #include "game/level/Level.h"
 #include "lib/MemoryFiles.h"
 #include "player/Player.h"
 #include "player/Weapon.h"
-#include "rules/CorvaneActorFactory.h"
-#include "rules/CorvaneGame.h"
 #include "support/ScopedGlobals.h"
 #include "support/TestGame.h"
 

@@ -3,9 +3,9 @@
 // aiming bones' tables and the shooting gallery's angles.
 #include "ArenaWorld.h"
 #include "ai/AIBoneOverride.h"
+#include "assembly/CorvaneGame.h"
 #include "cameras/Camera.h"
 #include "player/AimBoneAdjustment.h"
-#include "rules/CorvaneGame.h"
 #include "support/ScopedGlobals.h"
 
 #include <gtest/gtest.h>

@@ -2,14 +2,14 @@
 // controller states, the stick shaping and what the sticks make of the
 // heading, stance, camera pitch, first-person look and debug flight.
 #include "actors/behaviours/ActorJoystick.h"
-#include "debug/RunTimeWarningsDebugMenu.h"
+#include "assembly/CorvaneGame.h"
+#include "devtools/RunTimeWarningsDebugMenu.h"
 #include "engine/input/InputManager.h"
 #include "game/Histories.h"
 #include "game/level/Level.h"
 #include "player/Player.h"
 #include "rules/CorvaneCamera.h"
 #include "rules/CorvaneCameraBehavior.h"
-#include "rules/CorvaneGame.h"
 #include "rules/CorvaneOptions.h"
 #include "support/PadFrames.h"
 #include "support/ScopedGlobals.h"

@@ -4,8 +4,9 @@
 #include "actors/ActorMode.h"
 #include "actors/DamageInfo.h"
 #include "actors/behaviours/ActorHealth.h"
+#include "assembly/CorvaneGame.h"
 #include "audio/Sounds.h"
-#include "debug/RunTimeWarningsDebugMenu.h"
+#include "devtools/RunTimeWarningsDebugMenu.h"
 #include "enemies/bosses/TarrowBoss3.h"
 #include "enemies/common/Badguy.h"
 #include "enemies/factions/PinderMilitia.h"
@@ -14,7 +15,6 @@
 #include "player/PlayerModeFunctions.h"
 #include "player/Weapon.h"
 #include "rules/ActorAs.h"
-#include "rules/CorvaneGame.h"
 #include "support/ScopedGlobals.h"
 
 #include <cmath>

@@ -3,8 +3,8 @@
 // takes both.
 #include "ArenaWorld.h"
 #include "actors/behaviours/ActorHealth.h"
+#include "assembly/HealthPickup.h"
 #include "rules/DroppedWeapon.h"
-#include "rules/HealthPickup.h"
 #include "rules/VelmarPickup.h"
 
 #include <gtest/gtest.h>

@@ -92,7 +92,7 @@ class PlayerStateArrivals : public CPlayer
 public:
     void HandleCause(short cause, CActor* other, const void* data) override
     {
-        if (cause == CPlayerStateHandler::CAUSE_ARRIVED && other == this && !data)
+        if (cause == CAUSE_ARRIVED && other == this && !data)
             ++m_Arrivals;
         CPlayer::HandleCause(cause, other, data);
     }

@@ -1,8 +1,8 @@
 // A level's lights reach its light manager, the render manager lights an
 // object from it with the ambient volumes' tint, and a level going away
 // leaves neither its manager nor its volume behind.
+#include "data/GameServices.h"
 #include "engine/gfx/SMEM.h"
-#include "game/GameServices.h"
 #include "game/level/Level.h"
 #include "lib/MemoryFiles.h"
 #include "lib/ToolsCommon.h"

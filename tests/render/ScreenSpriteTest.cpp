@@ -6,7 +6,7 @@
 #include "base/x_bitmap.h"
 #include "base/x_memory.h"
 #include "base/x_printf.h"
-#include "debug/GameProfiling.h"
+#include "devtools/GameProfiling.h"
 #include "engine/gfx/PS2_Draw.h"
 #include "engine/gfx/PS2_VRAM.h"
 #include "ps2render/PS2RenderManager.h"

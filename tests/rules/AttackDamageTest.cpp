@@ -6,17 +6,17 @@
 #include "actors/ActorTypeInfo.h"
 #include "actors/ActorTypeList.h"
 #include "actors/behaviours/ActorHealth.h"
+#include "assembly/GameCause.h"
+#include "assembly/events/DamageEvents.h"
 #include "collision/CollisionGeometry.h"
 #include "collision/parts/SphereCollisionPart.h"
+#include "data/GameServices.h"
 #include "enemies/BoxerAI.h"
 #include "enemies/common/Badguy.h"
-#include "game/GameServices.h"
 #include "lib/MemoryFiles.h"
 #include "links/TimeEvents.h"
 #include "player/Player.h"
 #include "rules/AttackDamagers.h"
-#include "rules/GameCause.h"
-#include "rules/events/DamageEvents.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -30,7 +30,7 @@ template <class Base> class CStrikeNoting : public Base
 public:
     void HandleCause(short cause, CActor* other, const void* data) override
     {
-        if (cause == CAttackDamage::CAUSE_ATTACK_DAMAGE)
+        if (cause == CAUSE_ATTACK_DAMAGE)
             m_Strikes.push_back({other, *static_cast<const CAttackDamageCause::CDetails*>(data)});
         Base::HandleCause(cause, other, data);
     }

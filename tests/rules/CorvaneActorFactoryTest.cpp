@@ -1,6 +1,6 @@
 // The game's actor classes by name: the table's order, the lookup ignoring
 // case, the framework's fallback, the arena camera and the default actor.
-#include "rules/CorvaneActorFactory.h"
+#include "assembly/CorvaneActorFactory.h"
 
 #include "RulesFixture.h"
 #include "actors/engine/Deity.h"

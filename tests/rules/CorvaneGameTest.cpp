@@ -1,8 +1,10 @@
 // The game's own game object: what it sets at construction, the archives it
 // mounts, its first level, the frame-time smoothing, slow motion, the debug
 // select and the lost-controller and reconnect screens.
-#include "rules/CorvaneGame.h"
+#include "assembly/CorvaneGame.h"
 
+#include "assembly/CorvaneGameSettings.h"
+#include "assembly/LoadingScreen.h"
 #include "audio/RIVUDU.h"
 #include "data/TreeFileManager.h"
 #include "datatool/Command.h"
@@ -18,9 +20,7 @@
 #include "particles/ParticleContainer.h"
 #include "particles/ParticleSystem.h"
 #include "render/ScreenSprite.h"
-#include "rules/CorvaneGameSettings.h"
 #include "rules/CorvaneLevel.h"
-#include "rules/LoadingScreen.h"
 #include "support/ParticleEffects.h"
 #include "ui/Widget.h"
 

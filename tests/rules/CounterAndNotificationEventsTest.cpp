@@ -1,6 +1,10 @@
 // The game's link events for counter windows, slow motion and the
 // notifications to particular characters.
 #include "GameEventFixture.h"
+#include "assembly/CorvaneGame.h"
+#include "assembly/events/CounterEvents.h"
+#include "assembly/events/NotificationEvents.h"
+#include "assembly/events/PlayerControlEvents.h"
 #include "enemies/BoxerAI.h"
 #include "enemies/bosses/RhosaBoss.h"
 #include "enemies/common/Badguy.h"
@@ -10,10 +14,6 @@
 #include "player/Player.h"
 #include "render/ScreenSprite.h"
 #include "rules/AttackDamagers.h"
-#include "rules/CorvaneGame.h"
-#include "rules/events/CounterEvents.h"
-#include "rules/events/NotificationEvents.h"
-#include "rules/events/PlayerControlEvents.h"
 #include "ui/PlayerHUD.h"
 
 #include <functional>

@@ -4,13 +4,13 @@
 #pragma once
 
 #include "RulesFixture.h"
+#include "assembly/CorvaneLinkServices.h"
 #include "data/CompiledTextFileParser.h"
 #include "data/PlainTextFileParser.h"
 #include "game/level/Level.h"
 #include "lib/PropCompiler.h"
 #include "links/Link.h"
 #include "rules/CorvaneLevel.h"
-#include "rules/CorvaneLinkServices.h"
 
 #include <memory>
 #include <string>

@@ -1,5 +1,5 @@
 // The game's link events that steer enemy AI characters.
-#include "rules/events/EnemyAIEvents.h"
+#include "assembly/events/EnemyAIEvents.h"
 
 #include "GameEventFixture.h"
 #include "NamedStatesAI.h"

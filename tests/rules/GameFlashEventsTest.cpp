@@ -3,6 +3,8 @@
 #include "actors/ActorTypeInfo.h"
 #include "actors/HotPoints.h"
 #include "actors/engine/ScreenFlash.h"
+#include "assembly/events/FlashEvents.h"
+#include "assembly/events/SpawnParticleEvent.h"
 #include "cameras/Camera.h"
 #include "collision/Collision.h"
 #include "collision/CollisionGeometry.h"
@@ -16,8 +18,6 @@
 #include "rules/ActorFlasher.h"
 #include "rules/FlashModelFixture.h"
 #include "rules/LightFlash.h"
-#include "rules/events/FlashEvents.h"
-#include "rules/events/SpawnParticleEvent.h"
 #include "support/PlacedParticle.h"
 
 #include <cstring>

@@ -1,12 +1,12 @@
 // Game flow, cinema and door events read from link blocks and applied.
 #include "EffectEventFixture.h"
 #include "ai/BaseAI.h"
+#include "assembly/CorvaneGame.h"
+#include "assembly/events/FlowEvents.h"
 #include "game/Histories.h"
-#include "rules/CorvaneGame.h"
 #include "rules/CorvaneOptions.h"
 #include "rules/Door.h"
 #include "rules/LipSyncManager.h"
-#include "rules/events/FlowEvents.h"
 
 #include <optional>
 

@@ -2,14 +2,14 @@
 // link services as level files give them.
 #include "NamedStatesAI.h"
 #include "ai/TargettingEnemyAI.h"
+#include "assembly/CorvaneLinkServices.h"
+#include "assembly/GameCause.h"
+#include "assembly/GameEvent.h"
 #include "base/x_strfuncs.h"
 #include "data/PlainTextFileParser.h"
 #include "game/level/Level.h"
 #include "links/Link.h"
 #include "player/Player.h"
-#include "rules/CorvaneLinkServices.h"
-#include "rules/GameCause.h"
-#include "rules/GameEvent.h"
 #include "rules/RulesFixture.h"
 
 #include <cctype>

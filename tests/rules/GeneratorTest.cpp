@@ -1,6 +1,6 @@
 // The enemy generator: when it spawns, what it spawns and names, the slots
 // it picks by sequence or by weight, and its all-killed cause.
-#include "rules/Generator.h"
+#include "assembly/Generator.h"
 
 #include "RulesFixture.h"
 #include "actors/behaviours/ActorHealth.h"

@@ -1,9 +1,10 @@
 // The game's loading screen over an active engine: which screens it sets up,
 // how it lays out its pictures, how often it draws, and the bullet row that
 // the progress fills, read back from the frame buffer.
-#include "rules/LoadingScreen.h"
+#include "assembly/LoadingScreen.h"
 
 #include "actors/engine/HUD.h"
+#include "assembly/CorvaneGame.h"
 #include "base/x_bitmap.h"
 #include "base/x_memory.h"
 #include "engine/EngineFixture.h"
@@ -11,7 +12,6 @@
 #include "game/GameFixture.h"
 #include "ps2render/PS2RenderManager.h"
 #include "render/ScreenSprite.h"
-#include "rules/CorvaneGame.h"
 #include "support/ScopedGlobals.h"
 #include "support/TestMaterialManager.h"
 

@@ -40,7 +40,7 @@ public:
 
     void HandleCause(short cause, CActor* other, const void* data) override
     {
-        if (cause == CBaseAI::CAUSE_STATE_CHANGE)
+        if (cause == CAUSE_STATE_CHANGE)
             m_Changes.push_back(std::string(static_cast<const char*>(data)) + ">" + this->StateName());
         Base::HandleCause(cause, other, data);
     }

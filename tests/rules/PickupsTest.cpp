@@ -4,6 +4,7 @@
 #include "actors/ActorLinks.h"
 #include "actors/ActorMode.h"
 #include "actors/behaviours/ActorHealth.h"
+#include "assembly/HealthPickup.h"
 #include "audio/Sounds.h"
 #include "collision/BasicPhysics.h"
 #include "collision/Collision.h"
@@ -14,7 +15,6 @@
 #include "player/Player.h"
 #include "render/Material.h"
 #include "rules/DroppedWeapon.h"
-#include "rules/HealthPickup.h"
 #include "rules/VelmarPickup.h"
 
 #include <cmath>

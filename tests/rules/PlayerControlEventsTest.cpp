@@ -1,6 +1,6 @@
 // The game's link events that drive the player character, and the walk over
 // the players of a level.
-#include "rules/events/PlayerControlEvents.h"
+#include "assembly/events/PlayerControlEvents.h"
 
 #include "../player/InventoryHistories.h"
 #include "GameEventFixture.h"

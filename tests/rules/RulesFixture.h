@@ -1,7 +1,7 @@
 // A plain game object installed as g_Game, and the warnings it logs.
 #pragma once
 
-#include "debug/RunTimeWarningsDebugMenu.h"
+#include "devtools/RunTimeWarningsDebugMenu.h"
 #include "engine/gfx/DMAMAN.h"
 #include "support/ScopedGlobals.h"
 #include "support/TestGame.h"

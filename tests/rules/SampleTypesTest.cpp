@@ -3,12 +3,12 @@
 #include "RulesFixture.h"
 #include "actors/ActorTypeInfo.h"
 #include "actors/ActorTypeList.h"
-#include "game/GameServices.h"
+#include "assembly/CorvaneActorFactory.h"
+#include "assembly/CorvaneLinkServices.h"
+#include "data/GameServices.h"
 #include "lib/MemoryFiles.h"
 #include "lib/PropCompiler.h"
 #include "rules/CorvaneActor.h"
-#include "rules/CorvaneActorFactory.h"
-#include "rules/CorvaneLinkServices.h"
 
 #include <cstdlib>
 #include <fstream>

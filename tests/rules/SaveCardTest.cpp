@@ -4,7 +4,7 @@
 // changes nothing.
 #include "base/x_stdio.h"
 #include "base/x_time.h"
-#include "debug/RunTimeWarningsDebugMenu.h"
+#include "devtools/RunTimeWarningsDebugMenu.h"
 #include "engine/io/PS2_MemoryUnit.h"
 #include "host/frame.h"
 #include "host/memcard.h"

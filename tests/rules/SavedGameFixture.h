@@ -2,6 +2,7 @@
 // texts, for the save, load and space-check tests.
 #pragma once
 
+#include "assembly/CorvaneGame.h"
 #include "data/text/TextGroup.h"
 #include "data/text/TextGroups.h"
 #include "engine/gfx/DMAMAN.h"
@@ -10,7 +11,6 @@
 #include "game/MemoryUnitManager.h"
 #include "host/host.h"
 #include "lib/TempDir.h"
-#include "rules/CorvaneGame.h"
 #include "rules/SavedGame.h"
 #include "support/ScopedGlobals.h"
 

@@ -1,7 +1,7 @@
 // The saved game: the blob's layout and its bounds, the record filled before
 // a command, and the save, load and space-check completions.
 #include "cameras/Camera.h"
-#include "debug/RunTimeWarningsDebugMenu.h"
+#include "devtools/RunTimeWarningsDebugMenu.h"
 #include "game/GameControllers.h"
 #include "rules/CorvaneLevel.h"
 #include "rules/CorvaneOptions.h"

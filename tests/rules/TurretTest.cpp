@@ -1,7 +1,7 @@
 // The turret: its properties, its modes and firing, who it targets, and the
 // bone callbacks that aim its gun (matrices are row vectors; the gun looks
 // down -z at rest).
-#include "rules/Turret.h"
+#include "assembly/Turret.h"
 
 #include "EffectEventFixture.h"
 #include "actors/ActorTypeInfo.h"

@@ -1,15 +1,15 @@
 // The game's link events for enemy weapons and turrets, scripted attacks,
 // teleports, the boxer's actions and ammunition.
 #include "GameEventFixture.h"
+#include "assembly/Turret.h"
+#include "assembly/events/DamageEvents.h"
+#include "assembly/events/WeaponEvents.h"
 #include "enemies/BoxerAI.h"
 #include "enemies/bosses/RhosaBoss.h"
 #include "particles/Particle.h"
 #include "player/Player.h"
 #include "player/Weapon.h"
 #include "rules/AttackDamagers.h"
-#include "rules/Turret.h"
-#include "rules/events/DamageEvents.h"
-#include "rules/events/WeaponEvents.h"
 #include "support/PlacedParticle.h"
 
 #include <functional>

@@ -2,7 +2,7 @@
 // and a test game that makes the game's own actors, path nodes and links.
 #pragma once
 
-#include "rules/CorvaneActorFactory.h"
+#include "assembly/CorvaneActorFactory.h"
 #include "rules/GameNavLink.h"
 #include "rules/GamePathNode.h"
 #include "support/ArenaSources.h"

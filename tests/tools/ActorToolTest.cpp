@@ -5,7 +5,7 @@
 #include "game/ActorCreation.h"
 #include "lib/TempDir.h"
 #include "lib/ToolsCommon.h"
-#include "rules/CorvaneActorFactory.h"
+#include "assembly/CorvaneActorFactory.h"
 
 #include <cstdlib>
 #include <filesystem>

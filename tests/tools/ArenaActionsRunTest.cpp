@@ -4,7 +4,7 @@
 // every shown frame.
 #include "actors/ActorTypeInfo.h"
 #include "datatool/Command.h"
-#include "debug/RunTimeWarningsDebugMenu.h"
+#include "devtools/RunTimeWarningsDebugMenu.h"
 #include "engine/io/PS2_NewDVD.h"
 #include "engine/io/x_MultiStream.h"
 #include "game/Game.h"

@@ -5,7 +5,7 @@
 #include "ai/BillboardAI.h"
 #include "cameras/Camera.h"
 #include "datatool/Command.h"
-#include "debug/RunTimeWarningsDebugMenu.h"
+#include "devtools/RunTimeWarningsDebugMenu.h"
 #include "engine/io/PS2_NewDVD.h"
 #include "engine/io/x_MultiStream.h"
 #include "game/Game.h"

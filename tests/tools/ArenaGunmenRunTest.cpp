@@ -4,13 +4,13 @@
 // shown frame. Their figures' meshes are loaded, so the hot points they aim
 // at and see by come from the skinned figure.
 #include "ai/AttackingEnemyAI.h"
+#include "ai/PlayerAIServices.h"
 #include "game/Game.h"
 #include "particles/Emit.h"
 #include "particles/PartDef.h"
 #include "particles/ParticleContainer.h"
 #include "particles/ParticleSystem.h"
 #include "player/Player.h"
-#include "player/PlayerAIServices.h"
 #include "rules/ActorAs.h"
 #include "rules/CorvaneLevel.h"
 #include "tools/SampleGameRun.h"

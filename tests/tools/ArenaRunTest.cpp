@@ -2,7 +2,7 @@
 // runs it: datatool disc over sample/, then the game in fixed steps with the
 // input script, the player watched after every shown frame.
 #include "datatool/Command.h"
-#include "debug/RunTimeWarningsDebugMenu.h"
+#include "devtools/RunTimeWarningsDebugMenu.h"
 #include "engine/io/PS2_NewDVD.h"
 #include "engine/io/x_MultiStream.h"
 #include "game/Game.h"

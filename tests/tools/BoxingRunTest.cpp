@@ -3,7 +3,7 @@
 // each input script, both boxers watched after every shown frame.
 #include "actors/behaviours/ActorHealth.h"
 #include "datatool/Command.h"
-#include "debug/RunTimeWarningsDebugMenu.h"
+#include "devtools/RunTimeWarningsDebugMenu.h"
 #include "enemies/BoxerAI.h"
 #include "engine/io/PS2_NewDVD.h"
 #include "engine/io/x_MultiStream.h"

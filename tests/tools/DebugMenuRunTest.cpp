@@ -2,13 +2,13 @@
 // end as ./run.sh runs them: datatool disc over sample/, then the game in
 // fixed steps, with the game's state noted after every frame.
 #include "datatool/Command.h"
-#include "debug/DebugDemon.h"
 #include "debug/DebugSettingNames.h"
 #include "debug/DebugSettings.h"
-#include "debug/RunTimeWarningsDebugMenu.h"
-#include "debug/menus/CommonSelectMenu.h"
-#include "debug/menus/DemonDebugMenu.h"
-#include "debug/menus/PerformanceDebugMenu.h"
+#include "devtools/DebugDemon.h"
+#include "devtools/RunTimeWarningsDebugMenu.h"
+#include "devtools/menus/CommonSelectMenu.h"
+#include "devtools/menus/DemonDebugMenu.h"
+#include "devtools/menus/PerformanceDebugMenu.h"
 #include "engine/gfx/PS2_FrameBuff.h"
 #include "engine/io/PS2_NewDVD.h"
 #include "engine/io/x_MultiStream.h"

@@ -6,7 +6,7 @@
 #include "actors/ActorMode.h"
 #include "actors/ActorTypeInfo.h"
 #include "base/x_random.h"
-#include "debug/RunTimeWarningsDebugMenu.h"
+#include "devtools/RunTimeWarningsDebugMenu.h"
 #include "enemies/ambient/Butterfly.h"
 #include "enemies/ambient/Thespian.h"
 #include "game/Game.h"

@@ -2,7 +2,7 @@
 // then the game in fixed steps for its first seconds, with the pictures it
 // shows checked where the README says what they hold.
 #include "datatool/Command.h"
-#include "debug/RunTimeWarningsDebugMenu.h"
+#include "devtools/RunTimeWarningsDebugMenu.h"
 #include "engine/io/PS2_NewDVD.h"
 #include "engine/io/x_MultiStream.h"
 #include "game/Game.h"

@@ -2,8 +2,8 @@
 // SoakGame.txt's levels, bounded by its frames, and a button script feeding
 // controller 0 from the first frame.
 #include "datatool/Command.h"
-#include "debug/AutomatedTest.h"
-#include "debug/RunTimeWarningsDebugMenu.h"
+#include "devtools/AutomatedTest.h"
+#include "devtools/RunTimeWarningsDebugMenu.h"
 #include "engine/input/InputManager.h"
 #include "engine/io/PS2_NewDVD.h"
 #include "engine/io/x_MultiStream.h"

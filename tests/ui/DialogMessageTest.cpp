@@ -5,6 +5,7 @@
 #include "ui/DialogMessage.h"
 
 #include "actors/engine/Deity.h"
+#include "data/CauseTypes.h"
 #include "data/text/Font.h"
 #include "data/text/Fonts.h"
 #include "data/text/TextGroups.h"
@@ -15,7 +16,6 @@
 #include "lib/FontWriter.h"
 #include "lib/TempDir.h"
 #include "lib/ToolsCommon.h"
-#include "links/CauseTypes.h"
 #include "links/events/SoundEvent.h"
 #include "render/ScreenSprite.h"
 #include "support/FontManagers.h"

@@ -1,12 +1,12 @@
 // The menu managers filling a menu level's named widgets from histories,
 // texts and the game, and the countdown clock driven by name causes.
 #include "actors/engine/Deity.h"
+#include "data/CauseTypes.h"
 #include "data/PlainTextFileParser.h"
 #include "data/text/TextGroups.h"
-#include "debug/RunTimeWarningsDebugMenu.h"
+#include "devtools/RunTimeWarningsDebugMenu.h"
 #include "game/Histories.h"
 #include "game/level/Level.h"
-#include "links/CauseTypes.h"
 #include "support/ScopedGlobals.h"
 #include "support/TestGame.h"
 #include "ui/ConceptArtMenuManager.h"

@@ -1,7 +1,7 @@
 #include "actors/Actor.h"
 #include "base/x_printf.h"
 #include "collision/octree/CollisionOctree.h"
-#include "debug/RunTimeWarningsDebugMenu.h"
+#include "devtools/RunTimeWarningsDebugMenu.h"
 #include "game/GameSettings.h"
 #include "game/level/Level.h"
 #include "support/ScopedGlobals.h"

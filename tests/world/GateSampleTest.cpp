@@ -5,10 +5,10 @@
 // camera has followed the game hands over to Second.
 #include "actors/behaviours/ActorHealth.h"
 #include "cameras/Camera.h"
-#include "debug/RunTimeWarningsDebugMenu.h"
+#include "data/GameServices.h"
+#include "devtools/RunTimeWarningsDebugMenu.h"
 #include "engine/gfx/DMAMAN.h"
 #include "game/Game.h"
-#include "game/GameServices.h"
 #include "game/level/Level.h"
 #include "lib/MemoryFiles.h"
 #include "support/ScopedGlobals.h"

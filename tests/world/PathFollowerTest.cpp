@@ -2,7 +2,7 @@
 
 #include "WorldTestSupport.h"
 #include "actors/Actor.h"
-#include "links/CauseTypes.h"
+#include "data/CauseTypes.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // into it bobs about the surface, each dive shallower than the last.
 #include "collision/BasicPhysics.h"
 #include "collision/octree/CollisionOctree.h"
-#include "debug/RunTimeWarningsDebugMenu.h"
+#include "data/GameServices.h"
+#include "devtools/RunTimeWarningsDebugMenu.h"
 #include "game/Game.h"
-#include "game/GameServices.h"
 #include "game/level/Level.h"
 #include "lib/MemoryFiles.h"
 #include "support/ScopedGlobals.h"

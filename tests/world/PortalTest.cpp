@@ -10,7 +10,7 @@
 #include "cameras/Camera.h"
 #include "collision/BasicPhysics.h"
 #include "data/PlainTextFileParser.h"
-#include "debug/RunTimeWarningsDebugMenu.h"
+#include "devtools/RunTimeWarningsDebugMenu.h"
 #include "engine/gfx/E_States.h"
 #include "game/level/Level.h"
 #include "support/PrintCapture.h"

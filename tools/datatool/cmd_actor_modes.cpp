@@ -5,6 +5,7 @@
 #include "actors/ActorMode.h"
 #include "ai/BaseAI.h"
 #include "ai/HostageAI.h"
+#include "assembly/CorvaneActorFactory.h"
 #include "base/x_strfuncs.h"
 #include "datatool/ActorModes.h"
 #include "datatool/Command.h"
@@ -12,7 +13,6 @@
 #include "player/Player.h"
 #include "player/PlayerAnimDB.h"
 #include "player/PlayerModeHandler.h"
-#include "rules/CorvaneActorFactory.h"
 
 #include <cstdio>
 #include <memory>

@@ -9,6 +9,7 @@
 
 #include "base/x_printf.h"
 #include "base/x_random.h"
+#include "data/CauseTypes.h"
 #include "data/CompiledTextFileParser.h"
 #include "data/PlainTextFileParser.h"
 #include "data/TreeFile.h"
@@ -20,7 +21,6 @@
 #include "lib/ParticleCompiler.h"
 #include "lib/ToolsCommon.h"
 #include "lib/TreeWriter.h"
-#include "links/CauseTypes.h"
 #include "particles/EffectSys.h"
 #include "particles/Emit.h"
 #include "particles/LoadParticle.h"

@@ -1,6 +1,6 @@
 #include "lib/ButtonScriptDump.h"
 
-#include "debug/FakeJoystickInput.h"
+#include "devtools/FakeJoystickInput.h"
 #include "engine/input/InputManager.h"
 
 #include <cstdio>

@@ -2,9 +2,9 @@
 
 #include "base/x_stdio.h"
 #include "base/x_strfuncs.h"
+#include "data/GameServices.h"
 #include "data/PlainTextFileParser.h"
 #include "data/TreeFileManager.h"
-#include "game/GameServices.h"
 #include "game/Histories.h"
 #include "game/MemoryUnitManager.h"
 #include "host/host.h"

@@ -3,8 +3,8 @@
 #include "actors/Actor.h"
 #include "actors/ActorTypeInfo.h"
 #include "actors/behaviours/ActorRecords.h"
+#include "data/GameServices.h"
 #include "data/TextFileParser.h"
-#include "game/GameServices.h"
 #include "game/level/Level.h"
 
 #include <climits>

@@ -5,8 +5,8 @@
 #include "actors/behaviours/ActorRecords.h"
 #include "base/math/Intersection.h"
 #include "collision/BasicPhysics.h"
+#include "data/GameServices.h"
 #include "data/TextFileParser.h"
-#include "game/GameServices.h"
 #include "game/level/Level.h"
 #include "world/PathFollower.h"
 

@@ -21,10 +21,10 @@
 #include "collision/BasicPhysics.h"
 #include "collision/FloatingPhysics.h"
 #include "collision/physics/GroundStepper.h"
+#include "data/GameServices.h"
 #include "engine/input/InputManager.h"
 #include "game/Game.h"
 #include "game/GameControllers.h"
-#include "game/GameServices.h"
 #include "game/GameSettings.h"
 #include "world/Light.h"
 

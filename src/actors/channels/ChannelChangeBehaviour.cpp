@@ -3,7 +3,7 @@
 #include "actors/Actor.h"
 #include "actors/channels/ActorChannels.h"
 #include "base/x_math.h"
-#include "game/GameServices.h"
+#include "data/GameServices.h"
 
 const char  CChannelChangeBehaviour::m_IdPlaceholder = 0;
 const void* CChannelChangeBehaviour::m_Id            = &CChannelChangeBehaviour::m_IdPlaceholder;

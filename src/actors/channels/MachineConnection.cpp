@@ -2,7 +2,7 @@
 
 #include "actors/Actor.h"
 #include "collision/ActorMover.h"
-#include "game/GameServices.h"
+#include "data/GameServices.h"
 
 CMachineConnection::HotPointSource CMachineConnection::m_HotPointSource     = nullptr;
 bool                               CMachineConnection::m_WheelWarningGiven  = false;

@@ -1,8 +1,8 @@
 #include "actors/engine/HUD.h"
 
+#include "data/GameServices.h"
 #include "data/TextFileParser.h"
 #include "debug/DebugSettings.h"
-#include "game/GameServices.h"
 #include "game/level/Level.h"
 #include "render/ScreenSprite.h"
 

@@ -4,7 +4,7 @@
 #include "actors/HotPoints.h"
 #include "base/x_math.h"
 #include "base/x_random.h"
-#include "game/GameServices.h"
+#include "data/GameServices.h"
 #include "game/level/Level.h"
 #include "particles/Emit.h"
 #include "particles/PartDef.h"

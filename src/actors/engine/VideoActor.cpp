@@ -1,8 +1,8 @@
 #include "actors/engine/VideoActor.h"
 
+#include "data/GameServices.h"
 #include "data/TextFileParser.h"
 #include "game/Game.h"
-#include "game/GameServices.h"
 #include "game/level/Level.h"
 #include "ps2render/video/StreamingVideoManager.h"
 #include "render/Geometry.h"

@@ -2,9 +2,9 @@
 
 #include "base/Iff.h"
 #include "base/x_memory.h"
+#include "data/GameServices.h"
 #include "data/PlainTextFileParser.h"
 #include "debug/DebugEventTimers.h"
-#include "game/GameServices.h"
 #include "render/Material.h"
 
 #include <cstring>

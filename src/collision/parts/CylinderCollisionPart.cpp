@@ -1,6 +1,6 @@
 #include "collision/parts/CylinderCollisionPart.h"
 
-#include "game/GameServices.h"
+#include "data/GameServices.h"
 #include "render/DebugPrimitives.h"
 
 bool CCylinderCollisionPart::m_WarnedAboutEllipticalCylinders = false;

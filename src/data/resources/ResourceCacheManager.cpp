@@ -7,7 +7,7 @@
 #include "data/resources/MorphResourceManager.h"
 #include "data/resources/TextureAnimationResourceManager.h"
 #include "data/resources/TextureResourceManager.h"
-#include "debug/DebugServices.h"
+#include "engine/DebugServices.h"
 #include "ps2render/meshes/MeshLoader.h"
 
 CResourceCacheManager*                   gResourceCacheManager                                 = nullptr;

@@ -4,11 +4,11 @@
 #include "base/x_memory.h"
 #include "base/x_printf.h"
 #include "base/x_stdio.h"
+#include "data/GameServices.h"
+#include "data/RenderServices.h"
 #include "data/text/TextId.h"
 #include "engine/PS2_Engine.h"
 #include "engine/gfx/PS2_Draw.h"
-#include "game/GameServices.h"
-#include "render/RenderServices.h"
 
 #include <cstring>
 

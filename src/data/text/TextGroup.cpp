@@ -1,7 +1,7 @@
 #include "data/text/TextGroup.h"
 
 #include "base/x_strfuncs.h"
-#include "game/GameServices.h"
+#include "data/GameServices.h"
 
 #include <cstring>
 

@@ -1,8 +1,8 @@
 #include "data/text/TextGroups.h"
 
 #include "base/x_strfuncs.h"
+#include "data/GameServices.h"
 #include "data/PlainTextFileParser.h"
-#include "game/GameServices.h"
 
 namespace
 {

@@ -2,9 +2,9 @@
 
 #include "base/x_numparse.h"
 #include "base/x_strfuncs.h"
+#include "data/GameServices.h"
 #include "data/TextFileParser.h"
 #include "data/text/TextGroups.h"
-#include "game/GameServices.h"
 
 const SymbolEntity SymbolEntities[SYMBOL_ENTITY_COUNT] = {
     {"Aacute", 6, 0xA6, 'A'}, {"Agrave", 6, 0xA7, 'A'}, {"Auml", 4, 0x8E, 'A'},   {"Ccedil", 6, 0x86, 'C'},

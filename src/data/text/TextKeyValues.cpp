@@ -1,9 +1,9 @@
 #include "data/text/TextKeyValues.h"
 
 #include "base/x_numparse.h"
+#include "data/GameServices.h"
 #include "data/PlainTextFileParser.h"
 #include "data/text/TextId.h"
-#include "game/GameServices.h"
 
 namespace
 {

@@ -2,8 +2,8 @@
 
 #include "base/x_stdio.h"
 #include "base/x_strfuncs.h"
+#include "data/GameServices.h"
 #include "data/TextFileParser.h"
-#include "game/GameServices.h"
 
 #include <cstddef>
 #include <cstring>

@@ -8,8 +8,8 @@
 #include "collision/parts/CollisionPart.h"
 #include "collision/parts/CylinderCollisionPart.h"
 #include "collision/parts/SphereCollisionPart.h"
+#include "data/GameServices.h"
 #include "data/TextFileParser.h"
-#include "game/GameServices.h"
 #include "game/level/Level.h"
 
 #include <cmath>

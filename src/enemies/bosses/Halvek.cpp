@@ -6,6 +6,7 @@
 #include "actors/ActorTypeInfo.h"
 #include "ai/AIMarker.h"
 #include "ai/AIWeapon.h"
+#include "base/math/HorizontalDistance.h"
 #include "data/TextFileParser.h"
 #include "player/Player.h"
 #include "rules/ActorAs.h"
@@ -33,12 +34,6 @@ void HalvekPhase2Exit(CActor& a) { Halvek(a).ExitPhase2State(); }
 const ModeTaskFunction HalvekPhase2Tasks[] = {&CBaseAI::TaskPathfind, &CAttackingEnemyAI::TaskSelectWeapon,
                                               &CAttackingEnemyAI::TaskFireWeapon, &CBaseEnemyAI::TaskSelectTask,
                                               nullptr};
-
-float HalvekHorizontal2(const vector3& a, const vector3& b)
-{
-    const float dx = a.x - b.x, dz = a.z - b.z;
-    return dx * dx + dz * dz;
-}
 
 bool HalvekExpired(const CAITimer& timer) { return timer.m_State == CAITimer::FINISHED; }
 } // namespace
@@ -190,7 +185,7 @@ bool CHalvek::AdvanceAwayFromHome(const vector3& home, float dt)
     case SUB_PHASE_WALKING_HOME:
         MoveFast();
         MoveToDestination(dt);
-        if (HalvekHorizontal2(m_Position, home) < kHomeReach2)
+        if (HorizontalDistanceSquared(m_Position, home) < kHomeReach2)
             m_SubPhase = SUB_PHASE_AT_HOME;
         return true;
     case SUB_PHASE_PAUSING:
@@ -208,7 +203,7 @@ bool CHalvek::AdvanceAwayFromHome(const vector3& home, float dt)
 
 void CHalvek::CheckAwayFromHome(const vector3& home)
 {
-    if (HalvekHorizontal2(m_Position, home) > kAwayFromHome2)
+    if (HorizontalDistanceSquared(m_Position, home) > kAwayFromHome2)
     {
         m_SubPhase = SUB_PHASE_PAUSING;
         m_PhaseTimer.SetTimer(kPauseTime);

@@ -5,10 +5,11 @@
 #include "actors/ActorMode.h"
 #include "actors/DamageInfo.h"
 #include "ai/AIWeapon.h"
+#include "base/math/HorizontalDistance.h"
 #include "base/x_random.h"
 #include "collision/Collision.h"
+#include "data/GameServices.h"
 #include "data/TextFileParser.h"
-#include "game/GameServices.h"
 #include "game/level/Level.h"
 
 #include <cmath>
@@ -34,12 +35,6 @@ CTarrowBoss1& TarrowBoss1Of(CActor& a) { return static_cast<CTarrowBoss1&>(a); }
 const ModeTaskFunction TarrowBoss1CrateTasks[] = {&CBaseAI::TaskVisionCheck, &CAttackingEnemyAI::TaskFireWeapon,
                                                   nullptr};
 const ModeTaskFunction TarrowBoss1GotoTasks[]  = {&CBaseAI::TaskPathfind, nullptr};
-
-float TarrowBoss1Horizontal(const vector3& a, const vector3& b)
-{
-    const float dx = a.x - b.x, dz = a.z - b.z;
-    return std::sqrt(dx * dx + dz * dz);
-}
 
 // One random bit of the boss draws: the draw with its low 12 bits moved
 // above its high 16 bits, odd or not.
@@ -235,7 +230,7 @@ void CTarrowBoss1::HeadForCurrentMarker()
 float CTarrowBoss1::HorizontalDistanceToMarker() const
 {
     const CActor* marker = m_CurrentMarker.get();
-    return marker ? TarrowBoss1Horizontal(m_Position, marker->m_Position) : 0.0f;
+    return marker ? HorizontalDistance(m_Position, marker->m_Position) : 0.0f;
 }
 
 // ---- Damage and ends of animation ---------------------------------------------------------------

@@ -4,8 +4,8 @@
 
 #include "actors/ActorMode.h"
 #include "base/x_random.h"
+#include "data/GameServices.h"
 #include "data/TextFileParser.h"
-#include "game/GameServices.h"
 #include "game/level/Level.h"
 
 #include <cmath>

@@ -6,9 +6,10 @@
 #include "actors/DamageInfo.h"
 #include "ai/AIMarker.h"
 #include "ai/AIWeapon.h"
+#include "base/math/HorizontalDistance.h"
 #include "base/x_random.h"
+#include "data/GameServices.h"
 #include "data/TextFileParser.h"
-#include "game/GameServices.h"
 #include "game/level/Level.h"
 #include "particles/Particle.h"
 #include "player/Player.h"
@@ -33,12 +34,6 @@ unsigned TarrowBoss3Draw()
 {
     const unsigned x = unsigned(x_rand());
     return ((x & 0xFFFu) << 16) | (x >> 16);
-}
-
-float TarrowBoss3Horizontal(const vector3& a, const vector3& b)
-{
-    const float dx = a.x - b.x, dz = a.z - b.z;
-    return std::sqrt(dx * dx + dz * dz);
 }
 
 bool TarrowBoss3IsMelee(int playerMode)
@@ -187,7 +182,7 @@ void CTarrowBoss3::Update(float dt)
         if (CActor* marker = m_CurrentMarker.get())
         {
             MoveToDestination(dt);
-            if (TarrowBoss3Horizontal(m_Position, marker->m_Position) < kMarkerReach)
+            if (HorizontalDistance(m_Position, marker->m_Position) < kMarkerReach)
             {
                 SetState(STATE_FIRING_PATTERN);
                 SetMode(MODE_FIRING_PATTERN);
@@ -266,7 +261,7 @@ void CTarrowBoss3::AdvanceAttackTarrow(float dt)
 {
     CActor* target = SightTarget();
     if (BadguyModeId() == MODE_ATTACK_IDLE && target &&
-        TarrowBoss3Horizontal(m_Position, target->m_Position) <= kMeleeReach)
+        HorizontalDistance(m_Position, target->m_Position) <= kMeleeReach)
         SetMode("MeleeAttack");
     CAttackingEnemyAI::AdvanceAttackState(dt);
 }

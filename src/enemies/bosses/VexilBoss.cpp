@@ -7,7 +7,7 @@
 #include "ai/AIMarker.h"
 #include "ai/AIWeapon.h"
 #include "base/x_random.h"
-#include "game/GameServices.h"
+#include "data/GameServices.h"
 #include "game/level/Level.h"
 #include "rules/events/ObjectInlineGlobalList.h"
 

@@ -7,7 +7,7 @@
 #include "base/x_math.h"
 #include "data/TextFileParser.h"
 #include "player/Player.h"
-#include "rules/CorvaneGame.h"
+#include "rules/CorvaneGameState.h"
 #include "rules/CorvaneLevel.h"
 #include "rules/CorvaneStats.h"
 #include "rules/events/ObjectInlineGlobalList.h"
@@ -346,7 +346,7 @@ void CBadguy::ExitHostageState() { m_AlwaysDetectPlayer = 1; }
 
 // ---- Helpers ----------------------------------------------------------------------------------
 
-CCorvaneStats* CBadguy::Stats() { return g_CorvaneGame ? g_CorvaneGame->m_pStats : nullptr; }
+CCorvaneStats* CBadguy::Stats() { return CorvaneGameState() ? CorvaneGameState()->m_pStats : nullptr; }
 
 CPlayer* CBadguy::LevelPlayer() const { return CObjectInlineGlobalList<CPlayer>::First(m_pLevel); }
 

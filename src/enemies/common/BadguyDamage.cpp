@@ -16,7 +16,7 @@
 #include "player/InventoryManager.h"
 #include "player/Player.h"
 #include "rules/ActorAs.h"
-#include "rules/CorvaneGame.h"
+#include "rules/CorvaneGameState.h"
 #include "rules/CorvaneStats.h"
 
 #include <cmath>

@@ -5,6 +5,7 @@
 #include "actors/ActorTypeInfo.h"
 #include "ai/AIMarker.h"
 #include "ai/AIWeapon.h"
+#include "base/math/HorizontalDistance.h"
 #include "base/x_math.h"
 #include "base/x_random.h"
 #include "collision/Collision.h"
@@ -38,11 +39,6 @@ bool IsSpecialCrossing(const CNavLink* link)
     return link && (link->m_Type == 3 || link->m_Type == 4 || link->m_Type == 10);
 }
 
-float Horizontal2(const vector3& a, const vector3& b)
-{
-    const float dx = a.x - b.x, dz = a.z - b.z;
-    return dx * dx + dz * dz;
-}
 } // namespace
 
 // ---- Evade ---------------------------------------------------------------------------------
@@ -223,12 +219,12 @@ int CBadguy::DetectDestructibleTargets()
         CActor* actor = it->get();
         if (!actor || !(u32(actor->m_Flags) & kDestructibleFlag))
             continue;
-        const float e2 = Horizontal2(m_Position, actor->m_Position);
+        const float e2 = HorizontalDistanceSquared(m_Position, actor->m_Position);
         if (e2 < 0.5f * d2 || e2 > kDestructibleSlack + d2)
             continue;
         if (std::fabs(x_ModAngle2(yaw - WorldYawTo(actor->m_Position))) > kDestructibleCone)
             continue;
-        const float toTarget = Horizontal2(actor->m_Position, target->m_Position);
+        const float toTarget = HorizontalDistanceSquared(actor->m_Position, target->m_Position);
         if (!best || toTarget < bestToTarget)
         {
             best         = actor;

@@ -6,9 +6,9 @@
 #include "ai/AIMarker.h"
 #include "base/x_math.h"
 #include "collision/Collision.h"
+#include "data/GameServices.h"
 #include "data/TextFileParser.h"
 #include "enemies/factions/FactionTaskSelection.h"
-#include "game/GameServices.h"
 #include "game/level/Level.h"
 #include "particles/Emit.h"
 

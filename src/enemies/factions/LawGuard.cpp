@@ -5,6 +5,7 @@
 #include "actors/ActorMode.h"
 #include "actors/ActorTypeInfo.h"
 #include "ai/AIMarker.h"
+#include "base/math/HorizontalDistance.h"
 #include "base/x_math.h"
 #include "base/x_random.h"
 #include "data/TextFileParser.h"
@@ -66,12 +67,6 @@ void GuardCallForBackupExit(CActor& a) { Guard(a).ExitCallForBackupState(); }
 const ModeTaskFunction GuardYellTasks[] = {&CBaseAI::TaskPathfind, &CTargettingEnemyAI::TaskDetectTargets,
                                            &CTargettingEnemyAI::TaskSelectTarget, &CBaseEnemyAI::TaskSelectTask,
                                            nullptr};
-
-float GuardHorizontal2(const vector3& a, const vector3& b)
-{
-    const float dx = a.x - b.x, dz = a.z - b.z;
-    return dx * dx + dz * dz;
-}
 
 bool Expired(const CAITimer& timer) { return timer.m_State == CAITimer::FINISHED; }
 } // namespace
@@ -196,7 +191,7 @@ void CLawGuard::AdvanceYellFreezeState(float dt)
 {
     SetSummarizeString("Yelling Freeze!");
     CActor* target = SightTarget();
-    if (GuardHorizontal2(m_Position, m_YellFreezePosition) >= kYellReach2)
+    if (HorizontalDistanceSquared(m_Position, m_YellFreezePosition) >= kYellReach2)
     {
         SetDestinationPosition(m_YellFreezePosition);
         MoveFast();
@@ -215,7 +210,7 @@ void CLawGuard::AdvanceYellFreezeState(float dt)
     // The second reason to take cover (an elapsed-time counter of the
     // common enemy) never counts up, so it is left out.
     if (target && m_HasYelled &&
-        GuardHorizontal2(m_Position, target->m_Position) < m_YellFreezeDistance * m_YellFreezeDistance)
+        HorizontalDistanceSquared(m_Position, target->m_Position) < m_YellFreezeDistance * m_YellFreezeDistance)
     {
         SetState(STATE_TAKE_COVER);
         return;

@@ -1,6 +1,7 @@
 #include "enemies/factions/MeleeSurround.h"
 
 #include "ai/AIAttackMediator.h"
+#include "base/math/HorizontalDistance.h"
 #include "enemies/common/Badguy.h"
 
 #include <cstdio>
@@ -9,11 +10,6 @@ namespace MeleeSurround
 {
 namespace
 {
-float SurroundHorizontal2(const vector3& a, const vector3& b)
-{
-    const float dx = a.x - b.x, dz = a.z - b.z;
-    return dx * dx + dz * dz;
-}
 
 void RunTo(CBadguy& enemy, const vector3& goal, float dt)
 {
@@ -30,7 +26,7 @@ void LetTokenGo(CBadguy& enemy)
 
 void AtSlot(CBadguy& enemy, float dt, const CShape& shape, const CMembers& m, const vector3& t, const vector3& p)
 {
-    const float d2 = SurroundHorizontal2(enemy.m_Position, p);
+    const float d2 = HorizontalDistanceSquared(enemy.m_Position, p);
     switch (m.m_Phase)
     {
     case PHASE_APPROACH:
@@ -97,7 +93,7 @@ void Crowded(CBadguy& enemy, float dt, const CShape& shape, const CMembers& m, c
         {
             const vector3 away = enemy.FindPositionAwayFromTarget();
             enemy.SetDesiredPosition(away);
-            if (SurroundHorizontal2(enemy.m_Position, away) > kAwayReach2)
+            if (HorizontalDistanceSquared(enemy.m_Position, away) > kAwayReach2)
             {
                 enemy.MoveFast();
                 enemy.AttackMoveToDestination(dt);
@@ -163,6 +159,6 @@ void Advance(CBadguy& enemy, float dt, const CShape& shape, const CMembers& m)
     if (m.m_MeleeSlot >= 0)
         AtSlot(enemy, dt, shape, m, t, enemy.TargetMeleePosition(slot, kMeleeDistance));
     else
-        Crowded(enemy, dt, shape, m, t, SurroundHorizontal2(enemy.m_Position, t));
+        Crowded(enemy, dt, shape, m, t, HorizontalDistanceSquared(enemy.m_Position, t));
 }
 } // namespace MeleeSurround

@@ -4,6 +4,7 @@
 #include "actors/ActorMode.h"
 #include "ai/AIMarker.h"
 #include "ai/AIWeapon.h"
+#include "base/math/HorizontalDistance.h"
 #include "data/TextFileParser.h"
 #include "enemies/factions/FactionTaskSelection.h"
 
@@ -31,11 +32,6 @@ void PCrewToCoverExit(CActor& a) { PCrew(a).ExitStrafeToCoverState(); }
 
 const ModeTaskFunction PCrewToCoverTasks[] = {&CBaseAI::TaskPathfind, &CBaseEnemyAI::TaskSelectTask, nullptr};
 
-float PCrewHorizontal2(const vector3& a, const vector3& b)
-{
-    const float dx = a.x - b.x, dz = a.z - b.z;
-    return dx * dx + dz * dz;
-}
 } // namespace
 
 const CActorModeInfo CPinderCrew::m_ModeTable[] = {
@@ -147,7 +143,7 @@ void CPinderCrew::AdvanceStrafeToCoverState(float dt)
         SetState(STATE_PATROL);
         return;
     }
-    if (PCrewHorizontal2(m_Position, marker->m_Position) < kArrive2)
+    if (HorizontalDistanceSquared(m_Position, marker->m_Position) < kArrive2)
     {
         LeaveStrafeShoot();
         SetState(STATE_TAKE_COVER);

@@ -7,6 +7,7 @@
 #include "ai/AIMarker.h"
 #include "ai/AIWeapon.h"
 #include "ai/BikiniGroupController.h"
+#include "base/math/HorizontalDistance.h"
 #include "data/TextFileParser.h"
 #include "enemies/factions/FactionTaskSelection.h"
 #include "rules/ActorAs.h"
@@ -58,11 +59,6 @@ bool PinderGuardFiresBursts(const CPinderGuard& guard)
     return false;
 }
 
-float PinderGuardHorizontal2(const vector3& a, const vector3& b)
-{
-    const float dx = a.x - b.x, dz = a.z - b.z;
-    return dx * dx + dz * dz;
-}
 } // namespace
 
 const CActorModeInfo CPinderGuard::m_ModeTable[] = {
@@ -263,7 +259,7 @@ void CPinderGuard::AdvanceReturnToCoverState(float dt)
     CAIMarker* marker = CoverObject();
     if (!marker)
         return;
-    if (PinderGuardHorizontal2(m_Position, marker->m_Position) < kBackInCover2)
+    if (HorizontalDistanceSquared(m_Position, marker->m_Position) < kBackInCover2)
     {
         SetState(STATE_TAKE_COVER);
         if (CBikiniGroupController* controller = GroupController())

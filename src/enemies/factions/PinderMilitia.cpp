@@ -2,6 +2,7 @@
 #include "enemies/factions/PinderMilitia.h"
 
 #include "actors/ActorMode.h"
+#include "base/math/HorizontalDistance.h"
 #include "base/x_random.h"
 #include "data/TextFileParser.h"
 #include "enemies/factions/FactionTaskSelection.h"
@@ -45,11 +46,6 @@ const ModeTaskFunction PMilitiaChargeTasks[] = {&CBaseAI::TaskPathfind, &CAttack
                                                 &CAttackingEnemyAI::TaskFireWeapon, &CBaseEnemyAI::TaskSelectTask,
                                                 nullptr};
 
-float PMilitiaHorizontal2(const vector3& a, const vector3& b)
-{
-    const float dx = a.x - b.x, dz = a.z - b.z;
-    return dx * dx + dz * dz;
-}
 } // namespace
 
 const CActorModeInfo CPinderMilitia::m_ModeTable[] = {
@@ -168,7 +164,7 @@ void CPinderMilitia::AdvanceChargeAtState(float dt)
     const int slot  = RequestMeleePosition();
     m_MeleePosition = s8(slot < 0 ? -1 : slot);
     const vector3 p = slot < 0 ? target->m_Position : TargetMeleePosition(slot, kMeleeDistance);
-    if (PMilitiaHorizontal2(m_Position, p) <= kMeleeReach2)
+    if (HorizontalDistanceSquared(m_Position, p) <= kMeleeReach2)
     {
         RotateToPosition(target->m_Position, dt);
         AIStateSetMode(MODE_ATTACK_IDLE);

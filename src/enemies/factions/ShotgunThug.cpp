@@ -6,9 +6,9 @@
 #include "actors/DamageInfo.h"
 #include "ai/AIMarker.h"
 #include "ai/AIWeapon.h"
+#include "ai/PlayerAIServices.h"
 #include "base/x_random.h"
 #include "data/TextFileParser.h"
-#include "player/PlayerAIServices.h"
 #include "rules/ActorAs.h"
 
 #include <cstddef>

@@ -4,6 +4,7 @@
 #include "actors/ActorMode.h"
 #include "actors/ActorTypeInfo.h"
 #include "ai/AIMarker.h"
+#include "base/math/HorizontalDistance.h"
 #include "base/x_math.h"
 #include "base/x_random.h"
 #include "data/TextFileParser.h"
@@ -35,11 +36,6 @@ const ModeTaskFunction PunkSurroundTasks[] = {&CBaseAI::TaskPathfind,
                                               &CBaseEnemyAI::TaskSelectTask,
                                               nullptr};
 
-float PunkHorizontal2(const vector3& a, const vector3& b)
-{
-    const float dx = a.x - b.x, dz = a.z - b.z;
-    return dx * dx + dz * dz;
-}
 } // namespace
 
 const CActorModeInfo CStreetPunk::m_ModeTable[] = {
@@ -151,7 +147,7 @@ void CStreetPunk::AdvanceSurroundState(float dt)
             SetState(STATE_TAKE_COVER);
         return;
     }
-    if (PunkHorizontal2(m_Position, goal) > kMeleeReach2)
+    if (HorizontalDistanceSquared(m_Position, goal) > kMeleeReach2)
     {
         SetDesiredPosition(goal);
         MoveSlow();

@@ -4,12 +4,12 @@
 #include "actors/ActorMode.h"
 #include "actors/DamageInfo.h"
 #include "ai/AIWeapon.h"
+#include "ai/PlayerAIServices.h"
 #include "base/x_random.h"
 #include "data/TextFileParser.h"
 #include "enemies/factions/FactionTaskSelection.h"
 #include "enemies/factions/VexilAccessories.h"
 #include "enemies/factions/VexilTaunt.h"
-#include "player/PlayerAIServices.h"
 #include "rules/ActorAs.h"
 
 #include <cmath>

@@ -8,6 +8,7 @@
 #include "base/x_printf.h"
 #include "base/x_strfuncs.h"
 #include "cameras/Camera.h"
+#include "data/CauseTypes.h"
 #include "game/Game.h"
 #include "game/GameSettings.h"
 #include "game/level/Level.h"
@@ -123,7 +124,7 @@ CActor* CLevel::AddActor(CActor* actor, CActor* parent)
         AddActorToRunTimeNameList(*actor);
 
     CLinkCauseIterator it;
-    if (actor->FindFirstCause(3, it) || actor->FindFirstCause(4, it))
+    if (actor->FindFirstCause(CAUSE_TIME_OF_DAY, it) || actor->FindFirstCause(CAUSE_TIME_OF_DAY_RANGE, it))
     {
         m_TimeOfDayActors.push_back(actor);
         if (m_TimeOfDayActors.size() >= TIME_OF_DAY_WARNING && g_Game)

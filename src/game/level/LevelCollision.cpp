@@ -12,9 +12,9 @@
 #include "collision/octree/CollisionOctree.h"
 #include "collision/parts/CollisionPart.h"
 #include "collision/parts/OctreeCollisionPart.h"
+#include "data/GameServices.h"
 #include "debug/DebugEventCounters.h"
 #include "debug/DebugEventTimers.h"
-#include "game/GameServices.h"
 #include "game/level/Level.h"
 #include "world/Region.h"
 

@@ -7,10 +7,10 @@
 #include "base/CSchizoRotation.h"
 #include "base/EventTimer.h"
 #include "cameras/Camera.h"
+#include "data/GameServices.h"
 #include "debug/DebugEventTimers.h"
 #include "engine/PS2_Engine.h"
 #include "game/Game.h"
-#include "game/GameServices.h"
 #include "game/level/Level.h"
 
 #include <algorithm>

@@ -2,8 +2,8 @@
 // in the disc folder with their sector ranges, and reads by sector or by file.
 #pragma once
 
-#include "base/x_types.h"
 #include "host/allocator.h"
+#include "host/types.h"
 
 struct HostDiscEntry
 {

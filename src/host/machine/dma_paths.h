@@ -1,7 +1,7 @@
 // Links between the DMA controller, VIF1, VU1 and the GIF models.
 #pragma once
 
-#include "base/x_types.h"
+#include "host/types.h"
 
 // VIF1: consumes NWORDS words that sit at word positions FIRSTPOS.. of
 // quadwords. Returns false when the VIF stalled and takes no more.

@@ -2,7 +2,7 @@
 // stream starts and the queued kit commands.
 #pragma once
 
-#include "base/x_types.h"
+#include "host/types.h"
 
 void HostSpu_RunCommands();
 // A transfer of BYTES of file FILEID from OFFSET into sound memory, ended by

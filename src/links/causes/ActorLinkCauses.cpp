@@ -5,9 +5,9 @@
 #include "actors/behaviours/ActorRecords.h"
 #include "base/x_strfuncs.h"
 #include "collision/Collision.h"
+#include "data/GameServices.h"
 #include "data/TextFileParser.h"
 #include "game/Game.h"
-#include "game/GameServices.h"
 #include "links/LinkServices.h"
 
 bool GetDataFileName(CTextFileParser& p, const char* key, x_std::string& to)

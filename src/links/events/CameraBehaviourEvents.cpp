@@ -1,8 +1,8 @@
 #include "links/events/CameraBehaviourEvents.h"
 
 #include "cameras/DualPathCameraBehavior.h"
+#include "data/GameServices.h"
 #include "data/TextFileParser.h"
-#include "game/GameServices.h"
 #include "links/LinkKeywords.h"
 #include "links/LinkServices.h"
 #include "links/events/TargetAs.h"

@@ -4,8 +4,8 @@
 #include "actors/behaviours/Counters.h"
 #include "actors/channels/ActorChannels.h"
 #include "base/math/CCalculator.h"
+#include "data/GameServices.h"
 #include "data/TextFileParser.h"
-#include "game/GameServices.h"
 #include "links/LinkServices.h"
 #include "links/events/RoundedValue.h"
 

@@ -2,9 +2,9 @@
 
 #include "actors/Actor.h"
 #include "actors/behaviours/ActorRecords.h"
+#include "data/GameServices.h"
 #include "data/TextFileParser.h"
 #include "game/Game.h"
-#include "game/GameServices.h"
 #include "game/level/Level.h"
 #include "links/LinkKeywords.h"
 #include "links/LinkServices.h"

@@ -1,8 +1,8 @@
 #include "links/events/FocusEvent.h"
 
 #include "actors/behaviours/ActorJoystick.h"
+#include "data/GameServices.h"
 #include "data/TextFileParser.h"
-#include "game/GameServices.h"
 #include "game/level/Level.h"
 #include "links/LinkKeywords.h"
 #include "links/LinkServices.h"

@@ -2,11 +2,11 @@
 
 #include "actors/Actor.h"
 #include "actors/channels/ActorChannels.h"
+#include "data/GameServices.h"
 #include "data/TextFileParser.h"
 #include "data/text/TextGroup.h"
 #include "data/text/TextGroups.h"
 #include "game/Game.h"
-#include "game/GameServices.h"
 #include "game/Languages.h"
 #include "game/level/Level.h"
 #include "links/LinkKeywords.h"

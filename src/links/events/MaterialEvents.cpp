@@ -2,8 +2,8 @@
 
 #include "actors/Actor.h"
 #include "actors/behaviours/ActorRecords.h"
+#include "data/GameServices.h"
 #include "data/TextFileParser.h"
-#include "game/GameServices.h"
 #include "links/LinkServices.h"
 
 #include <cstddef>

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "base/x_string.h"
+#include "data/CauseTypes.h"
 #include "game/Histories.h"
-#include "links/CauseTypes.h"
 #include "links/LinkEvent.h"
 
 struct CMemoryUnitData;

@@ -1,8 +1,8 @@
 #include "links/events/PathEvent.h"
 
 #include "actors/Actor.h"
+#include "data/GameServices.h"
 #include "data/TextFileParser.h"
-#include "game/GameServices.h"
 #include "game/level/Level.h"
 #include "links/LinkServices.h"
 #include "world/Path.h"

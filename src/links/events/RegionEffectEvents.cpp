@@ -1,6 +1,6 @@
 #include "links/events/RegionEffectEvents.h"
 
-#include "game/GameServices.h"
+#include "data/GameServices.h"
 
 #include <vector>
 

@@ -6,9 +6,9 @@
 #include "actors/behaviours/Counters.h"
 #include "actors/channels/ActorChannels.h"
 #include "base/x_stdio.h"
+#include "data/GameServices.h"
 #include "data/TextFileParser.h"
 #include "game/Game.h"
-#include "game/GameServices.h"
 #include "links/LinkServices.h"
 
 #include <climits>

@@ -8,8 +8,8 @@
 #include "collision/CollisionGeometry.h"
 #include "collision/SpringManager.h"
 #include "collision/parts/CollisionPart.h"
+#include "data/GameServices.h"
 #include "data/TextFileParser.h"
-#include "game/GameServices.h"
 #include "links/LinkKeywords.h"
 #include "links/LinkServices.h"
 

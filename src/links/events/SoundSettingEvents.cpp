@@ -3,9 +3,9 @@
 #include "actors/Actor.h"
 #include "actors/channels/ActorChannels.h"
 #include "audio/RIVUDU.h"
+#include "data/GameServices.h"
 #include "data/TextFileParser.h"
 #include "debug/DebugSettings.h"
-#include "game/GameServices.h"
 #include "links/LinkServices.h"
 #include "links/events/RoundedValue.h"
 

@@ -1,10 +1,10 @@
 #include "links/events/WidgetEvents.h"
 
 #include "base/x_strfuncs.h"
+#include "data/GameServices.h"
 #include "data/TextFileParser.h"
 #include "data/text/Fonts.h"
 #include "game/Game.h"
-#include "game/GameServices.h"
 #include "links/LinkKeywords.h"
 #include "links/LinkServices.h"
 #include "links/events/TargetAs.h"

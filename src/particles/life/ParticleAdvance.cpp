@@ -2,9 +2,9 @@
 // formula channels, motion, the trail, previous matrices, the birth cause
 // and the sounds.
 #include "audio/Sounds.h"
+#include "data/CauseTypes.h"
 #include "debug/DebugEventCounters.h"
 #include "game/level/Level.h"
-#include "links/CauseTypes.h"
 #include "particles/Emit.h"
 #include "particles/PartDef.h"
 #include "particles/Particle.h"

@@ -1,9 +1,9 @@
 #include "particles/swoosh/SwooshRender.h"
 
+#include "data/GameServices.h"
 #include "engine/PS2_Engine.h"
 #include "engine/gfx/PS2_GsPacket.h"
 #include "engine/gfx/RenderState.h"
-#include "game/GameServices.h"
 #include "particles/LoadParticle.h"
 #include "render/MaterialManager.h"
 #include "render/RenderManager.h"

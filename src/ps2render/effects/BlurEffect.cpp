@@ -8,13 +8,13 @@
 
 #include "base/x_bitmap.h"
 #include "base/x_math.h"
+#include "data/GameServices.h"
 #include "engine/PS2_Engine.h"
 #include "engine/gfx/PS2_FrameBuff.h"
 #include "engine/gfx/PS2_GsPacket.h"
 #include "engine/gfx/PS2_VRAM.h"
 #include "engine/gfx/RenderState.h"
 #include "engine/gfx/view.h"
-#include "game/GameServices.h"
 #include "render/MaterialManager.h"
 #include "render/OrderedRender.h"
 

@@ -2,9 +2,9 @@
 
 #include "base/Iff.h"
 #include "base/x_printf.h"
+#include "data/GameServices.h"
 #include "engine/PS2_Engine.h"
 #include "engine/gfx/DMAMAN.h"
-#include "game/GameServices.h"
 #include "host/arena.h"
 #include "ps2render/cloth/PS2HairExtension.h"
 #include "ps2render/meshes/MorphTargets.h"

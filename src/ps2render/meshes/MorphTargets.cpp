@@ -2,7 +2,7 @@
 
 #include "base/Iff.h"
 #include "base/x_printf.h"
-#include "game/GameServices.h"
+#include "data/GameServices.h"
 #include "ps2render/meshes/DynamicMeshResource.h"
 
 #include <cstring>

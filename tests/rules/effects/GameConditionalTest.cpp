@@ -1,6 +1,6 @@
 // "d_gcmt": made by the game's link services after the engine's, read from a
 // link's text, and true only on ground holding every bit asked for.
-#include "rules/GameConditional.h"
+#include "assembly/GameConditional.h"
 
 #include "LevelEffectsFixture.h"
 #include "collision/physics/GroundInfo.h"
