@@ -1,11 +1,11 @@
 // datatool actor dump: an actor type read through the game's type list and
 // its class's property reader, table by table.
 #include "actors/Actor.h"
+#include "assembly/CorvaneActorFactory.h"
 #include "datatool/Command.h"
 #include "game/ActorCreation.h"
 #include "lib/TempDir.h"
 #include "lib/ToolsCommon.h"
-#include "assembly/CorvaneActorFactory.h"
 
 #include <cstdlib>
 #include <filesystem>

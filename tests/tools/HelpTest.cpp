@@ -87,7 +87,7 @@ TEST(DatatoolHelp, WrongCommandLinesExitTwoAndBadDataOne)
     };
     for (const auto& c : kCases)
     {
-        const Ran r = Datatool(c.args);
+        const Ran   r = Datatool(c.args);
         std::string joined;
         for (const std::string& a : c.args)
             joined += a + " ";
