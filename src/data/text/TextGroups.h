@@ -22,6 +22,8 @@ public:
     CTextGroup*       Group(s16 number) const;
     // The empty text for identifiers below 0x10000 or naming no listed group.
     const char* Text(u32 id) const;
+    // The bytes readable at Text(ID).
+    u32 TextRoom(u32 id) const;
     void        AddListedGroups(const char* indexFile);
     void        LoadAllGroups();
     void        UnloadAllGroups();
