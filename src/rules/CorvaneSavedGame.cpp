@@ -200,7 +200,9 @@ void CCorvaneGame::HandleSaveDataComplete(CMemoryUnitData& data)
         return;
     // A failed save left the card's saves as they were: the latest save is
     // still the one recorded.
-    if (data.m_Result != CMemoryUnitManager::STATUS_OK)
+    if (data.m_Result == CMemoryUnitManager::STATUS_SAVED_OLD_LEFT)
+        LogWarning("Game saved in slot %d, but %s", data.m_Slot + 1, CMemoryUnitManager::ResultText(data.m_Result));
+    else if (data.m_Result != CMemoryUnitManager::STATUS_OK)
     {
         LogWarning("Game not saved in slot %d: %s", data.m_Slot + 1, CMemoryUnitManager::ResultText(data.m_Result));
         return;
