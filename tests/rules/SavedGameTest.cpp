@@ -305,6 +305,42 @@ TEST_F(SavedGameTest, SaveAndLoadCopyTheActAndSceneHistory)
     CRunTimeWarningsDebugMenu::Clear();
 }
 
+TEST_F(SavedGameTest, ASaveThatDidNotEndWellIsWrittenForThePlayerAndOnlyOneOnTheCardIsRecorded)
+{
+    AddSaveHistories();
+    CTextGroup* texts = AddTexts();
+    texts->m_Messages.Add(std::string(250, '_').c_str(), 12);
+    CMemoryUnitData save;
+    save.m_SaveType = 0;
+    save.m_Slot     = 1;
+    struct Case
+    {
+        int         result;
+        const char* text;
+        int         latest;
+    } cases[] = {
+        {CMemoryUnitManager::STATUS_NO_SPACE, "Game not saved in slot 2: the memory card is full", 0},
+        {CMemoryUnitManager::STATUS_NO_CARD, "Game not saved in slot 2: no memory card", 0},
+        {CMemoryUnitManager::STATUS_SAVED_OLD_LEFT,
+         "Game saved in slot 2, but the memory card was removed before the old copy of the save was cleared: the "
+         "card holds the new save whole, and the old copy set aside beside it until the next save there",
+         1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.result);
+        m_MemoryUnit->Item(19).SetValue(0);
+        CRunTimeWarningsDebugMenu::Clear();
+        save.m_Result = c.result;
+        m_Game->HandleSaveDataComplete(save);
+        EXPECT_EQ(Text(texts, 12), c.text);
+        EXPECT_EQ(m_MemoryUnit->Item(19).m_Value, c.latest);
+        ASSERT_GE(CRunTimeWarningsDebugMenu::m_numberOfWarnings, 1);
+        EXPECT_STREQ(CRunTimeWarningsDebugMenu::m_warnings[0], c.text);
+    }
+    CRunTimeWarningsDebugMenu::Clear();
+}
+
 SingleSavedGameInfo Save(const char* name, int year, int month, int day, int hour, int minute, int second)
 {
     SingleSavedGameInfo s = {};
