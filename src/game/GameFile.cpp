@@ -61,8 +61,7 @@ bool CGame::Load(const char* gameFileName)
         else if (file)
             ReportSeriousError("Game file '%s' could not be read", current.c_str());
         else
-            ReportSeriousError("Game.txt not found: '%s' - are you running in the correct directory?",
-                               current.c_str());
+            ReportSeriousError("Game.txt not found: '%s' - are you running in the correct directory?", current.c_str());
         return false;
     }
     const size_t listedBefore = m_PrelistedLevels.size();

@@ -85,8 +85,8 @@ int CHistory::DefaultFromText(const char* text)
 
 void CHistory::ItemRange(int item, s32& lo, s32& hi) const
 {
-    lo = 0;
-    hi = IsItem(item) ? Item(item).m_Max : CInventoryItem::NO_MAXIMUM;
+    lo                = 0;
+    hi                = IsItem(item) ? Item(item).m_Max : CInventoryItem::NO_MAXIMUM;
     const char* text  = ItemName(item);
     const char* range = text ? std::strstr(text, "(range ") : nullptr;
     int         a = 0, b = 0;

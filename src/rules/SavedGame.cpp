@@ -158,8 +158,8 @@ bool Unpack(const unsigned char* blob, const CHistorySet& set, std::string& save
                 const int kept = value < lo ? lo : (value > hi ? hi : value);
                 if (kept != value)
                     GameServices::LogWarning("Saved game: %s item %d (%s) was %d, outside %d to %d; set to %d",
-                                             history->m_FileName.c_str(), item, history->ItemName(item), value, lo,
-                                             hi, kept);
+                                             history->m_FileName.c_str(), item, history->ItemName(item), value, lo, hi,
+                                             kept);
                 history->Item(item).SetValue(kept);
             }
     return true;

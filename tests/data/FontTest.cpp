@@ -301,8 +301,8 @@ TEST_F(Fonts, GlyphSizesOutsideATexturePageRefuseTheFont)
         SCOPED_TRACE(size);
         TOOLS_IffFile file;
         std::string   error;
-        ASSERT_TRUE(TOOLS_ParseIffText(std::string("form Font\nchunk WDHT f32 8 10 ") + size + "\nend\n", "", file,
-                                       error));
+        ASSERT_TRUE(
+            TOOLS_ParseIffText(std::string("form Font\nchunk WDHT f32 8 10 ") + size + "\nend\n", "", file, error));
         std::vector<u8> bytes;
         TOOLS_WriteIff(file, bytes);
         Iff iff;

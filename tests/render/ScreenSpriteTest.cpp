@@ -178,7 +178,7 @@ TEST_F(ScreenSprite, PositionsAndScalesFromDataOffTheScreenOrNotNumbersDrawNothi
     {
         float x, y, sx, sy;
     } cases[] = {
-        {0.5f, huge, 1, 1}, {-huge, 0.5f, 1, 1}, {nan, 0.5f, 1, 1}, {0.5f, inf, 1, 1},
+        {0.5f, huge, 1, 1},   {-huge, 0.5f, 1, 1},  {nan, 0.5f, 1, 1},  {0.5f, inf, 1, 1},
         {0.5f, 0.5f, inf, 1}, {0.5f, 0.5f, 1, nan}, {2.0f, 0.5f, 1, 1}, {0.5f, -0.1f, 1, 1},
     };
     for (const Case& c : cases)

@@ -66,7 +66,8 @@ TEST(PerfTool, AGroupCutBeforeItsFirstPerformanceEndsIsRefused)
     {
         SCOPED_TRACE(keep);
         ASSERT_LT(keep, compiled.size());
-        EXPECT_FALSE(PERF_Dump(std::vector<unsigned char>(compiled.begin(), compiled.begin() + (long)keep), out, error));
+        EXPECT_FALSE(
+            PERF_Dump(std::vector<unsigned char>(compiled.begin(), compiled.begin() + (long)keep), out, error));
         EXPECT_FALSE(error.empty());
     }
 }

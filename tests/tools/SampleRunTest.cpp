@@ -1580,7 +1580,7 @@ TEST_F(SampleRun, AFailedSaveIsShownToThePlayer)
                         for (const auto* message : player->TimedMessageBuffer().m_Queue)
                             shown.insert(message->m_Text.c_str());
         });
-    std::vector<s16> mix;
+    std::vector<s16>  mix;
     const std::string result = Play("disc", "fullcard", 480, "", mix);
     HOST_SetFrameShownHook(nullptr);
     ASSERT_EQ(result, "");

@@ -262,15 +262,15 @@ TEST_F(DialogBoxes, ASixteenBitMessageStopsAtTheEndOfItsFile)
     const unsigned char file[] = {4, 0, 1, 0, 1, 0, 0, 0, 0, 0xFF, 'A', 0};
     ASSERT_TRUE(m_Group->m_Messages.LoadCompiledImage(file, sizeof file));
     CDialogMessage box(Request(""), nullptr);
-    CTextId id;
+    CTextId        id;
     id.SetTextId((u32)(u16)m_Group->m_Number << 16 | 1);
     box.SetText(id);
     EXPECT_TRUE(box.m_Wide);
     EXPECT_EQ(box.TextCodes(), (std::vector<u16>{'A', 0}));
 
     // Cut inside a code, and handed over with no byte to spare.
-    for (const std::vector<char>& cut : {std::vector<char>{'\xFF', 'A', 0, 'B'}, std::vector<char>{'\xFF'},
-                                         std::vector<char>{'a', 'b'}})
+    for (const std::vector<char>& cut :
+         {std::vector<char>{'\xFF', 'A', 0, 'B'}, std::vector<char>{'\xFF'}, std::vector<char>{'a', 'b'}})
     {
         box.LayOutText(cut.data(), cut.size());
         EXPECT_EQ(box.TextCodes().back(), 0);

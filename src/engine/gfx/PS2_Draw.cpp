@@ -131,8 +131,8 @@ void Transform3D(s32 count, void* dst, const vector3* pos, const vector2* uv, co
 template <bool Rounded> inline void Position2D(u32* xyz, const vector3& p, s32 gx, s32 gy)
 {
     const f32 r = Rounded ? 0.5f : 0.0f;
-    Words(xyz, (u32)Trunc(16.0f * p.x + r) + (u32)gx, (u32)Trunc(16.0f * p.y + r) + (u32)gy, (u32)Trunc(65536.0f * p.z + r),
-          16);
+    Words(xyz, (u32)Trunc(16.0f * p.x + r) + (u32)gx, (u32)Trunc(16.0f * p.y + r) + (u32)gy,
+          (u32)Trunc(65536.0f * p.z + r), 16);
 }
 } // namespace
 

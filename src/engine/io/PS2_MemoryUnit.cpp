@@ -120,7 +120,7 @@ int MEMORY_UNIT_GetNextEvent(MemoryUnitEvent* event)
     if (!m || !m->ResultPending() || m->CurrentCommand() == PS2MU_CMD_NONE)
         return 0;
     int       returnValue = 0, errorCode = 0;
-    const int command     = m->CurrentCommand();
+    const int command = m->CurrentCommand();
     m->GetLastCommandValues(&returnValue, &errorCode);
     if (!event)
         return 1;
