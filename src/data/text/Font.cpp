@@ -147,8 +147,8 @@ bool CFont::Load(Iff& iff, bool loadTextures)
         for (s32 i = 0; i < m_GlyphCount; i++)
         {
             const CSize& size = m_pSizes[i];
-            if (!(size.width >= 0.0f && size.width <= MAX_GLYPH_SIZE && size.height >= 0.0f &&
-                  size.height <= MAX_GLYPH_SIZE))
+            if (!(size.width >= 0.0f && size.width <= (f32)MAX_GLYPH_SIZE && size.height >= 0.0f &&
+                  size.height <= (f32)MAX_GLYPH_SIZE))
             {
                 char why[96];
                 std::snprintf(why, sizeof why, "glyph %d is %g x %g pixels (0 to %d allowed)", (int)i,
