@@ -1581,7 +1581,7 @@ TEST_F(SampleRun, AFailedSaveIsShownToThePlayer)
                             shown.insert(message->m_Text.c_str());
         });
     std::vector<s16>  mix;
-    const std::string result = Play("disc", "fullcard", 480, "", mix);
+    const std::string result = Play("disc", "fullcard", kFrames, "", mix);
     HOST_SetFrameShownHook(nullptr);
     ASSERT_EQ(result, "");
     EXPECT_FALSE(std::filesystem::exists(*s_Dir / "fullcard/card0/BECORV-00000GAME0/corvane.sav"));
