@@ -259,22 +259,30 @@ TEST_F(DialogBoxes, ASixteenBitMessageStopsAtTheEndOfItsFile)
 {
     // The last message of a file: 0xFF, 'A' as a 16-bit code, then one zero
     // byte where a 16-bit text needs two.
+    CDialogMessage      box(Request(""), nullptr);
     const unsigned char file[] = {4, 0, 1, 0, 1, 0, 0, 0, 0, 0xFF, 'A', 0};
     ASSERT_TRUE(m_Group->m_Messages.LoadCompiledImage(file, sizeof file));
-    CDialogMessage box(Request(""), nullptr);
-    CTextId        id;
+    CTextId id;
     id.SetTextId((u32)(u16)m_Group->m_Number << 16 | 1);
     box.SetText(id);
     EXPECT_TRUE(box.m_Wide);
     EXPECT_EQ(box.TextCodes(), (std::vector<u16>{'A', 0}));
 
     // Cut inside a code, and handed over with no byte to spare.
-    for (const std::vector<char>& cut :
-         {std::vector<char>{'\xFF', 'A', 0, 'B'}, std::vector<char>{'\xFF'}, std::vector<char>{'a', 'b'}})
+    const struct
     {
-        box.LayOutText(cut.data(), cut.size());
-        EXPECT_EQ(box.TextCodes().back(), 0);
-        EXPECT_LE(box.TextCodes().size(), 2u);
+        std::vector<char> bytes;
+        std::vector<u16>  codes;
+    } cuts[] = {
+        {{'\xFF', 'A', 0, 'B'}, {'A', 0}},
+        {{'\xFF'}, {0}},
+        {{'a', 'b'}, {'a', 'b', 0}},
+        {{}, {0}},
+    };
+    for (const auto& cut : cuts)
+    {
+        box.LayOutText(cut.bytes.data(), cut.bytes.size());
+        EXPECT_EQ(box.TextCodes(), cut.codes);
     }
 }
 
