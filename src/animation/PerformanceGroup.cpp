@@ -43,12 +43,13 @@ bool CPerformanceGroup::Load(const char* name)
         return false;
     }
     const bool ok = Parse(parser);
-    if (ok && m_Performances.empty())
+    if (!ok || m_Performances.empty())
     {
-        GameServices::LogWarning("Performance group %s holds no whole performance", m_FilePath.c_str());
+        GameServices::LogWarning("Performance group %s %s", m_FilePath.c_str(),
+                                 ok ? "holds no whole performance" : "holds records other than performances");
         return false;
     }
-    return ok;
+    return true;
 }
 
 bool CPerformanceGroup::Parse(CTextFileParser& parser)
