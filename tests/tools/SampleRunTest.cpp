@@ -1568,7 +1568,7 @@ TEST_F(SampleRun, ThePlayerWalksThroughTheGateAndTheCameraFollows)
 TEST_F(SampleRun, AFailedSaveIsShownToThePlayer)
 {
     std::filesystem::create_directories(*s_Dir / "fullcard/card0");
-    ASSERT_TRUE(TOOLS_WriteFile((*s_Dir / "fullcard/card0/.card").string(), "clusters 3\n", 11));
+    ASSERT_TRUE(TOOLS_WriteFile(*s_Dir / "fullcard/card0/.card", "clusters 3\n", 11));
     static std::set<std::string> shown;
     shown.clear();
     HOST_SetFrameShownHook(
