@@ -1,5 +1,6 @@
 // Dialog texts from untrusted bytes laid out at several widths: 8-bit text
-// or 16-bit text after a 0xFF byte, with tags and newlines. The segment
+// or 16-bit text after a 0xFF byte, with tags and newlines, ended or not by
+// their terminator. The segment
 // table always ends, and every segment lies inside the box's copy of the
 // text. The first input byte picks the line width and text scale.
 #include "base/Iff.h"
@@ -47,10 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     info.m_ScaleY = (data[0] & 16) ? 0.5f : 1.0f;
     CDialogMessage box(info, nullptr);
     box.m_pFont = DialogFuzzFont();
-    // Ends in zeros for either kind of text.
+    // Exactly the bytes a message file would give, with no terminator
+    // added: a text that runs off its end must stop there.
     std::vector<char> text(data + 1, data + size);
-    text.insert(text.end(), 4, '\0');
-    box.LayOutText(text.data());
+    box.LayOutText(text.data(), text.size());
 
     const int codes = (int)box.TextCodes().size();
     int       n     = 0;

@@ -30,8 +30,26 @@ bool CPerformanceGroup::Load(const char* name)
             c = '\\';
     CCompiledTextFileParser parser;
     if (!parser.OpenFile(m_FilePath.c_str(), 0))
-        return true;
-    return Parse(parser);
+    {
+        // No file is a group not recorded yet; a file that is there but
+        // gives nothing is damaged.
+        unsigned int* file = _STDIO_Open(m_FilePath.c_str(), "rb");
+        if (!file)
+            return true;
+        const int bytes = _STDIO_FileLength(file);
+        _STDIO_Close(file);
+        GameServices::LogWarning("Performance group %s is %s", m_FilePath.c_str(),
+                                 bytes == 0 ? "empty" : "not readable");
+        return false;
+    }
+    const bool ok = Parse(parser);
+    if (!ok || m_Performances.empty())
+    {
+        GameServices::LogWarning("Performance group %s %s", m_FilePath.c_str(),
+                                 ok ? "holds no whole performance" : "holds records other than performances");
+        return false;
+    }
+    return true;
 }
 
 bool CPerformanceGroup::Parse(CTextFileParser& parser)

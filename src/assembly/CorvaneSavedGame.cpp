@@ -18,6 +18,7 @@
 #include "rules/GameHistories.h"
 #include "rules/SavedGame.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace
@@ -43,6 +44,7 @@ enum
     TEXT_FIRST_NAME      = 1,
     TEXT_FIRST_DATE      = 5,
     TEXT_CURRENT_DATE    = 11,
+    TEXT_SAVE_RESULT     = 12, // what the last save that did not end well left
     GAME_ITEM_ACT_LOADED = 1,
 };
 
@@ -200,10 +202,19 @@ void CCorvaneGame::HandleSaveDataComplete(CMemoryUnitData& data)
         return;
     // A failed save left the card's saves as they were: the latest save is
     // still the one recorded.
+    // What did not go well is told to the player too: the level's links show
+    // the memory-unit text it is written into.
     if (data.m_Result != CMemoryUnitManager::STATUS_OK)
     {
-        LogWarning("Game not saved in slot %d: %s", data.m_Slot + 1, CMemoryUnitManager::ResultText(data.m_Result));
-        return;
+        char text[256];
+        std::snprintf(text, sizeof text,
+                      data.m_Result == CMemoryUnitManager::STATUS_SAVED_OLD_LEFT ? "Game saved in slot %d, but %s"
+                                                                                 : "Game not saved in slot %d: %s",
+                      data.m_Slot + 1, CMemoryUnitManager::ResultText(data.m_Result));
+        LogWarning("%s", text);
+        SetText(MemoryUnitTexts(), TEXT_SAVE_RESULT, text);
+        if (data.m_Result != CMemoryUnitManager::STATUS_SAVED_OLD_LEFT)
+            return;
     }
     GameHistories::Set(MemoryUnitHistory(), ITEM_LATEST_SAVE, data.m_Slot);
     CopyCurrentDate(data.m_Slot);

@@ -245,7 +245,8 @@ unsigned int* CSounds::LoadSound(const CSoundInfo& info, int index, int reuse)
         return nullptr;
     if (info.m_SoundId == -1)
     {
-        GameServices::LogWarning("LoadSound: Invalid SoundId = -1");
+        GameServices::LogWarning("LoadSound: Invalid SoundId = -1 asked for by %s",
+                                 m_Owner.empty() ? "a sound set of no owner" : m_Owner.c_str());
         return nullptr;
     }
     CSoundList* e = index ? Find(index) : Find(info);

@@ -154,7 +154,9 @@ public:
     const CSoundList* FindSound(const CSoundInfo& info) const;
     const CSoundList* FindSound(int index) const;
 
-    int                 m_Updates     = 0; // updates since the set was made
+    int m_Updates = 0; // updates since the set was made
+    // Who holds the set (an actor type, a particle file), named in warnings.
+    x_std::string       m_Owner;
     eSoundSuppressState m_Suppression = SUPPRESS_NONE;
 
     // When set, every call appends a line saying what it was asked.

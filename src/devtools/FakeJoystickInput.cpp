@@ -1,6 +1,9 @@
 #include "devtools/FakeJoystickInput.h"
 
+#include "base/x_printf.h"
 #include "engine/input/InputManager.h"
+
+#include <cstdio>
 
 using namespace CPlatformJoystick;
 
@@ -142,9 +145,20 @@ void CFakeJoystickInput::DoNext()
     }
     else if (*m_Cursor != 0)
     {
-        // Outside the grammar (or a ")" without a group): skipped.
+        // Outside the grammar (or a ")" without a group): skipped, and the
+        // first such byte is told, so a garbage script does not pass unseen.
         if (m_FirstSkipped < 0)
+        {
             m_FirstSkipped = (int)(m_Cursor - m_Script.c_str());
+            const u8 c     = (u8)*m_Cursor;
+            char     what[16];
+            if (c >= 32 && c < 127)
+                std::snprintf(what, sizeof what, "'%c'", c);
+            else
+                std::snprintf(what, sizeof what, "byte 0x%02x", c);
+            x_RunTimeWarning("Button script: %s at character %d is not a button, wait or group; skipped", what,
+                             m_FirstSkipped + 1);
+        }
         ++m_Cursor;
     }
     if (*m_Cursor == 0)

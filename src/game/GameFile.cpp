@@ -1,6 +1,7 @@
 // The game file ("Game.txt": GoTo, DataPath, Level) and the data-file names
 // built on its data path.
 #include "base/x_printf.h"
+#include "base/x_stdio.h"
 #include "base/x_strfuncs.h"
 #include "data/PlainTextFileParser.h"
 #include "game/Game.h"
@@ -50,9 +51,20 @@ bool CGame::Load(const char* gameFileName)
     }
     if (!opened)
     {
-        ReportSeriousError("Game.txt not found: '%s' - are you running in the correct directory?", current.c_str());
+        // A file that is there but gives no text is not a missing one.
+        unsigned int* file  = _STDIO_Open(current.c_str(), "rb");
+        const int     bytes = file ? _STDIO_FileLength(file) : -1;
+        if (file)
+            _STDIO_Close(file);
+        if (bytes == 0)
+            ReportSeriousError("Game file '%s' is empty: it names no level", current.c_str());
+        else if (file)
+            ReportSeriousError("Game file '%s' could not be read", current.c_str());
+        else
+            ReportSeriousError("Game.txt not found: '%s' - are you running in the correct directory?", current.c_str());
         return false;
     }
+    const size_t listedBefore = m_PrelistedLevels.size();
 
     bool error = false;
     parser.GetNext();
@@ -109,6 +121,18 @@ bool CGame::Load(const char* gameFileName)
             parser.GetNext();
             error = true;
         }
+    }
+
+    // Without a level of its own the game would run only the start-up one.
+    if (!error && m_PrelistedLevels.size() == listedBefore)
+    {
+        unsigned int* file  = _STDIO_Open(current.c_str(), "rb");
+        const int     bytes = file ? _STDIO_FileLength(file) : -1;
+        if (file)
+            _STDIO_Close(file);
+        ReportSeriousError(bytes == 0 ? "Game file '%s' is empty: it names no level" : "Game file '%s' names no level",
+                           current.c_str());
+        error = true;
     }
 
     // Levels are told apart by the hash of their names.

@@ -11,6 +11,7 @@
 
 #include <cctype>
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -80,6 +81,20 @@ int CHistory::DefaultFromText(const char* text)
         return 0;
     const std::string number(open + 1, close);
     return x_atoi(number.c_str());
+}
+
+void CHistory::ItemRange(int item, s32& lo, s32& hi) const
+{
+    lo                = 0;
+    hi                = IsItem(item) ? Item(item).m_Max : CInventoryItem::NO_MAXIMUM;
+    const char* text  = ItemName(item);
+    const char* range = text ? std::strstr(text, "(range ") : nullptr;
+    int         a = 0, b = 0;
+    if (range && std::sscanf(range, "(range %d to %d)", &a, &b) == 2 && a <= b)
+    {
+        lo = a;
+        hi = b < hi ? b : hi;
+    }
 }
 
 void CHistory::InitializeItemFlags()

@@ -62,6 +62,9 @@ public:
     // The default value written in a text: the number between its last "<"
     // and last ">", 0 when there is none.
     static int DefaultFromText(const char* text);
+    // The values item ITEM may hold: "(range LO to HI)" in its text, else 0
+    // to the item's maximum (history values are counts, flags and numbers).
+    void ItemRange(int item, s32& lo, s32& hi) const;
 
     s16              m_Number = 0;
     x_std::string    m_FileName;

@@ -320,6 +320,9 @@ const char* CMemoryUnitManager::ResultText(int result)
         return "the saved game is damaged";
     case STATUS_NO_RESULT:
         return "the memory card reported an error";
+    case STATUS_SAVED_OLD_LEFT:
+        return "the memory card was removed before the old copy of the save was cleared: the card holds the new save "
+               "whole, and the old copy set aside beside it until the next save there";
     default:
         return "the memory card failed";
     }
@@ -364,6 +367,10 @@ void CMemoryUnitManager::UpdateState()
         RetryCommand();
         return;
     }
+    // A save whole on the card, with the old copy it replaced still beside
+    // it, has saved: it ends as such.
+    if (m_State == STATE_SAVE && m_Command == COMMAND_SAVE && m_CommandStatus == STATUS_SAVED_OLD_LEFT)
+        return Finish(m_CommandStatus);
     // Any other failure ends the request; a format accepts a few of them.
     if (m_State != STATE_FORMAT && m_CommandStatus != STATUS_OK)
         return Finish(m_CommandStatus);

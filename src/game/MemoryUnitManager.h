@@ -77,6 +77,9 @@ public:
         STATUS_NO_SAVE   = 16,
         STATUS_BAD_DATA  = 23,
         STATUS_NO_RESULT = 24,
+        // saved, but the card went before the replaced save's old copy was
+        // cleared: it stays beside the new one until the next save there
+        STATUS_SAVED_OLD_LEFT = 25,
     };
 
     enum

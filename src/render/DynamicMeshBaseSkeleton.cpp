@@ -33,7 +33,8 @@ void CDynamicMeshBase::EvaluateSkeleton(matrix4* out, const matrix4&)
     const Anim::CSkeletonStream* stream = MainStream();
     if (m_Main.m_Stream.m_animIndex == -1 || !stream || !m_pBlendStreams)
     {
-        GameServices::ReportSeriousError("Animation missing");
+        GameServices::ReportSeriousError("Animation missing: %s",
+                                         m_Source.empty() ? "a mesh of no file" : m_Source.c_str());
         skeleton->EvaluateZeroPose(out, m_RootMatrix);
     }
     else
@@ -159,7 +160,8 @@ void CDynamicMeshBase::GetBoneMatrixAtGivenTime(matrix4& out, int bone, float ti
 {
     if (AnimationCount() < 1)
     {
-        GameServices::ReportSeriousError("Animation missing");
+        GameServices::ReportSeriousError("Animation missing: %s",
+                                         m_Source.empty() ? "a mesh of no file" : m_Source.c_str());
         return;
     }
     // An index naming no stream, a stream without keys or a bone outside the

@@ -75,6 +75,18 @@ void CGeometry::MeshAnimationsLoaded(void* geometry)
     }
 }
 
+void CGeometry::NameMesh()
+{
+    if (!m_pMesh)
+        return;
+    m_pMesh->m_Source = m_FileName;
+    if (m_pOwner)
+    {
+        m_pMesh->m_Source += " of ";
+        m_pMesh->m_Source += m_pOwner->IdText();
+    }
+}
+
 void CGeometry::LoadFinished()
 {
     CGeometryResources* bundle = m_Resources.IsLoaded() ? m_Resources.LookUp() : nullptr;
@@ -85,6 +97,7 @@ void CGeometry::LoadFinished()
     }
     m_pMesh            = bundle->CreateObject();
     m_pCollisionOctree = bundle->m_pCollision;
+    NameMesh();
     if (m_pOwner)
         m_pOwner->HandleMeshLoaded(this);
     if (!m_pMesh || !m_pStreams || m_pStreams->empty())

@@ -86,7 +86,13 @@ public:
     void  SetAnimationMultiplier(float m, int reset);
     float AnimationMultiplier() const { return m_AnimationMultiplier; }
     // Takes the pointer only: the caller owns the exchange of meshes.
-    void ReplaceMesh(CMesh* mesh) { m_pMesh = mesh; }
+    void ReplaceMesh(CMesh* mesh)
+    {
+        m_pMesh = mesh;
+        NameMesh();
+    }
+    // Tells the mesh its file and owner, which its warnings name.
+    void NameMesh();
 
     // Bytes of the geometry's mesh file, textures and animations; 0 until
     // everything is loaded. Virtual beyond the table so that a report can be

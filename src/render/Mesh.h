@@ -237,8 +237,9 @@ public:
     void        LoadedAnAnimation(const t_AnimResHandle& handle);
     void        LoadedAMorph(int index);
 
-    f32                      m_Time                    = 0.0f;
-    s32                      m_Type                    = TYPE_NONE;
+    f32                      m_Time = 0.0f;
+    s32                      m_Type = TYPE_NONE;
+    x_std::string            m_Source; // who drew it from which file, for warnings
     CAnimations*             m_pAnimations             = nullptr;
     CAnimations*             m_pCinemaAnimations       = nullptr;
     CHierarchy*              m_pHierarchy              = nullptr;

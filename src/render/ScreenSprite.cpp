@@ -12,6 +12,9 @@
 #include "render/MaterialManager.h"
 #include "render/RenderManager.h"
 
+#include <algorithm>
+#include <cmath>
+
 s32 CScreenSprite::m_ActiveTexture   = -1;
 u8  CScreenSprite::m_FastDrawStarted = 0;
 s32 CScreenSprite::m_WrapMode        = 0;
@@ -157,8 +160,20 @@ void CScreenSprite::DrawTexture(HotPoint hotPoint, float x, float y, int texture
     ComputeHotPointOffset(hotPoint, ox, oy);
     px += ox * w;
     py += oy * h;
-    m_DrawnX = (s32)px;
-    m_DrawnY = (s32)py;
+    // A position or size from level data may be anything: a sprite that is
+    // not a number, or lies wholly off the screen, draws nothing and keeps
+    // its last drawn corner.
+    const float left = std::min(px, px + w), right = std::max(px, px + w);
+    const float top = std::min(py, py + h), bottom = std::max(py, py + h);
+    if (!(left < (float)W && right > 0.0f && top < (float)H && bottom > 0.0f) || !std::isfinite(right - left) ||
+        !std::isfinite(bottom - top))
+    {
+        if (replaced)
+            ENG_SetActiveView(saved);
+        return;
+    }
+    m_DrawnX = (s32)std::max(px, -(float)(1 << 24));
+    m_DrawnY = (s32)std::max(py, -(float)(1 << 24));
     ++GameProfiling::BrenholtDrawCounter.m_Used;
     GameProfiling::BrenholtDrawCounter.m_Current += 2;
 

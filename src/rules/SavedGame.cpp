@@ -1,6 +1,7 @@
 #include "rules/SavedGame.h"
 
 #include "base/x_stdio.h"
+#include "game/GameServices.h"
 #include "game/Histories.h"
 
 #include <cstring>
@@ -147,7 +148,20 @@ bool Unpack(const unsigned char* blob, const CHistorySet& set, std::string& save
     for (CHistory* history : set.m_List)
         if (history)
             for (int item = 1; item <= history->Count(); ++item, at += 4)
-                history->Item(item).SetValue(GetWord(at));
+            {
+                // A damaged or foreign card may hold anything: a value the
+                // item cannot hold is brought into its range, so the next
+                // save does not write it back.
+                const int value = GetWord(at);
+                s32       lo, hi;
+                history->ItemRange(item, lo, hi);
+                const int kept = value < lo ? lo : (value > hi ? hi : value);
+                if (kept != value)
+                    GameServices::LogWarning("Saved game: %s item %d (%s) was %d, outside %d to %d; set to %d",
+                                             history->m_FileName.c_str(), item, history->ItemName(item), value, lo, hi,
+                                             kept);
+                history->Item(item).SetValue(kept);
+            }
     return true;
 }
 

@@ -282,7 +282,10 @@ void CDialogMessage::SetText(const CTextId& id)
     if (!m_pFont && g_Game && g_Game->m_pFonts)
         m_pFont = g_Game->m_pFonts->Font(m_FontId);
     const CTextGroups* groups = g_Game ? g_Game->m_pTextGroups : nullptr;
-    LayOutText(groups ? groups->Text(id.m_Id) : "");
+    if (groups)
+        LayOutText(groups->Text(id.m_Id), groups->TextRoom(id.m_Id));
+    else
+        LayOutText("", 1);
 }
 
 float CDialogMessage::CharacterWidth(u16 code) const
@@ -298,21 +301,26 @@ float CDialogMessage::CharacterWidth(u16 code) const
     return m_TextScaleX * m_pFont->Width(one, 1);
 }
 
-void CDialogMessage::LayOutText(const char* text)
+void CDialogMessage::LayOutText(const char* text, size_t bytes)
 {
     // The text is copied: wrapping writes newlines into it, and the same
-    // message may be shown at another width.
+    // message may be shown at another width. A text that runs to the end of
+    // its file without its terminator ends there.
     m_Codes.clear();
-    m_Wide = text && (u8)text[0] == 0xFF;
-    if (text && m_Wide)
+    if (!text)
+        bytes = 0;
+    const u8* p   = (const u8*)text;
+    const u8* end = p + bytes;
+    m_Wide        = bytes >= 1 && p[0] == 0xFF;
+    if (m_Wide)
     {
-        for (const u8* p = (const u8*)text + 1; p[0] || p[1]; p += 2)
+        for (++p; end - p >= 2 && (p[0] || p[1]); p += 2)
             m_Codes.push_back((u16)(p[0] | p[1] << 8));
     }
-    else if (text)
+    else
     {
         // A 0xFF byte would turn a printed piece into 16-bit text.
-        for (const u8* p = (const u8*)text; *p; ++p)
+        for (; p < end && *p; ++p)
             m_Codes.push_back(*p == 0xFF ? (u16)'?' : *p);
     }
     m_Codes.push_back(0);

@@ -11,6 +11,7 @@
 #include "data/text/TextId.h"
 #include "game/Histories.h"
 
+#include <cstddef>
 #include <memory>
 #include <new>
 #include <vector>
@@ -120,8 +121,9 @@ public:
     void SetPortraitBitmap(const char* name);
     void SetBackgroundBitmap(const char* name);
     void SetText(const CTextId& id);
-    // Lays out a text directly (what SetText does with the message's text).
-    void LayOutText(const char* text);
+    // Lays out a text directly (what SetText does with the message's text);
+    // nothing at or past TEXT + BYTES is read.
+    void LayOutText(const char* text, size_t bytes);
     void SetRenderOrderModifier(int modifier);
 
     // The text copy as 16-bit codes, and whether it came in 16 bits.

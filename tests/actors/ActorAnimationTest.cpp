@@ -155,6 +155,11 @@ TEST(ActorGeometry, LoadingAndResources)
     actor.m_pGeometry->SetAnimation(CAnimData{});
     actor.m_pGeometry->ReplaceMesh(mesh);
     EXPECT_EQ(mesh->m_Requests.size(), 0u);
+    // Its warnings name the file and the actor.
+    actor.SetDebugName("walker1");
+    actor.m_pGeometry->NameMesh();
+    EXPECT_STREQ(mesh->m_Source.c_str(), (std::string("walker.geo of ") + actor.IdText()).c_str());
+    EXPECT_NE(std::string(actor.IdText()).find("walker1"), std::string::npos);
     actor.m_pGeometry->AllResourcesAreLoaded(); // the mesh gets it once everything is there
     EXPECT_EQ(mesh->m_Requests.size(), 1u);
 

@@ -2,6 +2,7 @@
 #include "actors/behaviours/ActorSounds.h"
 #include "audio/SoundManager.h"
 #include "debug/DebugSettings.h"
+#include "support/PrintCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,14 @@ TEST(ActorSounds, LoadedWhileSoundIsOnAndUpdatedWithTheActor)
     CSoundManager::m_Ready = false;
     EXPECT_EQ(sounds->LoadSound(step, 2), 0);
     CSoundManager::m_Ready = true;
+    {
+        // A reference to no sound names the actor that asked for it.
+        a.SetDebugName("bell tower");
+        PrintCapture capture;
+        EXPECT_EQ(sounds->LoadSound(CSoundInfo(), 3), 0);
+        EXPECT_NE(capture.Text().find("Invalid SoundId = -1 asked for by 'bell tower'"), std::string::npos)
+            << capture.Text();
+    }
 
     a.Setup();
     a.Begin();

@@ -4,6 +4,7 @@
 #include "base/x_random.h"
 
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <set>
 
@@ -291,6 +292,32 @@ TEST_F(Instances, ListDescriptionsAnnouncingTooMuchAreClipped)
     AudioInstance* variables = Load(10);
     ASSERT_NE(variables, nullptr);
     EXPECT_EQ(variables->m_ChildCount, 0);
+}
+
+TEST_F(Instances, ADumpOfADescriptionCutInsideItsRecordFails)
+{
+    int refused = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(Dir() / "DATA" / "SOUND"))
+    {
+        const std::string name = entry.path().filename().string();
+        if (name.size() != 11 || name.compare(7, 4, ".MDF") != 0)
+            continue;
+        std::vector<u8> bytes;
+        std::string     out, error;
+        ASSERT_TRUE(TOOLS_ReadFile(entry.path().string(), bytes));
+        if (!SOUND_Dump(name, bytes, out, error) || out.find("null object") != std::string::npos)
+            continue;
+        // Cut anywhere in its record: refused, never shown as a null object.
+        for (size_t keep = 24; keep < bytes.size(); ++keep)
+        {
+            const std::vector<u8> cut(bytes.begin(), bytes.begin() + (long)keep);
+            out.clear();
+            const bool read = SOUND_Dump(name, cut, out, error);
+            EXPECT_EQ(out.find("null object"), std::string::npos) << name << " cut to " << keep;
+            refused += read ? 0 : 1;
+        }
+    }
+    EXPECT_GT(refused, 0);
 }
 
 TEST_F(Instances, DumpShowsListEntriesAndListenerRecords)

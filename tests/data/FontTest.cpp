@@ -294,6 +294,36 @@ TEST_F(Fonts, DamagedChunksAreReadWithinBounds)
     EXPECT_NE(Printed().find("Unprintable character 'x41'"), std::string::npos);
 }
 
+TEST_F(Fonts, GlyphSizesOutsideATexturePageRefuseTheFont)
+{
+    for (const char* size : {"8 1e30", "1e10 10", "nan 10", "8 inf", "-1 10", "1025 10"})
+    {
+        SCOPED_TRACE(size);
+        TOOLS_IffFile file;
+        std::string   error;
+        ASSERT_TRUE(
+            TOOLS_ParseIffText(std::string("form Font\nchunk WDHT f32 8 10 ") + size + "\nend\n", "", file, error));
+        std::vector<u8> bytes;
+        TOOLS_WriteIff(file, bytes);
+        Iff iff;
+        ASSERT_TRUE(iff.open("x", bytes.data(), (int)bytes.size()));
+        CFont& f = Font();
+        EXPECT_FALSE(f.Load(iff, false));
+        EXPECT_EQ(f.GlyphCount(), 0);
+        std::string text;
+        EXPECT_FALSE(TOOLS_DumpFont(bytes, text, error));
+        EXPECT_NE(error.find("glyph 1 is"), std::string::npos) << error;
+    }
+    // The largest page's size is still a glyph.
+    TOOLS_IffFile file;
+    std::string   error;
+    ASSERT_TRUE(TOOLS_ParseIffText("form Font\nchunk WDHT f32 1024 1024 0 0\nend\n", "", file, error));
+    std::vector<u8> bytes;
+    TOOLS_WriteIff(file, bytes);
+    std::string text;
+    EXPECT_TRUE(TOOLS_DumpFont(bytes, text, error)) << error;
+}
+
 TEST_F(Fonts, WideFonts)
 {
     CFont& f = Font("$/Data/Fonts/wide.fnt");

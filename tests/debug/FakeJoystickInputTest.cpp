@@ -1,9 +1,11 @@
 #include "devtools/FakeJoystickInput.h"
 
 #include "engine/input/InputManager.h"
+#include "support/PrintCapture.h"
 
 #include <gtest/gtest.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace CPlatformJoystick;
@@ -138,6 +140,17 @@ TEST_F(ScriptedInput, BrokenScriptsNeverStall)
         EXPECT_TRUE(script.Ended()) << text;
         for (float v : script.m_Values)
             EXPECT_TRUE(v == 0.0f || v == 1.0f) << text;
+    }
+    // A script of garbage is warned of, once, at its first stray byte.
+    for (const auto& [text, said] : std::vector<std::pair<const char*, const char*>>{
+             {"a 1 q w -a", "Button script: 'q' at character 5 is not a button, wait or group; skipped"},
+             {"\x01\xff", "Button script: byte 0x01 at character 1 is not a button, wait or group; skipped"}})
+    {
+        PrintCapture       capture;
+        CFakeJoystickInput script(text);
+        Run(script, 600);
+        EXPECT_NE(capture.Text().find(said), std::string::npos) << capture.Text();
+        EXPECT_EQ(capture.Count("Button script:"), 1) << capture.Text();
     }
     // "-q" skips the dash and the q alone; the a still presses.
     CFakeJoystickInput dash("-q a");

@@ -580,6 +580,42 @@ TEST_F(MemoryUnits, AReplacedSaveIsTheOldOrTheNewWhereverItStops)
     }
 }
 
+TEST_F(MemoryUnits, ACardPulledWhileTheReplacedCopyIsClearedHasSavedTheNewGame)
+{
+    Mount();
+    ASSERT_EQ(Save(0, "Old"), PS2MU_OK);
+    std::vector<unsigned char> data(kDataSize, 0xA5);
+    char                       text[] = "New";
+    ASSERT_EQ(MEMORY_UNIT_ReplaceGame(0, 0, data.data(), text, 0), PS2MU_OK);
+    // Until the new save is in its place and the old one set aside beside it.
+    int frames = 0;
+    while (!(stdfs::exists(Card("BECORV-00000SAVE0")) && stdfs::exists(Card("BECORV-00000SAVE0~")) &&
+             !stdfs::exists(Card("BECORV-00000SAVE0+"))))
+    {
+        ASSERT_LT(++frames, 400);
+        Frame();
+    }
+    Frame();
+    HOST_McSetInserted(0, false);
+    MemoryUnitEvent e;
+    RunUntilEvent(e);
+    EXPECT_EQ(e.returnValue, 1);
+    EXPECT_EQ(e.errorCode, PS2MU_SAVED_OLD_LEFT);
+
+    // The card holds the new save, and the old copy set aside.
+    HOST_McSetInserted(0, true);
+    Restart();
+    EXPECT_EQ(Files("BECORV-00000SAVE0")["corvane.sav"], data);
+    EXPECT_TRUE(stdfs::exists(Card("BECORV-00000SAVE0~")));
+    SingleSavedGameInfo* list = nullptr;
+    ASSERT_EQ(MEMORY_UNIT_GetSaveGameList(0, nullptr, &list), 1);
+    EXPECT_STREQ(list[0].name, "New");
+    // The next save there clears it.
+    EXPECT_EQ(Command(MEMORY_UNIT_ReplaceGame(0, 0, data.data(), text, 0)), PS2MU_OK);
+    EXPECT_FALSE(stdfs::exists(Card("BECORV-00000SAVE0~")));
+    EXPECT_EQ(Files("BECORV-00000SAVE0")["corvane.sav"], data);
+}
+
 TEST_F(MemoryUnits, AMountFinishesASwapThatWasBrokenOff)
 {
     Mount();

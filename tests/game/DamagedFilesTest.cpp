@@ -3,6 +3,7 @@
 // warning log, naming the file and why.
 #include "GameFixture.h"
 #include "animation/Cinema.h"
+#include "animation/PerformanceGroup.h"
 #include "animation/UncompressedAnimation.h"
 #include "data/GameServices.h"
 #include "data/resources/AnimationResourceManager.h"
@@ -11,6 +12,7 @@
 #include "engine/gfx/SMEM.h"
 #include "lib/IffWriter.h"
 #include "lib/MaterialWriter.h"
+#include "lib/PerfWriter.h"
 #include "render/BaseTexture.h"
 
 #include <filesystem>
@@ -67,6 +69,8 @@ TEST_F(DamagedFiles, EachKindLeavesAWarningNamingTheFileAndTheReason)
     std::vector<u8> image;
     std::string     error;
     ASSERT_TRUE(TOOLS_StoredPictureFromText("solid 8 8 255 0 0 255", image, error)) << error;
+    std::vector<unsigned char> group;
+    ASSERT_TRUE(PERF_Compile("*Performance = \"Runner\"\n{\n\t*Sample = 0.5\n}\n", group, error)) << error;
     struct Case
     {
         const char*              what;
@@ -101,6 +105,26 @@ TEST_F(DamagedFiles, EachKindLeavesAWarningNamingTheFileAndTheReason)
          },
          [&] { m_Level.LoadVisibilityInfo("dmg/yard.atr"); },
          {"FATAL: ", "BITS", "dmg\\yard.pvsx is not a valid visibility set"}},
+        {"an empty animation",
+         [&] { Write("dmg/none.anm", ""); },
+         [&] { gAnimResourceManager->LoadResource(GameServices::DataFileName("dmg/none.anm")); },
+         {"dmg\\none.anm is empty"}},
+        {"an empty texture",
+         [&] { Write("dmg/blank.bmpx", ""); },
+         [&] { CBaseTexture().Load("dmg/blank.bmp", CBaseTexture::KIND_IMAGE); },
+         {"Texture dmg/blank.bmpx is"}},
+        {"an empty visibility file",
+         [&] { Write("dmg/void.pvsx", ""); },
+         [&] { m_Level.LoadVisibilityInfo("dmg/void.atr"); },
+         {"dmg\\void.pvsx is empty"}},
+        {"an empty performance group",
+         [&] { Write("dmg/still.prf", ""); },
+         [&] { EXPECT_FALSE(CPerformanceGroup("still").Load("dmg/still.prf")); },
+         {"Performance group dmg\\still.prf is empty"}},
+        {"a performance group cut inside its first performance",
+         [&] { Write("dmg/cut.prf", std::string(group.begin(), group.begin() + 4)); },
+         [&] { EXPECT_FALSE(CPerformanceGroup("cut").Load("dmg/cut.prf")); },
+         {"Performance group dmg\\cut.prf"}},
         {"a cinema cut short",
          [&] { Write("dmg/intro.cin", "*CINEMA = \"x\"\n*TYPE = \"Script\"\n*DURATION = 2.0\n*CAMERAS[3] = {\n"); },
          [&] { m_Level.PlayCinema("dmg/intro.cin", nullptr); },

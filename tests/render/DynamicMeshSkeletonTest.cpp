@@ -57,8 +57,9 @@ TEST_F(Bones, BeforeAnyAnimationTheZeroPoseIsShownAndReported)
     PrintCapture capture;
     m.m_pEvaluatedMatrices[1] = Translation(5, 5, 5);
     matrix4 unused;
+    m.m_Source = "guard.geo of 'guard 1'";
     m.EvaluateSkeleton(nullptr, unused);
-    EXPECT_NE(capture.Text().find("Animation missing"), std::string::npos);
+    EXPECT_NE(capture.Text().find("Animation missing: guard.geo of 'guard 1'"), std::string::npos);
     matrix4 identity;
     identity.Identity();
     for (int b = 0; b < 3; ++b)

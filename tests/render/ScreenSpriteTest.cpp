@@ -166,6 +166,35 @@ TEST_F(ScreenSprite, EachDrawCountsOneCallAndTwoTriangles)
     counter = CRenderCounter();
 }
 
+TEST_F(ScreenSprite, PositionsAndScalesFromDataOffTheScreenOrNotNumbersDrawNothing)
+{
+    CScreenSprite   s(1);
+    CRenderCounter& counter = GameProfiling::BrenholtDrawCounter;
+    counter                 = CRenderCounter();
+    Give(s, 0, nullptr, 8, 8);
+    s.DrawTexture(0.5f, 0.5f, 0, 1.0f);
+    const float huge = 1e10f, inf = INFINITY, nan = NAN;
+    struct Case
+    {
+        float x, y, sx, sy;
+    } cases[] = {
+        {0.5f, huge, 1, 1},   {-huge, 0.5f, 1, 1},  {nan, 0.5f, 1, 1},  {0.5f, inf, 1, 1},
+        {0.5f, 0.5f, inf, 1}, {0.5f, 0.5f, 1, nan}, {2.0f, 0.5f, 1, 1}, {0.5f, -0.1f, 1, 1},
+    };
+    for (const Case& c : cases)
+        s.DrawTexture(CScreenSprite::TOP_LEFT, c.x, c.y, 0, 1.0f, c.sx, c.sy, 0);
+    EXPECT_EQ(counter.m_Used, 1);
+    EXPECT_EQ(s.m_DrawnX, 320);
+    EXPECT_EQ(s.m_DrawnY, 224);
+
+    // Partly on the screen, however far the corner: drawn from a clamped corner.
+    s.DrawTexture(CScreenSprite::TOP_LEFT, 0.5f, -huge / 8, 0, 1.0f, 1.0f, huge * 100, 0);
+    EXPECT_EQ(counter.m_Used, 2);
+    EXPECT_EQ(s.m_DrawnX, 320);
+    EXPECT_LT(s.m_DrawnY, 0);
+    counter = CRenderCounter();
+}
+
 TEST_F(ScreenSprite, AlphaIsClampedIntoTheColourByte)
 {
     const struct

@@ -61,9 +61,47 @@ TEST_F(SavedGameTest, PackThenUnpackRestoresEveryItem)
     EXPECT_EQ(name, "$/Data/Levels/Yard/Yard.atr");
     EXPECT_EQ(m_Blob[1]->Item(1).m_Value, 14);
     EXPECT_EQ(m_Blob[8]->Item(1).m_Value, n);
-    // Above the maximum: the maximum; negative: unchanged.
+    // Above the maximum: the maximum; negative: 0.
     EXPECT_EQ(m_Blob[6]->Item(7).m_Value, 5);
-    EXPECT_EQ(m_Blob[5]->Item(4).m_Value, -20);
+    EXPECT_EQ(m_Blob[5]->Item(4).m_Value, 0);
+}
+
+TEST_F(SavedGameTest, LoadedValuesOutsideTheirItemsRangeAreBroughtIntoItWithAWarning)
+{
+    AddSaveHistories();
+    CHistory* inventory = m_Blob[2];
+    inventory->m_ItemNames.push_back(new x_std::string("PlayerInventory"));
+    inventory->m_ItemNames.push_back(new x_std::string("Power <0> (range 0 to 100)"));
+    inventory->m_ItemNames.push_back(new x_std::string("SW99 clip <12> (range 0 to 999)"));
+    const SavedGame::CHistorySet set(m_Game->m_pHistories);
+    struct Case
+    {
+        int stored, loaded;
+    } cases[] = {{-5, 0}, {2147483647, 999}, {999, 999}, {0, 0}, {-2147483647 - 1, 0}, {1000, 999}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.stored);
+        inventory->Item(2).SetValue(c.stored);
+        unsigned char blob[SavedGame::BLOB_SIZE];
+        std::string   error, name;
+        ASSERT_TRUE(SavedGame::Pack(blob, "Yard.atr", set, error));
+        CRunTimeWarningsDebugMenu::Clear();
+        ASSERT_TRUE(SavedGame::Unpack(blob, set, name, error));
+        EXPECT_EQ(inventory->Item(2).m_Value, c.loaded);
+        const std::string warning = CRunTimeWarningsDebugMenu::m_numberOfWarnings == 1
+                                        ? CRunTimeWarningsDebugMenu::m_warnings[0]
+                                        : std::string();
+        if (c.stored == c.loaded)
+            EXPECT_EQ(CRunTimeWarningsDebugMenu::m_numberOfWarnings, 0);
+        else
+            EXPECT_EQ(warning, "Saved game: $\\Data\\History\\PlayerInventory.hst item 2 (SW99 clip <12> (range 0 to "
+                               "999)) was " +
+                                   std::to_string(c.stored) + ", outside 0 to 999; set to " + std::to_string(c.loaded));
+        // What the next save writes is what was kept.
+        ASSERT_TRUE(SavedGame::Pack(blob, "Yard.atr", set, error));
+        EXPECT_EQ(Word(blob, SavedGame::ValuesOffset(8) + 4 * (13 + 4 + 1)), c.loaded);
+    }
+    CRunTimeWarningsDebugMenu::Clear();
 }
 
 TEST_F(SavedGameTest, PackingAndUnpackingStayInsideTheBlob)
@@ -264,6 +302,42 @@ TEST_F(SavedGameTest, SaveAndLoadCopyTheActAndSceneHistory)
     save.m_Slot = 4;
     m_Game->HandleSaveDataComplete(save);
     EXPECT_EQ(CRunTimeWarningsDebugMenu::m_numberOfWarnings, 1);
+    CRunTimeWarningsDebugMenu::Clear();
+}
+
+TEST_F(SavedGameTest, ASaveThatDidNotEndWellIsWrittenForThePlayerAndOnlyOneOnTheCardIsRecorded)
+{
+    AddSaveHistories();
+    CTextGroup* texts = AddTexts();
+    texts->m_Messages.Add(std::string(250, '_').c_str(), 12);
+    CMemoryUnitData save;
+    save.m_SaveType = 0;
+    save.m_Slot     = 1;
+    struct Case
+    {
+        int         result;
+        const char* text;
+        int         latest;
+    } cases[] = {
+        {CMemoryUnitManager::STATUS_NO_SPACE, "Game not saved in slot 2: the memory card is full", 0},
+        {CMemoryUnitManager::STATUS_NO_CARD, "Game not saved in slot 2: no memory card", 0},
+        {CMemoryUnitManager::STATUS_SAVED_OLD_LEFT,
+         "Game saved in slot 2, but the memory card was removed before the old copy of the save was cleared: the "
+         "card holds the new save whole, and the old copy set aside beside it until the next save there",
+         1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.result);
+        m_MemoryUnit->Item(19).SetValue(0);
+        CRunTimeWarningsDebugMenu::Clear();
+        save.m_Result = c.result;
+        m_Game->HandleSaveDataComplete(save);
+        EXPECT_EQ(Text(texts, 12), c.text);
+        EXPECT_EQ(m_MemoryUnit->Item(19).m_Value, c.latest);
+        ASSERT_GE(CRunTimeWarningsDebugMenu::m_numberOfWarnings, 1);
+        EXPECT_STREQ(CRunTimeWarningsDebugMenu::m_warnings[0], c.text);
+    }
     CRunTimeWarningsDebugMenu::Clear();
 }
 

@@ -55,3 +55,19 @@ TEST(PerfTool, CompilesSavedGroupsAndPrintsWhatTheEngineDecodes)
     EXPECT_FALSE(PERF_Dump(compiled, out, error));
     EXPECT_EQ(out, "0 performance(s), 0 stream byte(s)\n");
 }
+
+TEST(PerfTool, AGroupCutBeforeItsFirstPerformanceEndsIsRefused)
+{
+    std::vector<unsigned char> compiled;
+    std::string                out, error;
+    ASSERT_TRUE(PERF_Compile("*Performance = \"Runner\"\n{\n\t*Sample = 0.5\n}\n", compiled, error)) << error;
+    ASSERT_TRUE(PERF_Dump(compiled, out, error)) << error;
+    for (const size_t keep : {size_t(1), size_t(4), size_t(12)})
+    {
+        SCOPED_TRACE(keep);
+        ASSERT_LT(keep, compiled.size());
+        EXPECT_FALSE(
+            PERF_Dump(std::vector<unsigned char>(compiled.begin(), compiled.begin() + (long)keep), out, error));
+        EXPECT_FALSE(error.empty());
+    }
+}

@@ -19,7 +19,9 @@
 #include "lib/SavedGameTool.h"
 #include "lib/TempDir.h"
 #include "lib/ToolsCommon.h"
+#include "player/Player.h"
 #include "ps2render/vu1/VuParticleCode.h"
+#include "rules/ActorAs.h"
 #include "support/FreshConsole.h"
 #include "support/ScopedGlobals.h"
 
@@ -1602,4 +1604,37 @@ TEST_F(SampleRun, ThePlayerWalksThroughTheGateAndTheCameraFollows)
     EXPECT_GT(wall, 20000);
     ASSERT_GT(player, 12000);
     EXPECT_NEAR(double(sumX) / player, 320.0, 40.0);
+}
+
+// With a card too full for the save, Begin's save desk (Save.ati) puts the
+// game's own account of it before the player: a timed message of the text
+// the game wrote for the failed save. (Last: its run's warnings are not the
+// main run's.)
+TEST_F(SampleRun, AFailedSaveIsShownToThePlayer)
+{
+    std::filesystem::create_directories(*s_Dir / "fullcard/card0");
+    ASSERT_TRUE(TOOLS_WriteFile(*s_Dir / "fullcard/card0/.card", "clusters 3\n", 11));
+    static std::set<std::string> shown;
+    shown.clear();
+    HOST_SetFrameShownHook(
+        [](int)
+        {
+            for (CLevel* level : g_Game ? g_Game->m_LevelStack : std::vector<CLevel*>())
+                for (int i = 0; i < level->PlayerCount(); ++i)
+                    if (CPlayer* player = ActorAs<CPlayer>(level->Player(i)))
+                        for (const auto* message : player->TimedMessageBuffer().m_Queue)
+                            shown.insert(message->m_Text.c_str());
+        });
+    std::vector<s16>  mix;
+    const std::string result = Play("disc", "fullcard", kFrames, "", mix);
+    HOST_SetFrameShownHook(nullptr);
+    ASSERT_EQ(result, "");
+    EXPECT_FALSE(std::filesystem::exists(*s_Dir / "fullcard/card0/BECORV-00000GAME0/corvane.sav"));
+    EXPECT_EQ(shown.count("Game not saved in slot 1: the memory card is full"), 1u) << [&]
+    {
+        std::string all;
+        for (const std::string& s : shown)
+            all += "'" + s + "' ";
+        return all;
+    }();
 }

@@ -241,7 +241,7 @@ TEST_F(DialogBoxes, SixteenBitTextsAndFullSegmentTablesEndTheirTable)
     // 0xFF, then "Hi <1>x" as 16-bit codes, low byte first.
     const char wide[] = "\xFF"
                         "H\0i\0 \0<\0001\0>\0x\0\0";
-    box.LayOutText(wide);
+    box.LayOutText(wide, sizeof wide);
     EXPECT_TRUE(box.m_Wide);
     EXPECT_EQ(Lines(box), (Lines_t{"Hi [1]x"}));
 
@@ -249,10 +249,41 @@ TEST_F(DialogBoxes, SixteenBitTextsAndFullSegmentTablesEndTheirTable)
     std::string many;
     for (int i = 0; i < 30; ++i)
         many += "<1>";
-    box.LayOutText(many.c_str());
+    box.LayOutText(many.c_str(), many.size() + 1);
     EXPECT_EQ(box.SegmentCount(), CDialogMessage::MAX_SEGMENTS - 1);
     EXPECT_EQ(box.m_Segments[CDialogMessage::MAX_SEGMENTS - 1].m_Picture, 0);
     EXPECT_EQ(box.m_Segments[CDialogMessage::MAX_SEGMENTS - 1].m_Start, -1);
+}
+
+TEST_F(DialogBoxes, ASixteenBitMessageStopsAtTheEndOfItsFile)
+{
+    // The last message of a file: 0xFF, 'A' as a 16-bit code, then one zero
+    // byte where a 16-bit text needs two.
+    CDialogMessage      box(Request(""), nullptr);
+    const unsigned char file[] = {4, 0, 1, 0, 1, 0, 0, 0, 0, 0xFF, 'A', 0};
+    ASSERT_TRUE(m_Group->m_Messages.LoadCompiledImage(file, sizeof file));
+    CTextId id;
+    id.SetTextId((u32)(u16)m_Group->m_Number << 16 | 1);
+    box.SetText(id);
+    EXPECT_TRUE(box.m_Wide);
+    EXPECT_EQ(box.TextCodes(), (std::vector<u16>{'A', 0}));
+
+    // Cut inside a code, and handed over with no byte to spare.
+    const struct
+    {
+        std::vector<char> bytes;
+        std::vector<u16>  codes;
+    } cuts[] = {
+        {{'\xFF', 'A', 0, 'B'}, {'A', 0}},
+        {{'\xFF'}, {0}},
+        {{'a', 'b'}, {'a', 'b', 0}},
+        {{}, {0}},
+    };
+    for (const auto& cut : cuts)
+    {
+        box.LayOutText(cut.bytes.data(), cut.bytes.size());
+        EXPECT_EQ(box.TextCodes(), cut.codes);
+    }
 }
 
 TEST_F(DialogBoxes, ABoxScrollsOnTypesPagesAndLeavesWithItsName)

@@ -209,7 +209,7 @@ bool TOOLS_DumpFont(const std::vector<unsigned char>& file, std::string& out, st
     CFont font;
     if (!font.Load(iff, false))
     {
-        error = "no Font form";
+        error = font.m_LoadError.c_str();
         return false;
     }
     char line[160];

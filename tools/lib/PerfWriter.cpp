@@ -322,5 +322,10 @@ bool PERF_Dump(const std::vector<unsigned char>& bytes, std::string& out, std::s
     }
     if (!whole && error.empty())
         error = "the file holds records other than performances";
+    if (whole && group.Count() == 0)
+    {
+        whole = false;
+        error = "no whole performance in it";
+    }
     return whole;
 }

@@ -839,6 +839,13 @@ bool SOUND_Dump(const std::string& name, const std::vector<u8>& b, std::string& 
     }
     Add(out, "source %d, kind %u, %d channel(s), data %d bytes, category %u, flags 0x%02X\n", item.m_SourceId,
         item.m_Kind, item.Channels(), item.m_DataSize, item.m_Category, item.m_Flags);
+    // A description cut inside its record is not a null object.
+    const int need = AudioRecordSize(item.m_Kind, item.m_Flags);
+    if (need >= 0 && (long)b.size() - 24 < need)
+    {
+        error = "description cut: " + std::to_string(b.size()) + " of its " + std::to_string(24 + need) + " bytes";
+        return false;
+    }
     if (item.LoadDigitalParms(b.data() + 24, (int)b.size() - 24) < 0)
     {
         if (item.m_Kind == AUDIO_KIND_NULL)

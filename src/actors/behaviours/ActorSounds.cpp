@@ -12,7 +12,10 @@ const void* CActorSounds::m_Id            = &CActorSounds::m_IdPlaceholder;
 CActorSounds* CActorSounds::AddSounds(CActor& actor)
 {
     actor.m_PrivateFlags |= CActor::PRIVATE_HAS_SOUNDS;
-    return actor.FindOrAddBehaviour<CActorSounds>(KIND_UPDATED);
+    CActorSounds* sounds = actor.FindOrAddBehaviour<CActorSounds>(KIND_UPDATED);
+    if (sounds)
+        sounds->m_pActor = &actor;
+    return sounds;
 }
 
 void CActorSounds::DeleteSounds(CActor& actor)
@@ -25,6 +28,9 @@ int CActorSounds::LoadSound(const CSoundInfo& info, int index)
 {
     if (DebugSettings::SubsystemControl.m_SuppressSound)
         return 0;
+    // A reference to no sound is named by the actor that asked for it.
+    if (info.m_SoundId == -1 && m_pActor)
+        m_Sounds.m_Owner = m_pActor->IdText();
     return m_Sounds.LoadSound(info, index, 1) ? 1 : 0;
 }
 

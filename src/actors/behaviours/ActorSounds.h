@@ -21,5 +21,6 @@ public:
     int  LoadSound(const CSoundInfo& info, int index);
     void Update(CActor& actor, float dt) override;
 
-    CSounds m_Sounds;
+    CSounds       m_Sounds;
+    const CActor* m_pActor = nullptr; // the actor it was added to
 };

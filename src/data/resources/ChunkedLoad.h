@@ -7,6 +7,7 @@
 #include "base/Iff.h"
 #include "base/x_printf.h"
 #include "data/resources/ResourceManager.h"
+#include "data/resources/ResourceSystem.h"
 
 #include <new>
 
@@ -32,6 +33,8 @@ void ResourceSystem_LoadChunked(TResourceManager<T>* manager, const void* data, 
             object->Load(iff);
         else if (data)
             x_DataWarning("%s: %s is not a chunked file", readerName, name);
+        else
+            ResourceSystem_WarnIfEmpty(readerName, name);
         iff.close();
     }
     manager->SetLoadedStatus(HOST_HandleKey(context), block, memory.PopSize());

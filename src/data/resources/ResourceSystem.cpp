@@ -1,6 +1,7 @@
 #include "data/resources/ResourceSystem.h"
 
 #include "base/x_crc32.h"
+#include "base/x_printf.h"
 #include "base/x_stdio.h"
 #include "base/x_strfuncs.h"
 #include "data/TreeFileManager.h"
@@ -61,6 +62,17 @@ int ResourceSystem_FindEmptySlot(const ResourceTable& table)
 void ResourceSystem_SetWarningCallback(ResourceWarningCallback callback) { s_ResourceWarningCallback = callback; }
 
 void DebugErrorMsg(const char*, ...) {}
+
+void ResourceSystem_WarnIfEmpty(const char* kind, const char* name)
+{
+    unsigned int* file = name && *name ? _STDIO_Open(name, "rb") : nullptr;
+    if (!file)
+        return;
+    const int length = _STDIO_FileLength(file);
+    _STDIO_Close(file);
+    if (length == 0)
+        x_DataWarning("%s %s is empty", kind, name);
+}
 
 void ResourceSystem_ReadWholeFile(const char* name, ResourceLoadCallback callback, void* context)
 {

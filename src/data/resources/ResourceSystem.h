@@ -71,6 +71,10 @@ extern ResourceWarningCallback s_ResourceWarningCallback;
 // The resource system's error print; silent.
 void DebugErrorMsg(const char* format, ...);
 
+// Warns that the KIND file NAME is empty when it is there with no bytes: a
+// load of it got no data, as for a missing file, which is not warned of.
+void ResourceSystem_WarnIfEmpty(const char* kind, const char* name);
+
 // Reads a whole file into a buffer from the scratch stack when enough stays
 // free there, else from the heap, and hands it to CALLBACK; (null, 0) when
 // it cannot be opened.

@@ -5,6 +5,7 @@
 #include "data/TreeFile.h"
 #include "data/resources/PakManager.h"
 #include "data/resources/ResourceCacheManager.h"
+#include "data/resources/ResourceSystem.h"
 #include "engine/gfx/PS2_VRAM.h"
 
 #include <cstring>
@@ -119,6 +120,8 @@ void CTextureResourceManager::AsyncCallback(const void* data, unsigned int bytes
     const bool whole = data && x_bitmap::CheckStoredImage(data, (s32)bytes);
     if (data && !whole)
         x_DataWarning("Texture %s is not a whole stored image (%u bytes)", self->LoadingName(key), bytes);
+    else if (!data)
+        ResourceSystem_WarnIfEmpty("Texture", self->LoadingName(key));
     unsigned int block  = memory.AllocateMemory(whole ? bytes : kEmptyBitmap, nullptr, 0);
     x_bitmap*    bitmap = block ? (x_bitmap*)memory.LookUp(block) : nullptr;
     if (bitmap)

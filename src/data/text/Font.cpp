@@ -10,6 +10,7 @@
 #include "engine/PS2_Engine.h"
 #include "engine/gfx/PS2_Draw.h"
 
+#include <cstdio>
 #include <cstring>
 
 view                       CFont::m_view;
@@ -128,15 +129,36 @@ bool CFont::Load(Iff& iff, bool loadTextures)
 {
     const x_std::string name(m_Name);
     Destroy();
-    m_Name = name;
+    m_Name      = name;
+    m_LoadError = "";
     if (!iff.seekForm("Font"))
+    {
+        m_LoadError = "no Font form";
         return false;
+    }
     if (iff.seekChunk("WDHT"))
     {
         m_GlyphCount = iff.chunkLength() / 8;
         m_pSizes     = new CSize[m_GlyphCount];
         iff.readMisc(m_pSizes, m_GlyphCount * 8);
         iff.exitChunk();
+        // Sizes are pixels of a texture page; anything else would be drawn
+        // at coordinates no conversion can hold.
+        for (s32 i = 0; i < m_GlyphCount; i++)
+        {
+            const CSize& size = m_pSizes[i];
+            if (!(size.width >= 0.0f && size.width <= (f32)MAX_GLYPH_SIZE && size.height >= 0.0f &&
+                  size.height <= (f32)MAX_GLYPH_SIZE))
+            {
+                char why[96];
+                std::snprintf(why, sizeof why, "glyph %d is %g x %g pixels (0 to %d allowed)", (int)i,
+                              (double)size.width, (double)size.height, (int)MAX_GLYPH_SIZE);
+                GameServices::LogWarning("Font %s not loaded: %s", m_Name.c_str(), why);
+                Destroy();
+                m_LoadError = why;
+                return false;
+            }
+        }
     }
     m_pRects = new CRect[m_GlyphCount];
     std::memset((void*)m_pRects, 0, sizeof(CRect) * (size_t)m_GlyphCount);

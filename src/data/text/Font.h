@@ -29,8 +29,9 @@ public:
         CONVERSION_CODES   = 264, // narrow text widened for wide fonts, with its 0
         WIDE_GLYPH_MINIMUM = 193,
         BATCH_GLYPHS       = 64,
-        GLYPH_LINE         = 65, // 'A': its height is the line height
-        GLYPH_MISSING      = 63, // '?'
+        GLYPH_LINE         = 65,   // 'A': its height is the line height
+        GLYPH_MISSING      = 63,   // '?'
+        MAX_GLYPH_SIZE     = 1024, // pixels, the largest texture page
         TEXTURE_NAME_SIZE  = 512,
         PAGE_NAME_SIZE     = 520,
     };
@@ -164,6 +165,7 @@ public:
     color          m_Color;
     color          m_SecondColor;
     x_std::string  m_TextureName; // Txtr's or page 0's, as read
+    x_std::string  m_LoadError;   // why the last load failed, empty after one that did not
 
     static view                m_view;
     static u8*                 m_stringBuffer;

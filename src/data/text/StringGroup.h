@@ -62,6 +62,13 @@ public:
         const u32 o = Offset(number);
         return o ? m_Data.c_str() + o : nullptr;
     }
+    // The bytes readable from string NUMBER to the end of the text (its own
+    // terminator and the strings after it included); 0 when it has none.
+    u32 StringRoom(u32 number) const
+    {
+        const u32 o = Offset(number);
+        return o && o < m_Data.size() ? (u32)m_Data.size() - o : 0;
+    }
     char* MutableString(u32 number)
     {
         const u32 o = Offset(number);

@@ -73,6 +73,13 @@ bool CTextGroup::Ensure() const
 
 const char* CTextGroup::Text(u16 number) const { return TextThatCanBeChangedWithExtremeCaution(number); }
 
+u32 CTextGroup::TextRoom(u16 number) const
+{
+    Ensure();
+    // The empty text of a missing message is one byte.
+    return number == 0 || number > m_Messages.Count() ? 1 : m_Messages.StringRoom(number);
+}
+
 char* CTextGroup::TextThatCanBeChangedWithExtremeCaution(u16 number) const
 {
     static char s_Empty[1] = {0};

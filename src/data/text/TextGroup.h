@@ -23,9 +23,11 @@ public:
     // The message's text; the empty text (with a warning) for a number the
     // group does not have, null for a listed number without text.
     const char* Text(u16 number) const;
-    char*       TextThatCanBeChangedWithExtremeCaution(u16 number) const;
-    u16         LastNumber() const { return (u16)m_Messages.Count(); }
-    void        WarnAboutMissingMessage(u16 number) const;
+    // The bytes readable at Text(NUMBER): a 16-bit text must stop there.
+    u32   TextRoom(u16 number) const;
+    char* TextThatCanBeChangedWithExtremeCaution(u16 number) const;
+    u16   LastNumber() const { return (u16)m_Messages.Count(); }
+    void  WarnAboutMissingMessage(u16 number) const;
 
     s16                 m_Number = 0;
     x_std::string       m_FileName;

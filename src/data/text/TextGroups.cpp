@@ -67,6 +67,12 @@ const char* CTextGroups::Text(u32 id) const
     return g ? g->Text((u16)id) : "";
 }
 
+u32 CTextGroups::TextRoom(u32 id) const
+{
+    const CTextGroup* g = id < 0x10000 ? nullptr : Group((s16)(id >> 16));
+    return g ? g->TextRoom((u16)id) : 1;
+}
+
 void CTextGroups::AddListedGroups(const char* indexFile)
 {
     CPlainTextFileParser parser;

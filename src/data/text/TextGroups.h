@@ -22,9 +22,11 @@ public:
     CTextGroup*       Group(s16 number) const;
     // The empty text for identifiers below 0x10000 or naming no listed group.
     const char* Text(u32 id) const;
-    void        AddListedGroups(const char* indexFile);
-    void        LoadAllGroups();
-    void        UnloadAllGroups();
+    // The bytes readable at Text(ID).
+    u32  TextRoom(u32 id) const;
+    void AddListedGroups(const char* indexFile);
+    void LoadAllGroups();
+    void UnloadAllGroups();
 
     std::vector<CTextGroup*> m_Groups; // entry 0 is always null
 };

@@ -53,7 +53,18 @@ void Header(void* addr, s32 qwc, s32 direct, s32 nloop, const sceGifTag& tmpl, b
         g[0] |= 1ull << (47 + 6);
 }
 
-inline s32 Trunc(f32 v) { return (s32)v; }
+// Saturating, as the vector unit converts: coordinates from data may be
+// anything, and NaN lands at 0.
+inline s32 Trunc(f32 v)
+{
+    if (v != v)
+        return 0;
+    if (v >= 2147483520.0f)
+        return 0x7fffffff;
+    if (v <= -2147483648.0f)
+        return (s32)0x80000000u;
+    return (s32)v;
+}
 
 // One RGBAQ or XYZ2 quadword.
 inline void Words(u32* q, u32 a, u32 b, u32 c, u32 d)
@@ -120,8 +131,8 @@ void Transform3D(s32 count, void* dst, const vector3* pos, const vector2* uv, co
 template <bool Rounded> inline void Position2D(u32* xyz, const vector3& p, s32 gx, s32 gy)
 {
     const f32 r = Rounded ? 0.5f : 0.0f;
-    Words(xyz, (u32)(Trunc(16.0f * p.x + r) + gx), (u32)(Trunc(16.0f * p.y + r) + gy), (u32)Trunc(65536.0f * p.z + r),
-          16);
+    Words(xyz, (u32)Trunc(16.0f * p.x + r) + (u32)gx, (u32)Trunc(16.0f * p.y + r) + (u32)gy,
+          (u32)Trunc(65536.0f * p.z + r), 16);
 }
 } // namespace
 

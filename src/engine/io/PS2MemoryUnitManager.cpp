@@ -538,6 +538,13 @@ void PS2MemoryUnitManager::CompleteCommandAndWaitForUser(int returnValue, int er
     MC_PRINT(0, "%s Complete, ReturnValue:%d, ErrorCode:%d", GetCommandNameAsString(m_Command), returnValue, errorCode);
 }
 
+void PS2MemoryUnitManager::Finish(int errorCode)
+{
+    if (errorCode != PS2MU_OK && m_Command == PS2MU_CMD_SAVE && m_SaveInPlace)
+        errorCode = m_Step == 11 ? PS2MU_SAVED_OLD_LEFT : PS2MU_OK;
+    CompleteCommandAndWaitForUser(errorCode == PS2MU_OK || errorCode == PS2MU_SAVED_OLD_LEFT ? 1 : 0, errorCode);
+}
+
 bool PS2MemoryUnitManager::TimeSinceGranted(double seconds) const { return x_GetTime() - m_CommandStart > seconds; }
 
 int PS2MemoryUnitManager::ReEvaluateCardStatus()
@@ -928,6 +935,7 @@ void PS2MemoryUnitManager::SaveGameHandler()
     switch (m_Step)
     {
     case 0:
+        m_SaveInPlace = false;
         if (entry.exists && !m_Replace)
             return Finish(PS2MU_ERR_SAVE_EXISTS);
         m_Replace = entry.exists != 0;
@@ -1036,6 +1044,7 @@ void PS2MemoryUnitManager::SaveGameHandler()
 void PS2MemoryUnitManager::FillSavedGameEntry()
 {
     SingleSavedGameInfo& entry = m_SavedGames[m_ArgSaveType * kPS2MaxDirsPerType + m_ArgDirIndex];
+    m_SaveInPlace              = true;
     entry.exists               = 1;
     entry.saveType             = m_ArgSaveType;
     entry.dirIndex             = m_ArgDirIndex;

@@ -119,7 +119,9 @@ private:
     // the command with "no card" when the poll itself fails.
     bool Waited(int& result);
     void CompleteCommandAndWaitForUser(int returnValue, int errorCode);
-    void Finish(int errorCode) { CompleteCommandAndWaitForUser(errorCode == 0 ? 1 : 0, errorCode); }
+    // Once a save is whole in its place it has succeeded, whatever ends the
+    // command after that: the code then says what else is on the card.
+    void Finish(int errorCode);
     void DropFileHandle();
     int  ReEvaluateCardStatus();
     void NextEnumeratedDirectory();
@@ -132,6 +134,7 @@ private:
     // its set-aside old copy is there.
     void MountHandlerRecover();
     void FillSavedGameEntry();
+    bool m_SaveInPlace = false; // the running save is whole in its place
     bool TimeSinceGranted(double seconds) const;
 
     void MountHandler();

@@ -119,11 +119,13 @@ int MEMORY_UNIT_GetNextEvent(MemoryUnitEvent* event)
     PS2MemoryUnitManager* m = gpPS2MemoryUnitManager;
     if (!m || !m->ResultPending() || m->CurrentCommand() == PS2MU_CMD_NONE)
         return 0;
-    int returnValue = 0, errorCode = 0;
+    int       returnValue = 0, errorCode = 0;
+    const int command = m->CurrentCommand();
     m->GetLastCommandValues(&returnValue, &errorCode);
     if (!event)
         return 1;
-    if (m->ActiveUnit() && m->ActiveUnit()->m_Connected)
+    // A save that is whole on the card is reported as such, card or not.
+    if ((m->ActiveUnit() && m->ActiveUnit()->m_Connected) || (command == PS2MU_CMD_SAVE && returnValue == 1))
         *event = MemoryUnitEvent{errorCode != 0 ? 1 : 0, returnValue, errorCode};
     else
         *event = MemoryUnitEvent{1, 0, PS2MU_ERR_NO_CARD};

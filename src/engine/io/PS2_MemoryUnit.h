@@ -44,6 +44,10 @@ enum
     PS2MU_ERR_LOAD_FAILED   = 20,
     PS2MU_ERR_DELETE_FAILED = 21,
     PS2MU_ERR_CARD          = 24, // the card reported an error
+    // save: the new save is whole in its place, but the card went before the
+    // old copy it replaced was cleared; that copy stays beside it, set
+    // aside, until the next save to the place clears it
+    PS2MU_SAVED_OLD_LEFT = 25,
 };
 
 int  MEMORY_UNIT_Create(char* name);

@@ -376,7 +376,20 @@ void CLevel::LoadVisibilityInfo(const char* levelFile)
     // Kept: the game's name buffer is the next call's.
     const x_std::string dataName = g_Game ? g_Game->DataFileName(name.c_str()) : name.c_str();
     if (!IsValidFile(dataName.c_str()))
+    {
+        // No file means no set; a file that is there and empty is damage.
+        const char* resolved = dataName.c_str();
+        int         start = 0, length = -1;
+        if (!(_STDIO_ResolveFile && _STDIO_ResolveFile(&resolved, &start, &length)))
+            if (unsigned int* f = _STDIO_Open(dataName.c_str(), "rb"))
+            {
+                length = _STDIO_FileLength(f);
+                _STDIO_Close(f);
+            }
+        if (length == 0 && g_Game)
+            g_Game->LogWarning("%s is empty: the level is drawn without a visibility set", dataName.c_str());
         return;
+    }
     m_pVisibility = new CVisibility(dataName.c_str());
     if (!m_pVisibility->isValid())
     {
