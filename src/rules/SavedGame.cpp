@@ -1,7 +1,7 @@
 #include "rules/SavedGame.h"
 
 #include "base/x_stdio.h"
-#include "game/GameServices.h"
+#include "data/GameServices.h"
 #include "game/Histories.h"
 
 #include <cstring>
