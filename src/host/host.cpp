@@ -1,8 +1,10 @@
 #include "host/host.h"
 
 #include "host/gs.h"
+#include "host/livepad.h"
 #include "host/pad.h"
 #include "host/sound.h"
+#include "host/window.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -30,7 +32,7 @@ void Usage()
 {
     std::fprintf(stderr, "usage: corvane [--disc DIR] [--host DIR] [--out DIR] [--frames N] [--fixed-step]\n"
                          "               [--shots N] [--input FILE] [--cards DIR] [--gs-threads N] [--game FILE]\n"
-                         "               [--debug-set NAME=VALUE]...\n");
+                         "               [--debug-set NAME=VALUE]... [--window] [--mute]\n");
     std::fprintf(stderr,
                  "               [--soak SECONDS[:VARIATION]] [--soak-order sequential|reverse|random|shuffled]\n"
                  "               [--soak-input default|K,K,K,K,K,K,K,K,K] [--button-script FILE]\n");
@@ -122,6 +124,7 @@ void HOST_WriteRunOutputs()
     if (!HOST_PadVibrationLog().empty())
         HOST_PadWriteVibrationLog(s_Config.outDir + "/vibration.txt");
     HOST_SpuFinishWav();
+    HOST_WindowClose();
 }
 
 void HOST_ResetConfig() { s_Config = HostConfig(); }
@@ -151,6 +154,10 @@ bool HOST_ParseCommandLine(int argc, char** argv)
         const char* v = nullptr;
         if (!std::strcmp(a, "--fixed-step"))
             cfg.fixedStep = true;
+        else if (!std::strcmp(a, "--window"))
+            cfg.window = true;
+        else if (!std::strcmp(a, "--mute"))
+            cfg.mute = true;
         else if (!std::strcmp(a, "--disc") || !std::strcmp(a, "--host") || !std::strcmp(a, "--out") ||
                  !std::strcmp(a, "--input") || !std::strcmp(a, "--cards") || !std::strcmp(a, "--game"))
         {
@@ -276,5 +283,20 @@ bool HOST_ParseCommandLine(int argc, char** argv)
         s_DebugSetter(set.substr(0, eq).c_str(), set.c_str() + eq + 1, true);
     }
     HOST_GsSetThreads(cfg.gsThreads ? static_cast<unsigned>(cfg.gsThreads) : HOST_GsDefaultThreads());
+    // Last, once the line is good: with no display the run cannot start.
+    if (cfg.window)
+    {
+        host::string error;
+        if (!HOST_LivePadLoadKeyMap(cfg.hostRoot + "/keys.txt", error))
+        {
+            std::fprintf(stderr, "corvane: bad key map: %s\n", error.c_str());
+            return false;
+        }
+        if (!HOST_WindowOpen(error))
+        {
+            std::fprintf(stderr, "corvane: --window: %s\n", error.c_str());
+            return false;
+        }
+    }
     return true;
 }

@@ -8,6 +8,7 @@
 #include "host/outfiles.h"
 #include "host/sound.h"
 #include "host/timer.h"
+#include "host/window.h"
 
 #include <chrono>
 #include <cstdio>
@@ -135,6 +136,7 @@ void HOST_FrameShown()
         std::snprintf(name, sizeof name, "frame_%05d.png", n);
         HOST_WriteShownPicture(cfg.outDir + "/" + name);
     }
+    HOST_WindowFrame();
 }
 
 void HOST_RunStart()
