@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the game in release mode, builds the sample disc and runs the game
-# headless on it. Extra arguments go to corvane (see README.md).
+# headless on it, or in a window to play with --window. Extra arguments go
+# to corvane (see README.md).
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/setup.sh
@@ -13,6 +14,11 @@ rm -rf build/disc
 
 rm -rf out
 args=(--disc build/disc --out out --fixed-step --frames 840 --shots 60 --input run-input.txt)
+# With --window the game is played: no script, no pictures, no end but the
+# window's close button.
+for a in "$@"; do
+    [ "$a" = --window ] && args=(--disc build/disc --out out)
+done
 [ $# -gt 0 ] && args+=("$@")
 echo "running: build/src/corvane ${args[*]}"
 ./build/src/corvane "${args[@]}" | tee build/run.log

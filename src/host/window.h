@@ -29,7 +29,7 @@ const host::string& HOST_WindowTitle();
 bool HOST_WindowReadPixels(host::vector<unsigned char>& rgb, int& width, int& height);
 // Events put into the window system's queue as its own would arrive: a key
 // by name, a press of a controller's button ("a", "dpup", "start": the
-// window system's names) or an axis ("leftx", "triggerright"), the window's
+// window system's names) or an axis ("leftx", "righttrigger"), the window's
 // close button.
 bool HOST_WindowPushKey(const char* name, bool down);
 bool HOST_WindowPushControllerButton(int id, const char* button, bool down);
