@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the game in release mode, builds the sample disc and runs the game
-# headless on it. Extra arguments go to corvane (see README.md).
+# headless on it, or in a window to play with --window. Extra arguments go
+# to corvane (see README.md).
 #
 # With --game LEVEL.txt and no --input, the level's own input script
 # sample/Input/LEVEL.txt drives the pads, and the --frames and --shots its
@@ -32,7 +33,15 @@ for a in "$@"; do
 done
 
 args=(--disc build/disc --out out --fixed-step)
-if [ -z "$game" ] || [ "$game" = "Game.txt" ]; then
+window=""
+for a in "$@"; do
+    [ "$a" = --window ] && window=1
+done
+if [ -n "$window" ]; then
+    # The game is played: no script, no pictures, no end but the window's
+    # close button.
+    args=(--disc build/disc --out out)
+elif [ -z "$game" ] || [ "$game" = "Game.txt" ]; then
     # Begin's run: its script and length unless given.
     [ -z "$input" ] && args+=(--input run-input.txt) && echo "input script: run-input.txt (Begin's)"
     [ -z "$frames" ] && args+=(--frames 840)

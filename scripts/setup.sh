@@ -1,8 +1,10 @@
 # Installs what the build needs on a fresh Debian machine. Sourced by the
 # top-level scripts; pass extra package names as arguments. The formatter is
-# pinned to clang-format 14 (Debian 12's), which the format check runs.
+# pinned to clang-format 14 (Debian 12's), which the format check runs. SDL 2
+# is the windowed run's window, pads and sound; its library carries the
+# offscreen and dummy drivers the tests use, so no display is needed.
 corvane_install() {
-    local want=(g++ zlib1g-dev cmake ninja-build ccache libstb-dev googletest clang-format-14 "$@")
+    local want=(g++ zlib1g-dev cmake ninja-build ccache libstb-dev googletest clang-format-14 libsdl2-dev "$@")
     local missing=()
     for p in "${want[@]}"; do
         dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -36,6 +36,7 @@
 #include "host/frame.h"
 #include "host/host.h"
 #include "host/picture.h"
+#include "host/window.h"
 #include "particles/ParticleContainer.h"
 #include "particles/ParticleSystem.h"
 #include "particles/ParticleSystemMemory.h"
@@ -396,6 +397,9 @@ int BrenMain(int, char**)
         if (used > g_MaxDList)
             g_MaxDList = used;
         s_TimeLastSpentInMainLoop = x_GetTime() - t0;
+        // The window's title names the level on top.
+        if (HOST_WindowIsOpen())
+            HOST_WindowSetLevel(g_Game->m_LevelStack.empty() ? "" : g_Game->m_LevelStack.back()->FileName());
         ENG_PageFlip();
         if (g_RealTimeProfiler)
         {

@@ -2,8 +2,10 @@
 
 #include "host/contactsheet.h"
 #include "host/gs.h"
+#include "host/livepad.h"
 #include "host/pad.h"
 #include "host/sound.h"
+#include "host/window.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -51,6 +53,8 @@ const OptionHelp kOptions[] = {
     {"--soak-order ORDER", "the soak test's level order: sequential, reverse, random or shuffled"},
     {"--soak-input KINDS", "the soak test's presses: default, or nine kinds 0 to 12, comma separated"},
     {"--button-script FILE", "the game's scripted input on controller 0 from the first frame"},
+    {"--window", "show the frames in a window and play with the keyboard or a controller (needs a display)"},
+    {"--mute", "with --window: keep the sound device silent (audio.wav is still written)"},
     {"-h, --help", "print this help and exit"},
 };
 
@@ -58,7 +62,7 @@ void Usage()
 {
     std::fprintf(stderr, "usage: corvane [--disc DIR] [--host DIR] [--out DIR] [--frames N] [--fixed-step]\n"
                          "               [--shots N] [--input FILE] [--cards DIR] [--gs-threads N] [--game FILE]\n"
-                         "               [--debug-set NAME=VALUE]...\n");
+                         "               [--debug-set NAME=VALUE]... [--window] [--mute]\n");
     std::fprintf(stderr,
                  "               [--soak SECONDS[:VARIATION]] [--soak-order sequential|reverse|random|shuffled]\n"
                  "               [--soak-input default|K,K,K,K,K,K,K,K,K] [--button-script FILE]\n"
@@ -173,6 +177,7 @@ void HOST_WriteRunOutputs()
         HOST_PadWriteVibrationLog(s_Config.outDir + "/vibration.txt");
     HOST_SpuFinishWav();
     HOST_WriteContactSheet(s_Config.outDir + "/frames.png");
+    HOST_WindowClose();
 }
 
 void HOST_ResetConfig() { s_Config = HostConfig(); }
@@ -202,6 +207,10 @@ bool HOST_ParseCommandLine(int argc, char** argv)
         const char* v = nullptr;
         if (!std::strcmp(a, "--fixed-step"))
             cfg.fixedStep = true;
+        else if (!std::strcmp(a, "--window"))
+            cfg.window = true;
+        else if (!std::strcmp(a, "--mute"))
+            cfg.mute = true;
         else if (!std::strcmp(a, "--disc") || !std::strcmp(a, "--host") || !std::strcmp(a, "--out") ||
                  !std::strcmp(a, "--input") || !std::strcmp(a, "--cards") || !std::strcmp(a, "--game"))
         {
@@ -327,5 +336,20 @@ bool HOST_ParseCommandLine(int argc, char** argv)
         s_DebugSetter(set.substr(0, eq).c_str(), set.c_str() + eq + 1, true);
     }
     HOST_GsSetThreads(cfg.gsThreads ? static_cast<unsigned>(cfg.gsThreads) : HOST_GsDefaultThreads());
+    // Last, once the line is good: with no display the run cannot start.
+    if (cfg.window)
+    {
+        host::string error;
+        if (!HOST_LivePadLoadKeyMap(cfg.hostRoot + "/keys.txt", error))
+        {
+            std::fprintf(stderr, "corvane: bad key map: %s\n", error.c_str());
+            return false;
+        }
+        if (!HOST_WindowOpen(error))
+        {
+            std::fprintf(stderr, "corvane: --window: %s\n", error.c_str());
+            return false;
+        }
+    }
     return true;
 }

@@ -16,6 +16,8 @@ struct HostConfig
     host::string inputScript;       // pad script for headless runs
     int          gsThreads = 0;     // software GS drawing threads; 0: the machine's default
     host::string gameFile;          // the disc's game file read at start-up; empty: "Game.txt"
+    bool         window = false;    // show the run in a window, played from the keyboard and controllers
+    bool         mute   = false;    // a windowed run without the sound device
 
     // The test tools: the soak test (interval -1: off; order 0 sequential,
     // 1 reverse, 2 random, 3 shuffled; a simulation kind per button) and

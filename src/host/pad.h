@@ -72,6 +72,11 @@ void HOST_PadReset(); // both ports empty, no script, no log
 void HOST_PadPlug(int port, HostPadKind kind);
 void HOST_PadUnplug(int port);
 void HOST_PadSetInput(int port, const HostPadInput& input);
+bool HOST_PadPlugged(int port);
+// Input from the player's keyboard and controllers (the windowed run), read
+// together with the script's: buttons of either, the stick that is deflected
+// (the live one when both are), the larger pressure.
+void HOST_PadSetLiveInput(int port, const HostPadInput& input);
 // Number of polls that a set-up request stays busy, and that a newly plugged
 // pad takes to be found (default 2 each). 0 answers at once.
 void HOST_PadSetLatency(int polls);

@@ -9,6 +9,7 @@
 #include "host/outfiles.h"
 #include "host/sound.h"
 #include "host/timer.h"
+#include "host/window.h"
 
 #include <chrono>
 #include <cstdio>
@@ -137,6 +138,7 @@ void HOST_FrameShown()
         if (HOST_WriteShownPicture(cfg.outDir + "/" + name))
             HOST_ContactSheetAdd(n, HOST_GsPicture(), GS_PICTURE_WIDTH, GS_PICTURE_HEIGHT);
     }
+    HOST_WindowFrame();
 }
 
 void HOST_RunStart()

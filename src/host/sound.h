@@ -210,6 +210,9 @@ int HOST_SpuDecodeBlock(const u8* block, s32 history[2], s16 out[28]);
 void HOST_SpuMix(s16* out, int count);
 // The frame flip: mixes 1/60 s (800 frames) and streams it to the WAV file.
 void HOST_SpuFrame(void);
+// Where each frame's mix also goes as it is made (the sound device of a
+// windowed run); null for nowhere.
+void HOST_SpuSetLiveSink(void (*sink)(const s16* frames, int count));
 // The run's mix as a 16-bit stereo 48 kHz WAV file: Start names it (made at
 // the next mixed frame), Finish writes the sizes into its header and closes
 // it (false when a write failed). The data stop, with one message, at the

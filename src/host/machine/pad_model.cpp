@@ -4,6 +4,7 @@
 #include "host/outfiles.h"
 #include "host/pad.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -24,6 +25,7 @@ struct PadDevice
 };
 
 PadDevice                      s_Pads[2];
+HostPadInput                   s_Live[2];
 int                            s_Latency = 2;
 host::vector<HostPadVibration> s_Vibration;
 
@@ -32,6 +34,20 @@ bool ValidPort(int port, int slot) { return port >= 0 && port < 2 && slot == 0; 
 bool Ready(const PadDevice& p) { return p.open && p.plugged && p.findPolls == 0; }
 
 bool HasMotors(const PadDevice& p) { return p.kind != HOST_PAD_DIGITAL; }
+
+// The script's input with the live one over it.
+HostPadInput ReadInput(int port)
+{
+    HostPadInput        in   = s_Pads[port].input;
+    const HostPadInput& live = s_Live[port];
+    in.buttons |= live.buttons;
+    for (int i = 0; i < 4; ++i)
+        if (live.sticks[i] != 128)
+            in.sticks[i] = live.sticks[i];
+    for (int i = 0; i < 12; ++i)
+        in.pressures[i] = std::max(in.pressures[i], live.pressures[i]);
+    return in;
+}
 
 // Starts a set-up request; answers whether it was accepted.
 int StartRequest(PadDevice& p)
@@ -187,10 +203,11 @@ int scePadRead(int port, int slot, unsigned char* data)
     const PadDevice& p = s_Pads[port];
     if (!Ready(p))
         return 0;
+    const HostPadInput input = ReadInput(port);
     std::memset(data, 0, 32);
     data[0]           = 0;
     data[1]           = IdentifierByte(p);
-    unsigned released = ~p.input.buttons & 0xFFFF;
+    unsigned released = ~input.buttons & 0xFFFF;
     data[2]           = (unsigned char)(released >> 8);
     data[3]           = (unsigned char)released;
     if (!p.analog)
@@ -198,12 +215,12 @@ int scePadRead(int port, int slot, unsigned char* data)
         std::memset(data + 4, 0x80, 4);
         return 1;
     }
-    data[4] = p.input.sticks[2];
-    data[5] = p.input.sticks[3];
-    data[6] = p.input.sticks[0];
-    data[7] = p.input.sticks[1];
+    data[4] = input.sticks[2];
+    data[5] = input.sticks[3];
+    data[6] = input.sticks[0];
+    data[7] = input.sticks[1];
     if (p.pressure)
-        std::memcpy(data + 8, p.input.pressures, 12);
+        std::memcpy(data + 8, input.pressures, 12);
     return 1;
 }
 
@@ -222,6 +239,8 @@ void HOST_PadReset()
 {
     for (PadDevice& p : s_Pads)
         p = PadDevice();
+    for (HostPadInput& in : s_Live)
+        in = HostPadInput();
     s_Latency = 2;
     s_Vibration.clear();
     HOST_PadClearScript();
@@ -253,6 +272,14 @@ void HOST_PadSetInput(int port, const HostPadInput& input)
 {
     if (port >= 0 && port < 2)
         s_Pads[port].input = input;
+}
+
+bool HOST_PadPlugged(int port) { return port >= 0 && port < 2 && s_Pads[port].plugged; }
+
+void HOST_PadSetLiveInput(int port, const HostPadInput& input)
+{
+    if (port >= 0 && port < 2)
+        s_Live[port] = input;
 }
 
 void HOST_PadSetLatency(int polls) { s_Latency = polls < 0 ? 0 : polls; }

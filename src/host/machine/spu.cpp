@@ -358,11 +358,20 @@ void StreamWav(const s16* samples, int count)
 }
 } // namespace
 
+namespace
+{
+void (*s_SpuLiveSink)(const s16* frames, int count) = nullptr;
+}
+
+void HOST_SpuSetLiveSink(void (*sink)(const s16* frames, int count)) { s_SpuLiveSink = sink; }
+
 void HOST_SpuFrame()
 {
     s16 mix[2 * 800];
     HOST_SpuMix(mix, 800);
     StreamWav(mix, 800);
+    if (s_SpuLiveSink)
+        s_SpuLiveSink(mix, 800);
 }
 
 void HOST_SpuStartWav(const char* path)
