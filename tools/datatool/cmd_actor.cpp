@@ -144,6 +144,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 namespace
@@ -169,7 +170,8 @@ struct CKnownClass
     const CActor::dynamic_cast_info_type* m_Info;
     CClassTable                           m_Tables[4];
     bool (*m_Parse)(CActor&, CTextFileParser&) = nullptr;
-    HandReadFn m_HandRead                      = nullptr;
+    HandReadFn            m_HandRead           = nullptr;
+    const std::type_info* m_Type               = nullptr;
 };
 
 template <class T> const unsigned char* ObjectOf(const CActor& a)
@@ -179,7 +181,7 @@ template <class T> const unsigned char* ObjectOf(const CActor& a)
 
 template <class T> CKnownClass Known(const char* name, HandReadFn handRead = nullptr)
 {
-    CKnownClass k{name, &T::m_dynamic_cast_info, {}, nullptr, handRead};
+    CKnownClass k{name, &T::m_dynamic_cast_info, {}, nullptr, handRead, &typeid(T)};
     int         n = 0;
     if constexpr (requires {
                       {
@@ -679,10 +681,23 @@ private:
     }
 };
 
+// The class a run-time type record belongs to. A class without a record of
+// its own shares its base's; its row comes after the base's, so the first
+// row with the record is the class that declares it.
 const CKnownClass* FindKnownClass(const CActor::dynamic_cast_info_type* info)
 {
     for (const CKnownClass& k : KnownClasses)
         if (k.m_Info == info)
+            return &k;
+    return nullptr;
+}
+
+// The row of a class answering as its base (no run-time type record of its
+// own), found by the object's own type.
+const CKnownClass* FindRecordlessClass(const CActor& actor)
+{
+    for (const CKnownClass& k : KnownClasses)
+        if (k.m_Type && *k.m_Type == typeid(actor) && k.m_Info == actor.dynamic_cast_info())
             return &k;
     return nullptr;
 }
@@ -711,6 +726,10 @@ bool HasName(const std::vector<std::string>& names, const char* name)
 std::vector<CChainLink> ClassChain(const CActor& actor, CActor& fresh)
 {
     std::vector<CChainLink> chain;
+    // A class answering type queries as its base still reads its own keys.
+    const CKnownClass* recordless = FindRecordlessClass(actor);
+    if (recordless && recordless != FindKnownClass(actor.dynamic_cast_info()))
+        chain.push_back({actor.dynamic_cast_info(), recordless, {}, {}});
     for (const CActor::dynamic_cast_info_type* info = actor.dynamic_cast_info(); info; info = info->m_pParent)
         chain.push_back({info, FindKnownClass(info), {}, {}});
     std::vector<std::vector<std::string>> probed(chain.size());
