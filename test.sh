@@ -2,7 +2,9 @@
 # Builds everything with clang, AddressSanitizer and UndefinedBehaviorSanitizer
 # and runs every test: the unit tests, and each fuzz target over its seeds and
 # for a short bounded time. First checks that no pointer is narrowed to 32 bits
-# outside the host's address conversion.
+# outside the host's address conversion. Then runs the host's tests (the GS's
+# drawing threads) under ThreadSanitizer, and checks that the release game
+# built with gcc draws the same pictures as the sanitizer build.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/setup.sh
@@ -13,5 +15,12 @@ CC=clang CXX=clang++ cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug 
       -DCORVANE_SANITIZE=ON -DCORVANE_TESTS=ON -DCORVANE_FUZZ=ON \
       -DCORVANE_WERROR="${CORVANE_WERROR:-ON}" >/dev/null
 cmake --build build-test
-cd build-test
-ctest --output-on-failure -j"$(nproc)"
+ctest --test-dir build-test --output-on-failure -j"$(nproc)"
+
+# ThreadSanitizer builds only the host and base libraries and their tests.
+CC=clang CXX=clang++ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+      -DCORVANE_TSAN=ON -DCORVANE_TESTS=ON -DCORVANE_WERROR="${CORVANE_WERROR:-ON}" >/dev/null
+cmake --build build-tsan --target test_host
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --test-dir build-tsan --output-on-failure -j"$(nproc)"
+
+scripts/check-pictures.sh build-test/src/corvane

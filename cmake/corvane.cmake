@@ -27,6 +27,10 @@ endfunction()
 # given libraries.
 function(corvane_test name)
   file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  # A folder may leave some of its files out of a build (a regular expression).
+  if(CORVANE_TEST_EXCLUDE)
+    list(FILTER _srcs EXCLUDE REGEX "${CORVANE_TEST_EXCLUDE}")
+  endif()
   if(NOT _srcs)
     return()
   endif()

@@ -6,18 +6,20 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > 1 << 20)
         return 0;
-    // The output buffer is what the container declares, within reason.
+    // The output buffer is what the container declares, within reason: a
+    // larger claim gets a smaller buffer, which the unpacker must respect.
+    // Not cleared: each input would spend most of its time clearing it.
     u32 room = size >= 8 ? CommonCompression::ReadU32(data + 4) : 0;
-    if (room > 1 << 22)
-        room = 1 << 22;
-    std::vector<u8> out(room ? room : 1);
-    CommonCompression::Decompress(data, (u32)size, out.data(), room);
+    if (room > 1 << 16)
+        room = 1 << 16;
+    std::unique_ptr<u8[]> out(new u8[room ? room : 1]);
+    CommonCompression::Decompress(data, (u32)size, out.get(), room);
 
     // The bare streams too, into a small buffer.
     u8 small[256];

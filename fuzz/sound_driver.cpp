@@ -18,16 +18,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         AudioDriver d;
         d.m_ObjectCount = count;
-        d.m_pTypeCache  = new u8[6 * (size_t)count + 1];
-        std::memcpy(d.m_pTypeCache, bytes.data() + 16, 6 * (size_t)count);
+        // Sized as the driver sizes it: no spare byte to hide an overread.
+        const size_t cache = 6 * (size_t)count;
+        d.m_pTypeCache     = new u8[cache ? cache : 1];
+        std::memcpy(d.m_pTypeCache, bytes.data() + 16, cache);
         for (int id = -1; id <= count; ++id)
             (void)(d.GetTypeFromCache(id) + d.GetFlagsFromCache(id));
     }
-    // The same bytes as a mega file.
+    // The same bytes as a mega file, in a buffer of exactly the file's size
+    // as the driver reads it; the driver refuses one shorter than its header.
+    if (size < AUDIO_MEGA_HEADER)
+        return 0;
     AudioDriver mega;
-    mega.m_MegaLoaded  = 1;
-    mega.m_MegaLength  = (s32)size;
-    mega.m_pMegaBuffer = new u8[size + 1];
+    mega.m_MegaLoaded   = 1;
+    mega.m_MegaLength   = (s32)size;
+    mega.m_pMegaBuffer  = new u8[size];
+    mega.m_pMegaRecords = mega.m_pMegaBuffer + AUDIO_MEGA_HEADER;
     std::memcpy(mega.m_pMegaBuffer, data, size);
     for (int id = -1; id < (int)(size / 16) + 2; ++id)
     {

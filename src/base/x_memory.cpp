@@ -37,6 +37,16 @@
 #define CORVANE_HEAP_POISONING 1
 #endif
 #endif
+// ThreadSanitizer must see every allocation, or it takes a block the heap
+// hands out again for memory two threads share: its runtime keeps the
+// global new and delete.
+#if defined(__SANITIZE_THREAD__)
+#define CORVANE_RUNTIME_NEW 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define CORVANE_RUNTIME_NEW 1
+#endif
+#endif
 #ifdef CORVANE_HEAP_POISONING
 #include <sanitizer/asan_interface.h>
 #define HEAP_POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
@@ -994,6 +1004,7 @@ void x_DumpHeapInfo2()
 // this file so that every program that starts the heap links them, ahead of
 // any other definition a runtime library might offer.
 
+#ifndef CORVANE_RUNTIME_NEW
 void* operator new(std::size_t size) { return MemoryHandlers.Allocate(size); }
 void* operator new[](std::size_t size) { return MemoryHandlers.Allocate(size); }
 void  operator delete(void* p) noexcept { MemoryHandlers.Free(p); }
@@ -1006,3 +1017,4 @@ void  operator delete(void* p, std::size_t) noexcept { MemoryHandlers.Free(p); }
 void  operator delete[](void* p, std::size_t) noexcept { MemoryHandlers.Free(p); }
 void  operator delete(void* p, const std::nothrow_t&) noexcept { MemoryHandlers.Free(p); }
 void  operator delete[](void* p, const std::nothrow_t&) noexcept { MemoryHandlers.Free(p); }
+#endif

@@ -10,6 +10,7 @@
 #include "render/MaterialManager.h"
 
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -66,7 +67,8 @@ bool CGame::Load(const char* gameFileName)
     }
     const size_t listedBefore = m_PrelistedLevels.size();
 
-    bool error = false;
+    bool                       error = false;
+    std::vector<x_std::string> visited{current};
     parser.GetNext();
     while (!parser.IsDone() && !error)
     {
@@ -78,6 +80,18 @@ bool CGame::Load(const char* gameFileName)
             if (!directory.empty())
                 next += "\\";
             next += current;
+            // A redirection back to a file already read would read it for ever.
+            bool again = false;
+            for (const x_std::string& name : visited)
+                again = again || x_stricmp(name.c_str(), next.c_str()) == 0;
+            if (again)
+            {
+                ReportSeriousError("Game file '%s' redirects to '%s', which was read already", current.c_str(),
+                                   next.c_str());
+                error = true;
+                break;
+            }
+            visited.push_back(next);
             SetDataPath(directory.c_str());
             if (parser.Load(next.c_str()))
             {

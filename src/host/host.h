@@ -67,7 +67,7 @@ void HOST_ClearQuitRequest();
 // Prints a reason the program cannot go on to stderr.
 void HOST_PrintError(const char* text);
 
-// The size in bytes of the program's code, as the console's program image.
+// The size in bytes of the console's program image (the same in every build).
 int HOST_CodeSize();
 
 // A button-script file's lines joined by spaces, everything from a "#" to

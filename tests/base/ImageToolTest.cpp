@@ -233,6 +233,11 @@ TEST(ImageTool, PicturesInAndOut)
     EXPECT_EQ(back.pixels, src.pixels);
     EXPECT_FALSE(IMG_ReadPicture(dir / "missing.png", back, error));
     EXPECT_FALSE(error.empty());
+    // A TGA header that claims a picture wider than any the tools take is
+    // refused before anything is decoded.
+    const std::vector<unsigned char> wide = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x88, 0x13, 8, 0, 32, 0};
+    EXPECT_FALSE(IMG_DecodePicture(wide, "wide.tga", back, error));
+    EXPECT_NE(error.find("5000 x 8 is larger than 4096"), std::string::npos) << error;
 
     // A stored image cut short is refused by the reader.
     std::vector<unsigned char> file;

@@ -77,8 +77,19 @@ int  IntcNothing(int) { return 0; }
 void VuNothing(HostVuRun&) {}
 } // namespace
 
+#if defined(__SANITIZE_THREAD__)
+#define HOST_MEMORY_RUNTIME_NEW 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define HOST_MEMORY_RUNTIME_NEW 1
+#endif
+#endif
+
 TEST_F(HostMemory, GameNewUsesTheHeapAndHostContainersDoNot)
 {
+#ifdef HOST_MEMORY_RUNTIME_NEW
+    GTEST_SKIP() << "under ThreadSanitizer its runtime keeps the global new";
+#endif
     // The measure itself: a plain new lands in the game heap (its header
     // read back, so the pair cannot be optimised away).
     const HeapCounts before = Counts();

@@ -1,8 +1,10 @@
 #include "lib/ImageWriter.h"
 
 #include "base/x_memory.h"
+#include "lib/ToolsCommon.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <map>
 
@@ -268,13 +270,27 @@ u8 IMG_AlphaToGs(u8 a) { return u8((a * 128 + 127) / 255); }
 
 u8 IMG_AlphaFromGs(u8 a) { return a >= 128 ? 255 : u8((a * 255 + 64) / 128); }
 
-bool IMG_ReadPicture(const std::string& path, ImagePixels& out, std::string& error)
+bool IMG_DecodePicture(const std::vector<unsigned char>& bytes, const std::string& name, ImagePixels& out,
+                       std::string& error)
 {
-    int            w = 0, h = 0, n = 0;
-    unsigned char* p = stbi_load(path.c_str(), &w, &h, &n, 4);
+    // Sizes are checked before decoding: a short file that claims a huge
+    // picture would otherwise decode to that many blank pixels.
+    int w = 0, h = 0, n = 0;
+    if (bytes.size() > (size_t)INT32_MAX || !stbi_info_from_memory(bytes.data(), (int)bytes.size(), &w, &h, &n))
+    {
+        error = "cannot read " + name + ": " + (bytes.size() > (size_t)INT32_MAX ? "too large" : stbi_failure_reason());
+        return false;
+    }
+    if (w > IMG_MAX_SIDE || h > IMG_MAX_SIDE)
+    {
+        error = "cannot read " + name + ": " + std::to_string(w) + " x " + std::to_string(h) + " is larger than " +
+                std::to_string(IMG_MAX_SIDE) + " on a side";
+        return false;
+    }
+    unsigned char* p = stbi_load_from_memory(bytes.data(), (int)bytes.size(), &w, &h, &n, 4);
     if (!p)
     {
-        error = std::string("cannot read ") + path + ": " + stbi_failure_reason();
+        error = "cannot read " + name + ": " + stbi_failure_reason();
         return false;
     }
     out.width  = w;
@@ -284,6 +300,17 @@ bool IMG_ReadPicture(const std::string& path, ImagePixels& out, std::string& err
         out.pixels[i].Set(p[4 * i], p[4 * i + 1], p[4 * i + 2], p[4 * i + 3]);
     stbi_image_free(p);
     return true;
+}
+
+bool IMG_ReadPicture(const std::string& path, ImagePixels& out, std::string& error)
+{
+    std::vector<unsigned char> bytes;
+    if (!TOOLS_ReadFile(path, bytes))
+    {
+        error = "cannot read " + path;
+        return false;
+    }
+    return IMG_DecodePicture(bytes, path, out, error);
 }
 
 bool IMG_WritePng(const std::string& path, const ImagePixels& image)

@@ -30,7 +30,14 @@ struct ImageOptions
 int         IMG_FormatByName(const std::string& name);
 const char* IMG_FormatName(int format);
 
+// Pictures larger than this on a side are refused: the GS's textures, the
+// movie frames and the font sheets are all far smaller.
+const int IMG_MAX_SIDE = 4096;
+
+// A PNG or TGA picture from a file, or from its bytes (NAME for messages).
 bool IMG_ReadPicture(const std::string& path, ImagePixels& out, std::string& error);
+bool IMG_DecodePicture(const std::vector<unsigned char>& bytes, const std::string& name, ImagePixels& out,
+                       std::string& error);
 bool IMG_WritePng(const std::string& path, const ImagePixels& image);
 
 // True for the formats the GS draws with 8 bits of alpha (32-bit ABGR and
