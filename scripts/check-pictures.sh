@@ -10,15 +10,16 @@ cd "$(dirname "$0")/.."
 other=$(realpath "$1")
 frames=${2:-360}
 
-CC=gcc CXX=g++ cmake -S . -B build-gcc -G Ninja -DCMAKE_BUILD_TYPE=Release -DCORVANE_TESTS=OFF >/dev/null
-cmake --build build-gcc --target corvane datatool
-work=build-gcc/pictures
+# The release build is ./run.sh's (gcc, the system's default compiler).
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DCORVANE_TESTS=OFF >/dev/null
+cmake --build build --target corvane datatool
+work=build/pictures
 rm -rf "$work"
 mkdir -p "$work"
-./build-gcc/tools/datatool disc sample "$work/disc" >/dev/null
+./build/tools/datatool disc sample "$work/disc" >/dev/null
 # Two drawing threads: the bands and the queue are part of what is compared.
 args=(--disc "$work/disc" --fixed-step --frames "$frames" --shots 60 --input run-input.txt --gs-threads 2)
-./build-gcc/src/corvane "${args[@]}" --out "$work/gcc" >"$work/gcc.log"
+./build/src/corvane "${args[@]}" --out "$work/gcc" >"$work/gcc.log"
 "$other" "${args[@]}" --out "$work/other" >"$work/other.log"
 
 shots=("$work"/gcc/frame_*.png)
