@@ -2,6 +2,7 @@
 // as far as its named frame, shows its subject in that frame, and is heard:
 // a camera or data change that hides the subject or silences the level fails
 // here.
+#include "SampleFigures.h"
 #include "lib/ImageWriter.h"
 #include "tools/SampleGameRun.h"
 
@@ -17,8 +18,7 @@
 
 namespace
 {
-// The sample's characters are drawn magenta-purple.
-bool Figure(const color& c) { return c.r > 120 && c.b > 120 && c.g < 90; }
+using SampleFigures::Figure;
 
 // The runs of neighbouring columns holding at least five figure pixels
 // between rows TOP and BOTTOM, at least MINWIDTH columns wide: one a figure
