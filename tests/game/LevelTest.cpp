@@ -288,6 +288,24 @@ TEST_F(LevelTest, NestedBlocksFindTheirParentByRunTimeName)
     EXPECT_EQ(holder->GetChild(0)->m_DebugName, "Child");
 }
 
+// A plain marker alone in the level's last instance file is found by its
+// name, past an actor of a like name in an earlier file.
+TEST_F(LevelTest, AMarkerInItsOwnInstanceFileIsFoundByName)
+{
+    Type("$/Types/Marker.atr", "*Actor_Code = \"Object\"");
+    Type("$/Levels/M.atr", "*Actor_Code = \"Actor\" *ActorInstances = \"$/Levels/First.ati\"\n"
+                           "*ActorInstances = \"$/Levels/Skills.ati\"");
+    File("$/Levels/First.ati", "*Actor = \"$/Types/Rec.atr\" { *name = \"Skills2\" }\n");
+    File("$/Levels/Skills.ati", "*Actor = \"$/Types/Marker.atr\" { *name = \"Skills\" *a_rn = \"Skills\" }\n");
+    CLevel* level = new CLevel;
+    m_Levels.emplace_back(level);
+    level->Load(GameServices::DataFileName("$/Levels/M.atr"));
+    CActor* marker = level->FindActor("Skills");
+    ASSERT_NE(marker, nullptr);
+    EXPECT_EQ(marker->m_DebugName, "Skills");
+    EXPECT_EQ(marker->m_pLevel, level);
+}
+
 TEST_F(LevelTest, InstanceFilesOfAnActorsTypeArePlacedRelativeToIt)
 {
     Type("$/Types/Group.atr", "*Actor_Code = \"Recorder\" *ActorInstances = \"$/Types/Group.ati\"");

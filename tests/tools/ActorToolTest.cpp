@@ -1,16 +1,26 @@
 // datatool actor dump: an actor type read through the game's type list and
 // its class's property reader, table by table.
 #include "actors/Actor.h"
+#include "actors/ActorTypeInfo.h"
+#include "actors/ActorTypeList.h"
 #include "assembly/CorvaneActorFactory.h"
+#include "assembly/CorvaneLinkServices.h"
+#include "base/x_strfuncs.h"
+#include "data/GameServices.h"
 #include "datatool/Command.h"
+#include "enemies/common/Badguy.h"
 #include "game/ActorCreation.h"
+#include "lib/MemoryFiles.h"
 #include "lib/TempDir.h"
 #include "lib/ToolsCommon.h"
+#include "links/LinkServices.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -459,5 +469,64 @@ TEST(ActorTool, EveryClassTheFactoriesMakeIsKnownAlongItsChain)
     };
     check(CorvaneActorFactory::Table, CorvaneActorFactory::TableCount);
     check(ActorCreation::ActorCreationTable, ActorCreation::ActorCreationTableCount);
+}
+
+// A common enemy's hit reactions, stun and prone modes hand it back only
+// when their animation ends: a sample enemy type that leaves one of them
+// without an animation, or loops it, keeps a struck enemy in it for the
+// rest of the run.
+TEST(SampleTypes, EveryEnemyReactionPlaysAnAnimationThatEnds)
+{
+    const char* const waits[] = {"ReactionWeak", "ReactionStrong", "ReactionRecover", "StunEntry",
+                                 "StunRecovery", "Prone",          "ReactionProne"};
+    // Still without them: the street's and the warehouse's fixed-step runs
+    // are timed on these enemies staying in a reaction once struck.
+    const std::string    kUnbound[] = {"StreetHalvek.atr",    "StreetLawMilitia.atr", "ArenaShotgunThug.atr",
+                                       "ArenaStreetPunk.atr", "TarrowBoss1.atr",      "TarrowBoss2.atr",
+                                       "TarrowBoss3.atr"};
+    const char*          root       = std::getenv("CORVANE_SOURCE_DIR");
+    CCorvaneLinkServices gameLinks;
+    CLinkServices* const previousLinks = SetLinkServices(&gameLinks);
+    int                  enemies       = 0;
+    for (const auto& entry :
+         std::filesystem::recursive_directory_iterator(std::string(root ? root : ".") + "/sample/Data"))
+    {
+        if (entry.path().extension() != ".atr")
+            continue;
+        std::vector<unsigned char> bytes;
+        ASSERT_TRUE(TOOLS_ReadFile(entry.path().string(), bytes));
+        const std::string name = "$/" + entry.path().filename().string();
+        MemoryFiles       files;
+        files.Add(GameServices::DataFileName(name.c_str()), bytes);
+        CActorTypeList        list(nullptr);
+        const CActorTypeInfo* type = list.AddTypeInfoFromFile(name.c_str());
+        if (!type)
+            continue;
+        std::unique_ptr<CActor> made;
+        for (int i = 0; i < CorvaneActorFactory::TableCount && !made; ++i)
+            if (CorvaneActorFactory::Table[i].m_Make &&
+                x_stricmp(CorvaneActorFactory::Table[i].m_CodeName, type->m_ClassName.c_str()) == 0)
+                made.reset(CorvaneActorFactory::Table[i].m_Make());
+        if (!dynamic_cast<CBadguy*>(made.get()) ||
+            std::find(std::begin(kUnbound), std::end(kUnbound), entry.path().filename().string()) != std::end(kUnbound))
+            continue;
+        ++enemies;
+        for (const char* mode : waits)
+        {
+            const CActorTypeInfo::CModeInformation* found = nullptr;
+            for (const CActorTypeInfo::CModeInformation* m : type->m_Modes)
+                if (m && x_stricmp(m->m_Name.c_str(), mode) == 0)
+                    found = m;
+            EXPECT_TRUE(found && !found->m_Variations.empty())
+                << entry.path().filename() << " has no animation for " << mode;
+            if (!found)
+                continue;
+            for (const CAnimationVariation& v : found->m_Variations)
+                EXPECT_TRUE(v.m_PlayMode == 1 || v.m_PlayMode == 3)
+                    << entry.path().filename() << ": " << mode << " loops, so it never ends";
+        }
+    }
+    SetLinkServices(previousLinks);
+    EXPECT_GT(enemies, 5);
 }
 } // namespace
