@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <immintrin.h>
+#include <type_traits>
 
 namespace gs
 {
@@ -264,6 +265,19 @@ namespace
 
 inline int32_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
 
+// A span input of zeros, stored as vectors: `SpanIn in{}` became a string
+// store, whose start cost a measurable share of a small triangle.
+inline void Clear(SpanIn& in)
+{
+    static_assert(std::is_trivially_copyable_v<SpanIn> && sizeof(SpanIn) % 8 == 0);
+    char* const p = reinterpret_cast<char*>(&in);
+    size_t      i = 0;
+    for (; i + 16 <= sizeof in; i += 16)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), _mm_setzero_si128());
+    if (i < sizeof in)
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p + i), _mm_setzero_si128());
+}
+
 // Attribute planes over pixel coordinates, two attributes to a vector: each
 // lane takes the same double operations, in the same order, as a plane
 // worked out on its own, so the values are the same to the last bit.
@@ -453,6 +467,184 @@ bool FlatTexture(const Setup& d, const Vertex* const* v)
            AxisFixed(w, sameT, t.wmt == 1, t.magLinear, t.level[0].h, ratio * vmax + 0x1p-14 * tmax / qmin * th);
 }
 
+// A triangle's attribute planes, only for what the spans read, and their
+// values at a row's first pixel. A colour the same at all three vertices
+// has a plane of zero slope whose value is that colour at every pixel, so
+// it is set once.
+struct Attributes
+{
+    Plane pc0, pc1, pf, pzq, pst;
+    bool  shade, fog, depth, perspective, tme, fst;
+
+    // Sets in's slopes and the values the triangle keeps throughout.
+    Attributes(const Setup& d, const Shape& s, const Vertex* const* v, const Vertex* vin, SpanIn& in)
+        : shade(d.iip && !(SameColour(*v[0], *v[1]) && SameColour(*v[0], *v[2]))),
+          fog(d.fge && d.iip && !(v[0]->f == v[1]->f && v[0]->f == v[2]->f)), depth(d.zRead || d.zWrite),
+          perspective(d.tme && !d.fst), tme(d.tme), fst(d.fst)
+    {
+        auto plane = [&](auto get) { return MakePlane(s, get(*v[0]), get(*v[1]), get(*v[2])); };
+        if (shade)
+        {
+            pc0              = plane([](const Vertex& x) { return _mm_setr_pd(x.r, x.g); });
+            pc1              = plane([](const Vertex& x) { return _mm_setr_pd(x.b, x.a); });
+            const __m128i dc = _mm_unpacklo_epi64(Fix16(pc0.dx), Fix16(pc1.dx));
+            in.dr            = Lane(dc, 0);
+            in.dg            = Lane(dc, 1);
+            in.db            = Lane(dc, 2);
+            in.da            = Lane(dc, 3);
+        }
+        else
+        {
+            const Vertex& c = d.iip ? *v[0] : vin[2];
+            in.r            = c.r << 16;
+            in.g            = c.g << 16;
+            in.b            = c.b << 16;
+            in.a            = c.a << 16;
+        }
+        if (fog)
+        {
+            pf    = plane([](const Vertex& x) { return _mm_set1_pd(x.f); });
+            in.df = Lane(Fix16(pf.dx), 0);
+        }
+        else
+            in.f = (d.iip ? v[0]->f : vin[2].f) << 16;
+        if (depth || perspective)
+        {
+            pzq = plane([](const Vertex& x) { return _mm_setr_pd(x.z, x.q); });
+            if (depth)
+                in.dz = Low(pzq.dx);
+            if (perspective)
+                in.dq = static_cast<float>(High(pzq.dx));
+        }
+        if (tme)
+        {
+            if (fst)
+                pst = plane([](const Vertex& x) { return _mm_setr_pd(x.u / 16.0, x.v / 16.0); });
+            else
+                pst = plane([](const Vertex& x) { return _mm_setr_pd(x.s, x.t); });
+            const __m128 dst      = _mm_cvtpd_ps(pst.dx);
+            (fst ? in.du : in.ds) = _mm_cvtss_f32(dst);
+            (fst ? in.dv : in.dt) = _mm_cvtss_f32(_mm_shuffle_ps(dst, dst, 1));
+        }
+    }
+
+    // The values at pixel (x, y), into in.
+    void At(int x, int y, SpanIn& in) const
+    {
+        const __m128d fx = _mm_set1_pd(x), fy = _mm_set1_pd(y);
+        if (shade)
+        {
+            const __m128i c = _mm_unpacklo_epi64(Fix16(pc0.At(fx, fy)), Fix16(pc1.At(fx, fy)));
+            in.r            = Lane(c, 0);
+            in.g            = Lane(c, 1);
+            in.b            = Lane(c, 2);
+            in.a            = Lane(c, 3);
+        }
+        if (fog)
+            in.f = Lane(Fix16(pf.At(fx, fy)), 0);
+        if (depth || perspective)
+        {
+            const __m128d zq = pzq.At(fx, fy);
+            if (depth)
+                in.z = Low(zq);
+            if (perspective)
+                in.q = static_cast<float>(High(zq));
+        }
+        if (tme)
+        {
+            const __m128 st     = _mm_cvtpd_ps(pst.At(fx, fy));
+            (fst ? in.u : in.s) = _mm_cvtss_f32(st);
+            (fst ? in.v : in.t) = _mm_cvtss_f32(_mm_shuffle_ps(st, st, 1));
+        }
+    }
+};
+
+// The triangle's long edge (first to last vertex) and the short edge beside
+// it on the current row.
+struct Sides
+{
+    const Pos* p;
+    Edge       el, es;
+    bool       half = false; // es is still the upper short edge
+
+    explicit Sides(const Pos* pos) : p(pos) {}
+    void At(int row)
+    {
+        const int32_t y = row * 16;
+        el              = Edge::At(p[0], p[2], y);
+        half            = y < p[1].y;
+        es              = half ? Edge::At(p[0], p[1], y) : Edge::At(p[1], p[2], y);
+    }
+    // Row py's edges, turning to the lower short edge at the middle vertex.
+    void Turn(int py)
+    {
+        const int32_t y = py * 16;
+        if (half && y >= p[1].y)
+        {
+            es   = Edge::At(p[1], p[2], y);
+            half = false;
+        }
+    }
+    void Step()
+    {
+        el.Step();
+        es.Step();
+    }
+};
+
+// Where every pixel of the triangle samples one colour (FlatTexture), that
+// colour from the first pixel's coordinates.
+void SampleFlat(const Setup& d, SpanIn& in)
+{
+    alignas(32) float    u[8], t[8];
+    alignas(32) uint32_t c[8];
+    vec::Coordinates(d, in, u, t, nullptr, 1);
+    SampleSpan(d.tex, 1, u, t, nullptr, c);
+    in.flat  = true;
+    in.texel = c[0];
+}
+
+// Draws (or queues) the triangle's rows from py to ye that lie in this
+// thread's strips; other strips are jumped over, the edges worked out
+// afresh where this thread's next strip starts.
+void DrawRows(const Setup& d, const Attributes& at, Sides& sides, bool longLeft, bool flat, SpanIn& in, Scratch& w,
+              Band band, int py, int ye)
+{
+    const bool rowwise = Rowwise(d);
+    // Eight pixels of a UV row reach across texel rows or past eight texels
+    // unless V barely moves (|dv| < 1/8) and U moves at most a texel a pixel
+    // (0 <= du <= 1), as the bits of the two floats tell.
+    const bool runs = !d.fst || (int((std::bit_cast<uint32_t>(in.dv) & 0x7FFFFFFFu) < 0x3E000000u) &
+                                 int(std::bit_cast<uint32_t>(in.du) <= 0x3F800000u));
+    sides.At(py);
+    while (py < ye)
+    {
+        for (const int end = OwnedEnd(band, py, ye); py < end; ++py, sides.Step())
+        {
+            sides.Turn(py);
+            const int32_t xl = sides.el.X(), xs = sides.es.X();
+            const int     x0 = std::max(longLeft ? xl : xs, d.scx0), x1 = std::min(longLeft ? xs : xl, d.scx1 + 1);
+            if (x0 >= x1)
+                continue;
+            in.x = x0;
+            in.y = py;
+            in.n = x1 - x0;
+            at.At(x0, py, in);
+            if (flat && !in.flat)
+                SampleFlat(d, in); // the first pixel's colour is every pixel's
+            if (rowwise)
+                QueueRow(d, in, w, runs);
+            else
+                DrawSpan(d, in, w);
+        }
+        const int next = OwnedRow(band, py, ye);
+        if (next != py && next < ye)
+            sides.At(next);
+        py = next;
+    }
+    FlushRows(d, in, w, runs);
+}
+
 } // namespace
 
 void DrawTriangle(const Setup& d, const Vertex* vin, Scratch& w, Band band)
@@ -474,147 +666,14 @@ void DrawTriangle(const Setup& d, const Vertex* vin, Scratch& w, Band band)
     if (area == 0)
         return;
     const int ys = std::max(CeilDiv(p[0].y, 16), d.scy0), ye = std::min(CeilDiv(p[2].y, 16), d.scy1 + 1);
-    // Strips of other threads are jumped over, the edges worked out afresh
-    // where this thread's next strip starts.
-    int py = OwnedRow(band, ys, ye);
+    const int py = OwnedRow(band, ys, ye);
     if (py >= ye)
         return;
-    const Shape s(p, static_cast<double>(area) / 256.0);
-    auto        plane = [&](auto get) { return MakePlane(s, get(*v[0]), get(*v[1]), get(*v[2])); };
-
-    // Planes only for what the spans read. A colour the same at all three
-    // vertices has a plane of zero slope whose value is that colour at every
-    // pixel, so it is set once.
-    SpanIn     in{};
-    const bool shade = d.iip && !(SameColour(*v[0], *v[1]) && SameColour(*v[0], *v[2]));
-    const bool fog   = d.fge && d.iip && !(v[0]->f == v[1]->f && v[0]->f == v[2]->f);
-    const bool depth = d.zRead || d.zWrite, perspective = d.tme && !d.fst;
-    Plane      pc0, pc1, pf, pzq, pst;
-    if (shade)
-    {
-        pc0              = plane([](const Vertex& x) { return _mm_setr_pd(x.r, x.g); });
-        pc1              = plane([](const Vertex& x) { return _mm_setr_pd(x.b, x.a); });
-        const __m128i dc = _mm_unpacklo_epi64(Fix16(pc0.dx), Fix16(pc1.dx));
-        in.dr            = Lane(dc, 0);
-        in.dg            = Lane(dc, 1);
-        in.db            = Lane(dc, 2);
-        in.da            = Lane(dc, 3);
-    }
-    else
-    {
-        const Vertex& c = d.iip ? *v[0] : vin[2];
-        in.r            = c.r << 16;
-        in.g            = c.g << 16;
-        in.b            = c.b << 16;
-        in.a            = c.a << 16;
-    }
-    if (fog)
-    {
-        pf    = plane([](const Vertex& x) { return _mm_set1_pd(x.f); });
-        in.df = Lane(Fix16(pf.dx), 0);
-    }
-    else
-        in.f = (d.iip ? v[0]->f : vin[2].f) << 16;
-    if (depth || perspective)
-    {
-        pzq = plane([](const Vertex& x) { return _mm_setr_pd(x.z, x.q); });
-        if (depth)
-            in.dz = Low(pzq.dx);
-        if (perspective)
-            in.dq = static_cast<float>(High(pzq.dx));
-    }
-    if (d.tme)
-    {
-        if (d.fst)
-            pst = plane([](const Vertex& x) { return _mm_setr_pd(x.u / 16.0, x.v / 16.0); });
-        else
-            pst = plane([](const Vertex& x) { return _mm_setr_pd(x.s, x.t); });
-        const __m128 dst        = _mm_cvtpd_ps(pst.dx);
-        (d.fst ? in.du : in.ds) = _mm_cvtss_f32(dst);
-        (d.fst ? in.dv : in.dt) = _mm_cvtss_f32(_mm_shuffle_ps(dst, dst, 1));
-    }
-
-    const bool longLeft = area > 0;
-    Edge       el, es;
-    bool       half    = false; // es is still the upper short edge
-    auto       edgesAt = [&](int row)
-    {
-        const int32_t y = row * 16;
-        el              = Edge::At(p[0], p[2], y);
-        half            = y < p[1].y;
-        es              = half ? Edge::At(p[0], p[1], y) : Edge::At(p[1], p[2], y);
-    };
-    edgesAt(py);
-    const bool rowwise = Rowwise(d);
-    // Eight pixels of a UV row reach across texel rows or past eight texels
-    // unless V barely moves (|dv| < 1/8) and U moves at most a texel a pixel
-    // (0 <= du <= 1), as the bits of the two floats tell.
-    const bool runs = !d.fst || (int((std::bit_cast<uint32_t>(in.dv) & 0x7FFFFFFFu) < 0x3E000000u) &
-                                 int(std::bit_cast<uint32_t>(in.du) <= 0x3F800000u));
-    const bool flat = FlatTexture(d, v);
-    while (py < ye)
-    {
-        for (const int end = OwnedEnd(band, py, ye); py < end; ++py, el.Step(), es.Step())
-        {
-            const int32_t Y = py * 16;
-            if (half && Y >= p[1].y)
-            {
-                es   = Edge::At(p[1], p[2], Y);
-                half = false;
-            }
-            const int32_t xl = el.X(), xs = es.X();
-            const int     x0 = std::max(longLeft ? xl : xs, d.scx0), x1 = std::min(longLeft ? xs : xl, d.scx1 + 1);
-            if (x0 >= x1)
-                continue;
-            in.x             = x0;
-            in.y             = py;
-            in.n             = x1 - x0;
-            const __m128d fx = _mm_set1_pd(x0), fy = _mm_set1_pd(py);
-            if (shade)
-            {
-                const __m128i c = _mm_unpacklo_epi64(Fix16(pc0.At(fx, fy)), Fix16(pc1.At(fx, fy)));
-                in.r            = Lane(c, 0);
-                in.g            = Lane(c, 1);
-                in.b            = Lane(c, 2);
-                in.a            = Lane(c, 3);
-            }
-            if (fog)
-                in.f = Lane(Fix16(pf.At(fx, fy)), 0);
-            if (depth || perspective)
-            {
-                const __m128d zq = pzq.At(fx, fy);
-                if (depth)
-                    in.z = Low(zq);
-                if (perspective)
-                    in.q = static_cast<float>(High(zq));
-            }
-            if (d.tme)
-            {
-                const __m128 st       = _mm_cvtpd_ps(pst.At(fx, fy));
-                (d.fst ? in.u : in.s) = _mm_cvtss_f32(st);
-                (d.fst ? in.v : in.t) = _mm_cvtss_f32(_mm_shuffle_ps(st, st, 1));
-                if (flat && !in.flat)
-                {
-                    // The first pixel's colour is every pixel's.
-                    alignas(32) float    u[8], t[8];
-                    alignas(32) uint32_t c[8];
-                    vec::Coordinates(d, in, u, t, nullptr, 1);
-                    SampleSpan(d.tex, 1, u, t, nullptr, c);
-                    in.flat  = true;
-                    in.texel = c[0];
-                }
-            }
-            if (rowwise)
-                QueueRow(d, in, w, runs);
-            else
-                DrawSpan(d, in, w);
-        }
-        const int next = OwnedRow(band, py, ye);
-        if (next != py && next < ye)
-            edgesAt(next);
-        py = next;
-    }
-    FlushRows(d, in, w, runs);
+    SpanIn in;
+    Clear(in);
+    const Attributes at(d, Shape(p, static_cast<double>(area) / 256.0), v, vin, in);
+    Sides            sides(p);
+    DrawRows(d, at, sides, area > 0, FlatTexture(d, v), in, w, band, py, ye);
 }
 
 bool OneToOne(const Setup& d, const Vertex* v, int& tu, int& tv)
@@ -670,7 +729,8 @@ void DrawSprite(const Setup& d, const Vertex* v, Scratch& w, Band band)
     if (x0 >= x1 || y0 >= y1)
         return;
 
-    SpanIn in{};
+    SpanIn in;
+    Clear(in);
     in.x = x0;
     in.n = x1 - x0;
     in.r = b.r << 16;
@@ -730,7 +790,8 @@ void DrawPixel(const Setup& d, int px, int py, const Vertex& c, double z, double
     if (px < d.scx0 || px > d.scx1 || py < d.scy0 || py > d.scy1)
         return;
     g_scratch.kind = 4u + d.tme;
-    SpanIn in{};
+    SpanIn in;
+    Clear(in);
     in.x = px;
     in.y = py;
     in.n = 1;

@@ -238,6 +238,11 @@ struct alignas(16) Scratch
     unsigned kind;     // what draws: 0 triangle, 2 sprite, 4 line or point; + 1 textured
     uint64_t drawn[6]; // pixels by kind
     float    rowU[kMaxSpan + kPad], rowV[kMaxSpan + kPad], rowQ[kMaxSpan + kPad]; // queued rows' coordinates
+    // Queued rows of one flat texel read it here: filled once for the
+    // primitives that follow with the same texel, not at every flush.
+    uint32_t flatTex[kLead + kMaxSpan + kLead];
+    uint32_t flatTexel;  // what flatTex holds
+    int      flatFilled; // how many of its entries, from the first
 };
 extern Scratch g_scratch; // the calling thread's
 
@@ -327,12 +332,31 @@ void ChooseForm(const Setup& d, PairConsts& p);
 // before the primitive's drawing ends.
 inline bool Rowwise(const Setup& d) { return d.usual && d.apart && !d.fastFill && !g_scalarReference; }
 
+// The queued rows' texels when every one is `texel` (the groups' lanes
+// around the rows included).
+inline const uint32_t* FlatTexels(Scratch& w, uint32_t texel)
+{
+    if (w.flatTexel != texel)
+    {
+        w.flatTexel  = texel;
+        w.flatFilled = 0;
+    }
+    const int need = kLead + w.texUsed + kLead;
+    if (w.flatFilled < need)
+    {
+        std::fill(w.flatTex + w.flatFilled, w.flatTex + need, texel);
+        w.flatFilled = need;
+    }
+    return w.flatTex + kLead;
+}
+
 // runs: see SampleSpan. UV coordinates are bounded: a queued pixel lies in
 // its primitive, where they lie between its corners' (below 1,024).
 inline void FlushRows(const Setup& d, const SpanIn& in, Scratch& w, bool runs = true)
 {
     if (!w.rowCount)
         return;
+    const uint32_t* tex = w.tex + kLead;
     if (in.direct)
         for (int i = 0; i < w.rowCount; ++i)
         {
@@ -340,11 +364,10 @@ inline void FlushRows(const Setup& d, const SpanIn& in, Scratch& w, bool runs = 
             ReadTexels(d.tex, r.x + in.tu, r.y + in.tv, r.n, w.tex + kLead + r.at);
         }
     else if (in.flat)
-        std::fill_n(w.tex + kLead, w.texUsed, in.texel);
+        tex = FlatTexels(w, in.texel);
     else if (d.tme)
         SampleSpan(d.tex, w.texUsed, w.rowU, w.rowV, w.rowQ, w.tex + kLead, runs, d.fst);
-    vec::kPaired[g_vectorLevel >= 1][in.dz == 0.0][static_cast<int>(d.pairs.form)](d, in, w.rows, w.rowCount,
-                                                                                   w.tex + kLead);
+    vec::kPaired[g_vectorLevel >= 1][in.dz == 0.0][static_cast<int>(d.pairs.form)](d, in, w.rows, w.rowCount, tex);
     w.rowCount = 0;
     w.texUsed  = 0;
 }
