@@ -15,12 +15,10 @@
 #include "lib/ToolsCommon.h"
 #include "links/LinkServices.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -477,14 +475,9 @@ TEST(ActorTool, EveryClassTheFactoriesMakeIsKnownAlongItsChain)
 // rest of the run.
 TEST(SampleTypes, EveryEnemyReactionPlaysAnAnimationThatEnds)
 {
-    const char* const waits[] = {"ReactionWeak", "ReactionStrong", "ReactionRecover", "StunEntry",
-                                 "StunRecovery", "Prone",          "ReactionProne"};
-    // Still without them: the street's and the warehouse's fixed-step runs
-    // are timed on these enemies staying in a reaction once struck.
-    const std::string    kUnbound[] = {"StreetHalvek.atr",    "StreetLawMilitia.atr", "ArenaShotgunThug.atr",
-                                       "ArenaStreetPunk.atr", "TarrowBoss1.atr",      "TarrowBoss2.atr",
-                                       "TarrowBoss3.atr"};
-    const char*          root       = std::getenv("CORVANE_SOURCE_DIR");
+    const char* const    waits[] = {"ReactionWeak", "ReactionStrong", "ReactionRecover", "StunEntry",
+                                    "StunRecovery", "Prone",          "ReactionProne"};
+    const char*          root    = std::getenv("CORVANE_SOURCE_DIR");
     CCorvaneLinkServices gameLinks;
     CLinkServices* const previousLinks = SetLinkServices(&gameLinks);
     int                  enemies       = 0;
@@ -507,8 +500,7 @@ TEST(SampleTypes, EveryEnemyReactionPlaysAnAnimationThatEnds)
             if (CorvaneActorFactory::Table[i].m_Make &&
                 x_stricmp(CorvaneActorFactory::Table[i].m_CodeName, type->m_ClassName.c_str()) == 0)
                 made.reset(CorvaneActorFactory::Table[i].m_Make());
-        if (!dynamic_cast<CBadguy*>(made.get()) ||
-            std::find(std::begin(kUnbound), std::end(kUnbound), entry.path().filename().string()) != std::end(kUnbound))
+        if (!dynamic_cast<CBadguy*>(made.get()))
             continue;
         ++enemies;
         for (const char* mode : waits)
