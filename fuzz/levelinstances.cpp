@@ -1,11 +1,16 @@
 // Feeds arbitrary bytes to a level as its instance file, plain and with the
-// compiled prefix in front. The engine is active, so that what the level
-// draws at once (widget fills) goes into a display list.
+// compiled prefix in front, and runs the level a frame. The engine is active,
+// so that what the level draws at once (widget fills) goes into a display
+// list; the lists are dropped, not drawn: drawing reads no instance file and
+// cost more than the rest.
 #include "actors/ActorTypeList.h"
 #include "base/x_stdio.h"
 #include "data/GameServices.h"
 #include "engine/PS2_Engine.h"
+#include "engine/debug/E_Text.h"
 #include "engine/gfx/PS2_FrameBuff.h"
+#include "engine/gfx/SMEM.h"
+#include "engine/gfx/display_list.h"
 #include "game/Game.h"
 #include "game/level/Level.h"
 #include "host/dma.h"
@@ -42,6 +47,16 @@ bool StartEngine()
     ENG_Activate(640, 448, 1, 0x20000);
     return true;
 }
+
+// A frame's end without the GS: the display lists start again empty, and so
+// do the frame's scratch memory and debug text.
+void EndFrameUndrawn()
+{
+    DList.Switch();
+    GifList.Switch();
+    SMEM_Toggle();
+    TEXT_SwitchBuffers();
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -73,10 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CLevel level;
         level.Load(GameServices::DataFileName(name));
         level.Update(1.0f / 60.0f);
-        ENG_BeginRenderMode();
-        level.Render();
-        ENG_EndRenderMode();
-        ENG_PageFlip();
+        EndFrameUndrawn();
         game.m_pActorTypeList->RemoveReferences(&level);
     }
     game.m_pActorTypeList->DeleteUnusedTypes();
