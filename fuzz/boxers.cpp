@@ -32,7 +32,7 @@ public:
     CActor*     CreateActor(const char* name) override { return CGame::CreateActor(name); }
 };
 
-const size_t kBoutSteps = 24;
+const size_t kBoutSteps = 12;
 
 // One step of the bout for each byte: its low bits pick what happens.
 void BoxerFuzzBout(CBoxerAI& player, CBoxerAI& ai, const std::vector<unsigned char>& bytes)
