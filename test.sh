@@ -3,8 +3,8 @@
 # and runs every test: the unit tests, and each fuzz target over its seeds and
 # for a short bounded time. First checks that no pointer is narrowed to 32 bits
 # outside the host's address conversion. Then runs the host's tests (the GS's
-# drawing threads) under ThreadSanitizer, and checks that the release game
-# built with gcc draws the same pictures as the sanitizer build.
+# drawing threads, the sound mixer) under ThreadSanitizer, and checks that the
+# release game built with gcc draws the same pictures as the sanitizer build.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/setup.sh
@@ -17,7 +17,8 @@ CC=clang CXX=clang++ cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug 
 cmake --build build-test
 ctest --test-dir build-test --output-on-failure -j"$(nproc)"
 
-# ThreadSanitizer builds only the host and base libraries and their tests.
+# ThreadSanitizer builds only the host and base libraries (and the tools' helpers
+# over them, which make the mixer tests' sounds) and the host's tests.
 CC=clang CXX=clang++ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
       -DCORVANE_TSAN=ON -DCORVANE_TESTS=ON -DCORVANE_WERROR="${CORVANE_WERROR:-ON}" >/dev/null
 cmake --build build-tsan --target test_host

@@ -1,7 +1,10 @@
 // Feeds arbitrary bytes to the actor-type list as a boxer's type file (plain
 // and compiled), pairs two boxers of every type read, one the pad's and one
-// the AI's, with a boxing camera and its HUD, and runs a bout whose actions,
-// blows, counter windows and animation ends the same bytes choose.
+// the AI's, with a boxing camera and its HUD, and runs a short bout whose
+// actions, blows, counter windows and animation ends the same bytes choose.
+// The bout is a few steps: each step reaches the boxer's code again with
+// the same values, and the fuzzer's bookkeeping of the longer runs' coverage
+// cost more than the run itself.
 #include "actors/ActorTypeInfo.h"
 #include "actors/ActorTypeList.h"
 #include "actors/DamageInfo.h"
@@ -29,10 +32,12 @@ public:
     CActor*     CreateActor(const char* name) override { return CGame::CreateActor(name); }
 };
 
+const size_t kBoutSteps = 12;
+
 // One step of the bout for each byte: its low bits pick what happens.
 void BoxerFuzzBout(CBoxerAI& player, CBoxerAI& ai, const std::vector<unsigned char>& bytes)
 {
-    const size_t steps = bytes.size() < 200 ? bytes.size() : 200;
+    const size_t steps = bytes.size() < kBoutSteps ? bytes.size() : kBoutSteps;
     for (size_t i = 0; i < steps; i++)
     {
         const unsigned char b     = bytes[i];
@@ -65,11 +70,10 @@ void BoxerFuzzBout(CBoxerAI& player, CBoxerAI& ai, const std::vector<unsigned ch
             actor.SetMode(int(b & 0xF) + 20);
             break;
         }
-        for (float dt : {1.0f / 60.0f, 0.0f, 0.3f})
-        {
-            player.Update(dt);
-            ai.Update(dt);
-        }
+        // A frame's time, no time (a frame after a load) and a long frame, in turn.
+        const float dt = i % 3 == 0 ? 1.0f / 60.0f : i % 3 == 1 ? 0.0f : 0.3f;
+        player.Update(dt);
+        ai.Update(dt);
     }
 }
 } // namespace

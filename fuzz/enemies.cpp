@@ -36,7 +36,9 @@ public:
     CPathNode*  CreatePathNode() override { return new CGamePathNode; }
 };
 
-// A few frames of everything an enemy does on its own.
+// A frame of each thing an enemy does on its own. One frame is enough: more
+// reach the same code with the same values, and the fuzzer's bookkeeping of
+// their coverage cost more than running them.
 void EnemyFuzzRun(CLevel& level, CBaseEnemyAI& enemy, CActor& target, const CPath* path)
 {
     CActorHealth::AddHealthInfo(enemy)->m_MaxHealth = 10.0f;
@@ -48,14 +50,14 @@ void EnemyFuzzRun(CLevel& level, CBaseEnemyAI& enemy, CActor& target, const CPat
         enemy.SetupPath(path);
     enemy.SetGotoTarget(&target);
     enemy.SetMovementOverride("Run");
+    // A frame's time, no time (a frame after a load) and a long frame, in turn.
+    const float times[] = {1.0f / 60.0f, 0.0f, 0.25f};
+    int         frame   = 0;
     for (int state : {3, 2, 1, 16, 17, 3})
     {
         enemy.SetState(state);
-        for (float dt : {1.0f / 60.0f, 0.0f, 0.25f, 1.0f / 60.0f})
-        {
-            ++g_Game->m_FrameCount;
-            enemy.Update(dt);
-        }
+        ++g_Game->m_FrameCount;
+        enemy.Update(times[frame++ % 3]);
         enemy.SetPosition(enemy.m_Position + vector3(1.5f, 0.0f, -2.0f));
     }
     (void)enemy.RotateToPosition(target.m_Position, 0.1f);
@@ -63,8 +65,7 @@ void EnemyFuzzRun(CLevel& level, CBaseEnemyAI& enemy, CActor& target, const CPat
     (void)enemy.IsOutsideLeashRange(target);
     CDamageInfo info(20.0f, 0, &target, nullptr);
     enemy.HandleDamage(info, 1);
-    for (int i = 0; i < 3; i++)
-        enemy.Update(1.0f / 60.0f);
+    enemy.Update(1.0f / 60.0f);
     enemy.Reset();
     (void)level;
 }

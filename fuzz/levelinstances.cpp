@@ -1,11 +1,18 @@
-// Feeds arbitrary bytes to a level as its instance file, plain and with the
-// compiled prefix in front. The engine is active, so that what the level
-// draws at once (widget fills) goes into a display list.
+// Feeds arbitrary bytes to a level as its instance file (read as compiled
+// when they begin with the compiled prefix, as a file's would be: a seed
+// does) and runs the level a frame. The engine is active,
+// so that what the level draws at once (widget fills) goes into a display
+// list; the lists are dropped, not drawn: drawing reads no instance file and
+// cost more than the rest.
+#include "FuzzDataFile.h"
 #include "actors/ActorTypeList.h"
 #include "base/x_stdio.h"
 #include "data/GameServices.h"
 #include "engine/PS2_Engine.h"
+#include "engine/debug/E_Text.h"
 #include "engine/gfx/PS2_FrameBuff.h"
+#include "engine/gfx/SMEM.h"
+#include "engine/gfx/display_list.h"
 #include "game/Game.h"
 #include "game/level/Level.h"
 #include "host/dma.h"
@@ -42,6 +49,16 @@ bool StartEngine()
     ENG_Activate(640, 448, 1, 0x20000);
     return true;
 }
+
+// A frame's end without the GS: the display lists start again empty, and so
+// do the frame's scratch memory and debug text.
+void EndFrameUndrawn()
+{
+    DList.Switch();
+    GifList.Switch();
+    SMEM_Toggle();
+    TEXT_SwitchBuffers();
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -50,33 +67,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)engine;
     static FuzzGame game;
     g_Game = &game;
-    MemoryFiles                files;
-    std::vector<unsigned char> bytes(data, data + size);
-    std::vector<unsigned char> compiled = {0x01, 'a', 't', 'i'};
-    compiled.insert(compiled.end(), bytes.begin(), bytes.end());
+    MemoryFiles files;
     files.Add(GameServices::DataFileName("$/Types/Box.atr"),
               std::string("*Actor = \"$/Types/Box.atr\" { *Actor_Code = \"Object\" }\n"));
     files.Add(GameServices::DataFileName("$/Types/Widget.atr"),
               std::string("*Actor = \"$/Types/Widget.atr\" { *Actor_Code = \"Widget\" }\n"));
     files.Add(GameServices::DataFileName("$/Types/ScreenProxy.atr"),
               std::string("*Actor = \"$/Types/ScreenProxy.atr\" { *Actor_Code = \"Widget: Screen proxy\" }\n"));
-    files.Add(GameServices::DataFileName("$/Plain.atr"),
-              std::string("*Actor = \"$/Plain.atr\" { *Actor_Code = \"Actor\" *ActorInstances = \"$/fuzz.ati\" }\n"));
-    files.Add(
-        GameServices::DataFileName("$/Compiled.atr"),
-        std::string(
-            "*Actor = \"$/Compiled.atr\" { *Actor_Code = \"Actor\" *ActorInstances = \"$/fuzz_compiled.ati\" }\n"));
-    files.Add(GameServices::DataFileName("$/fuzz.ati"), bytes);
-    files.Add(GameServices::DataFileName("$/fuzz_compiled.ati"), compiled);
-    for (const char* name : {"$/Plain.atr", "$/Compiled.atr"})
+    files.Add(GameServices::DataFileName("$/Level.atr"),
+              std::string("*Actor = \"$/Level.atr\" { *Actor_Code = \"Actor\" *ActorInstances = \"$/fuzz.ati\" }\n"));
+    FuzzAddDataFile(files, "$/fuzz.ati", data, size);
     {
         CLevel level;
-        level.Load(GameServices::DataFileName(name));
+        level.Load(GameServices::DataFileName("$/Level.atr"));
         level.Update(1.0f / 60.0f);
-        ENG_BeginRenderMode();
-        level.Render();
-        ENG_EndRenderMode();
-        ENG_PageFlip();
+        EndFrameUndrawn();
         game.m_pActorTypeList->RemoveReferences(&level);
     }
     game.m_pActorTypeList->DeleteUnusedTypes();

@@ -48,3 +48,9 @@ ATI
 	printf '*Actor = "$/Types/Widget.atr" { *w_t = "\xff" *w_yl = 3 }\n'
 	printf '*Actor = "$/Types/Widget.atr" { *w_t = "\xff\\n\xff" *w_xl = 1 *w_yl = 1 }\n'
 } >"$out/widget_wide_texts.ati"
+
+# The compiled reader's way in: the compiled prefix before an instance file.
+{
+	printf '\001ati'
+	cat "$out/widget_keys.ati"
+} >"$out/widget_keys_compiled.ati"

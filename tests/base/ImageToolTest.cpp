@@ -246,3 +246,33 @@ TEST(ImageTool, PicturesInAndOut)
     file.pop_back();
     EXPECT_FALSE(IMG_DecodeStored(file, 0, back, error));
 }
+
+// The decoder reads past the end of a file as zeros: a picture file shorter
+// than the least its header's size needs is refused, a whole one is not.
+TEST(ImageTool, PicturesCutShortAreRefused)
+{
+    // A 4 x 2 uncompressed 32-bit TGA: the header, then the pixels.
+    std::vector<unsigned char> tga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 2, 0, 32, 0x28};
+    for (int i = 0; i < 4 * 2; i++)
+        tga.insert(tga.end(), {0x10, 0x20, u8(0x30 + i), 0xFF});
+    ImagePixels back;
+    std::string error;
+    ASSERT_TRUE(IMG_DecodePicture(tga, "whole.tga", back, error)) << error;
+    EXPECT_EQ(back.pixels[7], color(0x37, 0x20, 0x10, 0xFF));
+
+    tga.pop_back();
+    EXPECT_FALSE(IMG_DecodePicture(tga, "cut.tga", back, error));
+    EXPECT_NE(error.find("cut.tga: 49 bytes are too few for a 4 x 2 picture"), std::string::npos) << error;
+
+    // Run-length packets hold at most 128 pixels: one packet cannot fill 4096 x 4096.
+    const std::vector<unsigned char> runs = {0, 0, 10,   0, 0,    0,  0,    0,    0, 0, 0,
+                                             0, 0, 0x10, 0, 0x10, 24, 0x20, 0xFF, 1, 2, 3};
+    EXPECT_FALSE(IMG_DecodePicture(runs, "runs.tga", back, error));
+    EXPECT_NE(error.find("too few"), std::string::npos) << error;
+
+    // A large flat picture compresses well but stays within the bound.
+    TempDir dir;
+    ASSERT_TRUE(IMG_WritePng(dir / "flat.png", Sample(512, 512)));
+    EXPECT_TRUE(IMG_ReadPicture(dir / "flat.png", back, error)) << error;
+    EXPECT_EQ(back.width, 512);
+}

@@ -1,6 +1,6 @@
 // The sound processor's mixer on synthesised tones encoded by the tools.
 #include "host/sound.h"
-#include "lib/SoundWriter.h"
+#include "lib/SoundSynth.h"
 #include "lib/TempDir.h"
 #include "lib/ToolsCommon.h"
 

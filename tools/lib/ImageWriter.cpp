@@ -270,6 +270,34 @@ u8 IMG_AlphaToGs(u8 a) { return u8((a * 128 + 127) / 255); }
 
 u8 IMG_AlphaFromGs(u8 a) { return a >= 128 ? 255 : u8((a * 255 + 64) / 128); }
 
+namespace
+{
+// The fewest bytes a whole PNG or TGA file of W x H pixels can take. The
+// decoder reads past the end of a file cut short as zeros, so without this a
+// few bytes would decode to a large blank picture.
+size_t PictureLeastBytes(const std::vector<unsigned char>& b, int w, int h)
+{
+    const size_t pixels = (size_t)w * (size_t)h;
+    if (b.size() >= 8 && std::memcmp(b.data(), "\x89PNG", 4) == 0)
+    {
+        // One bit a pixel and a filter byte a row, at deflate's best ratio
+        // (258-byte copies of about two bits each).
+        const size_t raw = (size_t)h * (1 + ((size_t)w + 7) / 8);
+        return 8 + raw / 1032;
+    }
+    if (b.size() < 18)
+        return 18;
+    const size_t idBytes      = b[0];
+    const bool   mapped       = b[1] == 1;
+    const bool   runs         = b[2] >= 8;
+    const size_t paletteBytes = mapped ? (size_t)(b[5] | b[6] << 8) * (((size_t)b[7] + 7) / 8) : 0;
+    const size_t pixelBytes   = ((size_t)b[16] + 7) / 8;
+    // A run packet is a count byte and one pixel for up to 128 pixels.
+    const size_t data = runs ? (pixels + 127) / 128 * (1 + pixelBytes) : pixels * pixelBytes;
+    return 18 + idBytes + paletteBytes + data;
+}
+} // namespace
+
 bool IMG_DecodePicture(const std::vector<unsigned char>& bytes, const std::string& name, ImagePixels& out,
                        std::string& error)
 {
@@ -285,6 +313,12 @@ bool IMG_DecodePicture(const std::vector<unsigned char>& bytes, const std::strin
     {
         error = "cannot read " + name + ": " + std::to_string(w) + " x " + std::to_string(h) + " is larger than " +
                 std::to_string(IMG_MAX_SIDE) + " on a side";
+        return false;
+    }
+    if (bytes.size() < PictureLeastBytes(bytes, w, h))
+    {
+        error = "cannot read " + name + ": " + std::to_string(bytes.size()) + " bytes are too few for a " +
+                std::to_string(w) + " x " + std::to_string(h) + " picture (cut short?)";
         return false;
     }
     unsigned char* p = stbi_load_from_memory(bytes.data(), (int)bytes.size(), &w, &h, &n, 4);

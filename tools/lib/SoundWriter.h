@@ -5,27 +5,13 @@
 #pragma once
 
 #include "base/x_types.h"
+#include "lib/SoundSynth.h"
 
 #include <string>
 #include <vector>
 
-struct SOUND_Wave
-{
-    int              rate     = 48000;
-    int              channels = 1;
-    std::vector<s16> samples; // interleaved
-};
-
 bool SOUND_ReadWav(const std::vector<u8>& bytes, SOUND_Wave& wave, std::string& error);
 void SOUND_WriteWav(const SOUND_Wave& wave, std::vector<u8>& out);
-// A tone list: "rate R", "channels C", "length SECONDS", then lines
-// "tone WAVE FREQ START LENGTH LEVEL ATTACK RELEASE [CHANNEL]" with WAVE one
-// of sine, square, saw, triangle, noise; times in seconds, level 0..1.
-bool SOUND_Synth(const std::string& text, SOUND_Wave& wave, std::string& error);
-// ADPCM blocks of mono samples; the last block carries the end flag (and the
-// repeat flag when LOOP; the first then carries the start flag). A silent
-// closing block follows.
-void SOUND_EncodeAdpcm(const std::vector<s16>& samples, bool loop, std::vector<u8>& out);
 // A "VAGp" file of mono WAVE, or the stereo stream form (8-byte preamble with
 // the block align at 4, data from byte 104 in blocks of BLOCKALIGN bytes
 // alternating left and right) of stereo WAVE.
