@@ -16,8 +16,8 @@
 #include "rules/AttackDamagers.h"
 #include "rules/CorvaneGameState.h"
 #include "rules/CorvaneOptions.h"
+#include "rules/DialogMessageManager.h"
 #include "rules/LipSyncManager.h"
-#include "ui/DialogMessageManager.h"
 #include "world/Light.h"
 
 #include <new>

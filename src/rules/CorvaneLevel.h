@@ -9,7 +9,7 @@
 #include "base/x_math.h"
 #include "game/level/Level.h"
 #include "player/PlayerProperties.h"
-#include "ui/DialogMessage.h"
+#include "rules/DialogMessage.h"
 
 class CActor;
 class CAIAttackMediator;

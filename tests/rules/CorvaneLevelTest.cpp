@@ -11,8 +11,8 @@
 #include "player/Player.h"
 #include "render/LightManager.h"
 #include "rules/AttackDamagers.h"
+#include "rules/DialogMessageManager.h"
 #include "rules/LipSyncManager.h"
-#include "ui/DialogMessageManager.h"
 #include "world/Light.h"
 
 #include <string>
