@@ -4,7 +4,7 @@
 #pragma once
 
 #include "CameraTestSupport.h"
-#include "devtools/RunTimeWarningsDebugMenu.h"
+#include "game/debug/RunTimeWarningsDebugMenu.h"
 #include "player/Player.h"
 #include "rules/CorvaneCamera.h"
 #include "rules/CorvaneCameraBehavior.h"

@@ -3,9 +3,9 @@
 // heading, stance, camera pitch, first-person look and debug flight.
 #include "actors/behaviours/ActorJoystick.h"
 #include "assembly/CorvaneGame.h"
-#include "devtools/RunTimeWarningsDebugMenu.h"
 #include "engine/input/InputManager.h"
 #include "game/Histories.h"
+#include "game/debug/RunTimeWarningsDebugMenu.h"
 #include "game/level/Level.h"
 #include "player/Player.h"
 #include "rules/CorvaneCamera.h"
