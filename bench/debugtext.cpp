@@ -4,7 +4,7 @@
 #include "base/Iff.h"
 #include "data/text/Font.h"
 #include "debug/DebugMessages.h"
-#include "game/debug/RunTimeWarningsDebugMenu.h"
+#include "devtools/RunTimeWarningsDebugMenu.h"
 #include "lib/FontWriter.h"
 
 #include <benchmark/benchmark.h>

@@ -11,7 +11,7 @@
 #include "enemies/BoxerAI.h"
 #include "game/Game.h"
 #include "lib/MemoryFiles.h"
-#include "rules/BoxingCamera.h"
+#include "player/BoxingCamera.h"
 #include "rules/CorvaneLevel.h"
 #include "ui/BoxingHUD.h"
 

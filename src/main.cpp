@@ -2,6 +2,7 @@
 
 #include "base/x_stdio.h"
 #include "debug/DebugSettingNames.h"
+#include "devtools/RunTimeWarningsDebugMenu.h"
 #include "engine/PS2_Engine.h"
 #include "engine/PS2_Main.h"
 #include "engine/debug/E_Text.h"
@@ -10,7 +11,6 @@
 #include "engine/io/PS2_NewDVD.h"
 #include "engine/io/x_MultiStream.h"
 #include "game/app.h"
-#include "game/debug/RunTimeWarningsDebugMenu.h"
 #include "host/host.h"
 #include "host/picture.h"
 

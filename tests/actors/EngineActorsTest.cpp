@@ -11,7 +11,7 @@
 #include "collision/BasicPhysics.h"
 #include "data/GameServices.h"
 #include "debug/DebugSettings.h"
-#include "game/debug/RunTimeWarningsDebugMenu.h"
+#include "devtools/RunTimeWarningsDebugMenu.h"
 #include "game/level/Level.h"
 #include "lib/MemoryFiles.h"
 #include "lib/PropCompiler.h"

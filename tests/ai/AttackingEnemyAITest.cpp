@@ -10,7 +10,7 @@
 #include "assembly/CorvaneActorFactory.h"
 #include "data/GameServices.h"
 #include "data/PlainTextFileParser.h"
-#include "game/debug/RunTimeWarningsDebugMenu.h"
+#include "devtools/RunTimeWarningsDebugMenu.h"
 #include "lib/MemoryFiles.h"
 #include "player/Player.h"
 #include "rules/ActorAs.h"

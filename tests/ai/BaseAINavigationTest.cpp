@@ -19,7 +19,7 @@
 #include "collision/parts/OctreeCollisionPart.h"
 #include "collision/physics/GroundInfo.h"
 #include "data/PlainTextFileParser.h"
-#include "game/debug/RunTimeWarningsDebugMenu.h"
+#include "devtools/RunTimeWarningsDebugMenu.h"
 #include "game/level/Level.h"
 #include "lib/PathNavWriter.h"
 #include "render/Geometry.h"

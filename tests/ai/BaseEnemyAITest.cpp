@@ -14,7 +14,7 @@
 #include "collision/octree/CollisionOctree.h"
 #include "collision/physics/GroundInfo.h"
 #include "data/PlainTextFileParser.h"
-#include "game/debug/RunTimeWarningsDebugMenu.h"
+#include "devtools/RunTimeWarningsDebugMenu.h"
 #include "game/level/Level.h"
 #include "rules/CorvaneLevel.h"
 #include "support/ScopedGlobals.h"

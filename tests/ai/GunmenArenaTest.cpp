@@ -20,7 +20,7 @@
 #include "collision/octree/CollisionOctree.h"
 #include "collision/parts/OctreeCollisionPart.h"
 #include "data/GameServices.h"
-#include "game/debug/RunTimeWarningsDebugMenu.h"
+#include "devtools/RunTimeWarningsDebugMenu.h"
 #include "lib/GeomWriter.h"
 #include "lib/MemoryFiles.h"
 #include "player/InventoryHistories.h"

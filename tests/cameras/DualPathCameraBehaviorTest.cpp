@@ -3,7 +3,7 @@
 #include "../actors/ActorTestSupport.h"
 #include "CameraTestSupport.h"
 #include "actors/behaviours/ActorHealth.h"
-#include "game/debug/RunTimeWarningsDebugMenu.h"
+#include "devtools/RunTimeWarningsDebugMenu.h"
 #include "world/Path.h"
 #include "world/PathFollower.h"
 

@@ -4,10 +4,10 @@
 #pragma once
 
 #include "CameraTestSupport.h"
-#include "game/debug/RunTimeWarningsDebugMenu.h"
+#include "devtools/RunTimeWarningsDebugMenu.h"
+#include "player/CorvaneCamera.h"
+#include "player/CorvaneCameraBehavior.h"
 #include "player/Player.h"
-#include "rules/CorvaneCamera.h"
-#include "rules/CorvaneCameraBehavior.h"
 
 #include <string>
 #include <vector>

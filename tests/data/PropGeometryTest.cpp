@@ -2,7 +2,7 @@
 // the first mesh of the type's geometry file.
 #include "ResourceFixture.h"
 #include "actors/ActorTypeInfo.h"
-#include "game/debug/RunTimeWarningsDebugMenu.h"
+#include "devtools/RunTimeWarningsDebugMenu.h"
 #include "ps2render/meshes/MeshLoader.h"
 #include "support/ScopedGlobals.h"
 #include "support/TestGame.h"

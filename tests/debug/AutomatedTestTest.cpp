@@ -1,13 +1,13 @@
 // The soak test over a test game's level list: its countdown, its level
 // orders, its queue and its simulated controller input.
-#include "game/debug/AutomatedTest.h"
+#include "devtools/AutomatedTest.h"
 
 #include "base/x_random.h"
 #include "debug/DebugMessages.h"
+#include "devtools/RunTimeWarningsDebugMenu.h"
 #include "devtools/menus/AutomatedTestDebugMenu.h"
 #include "engine/gfx/DMAMAN.h"
 #include "engine/input/InputManager.h"
-#include "game/debug/RunTimeWarningsDebugMenu.h"
 #include "game/level/Level.h"
 #include "support/ScopedGlobals.h"
 #include "support/TestGame.h"

@@ -1,4 +1,4 @@
-#include "game/debug/FakeJoystickInput.h"
+#include "devtools/FakeJoystickInput.h"
 
 #include "engine/input/InputManager.h"
 #include "support/PrintCapture.h"

@@ -1,7 +1,7 @@
 #include "base/x_printf.h"
 #include "base/x_stdio.h"
+#include "devtools/RunTimeWarningsDebugMenu.h"
 #include "game/Game.h"
-#include "game/debug/RunTimeWarningsDebugMenu.h"
 #include "host/host.h"
 #include "lib/TempDir.h"
 #include "support/Files.h"

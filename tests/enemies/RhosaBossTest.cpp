@@ -8,7 +8,7 @@
 #include "actors/DamageInfo.h"
 #include "collision/BasicPhysics.h"
 #include "collision/Collision.h"
-#include "game/debug/RunTimeWarningsDebugMenu.h"
+#include "devtools/RunTimeWarningsDebugMenu.h"
 #include "render/Material.h"
 #include "rules/ActorAs.h"
 #include "rules/DroppedWeapon.h"

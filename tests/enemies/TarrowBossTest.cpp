@@ -5,10 +5,10 @@
 // lack the actors the route needs.
 #include "FactionRig.h"
 #include "actors/DamageInfo.h"
+#include "devtools/RunTimeWarningsDebugMenu.h"
 #include "enemies/bosses/TarrowBoss1.h"
 #include "enemies/bosses/TarrowBoss2.h"
 #include "enemies/bosses/TarrowBoss3.h"
-#include "game/debug/RunTimeWarningsDebugMenu.h"
 
 #include <cstring>
 

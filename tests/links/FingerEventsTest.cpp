@@ -3,7 +3,7 @@
 #include "../support/TestGame.h"
 #include "EventTestSupport.h"
 #include "actors/behaviours/ActorRecords.h"
-#include "game/debug/RunTimeWarningsDebugMenu.h"
+#include "devtools/RunTimeWarningsDebugMenu.h"
 #include "support/ScopedGlobals.h"
 
 namespace

@@ -5,7 +5,7 @@
 #include "JoystickTestSupport.h"
 #include "actors/behaviours/ActorJoystick.h"
 #include "actors/engine/Widget.h"
-#include "game/debug/RunTimeWarningsDebugMenu.h"
+#include "devtools/RunTimeWarningsDebugMenu.h"
 #include "support/ScopedGlobals.h"
 
 #include <sstream>

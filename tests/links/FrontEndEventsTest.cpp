@@ -6,7 +6,7 @@
 #include "data/GameServices.h"
 #include "data/text/TextGroup.h"
 #include "data/text/TextGroups.h"
-#include "game/debug/RunTimeWarningsDebugMenu.h"
+#include "devtools/RunTimeWarningsDebugMenu.h"
 #include "ps2render/video/StreamingVideoManager.h"
 #include "support/ScopedGlobals.h"
 

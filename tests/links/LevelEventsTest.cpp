@@ -2,8 +2,8 @@
 
 #include "EventTestSupport.h"
 #include "data/PreCacheManager.h"
+#include "devtools/RunTimeWarningsDebugMenu.h"
 #include "engine/gfx/DMAMAN.h"
-#include "game/debug/RunTimeWarningsDebugMenu.h"
 #include "game/level/LevelProperties.h"
 #include "support/ScopedGlobals.h"
 #include "support/TestGame.h"

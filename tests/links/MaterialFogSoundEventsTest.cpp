@@ -4,7 +4,7 @@
 #include "actors/channels/ActorChannels.h"
 #include "audio/RIVUDU.h"
 #include "debug/DebugSettings.h"
-#include "game/debug/RunTimeWarningsDebugMenu.h"
+#include "devtools/RunTimeWarningsDebugMenu.h"
 #include "links/events/SoundSettingEvents.h"
 #include "render/Geometry.h"
 #include "render/Mesh.h"

@@ -6,7 +6,7 @@
 #include "actors/behaviours/MoveBehaviour.h"
 #include "actors/behaviours/TurnBehaviour.h"
 #include "collision/BasicPhysics.h"
-#include "game/debug/RunTimeWarningsDebugMenu.h"
+#include "devtools/RunTimeWarningsDebugMenu.h"
 #include "support/ScopedGlobals.h"
 
 #include <climits>

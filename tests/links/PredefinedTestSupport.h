@@ -4,8 +4,8 @@
 
 #include "LinkTestSupport.h"
 #include "actors/channels/ActorChannels.h"
+#include "devtools/RunTimeWarningsDebugMenu.h"
 #include "game/GameControllers.h"
-#include "game/debug/RunTimeWarningsDebugMenu.h"
 #include "support/ScopedGlobals.h"
 #include "support/TestGame.h"
 

@@ -6,8 +6,8 @@
 #include "actors/behaviours/ActorRecords.h"
 #include "actors/behaviours/Counters.h"
 #include "actors/channels/ActorChannels.h"
+#include "devtools/RunTimeWarningsDebugMenu.h"
 #include "game/Histories.h"
-#include "game/debug/RunTimeWarningsDebugMenu.h"
 #include "support/ScopedGlobals.h"
 
 namespace

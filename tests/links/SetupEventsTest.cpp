@@ -7,7 +7,7 @@
 #include "collision/CollisionGeometry.h"
 #include "collision/SpringManager.h"
 #include "collision/parts/CollisionPart.h"
-#include "game/debug/RunTimeWarningsDebugMenu.h"
+#include "devtools/RunTimeWarningsDebugMenu.h"
 #include "links/events/RegionEffectEvents.h"
 
 #include <cstdio>

@@ -4,8 +4,8 @@
 #include "EventTestSupport.h"
 #include "actors/engine/Widget.h"
 #include "data/text/TextGroups.h"
+#include "devtools/RunTimeWarningsDebugMenu.h"
 #include "game/Histories.h"
-#include "game/debug/RunTimeWarningsDebugMenu.h"
 #include "render/ScreenSprite.h"
 #include "support/ScopedGlobals.h"
 

@@ -8,7 +8,7 @@
 #include "assembly/CorvaneActorFactory.h"
 #include "assembly/CorvaneGame.h"
 #include "data/GameServices.h"
-#include "game/debug/RunTimeWarningsDebugMenu.h"
+#include "devtools/RunTimeWarningsDebugMenu.h"
 #include "game/level/Level.h"
 #include "lib/MemoryFiles.h"
 #include "player/Player.h"

@@ -2,7 +2,7 @@
 // fading in and out, removal, the mode a layer skips, a missing animation,
 // a blend time of 0 and the order in which ended layers clear.
 #include "../render/SkinFixture.h"
-#include "game/debug/RunTimeWarningsDebugMenu.h"
+#include "devtools/RunTimeWarningsDebugMenu.h"
 #include "player/Player.h"
 #include "render/Geometry.h"
 #include "support/ScopedGlobals.h"

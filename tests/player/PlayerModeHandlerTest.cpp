@@ -5,9 +5,9 @@
 #include "actors/behaviours/ActorHealth.h"
 #include "actors/engine/Widget.h"
 #include "ai/HostageAI.h"
+#include "player/CorvaneCameraBehavior.h"
+#include "player/FPSCameraBehavior.h"
 #include "player/Weapon.h"
-#include "rules/CorvaneCameraBehavior.h"
-#include "rules/FPSCameraBehavior.h"
 
 #include <gtest/gtest.h>
 

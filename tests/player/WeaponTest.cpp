@@ -11,7 +11,7 @@
 #include "assembly/CorvaneGame.h"
 #include "audio/Sounds.h"
 #include "data/GameServices.h"
-#include "game/debug/RunTimeWarningsDebugMenu.h"
+#include "devtools/RunTimeWarningsDebugMenu.h"
 #include "game/level/Level.h"
 #include "lib/MemoryFiles.h"
 #include "particles/Emit.h"

@@ -8,7 +8,7 @@
 #include "base/x_printf.h"
 #include "engine/gfx/PS2_Draw.h"
 #include "engine/gfx/PS2_VRAM.h"
-#include "game/debug/GameProfiling.h"
+#include "game/GameProfiling.h"
 #include "ps2render/PS2RenderManager.h"
 #include "render/MaterialManager.h"
 

@@ -1,6 +1,6 @@
 // Melee volumes: what they strike, once per swing, for how long, and the
 // bookkeeping's limits.
-#include "rules/AttackDamage.h"
+#include "assembly/AttackDamage.h"
 
 #include "GameEventFixture.h"
 #include "actors/ActorTypeInfo.h"

@@ -18,7 +18,7 @@
 #include "collision/octree/CollisionOctree.h"
 #include "collision/parts/OctreeCollisionPart.h"
 #include "data/GameServices.h"
-#include "game/debug/RunTimeWarningsDebugMenu.h"
+#include "devtools/RunTimeWarningsDebugMenu.h"
 #include "game/level/Level.h"
 #include "lib/GeomWriter.h"
 #include "lib/MemoryFiles.h"

@@ -1,8 +1,8 @@
 // A plain game object installed as g_Game, and the warnings it logs.
 #pragma once
 
+#include "devtools/RunTimeWarningsDebugMenu.h"
 #include "engine/gfx/DMAMAN.h"
-#include "game/debug/RunTimeWarningsDebugMenu.h"
 #include "support/ScopedGlobals.h"
 #include "support/TestGame.h"
 

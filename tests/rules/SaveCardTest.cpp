@@ -4,8 +4,8 @@
 // changes nothing.
 #include "base/x_stdio.h"
 #include "base/x_time.h"
+#include "devtools/RunTimeWarningsDebugMenu.h"
 #include "engine/io/PS2_MemoryUnit.h"
-#include "game/debug/RunTimeWarningsDebugMenu.h"
 #include "host/frame.h"
 #include "host/memcard.h"
 #include "host/timer.h"

@@ -1,8 +1,8 @@
 // The saved game: the blob's layout and its bounds, the record filled before
 // a command, and the save, load and space-check completions.
 #include "cameras/Camera.h"
+#include "devtools/RunTimeWarningsDebugMenu.h"
 #include "game/GameControllers.h"
-#include "game/debug/RunTimeWarningsDebugMenu.h"
 #include "rules/CorvaneLevel.h"
 #include "rules/CorvaneOptions.h"
 #include "rules/CorvaneStats.h"

@@ -4,11 +4,11 @@
 // every shown frame.
 #include "actors/ActorTypeInfo.h"
 #include "datatool/Command.h"
+#include "devtools/RunTimeWarningsDebugMenu.h"
 #include "engine/io/PS2_NewDVD.h"
 #include "engine/io/x_MultiStream.h"
 #include "game/Game.h"
 #include "game/app.h"
-#include "game/debug/RunTimeWarningsDebugMenu.h"
 #include "host/frame.h"
 #include "host/host.h"
 #include "host/memcard.h"

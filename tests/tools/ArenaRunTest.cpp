@@ -2,11 +2,11 @@
 // runs it: datatool disc over sample/, then the game in fixed steps with the
 // input script, the player watched after every shown frame.
 #include "datatool/Command.h"
+#include "devtools/RunTimeWarningsDebugMenu.h"
 #include "engine/io/PS2_NewDVD.h"
 #include "engine/io/x_MultiStream.h"
 #include "game/Game.h"
 #include "game/app.h"
-#include "game/debug/RunTimeWarningsDebugMenu.h"
 #include "host/frame.h"
 #include "host/host.h"
 #include "host/memcard.h"

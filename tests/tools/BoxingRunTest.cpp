@@ -3,12 +3,12 @@
 // each input script, both boxers watched after every shown frame.
 #include "actors/behaviours/ActorHealth.h"
 #include "datatool/Command.h"
+#include "devtools/RunTimeWarningsDebugMenu.h"
 #include "enemies/BoxerAI.h"
 #include "engine/io/PS2_NewDVD.h"
 #include "engine/io/x_MultiStream.h"
 #include "game/Game.h"
 #include "game/app.h"
-#include "game/debug/RunTimeWarningsDebugMenu.h"
 #include "host/frame.h"
 #include "host/gs.h"
 #include "host/host.h"

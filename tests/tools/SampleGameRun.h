@@ -4,10 +4,10 @@
 
 #include "base/x_random.h"
 #include "datatool/Command.h"
+#include "devtools/RunTimeWarningsDebugMenu.h"
 #include "engine/io/PS2_NewDVD.h"
 #include "engine/io/x_MultiStream.h"
 #include "game/app.h"
-#include "game/debug/RunTimeWarningsDebugMenu.h"
 #include "host/frame.h"
 #include "host/gs.h"
 #include "host/host.h"

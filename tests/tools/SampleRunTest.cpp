@@ -2,11 +2,11 @@
 // then the game in fixed steps for its first seconds, with the pictures it
 // shows checked where the README says what they hold.
 #include "datatool/Command.h"
+#include "devtools/RunTimeWarningsDebugMenu.h"
 #include "engine/io/PS2_NewDVD.h"
 #include "engine/io/x_MultiStream.h"
 #include "game/Game.h"
 #include "game/app.h"
-#include "game/debug/RunTimeWarningsDebugMenu.h"
 #include "game/level/Level.h"
 #include "host/frame.h"
 #include "host/host.h"

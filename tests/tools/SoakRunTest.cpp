@@ -2,12 +2,12 @@
 // SoakGame.txt's levels, bounded by its frames, and a button script feeding
 // controller 0 from the first frame.
 #include "datatool/Command.h"
+#include "devtools/AutomatedTest.h"
+#include "devtools/RunTimeWarningsDebugMenu.h"
 #include "engine/input/InputManager.h"
 #include "engine/io/PS2_NewDVD.h"
 #include "engine/io/x_MultiStream.h"
 #include "game/app.h"
-#include "game/debug/AutomatedTest.h"
-#include "game/debug/RunTimeWarningsDebugMenu.h"
 #include "host/frame.h"
 #include "host/gs.h"
 #include "host/host.h"

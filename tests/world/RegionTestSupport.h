@@ -7,7 +7,7 @@
 #include "collision/BasicPhysics.h"
 #include "collision/FloatingPhysics.h"
 #include "collision/octree/CollisionOctree.h"
-#include "game/debug/RunTimeWarningsDebugMenu.h"
+#include "devtools/RunTimeWarningsDebugMenu.h"
 #include "game/level/Level.h"
 #include "support/ScopedGlobals.h"
 #include "support/TestGame.h"

@@ -1,7 +1,7 @@
 #include "lib/ButtonScriptDump.h"
 
+#include "devtools/FakeJoystickInput.h"
 #include "engine/input/InputManager.h"
-#include "game/debug/FakeJoystickInput.h"
 
 #include <cstdio>
 

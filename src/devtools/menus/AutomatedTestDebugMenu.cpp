@@ -1,9 +1,9 @@
 #include "devtools/menus/AutomatedTestDebugMenu.h"
 
+#include "devtools/AutomatedTest.h"
 #include "devtools/EnumerationVariableWidget.h"
 #include "devtools/IntegerEnumerationVariableWidget.h"
 #include "game/Game.h"
-#include "game/debug/AutomatedTest.h"
 
 #include <cstdio>
 #include <new>

@@ -5,6 +5,7 @@
 #include "debug/DebugI.h"
 #include "devtools/InstancePopulationTool.h"
 #include "devtools/LevelSelectDebugMenu.h"
+#include "devtools/RunTimeWarningsDebugMenu.h"
 #include "devtools/menus/ActorDebugMenu.h"
 #include "devtools/menus/AutomatedTestDebugMenu.h"
 #include "devtools/menus/ControllerTestDebugMenu.h"
@@ -20,7 +21,6 @@
 #include "devtools/menus/SuppressDebugMenu.h"
 #include "devtools/menus/TimeDebugMenu.h"
 #include "game/Game.h"
-#include "game/debug/RunTimeWarningsDebugMenu.h"
 #include "game/level/Level.h"
 #include "ui/FunctionCallbackWidget.h"
 

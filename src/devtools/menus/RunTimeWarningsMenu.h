@@ -3,8 +3,8 @@
 // page on display erased with Accept.
 #pragma once
 
+#include "devtools/RunTimeWarningsDebugMenu.h"
 #include "devtools/StandardDebugMenu.h"
-#include "game/debug/RunTimeWarningsDebugMenu.h"
 
 class CRunTimeWarningsDebugMenu::CMenu : public CStandardDebugMenu
 {

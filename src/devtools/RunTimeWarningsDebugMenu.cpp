@@ -1,4 +1,4 @@
-#include "game/debug/RunTimeWarningsDebugMenu.h"
+#include "devtools/RunTimeWarningsDebugMenu.h"
 
 #include "base/x_printf.h"
 #include "base/x_stdio.h"

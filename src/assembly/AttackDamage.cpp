@@ -1,5 +1,6 @@
-#include "rules/AttackDamage.h"
+#include "assembly/AttackDamage.h"
 
+#include "actors/ActorTypeInfo.h"
 #include "actors/DamageInfo.h"
 #include "actors/behaviours/ActorHealth.h"
 #include "ai/BaseEnemyAI.h"

@@ -1,4 +1,4 @@
-#include "game/debug/AutomatedTest.h"
+#include "devtools/AutomatedTest.h"
 
 #include "base/x_random.h"
 #include "base/x_strfuncs.h"

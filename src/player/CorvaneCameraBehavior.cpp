@@ -1,4 +1,4 @@
-#include "rules/CorvaneCameraBehavior.h"
+#include "player/CorvaneCameraBehavior.h"
 
 #include "actors/ActorMode.h"
 #include "base/x_time.h"
@@ -6,9 +6,9 @@
 #include "collision/octree/CollisionOctree.h"
 #include "devtools/DebugDemon.h"
 #include "game/level/Level.h"
+#include "player/CorvaneCamera.h"
 #include "player/Player.h"
 #include "rules/CorvaneActor.h"
-#include "rules/CorvaneCamera.h"
 
 #include <algorithm>
 #include <cmath>
