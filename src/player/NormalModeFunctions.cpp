@@ -8,10 +8,10 @@
 #include "game/level/Level.h"
 #include "player/CorvaneCameraBehavior.h"
 #include "player/Player.h"
+#include "player/PlayerHUD.h"
 #include "player/PlayerModeFunctions.h"
 #include "render/DynamicMeshBase.h"
 #include "render/Geometry.h"
-#include "ui/PlayerHUD.h"
 
 #include <algorithm>
 #include <cmath>

@@ -10,9 +10,9 @@
 #include "game/level/LevelProperties.h"
 #include "player/CorvaneCameraBehavior.h"
 #include "player/Player.h"
+#include "player/PlayerHUD.h"
 #include "player/Weapon.h"
 #include "rules/ActorAs.h"
-#include "ui/PlayerHUD.h"
 
 #include <cmath>
 

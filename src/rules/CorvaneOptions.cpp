@@ -2,15 +2,15 @@
 
 #include "cameras/Camera.h"
 #include "enemies/BoxerAI.h"
+#include "enemies/BoxingHUD.h"
 #include "game/Game.h"
 #include "game/Histories.h"
 #include "game/level/Level.h"
 #include "player/Player.h"
+#include "player/PlayerHUD.h"
 #include "rules/ActorAs.h"
 #include "rules/CorvaneLevel.h"
 #include "rules/GameHistories.h"
-#include "ui/BoxingHUD.h"
-#include "ui/PlayerHUD.h"
 
 const char* const CCorvaneOptions::kHistory = "$\\Data\\History\\Options.hst";
 

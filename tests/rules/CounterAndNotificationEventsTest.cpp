@@ -12,9 +12,9 @@
 #include "enemies/factions/KessaGuard.h"
 #include "enemies/factions/LawGuard.h"
 #include "player/Player.h"
+#include "player/PlayerHUD.h"
 #include "render/ScreenSprite.h"
 #include "rules/AttackDamagers.h"
-#include "ui/PlayerHUD.h"
 
 #include <functional>
 

@@ -7,9 +7,9 @@
 #include "assembly/events/MessageEvents.h"
 #include "data/text/TextGroups.h"
 #include "player/Player.h"
+#include "player/PlayerHUD.h"
 #include "rules/DialogMessageManager.h"
 #include "support/PlacedParticle.h"
-#include "ui/PlayerHUD.h"
 
 #include <string>
 

@@ -8,10 +8,10 @@
 #include "ai/AttackingEnemyAI.h"
 #include "player/CorvaneCameraBehavior.h"
 #include "player/Player.h"
+#include "player/PlayerHUD.h"
 #include "player/Weapon.h"
 #include "render/ScreenSprite.h"
 #include "rules/events/ObjectInlineGlobalList.h"
-#include "ui/PlayerHUD.h"
 
 #include <cmath>
 #include <functional>

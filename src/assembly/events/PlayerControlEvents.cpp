@@ -9,11 +9,11 @@
 #include "game/level/Level.h"
 #include "player/CorvaneCameraBehavior.h"
 #include "player/Player.h"
+#include "player/PlayerHUD.h"
 #include "player/Weapon.h"
 #include "rules/ActorAs.h"
 #include "rules/CorvaneLevel.h"
 #include "rules/events/ObjectInlineGlobalList.h"
-#include "ui/PlayerHUD.h"
 
 #include <cstddef>
 

@@ -1,4 +1,4 @@
-#include "ui/PlayerHUD.h"
+#include "player/PlayerHUD.h"
 
 #include "actors/behaviours/ActorHealth.h"
 #include "ai/BaseAI.h"
