@@ -12,9 +12,9 @@
 #include "player/PlayerController.h"
 #include "player/PlayerHUD.h"
 #include "player/PlayerModeHandler.h"
-#include "player/PlayerProperties.h"
 #include "player/PlayerStateHandler.h"
 #include "player/Weapon.h"
+#include "rules/PlayerProperties.h"
 #include "rules/TimedMessageBuffer.h"
 
 #include <new>

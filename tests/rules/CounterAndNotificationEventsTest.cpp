@@ -1,6 +1,7 @@
 // The game's link events for counter windows, slow motion and the
 // notifications to particular characters.
 #include "GameEventFixture.h"
+#include "assembly/AttackDamagers.h"
 #include "assembly/CorvaneGame.h"
 #include "assembly/events/CounterEvents.h"
 #include "assembly/events/NotificationEvents.h"
@@ -14,7 +15,6 @@
 #include "player/Player.h"
 #include "player/PlayerHUD.h"
 #include "render/ScreenSprite.h"
-#include "rules/AttackDamagers.h"
 
 #include <functional>
 

@@ -1,4 +1,4 @@
-#include "rules/AttackDamagers.h"
+#include "assembly/AttackDamagers.h"
 
 #include "actors/Actor.h"
 #include "assembly/AttackDamage.h"
