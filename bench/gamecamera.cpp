@@ -13,9 +13,9 @@
 #include "lib/CollWriter.h"
 #include "lib/IffWriter.h"
 #include "lib/ToolsCommon.h"
+#include "player/CorvaneCamera.h"
+#include "player/CorvaneCameraBehavior.h"
 #include "player/Player.h"
-#include "rules/CorvaneCamera.h"
-#include "rules/CorvaneCameraBehavior.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>

@@ -3,7 +3,7 @@
 #include "BenchGame.h"
 #include "debug/DebugMessages.h"
 #include "debug/DebugSettings.h"
-#include "devtools/GameProfiling.h"
+#include "game/GameProfiling.h"
 #include "game/level/Level.h"
 #include "support/ScopedGlobals.h"
 

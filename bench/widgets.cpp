@@ -8,10 +8,10 @@
 // filling the 30 half-transparent groups); 5 us a search.
 #include "BenchEngine.h"
 #include "BenchGame.h"
+#include "actors/engine/Widget.h"
 #include "data/text/Font.h"
 #include "data/text/Fonts.h"
 #include "game/level/Level.h"
-#include "ui/Widget.h"
 
 #include <benchmark/benchmark.h>
 #include <string>

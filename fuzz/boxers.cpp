@@ -12,11 +12,11 @@
 #include "actors/engine/Microphone.h"
 #include "data/GameServices.h"
 #include "enemies/BoxerAI.h"
+#include "enemies/BoxingHUD.h"
 #include "game/Game.h"
 #include "lib/MemoryFiles.h"
-#include "rules/BoxingCamera.h"
+#include "player/BoxingCamera.h"
 #include "rules/CorvaneLevel.h"
-#include "ui/BoxingHUD.h"
 
 #include <cstddef>
 #include <cstdint>

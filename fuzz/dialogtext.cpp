@@ -6,7 +6,7 @@
 #include "base/Iff.h"
 #include "data/text/Font.h"
 #include "lib/FontWriter.h"
-#include "ui/DialogMessage.h"
+#include "rules/DialogMessage.h"
 
 #include <cstddef>
 #include <cstdint>

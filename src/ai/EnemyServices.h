@@ -22,6 +22,10 @@ void SetBadguyIntoCounterMode(CActor* actor, CActor* opponent, const char* mode)
 // The yaw the bad guy recorded from its counter partner to itself; false
 // for any other actor.
 bool BadguyCounterYaw(const CActor* actor, float& yaw);
+// The bar and red-fill texture names of a boss's meter (a bad guy or one of
+// the bosses); false for any other actor. A class that keeps no names yet
+// gives empty ones.
+bool BossMeterNames(CActor& boss, const char*& bar, const char*& red);
 // The mode that throws the player for a thrower that can; 0 for any other.
 int ThrownPlayerMode(const CActor* thrower);
 } // namespace EnemyServices

@@ -4,8 +4,8 @@
 #include "data/TextFileParser.h"
 #include "game/Game.h"
 #include "game/level/Level.h"
+#include "player/CorvaneCamera.h"
 #include "player/Player.h"
-#include "rules/CorvaneCamera.h"
 
 #include <cstddef>
 #include <initializer_list>

@@ -33,6 +33,7 @@
 #include "rules/CorvaneLevel.h"
 #include "rules/CorvaneOptions.h"
 #include "rules/CorvaneStats.h"
+#include "rules/DialogMessageManager.h"
 #include "rules/GameCauses.h"
 #include "rules/GameMaterial.h"
 #include "rules/GameNavData.h"
@@ -40,7 +41,6 @@
 #include "rules/GameNavNode.h"
 #include "rules/GamePath.h"
 #include "rules/GamePathNode.h"
-#include "ui/DialogMessageManager.h"
 #include "ui/MapMenuManager.h"
 #include "ui/StatsMenuManager.h"
 

@@ -88,13 +88,6 @@ public:
 
     static const char* const kFrontEndHistory;
 
-    // Debug switches of the game's controller-option menu.
-    int m_ShowPlayerPosition      = 1;
-    int m_FrameLock               = 0;
-    int m_ShowVersionNumber       = 0;
-    int m_DrawSafeDisplayBoundary = 0;
-    int m_Rumble                  = 1;
-
     char    m_LoadingImages[LOADING_IMAGES][LOADING_TEXT_SIZE];
     char    m_LoadingTitle[LOADING_TEXT_SIZE];
     char    m_LoadingLines[2][LOADING_TEXT_SIZE];

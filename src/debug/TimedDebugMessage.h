@@ -4,7 +4,7 @@
 // timer runs out.
 #pragma once
 
-#include "ui/Widget.h"
+#include "actors/engine/Widget.h"
 
 #include <vector>
 

@@ -107,7 +107,7 @@ public:
     // Records the host (or the actor the proxy name gives) as a new
     // performance of GROUP: at once (kind 0) or from D-pad left (kind 1).
     // 1 when started; 0 with the reason in MESSAGE. Defined with the game's
-    // performance menus (game/DebugDemonPerformance.cpp).
+    // performance menus (DebugDemonPerformance.cpp).
     int  RecordNewPerformance(CPerformanceGroup* group, int groupIndex, CPerformanceGroups* groups, int kind,
                               float sampleTime, float synchronizationPeriod, x_std::string& message);
     void EndPerformance();

@@ -1,4 +1,4 @@
-#include "devtools/GameProfiling.h"
+#include "game/GameProfiling.h"
 
 #include "base/EventTimer.h"
 #include "base/math/Intersection.h"

@@ -1,9 +1,9 @@
 #include "devtools/LevelSelectDebugMenu.h"
 
 #include "audio/RIVUDU.h"
-#include "devtools/VariableEditWidgets.h"
 #include "game/GameControllers.h"
 #include "game/GameSettings.h"
+#include "ui/VariableEditWidgets.h"
 
 int CLevelSelectDebugMenu::m_LastSelection = -1;
 

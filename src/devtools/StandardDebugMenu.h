@@ -3,8 +3,8 @@
 // wrap around. Cancel ends the menu.
 #pragma once
 
+#include "actors/engine/Widget.h"
 #include "engine/input/Joystick.h"
-#include "ui/Widget.h"
 
 class CStandardDebugMenu : public CWidget
 {

@@ -8,13 +8,13 @@
 #include "cameras/Camera.h"
 #include "collision/BasicPhysics.h"
 #include "data/TextFileParser.h"
+#include "enemies/BoxingHUD.h"
 #include "game/level/Level.h"
+#include "player/BoxingCamera.h"
 #include "render/MaterialManager.h"
 #include "render/ShadowManager.h"
 #include "rules/ActorAs.h"
-#include "rules/BoxingCamera.h"
 #include "rules/CorvaneLevel.h"
-#include "ui/BoxingHUD.h"
 #include "world/Light.h"
 
 #include <cmath>

@@ -1,7 +1,10 @@
 #include "ai/EnemyServices.h"
 
+#include "enemies/bosses/HeloBoss.h"
 #include "enemies/bosses/PinderBoss.h"
+#include "enemies/bosses/RhosaBoss.h"
 #include "enemies/bosses/TarrowBoss3.h"
+#include "enemies/bosses/VexilBoss.h"
 #include "enemies/common/Badguy.h"
 #include "enemies/factions/PinderGuard.h"
 #include "enemies/factions/PinderMilitia.h"
@@ -47,4 +50,37 @@ int EnemyServices::ThrownPlayerMode(const CActor* thrower)
     if (ActorAs<CTarrowBoss3>(thrower))
         return 10364; // "Thrown.TarrowCounter"
     return 0;
+}
+
+namespace
+{
+// The bar and red-fill names of a boss of class T; false when the boss is not
+// one. A class that keeps no names yet gives empty ones.
+template <class T> bool BossMeterNamesOf(CActor& boss, const char*& bar, const char*& red)
+{
+    T* typed = ActorAs<T>(&boss);
+    if (!typed)
+        return false;
+    if constexpr (requires {
+                      typed->m_BossMeterTexture.c_str();
+                      typed->m_BossMeterRedTexture.c_str();
+                  })
+    {
+        bar = typed->m_BossMeterTexture.c_str();
+        red = typed->m_BossMeterRedTexture.c_str();
+    }
+    else
+    {
+        bar = "";
+        red = "";
+    }
+    return true;
+}
+} // namespace
+
+bool EnemyServices::BossMeterNames(CActor& boss, const char*& bar, const char*& red)
+{
+    return BossMeterNamesOf<CBadguy>(boss, bar, red) || BossMeterNamesOf<CRhosaBoss>(boss, bar, red) ||
+           BossMeterNamesOf<CHeloBoss>(boss, bar, red) || BossMeterNamesOf<CVexilBoss>(boss, bar, red) ||
+           BossMeterNamesOf<CPinderBoss>(boss, bar, red);
 }

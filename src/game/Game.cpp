@@ -20,12 +20,12 @@
 #include "debug/DebugMessages.h"
 #include "debug/DebugSettings.h"
 #include "debug/MaterialProfiler.h"
-#include "devtools/AutomatedTest.h"
-#include "devtools/FakeJoystickInput.h"
-#include "devtools/GameProfiling.h"
 #include "engine/PS2_Engine.h"
+#include "game/CorvaneMemory.h"
+#include "game/DebugToolServices.h"
 #include "game/GameControllers.h"
 #include "game/GameDebug.h"
+#include "game/GameProfiling.h"
 #include "game/GameSettings.h"
 #include "game/Histories.h"
 #include "game/HostInfo.h"
@@ -35,7 +35,6 @@
 #include "ps2render/effects/FogManager.h"
 #include "ps2render/video/StreamingVideoManager.h"
 #include "render/MaterialManager.h"
-#include "rules/CorvaneMemory.h"
 #include "world/NavData.h"
 #include "world/Path.h"
 
@@ -73,7 +72,7 @@ CGame::CGame(const char* name)
     CMaterialProfiler::Install();
     m_pDebugMessages     = new CDebugMessages;
     m_pMemoryUnitManager = new CMemoryUnitManager;
-    m_pAutomatedTest     = new CAutomatedTest;
+    m_pAutomatedTest     = DebugToolServices::MakeAutomatedTest();
     // The channels of the game's actors reach their levels' values.
     ActorChannels::SetLevelStateSource(&CLevel::ChannelState);
 }
@@ -108,8 +107,8 @@ CGame::~CGame()
     delete m_pActorInstanceValues;
     FreePlayerPositionsAndOrientations();
     for (CFakeJoystickInput* input : m_FakeJoystickInputs)
-        delete input;
-    delete m_pAutomatedTest;
+        DebugToolServices::DeleteFakeJoystickInput(input);
+    DebugToolServices::DeleteAutomatedTest(m_pAutomatedTest);
     delete m_pSettings;
     delete m_pHostInfo;
     ActorChannels::SetLevelStateSource(nullptr);
@@ -307,7 +306,7 @@ void CGame::Update(float frameTime)
         g_pMaterialManager->m_FrameNumber = m_FrameCount;
     // After the levels, so a change it asks for loads in the next update.
     if (m_pAutomatedTest)
-        m_pAutomatedTest->Update(frameTime);
+        DebugToolServices::UpdateAutomatedTest(*m_pAutomatedTest, frameTime);
     m_pActorTypeList->Update();
     UpdateNarrative();
 }

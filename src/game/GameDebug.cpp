@@ -20,13 +20,12 @@
 #include "debug/DebugMessages.h"
 #include "debug/DebugSettings.h"
 #include "debug/MaterialProfiler.h"
-#include "devtools/FakeJoystickInput.h"
-#include "devtools/GameProfiling.h"
-#include "devtools/LevelSelectDebugMenu.h"
 #include "engine/PS2_Engine.h"
 #include "engine/input/InputManager.h"
+#include "game/DebugToolServices.h"
 #include "game/Game.h"
 #include "game/GameControllers.h"
+#include "game/GameProfiling.h"
 #include "game/GameSettings.h"
 #include "game/level/Level.h"
 #include "particles/ParticleContainer.h"
@@ -641,10 +640,9 @@ void CGame::UpdateFakeJoystickInputs(float frameTime)
     for (size_t i = 0; i < m_FakeJoystickInputs.size();)
     {
         CFakeJoystickInput* input = m_FakeJoystickInputs[i];
-        input->Update(frameTime);
-        if (input->Ended())
+        if (DebugToolServices::UpdateFakeJoystickInput(*input, frameTime))
         {
-            delete input;
+            DebugToolServices::DeleteFakeJoystickInput(input);
             m_FakeJoystickInputs.erase(m_FakeJoystickInputs.begin() + (std::ptrdiff_t)i);
         }
         else
@@ -662,9 +660,7 @@ void CGame::LoadDebugFrontEndLevel()
     CCamera* camera = new CCamera;
     level->SetCamera(camera);
     level->SpawnActor(camera, nullptr);
-    CLevelSelectDebugMenu* menu = new CLevelSelectDebugMenu(CJoystick(CPlatformJoystick::JOYSTICK_0));
-    menu->m_CanCancel           = 0;
-    level->SpawnActor(menu, nullptr);
+    DebugToolServices::SpawnFrontEndMenu(*level);
 }
 
 // ---- The level-stack display ------------------------------------------------------

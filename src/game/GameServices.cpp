@@ -12,10 +12,10 @@
 #include "data/CauseTypes.h"
 #include "debug/DebugMessages.h"
 #include "debug/DebugSettings.h"
-#include "devtools/RunTimeWarningsDebugMenu.h"
 #include "engine/PS2_Engine.h"
 #include "engine/gfx/E_States.h"
 #include "engine/gfx/PS2_Draw.h"
+#include "game/DebugToolServices.h"
 #include "game/Game.h"
 #include "game/Histories.h"
 #include "game/MemoryUnitManager.h"
@@ -55,7 +55,7 @@ void CGame::LogWarningV(const char* format, va_list args)
     char text[4096];
     x_vsnprintf(text, sizeof(text), format, args);
     // Repeats of a stored warning are not reported again.
-    if (CRunTimeWarningsDebugMenu::Printf("%s", text))
+    if (DebugToolServices::StoreRunTimeWarning(text))
         Warn("%s", text);
 }
 
@@ -103,7 +103,7 @@ void CGame::DisplaySE(const char* text, float seconds, const void* key)
     Display(m_pDebugMessages, CDebugMessages::PLACE_BOTTOM_RIGHT, text, seconds, key);
 }
 
-int CGame::WarningCount() const { return CRunTimeWarningsDebugMenu::m_numberOfWarnings; }
+int CGame::WarningCount() const { return DebugToolServices::RunTimeWarningCount(); }
 
 void CGame::Narrate(const char* text, const CActor* actor)
 {

@@ -2,11 +2,11 @@
 // menu's panel made a menu.
 #include "game/SampleLevel.h"
 
+#include "actors/engine/Widget.h"
 #include "cameras/BlendedCamera.h"
 #include "cameras/CameraBehavior.h"
 #include "game/SampleArm.h"
 #include "game/level/Level.h"
-#include "ui/Widget.h"
 
 #include <algorithm>
 #include <cctype>

@@ -3,9 +3,9 @@
 #include "player/AimBoneAdjustment.h"
 
 #include "ai/AIBoneOverride.h"
+#include "player/CorvaneCameraBehavior.h"
 #include "player/Player.h"
 #include "player/Weapon.h"
-#include "rules/CorvaneCameraBehavior.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,12 +6,12 @@
 #include "collision/BasicPhysics.h"
 #include "collision/Collision.h"
 #include "game/level/Level.h"
+#include "player/CorvaneCameraBehavior.h"
 #include "player/Player.h"
+#include "player/PlayerHUD.h"
 #include "player/PlayerModeFunctions.h"
 #include "render/DynamicMeshBase.h"
 #include "render/Geometry.h"
-#include "rules/CorvaneCameraBehavior.h"
-#include "ui/PlayerHUD.h"
 
 #include <algorithm>
 #include <cmath>

@@ -10,12 +10,12 @@
 #include "player/InventoryManager.h"
 #include "player/PlayerAnimDB.h"
 #include "player/PlayerController.h"
+#include "player/PlayerHUD.h"
 #include "player/PlayerModeHandler.h"
-#include "player/PlayerProperties.h"
 #include "player/PlayerStateHandler.h"
 #include "player/Weapon.h"
+#include "rules/PlayerProperties.h"
 #include "rules/TimedMessageBuffer.h"
-#include "ui/PlayerHUD.h"
 
 #include <new>
 #include <string>

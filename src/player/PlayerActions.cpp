@@ -8,11 +8,11 @@
 #include "game/level/Level.h"
 #include "player/Player.h"
 #include "player/PlayerController.h"
+#include "player/PlayerHUD.h"
 #include "player/Weapon.h"
 #include "rules/ActorAs.h"
 #include "rules/CorvaneGameState.h"
 #include "rules/GameCauses.h"
-#include "ui/PlayerHUD.h"
 
 #include <algorithm>
 #include <random>

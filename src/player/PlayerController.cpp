@@ -4,10 +4,10 @@
 #include "ai/AIWeapon.h"
 #include "game/Game.h"
 #include "game/Histories.h"
+#include "player/CorvaneCamera.h"
+#include "player/CorvaneCameraBehavior.h"
 #include "player/Player.h"
 #include "rules/ActorAs.h"
-#include "rules/CorvaneCamera.h"
-#include "rules/CorvaneCameraBehavior.h"
 #include "rules/CorvaneGameState.h"
 #include "rules/CorvaneOptions.h"
 

@@ -1,8 +1,8 @@
 // How the controller shapes the two sticks and turns them into the player's
 // heading, movement type, camera pitch, first-person look and debug flight.
+#include "player/CorvaneCameraBehavior.h"
 #include "player/Player.h"
 #include "player/PlayerController.h"
-#include "rules/CorvaneCameraBehavior.h"
 #include "rules/CorvaneGameState.h"
 #include "rules/CorvaneOptions.h"
 

@@ -6,6 +6,8 @@
 #include "ai/HostageAI.h"
 #include "collision/Collision.h"
 #include "data/GameServices.h"
+#include "player/CorvaneCameraBehavior.h"
+#include "player/FPSCameraBehavior.h"
 #include "player/Player.h"
 #include "player/PlayerAnimDB.h"
 #include "player/PlayerModeFunctions.h"
@@ -13,8 +15,6 @@
 #include "render/DynamicMeshBase.h"
 #include "render/Geometry.h"
 #include "rules/ActorAs.h"
-#include "rules/CorvaneCameraBehavior.h"
-#include "rules/FPSCameraBehavior.h"
 
 #include <algorithm>
 #include <cmath>

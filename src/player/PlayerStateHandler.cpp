@@ -8,11 +8,11 @@
 #include "collision/physics/GroundStepper.h"
 #include "game/level/Level.h"
 #include "game/level/LevelProperties.h"
+#include "player/CorvaneCameraBehavior.h"
 #include "player/Player.h"
+#include "player/PlayerHUD.h"
 #include "player/Weapon.h"
 #include "rules/ActorAs.h"
-#include "rules/CorvaneCameraBehavior.h"
-#include "ui/PlayerHUD.h"
 
 #include <cmath>
 

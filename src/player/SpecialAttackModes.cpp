@@ -2,6 +2,7 @@
 // picked targets, the special-attack rows and the quick shot's choice of row.
 #include "actors/ActorTypeInfo.h"
 #include "ai/BaseEnemyAI.h"
+#include "player/CorvaneCameraBehavior.h"
 #include "player/Player.h"
 #include "player/PlayerModeHandler.h"
 #include "player/SpecialAttackMachine.h"
@@ -9,7 +10,6 @@
 #include "render/Geometry.h"
 #include "render/Mesh.h"
 #include "rules/ActorAs.h"
-#include "rules/CorvaneCameraBehavior.h"
 
 namespace
 {

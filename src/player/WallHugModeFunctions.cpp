@@ -4,13 +4,13 @@
 #include "cameras/BlendedCamera.h"
 #include "collision/Collision.h"
 #include "game/level/Level.h"
+#include "player/CorvaneCameraBehavior.h"
 #include "player/Player.h"
+#include "player/PlayerHUD.h"
 #include "player/PlayerModeFunctions.h"
 #include "player/PlayerModeHandler.h"
 #include "player/Weapon.h"
 #include "render/Material.h"
-#include "rules/CorvaneCameraBehavior.h"
-#include "ui/PlayerHUD.h"
 
 #include <algorithm>
 #include <cmath>

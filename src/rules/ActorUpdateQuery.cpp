@@ -2,9 +2,9 @@
 
 #include "actors/ActorTypeInfo.h"
 #include "actors/engine/Deity.h"
+#include "actors/engine/Widget.h"
 #include "cameras/Camera.h"
 #include "game/level/Level.h"
-#include "ui/Widget.h"
 #include "world/Fog.h"
 
 #include <algorithm>

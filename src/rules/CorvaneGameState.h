@@ -12,9 +12,15 @@ class CCorvaneStats;
 class CCorvaneGameState
 {
 public:
-    int m_ShowTJunctions = 0;
-    int m_UnlimitedPower = 0;
-    int m_AllWeapons     = 0;
+    // Debug switches of the game's controller-option menu.
+    int m_ShowPlayerPosition      = 1;
+    int m_FrameLock               = 0;
+    int m_ShowVersionNumber       = 0;
+    int m_DrawSafeDisplayBoundary = 0;
+    int m_Rumble                  = 1;
+    int m_ShowTJunctions          = 0;
+    int m_UnlimitedPower          = 0;
+    int m_AllWeapons              = 0;
 
     CParticleSystemMemory m_ParticleMemory;
     float                 m_SlowMotionTimeLeft  = 0.0f;

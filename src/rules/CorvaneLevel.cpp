@@ -2,7 +2,6 @@
 
 #include "actors/ActorLinks.h"
 #include "actors/engine/Microphone.h"
-#include "ai/AIAttackMediator.h"
 #include "cameras/Camera.h"
 #include "engine/PS2_Engine.h"
 #include "engine/gfx/PS2_Draw.h"
@@ -10,14 +9,13 @@
 #include "game/GameControllers.h"
 #include "particles/ParticleContainer.h"
 #include "particles/ParticleSystem.h"
-#include "player/Player.h"
 #include "render/LightManager.h"
 #include "rules/ActorAs.h"
-#include "rules/AttackDamagers.h"
+#include "rules/CharacterServices.h"
 #include "rules/CorvaneGameState.h"
 #include "rules/CorvaneOptions.h"
+#include "rules/DialogMessageManager.h"
 #include "rules/LipSyncManager.h"
-#include "ui/DialogMessageManager.h"
 #include "world/Light.h"
 
 #include <new>
@@ -55,19 +53,14 @@ CLight* PrepareLight(CLevel& level, CActor* made, const char* name, const char* 
     light->SetColor(fcolor3(0.5f, 0.5f, 0.5f));
     return light;
 }
-
-bool IsA(const CActor* actor, const CActor::dynamic_cast_info_type* info)
-{
-    return actor && CActor::dynamic_cast_type_is_in_hierarchy(info, actor->dynamic_cast_info());
-}
 } // namespace
 
 const int* CCorvaneLevel::m_pDrawSafeDisplayBoundary = nullptr;
 CActor* (*CCorvaneLevel::m_pMakeKeyLight)()          = +[]() -> CActor* { return CLight::MakeDynamicPointLight(); };
 CActor* (*CCorvaneLevel::m_pMakeRimLight)()          = +[]() -> CActor* { return CLight::MakeAccentLight(); };
 
-CPlayer* CCorvaneLevel::FirstPlayer() const { return static_cast<CPlayer*>(m_FirstPlayer.get()); }
-CPlayer* CCorvaneLevel::SecondPlayer() const { return static_cast<CPlayer*>(m_SecondPlayer.get()); }
+CPlayer* CCorvaneLevel::FirstPlayer() const { return CharacterServices::AsPlayer(m_FirstPlayer.get()); }
+CPlayer* CCorvaneLevel::SecondPlayer() const { return CharacterServices::AsPlayer(m_SecondPlayer.get()); }
 
 CCorvaneLevel::~CCorvaneLevel()
 {
@@ -75,7 +68,7 @@ CCorvaneLevel::~CCorvaneLevel()
         g_Game->m_pControllers->KillAllRumbles();
     m_pDialogMessageManager = nullptr;
     m_TargetableActors.clear();
-    delete m_pAttackDamagers;
+    CharacterServices::DeleteAttackDamagers(m_pAttackDamagers);
     m_pAttackDamagers = nullptr;
 }
 
@@ -89,15 +82,10 @@ void CCorvaneLevel::Setup()
             SetMicrophone(mic);
             SpawnActor(mic, nullptr);
         }
-        if (CAIAttackMediator* mediator = new (std::nothrow) CAIAttackMediator)
-        {
-            mediator->m_DebugName = "AttackMediator";
-            CActor* spawned       = SpawnActor(mediator, nullptr);
-            if (IsA(spawned, &CAIAttackMediator::m_dynamic_cast_info))
-                m_pAttackMediator = static_cast<CAIAttackMediator*>(spawned);
-        }
-        delete m_pAttackDamagers;
-        m_pAttackDamagers = new (std::nothrow) CAttackDamagers;
+        if (CAIAttackMediator* mediator = CharacterServices::SpawnAttackMediator(*this, "AttackMediator"))
+            m_pAttackMediator = mediator;
+        CharacterServices::DeleteAttackDamagers(m_pAttackDamagers);
+        m_pAttackDamagers = CharacterServices::MakeAttackDamagers();
         if (CLipSyncManager* lipSync = new (std::nothrow) CLipSyncManager)
         {
             lipSync->m_DebugName = "LipSyncManager";
@@ -142,16 +130,14 @@ void CCorvaneLevel::Update(float dt)
 {
     ClearPlayerTargetedStatus();
     if (m_pAttackDamagers)
-        m_pAttackDamagers->Update(dt, *this);
+        CharacterServices::UpdateAttackDamagers(*m_pAttackDamagers, dt, *this);
     CLevel::Update(dt);
 }
 
 CCamera* CCorvaneLevel::DefaultCamera() const
 {
-    CActor* player = Player(0);
-    if (IsA(player, &CPlayer::m_dynamic_cast_info))
-        if (CCamera* camera = static_cast<CPlayer*>(player)->Camera())
-            return camera;
+    if (CCamera* camera = CharacterServices::PlayerCamera(Player(0)))
+        return camera;
     return CLevel::DefaultCamera();
 }
 
@@ -229,9 +215,9 @@ void CCorvaneLevel::SetPlayerActive(CPlayerProperties::PlayerType type)
     if (type == CPlayerProperties::PLAYER_SECOND)
         firstActive = false;
     else if (type == CPlayerProperties::PLAYER_SWITCH)
-        firstActive = !first->m_PlayerActive;
-    first->SetPlayerActive(firstActive ? 1 : 0);
-    second->SetPlayerActive(firstActive ? 0 : 1);
+        firstActive = !CharacterServices::PlayerActive(*first);
+    CharacterServices::SetPlayerActive(*first, firstActive ? 1 : 0);
+    CharacterServices::SetPlayerActive(*second, firstActive ? 0 : 1);
 }
 
 bool CCorvaneLevel::KeyLightLit() const

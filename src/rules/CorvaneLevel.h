@@ -8,8 +8,8 @@
 #include "actors/ActorList.h"
 #include "base/x_math.h"
 #include "game/level/Level.h"
-#include "player/PlayerProperties.h"
-#include "ui/DialogMessage.h"
+#include "rules/DialogMessage.h"
+#include "rules/PlayerProperties.h"
 
 class CActor;
 class CAIAttackMediator;

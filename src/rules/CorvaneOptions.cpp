@@ -1,16 +1,13 @@
 #include "rules/CorvaneOptions.h"
 
 #include "cameras/Camera.h"
-#include "enemies/BoxerAI.h"
 #include "game/Game.h"
 #include "game/Histories.h"
 #include "game/level/Level.h"
-#include "player/Player.h"
 #include "rules/ActorAs.h"
 #include "rules/CorvaneLevel.h"
 #include "rules/GameHistories.h"
-#include "ui/BoxingHUD.h"
-#include "ui/PlayerHUD.h"
+#include "rules/HUDServices.h"
 
 const char* const CCorvaneOptions::kHistory = "$\\Data\\History\\Options.hst";
 
@@ -104,19 +101,5 @@ void CCorvaneOptions::UpdateAllHUDAspectRatio()
         return;
     const std::vector<CLevel*>& stack = g_Game->m_LevelStack;
     for (size_t l = stack.size(); l-- > 0;)
-    {
-        CPlayer* player = ActorAs<CPlayer>(stack[l]->Player(0));
-        if (player && player->HUD())
-            player->HUD()->ChangeScaleForAspectRatio();
-        // The boxing HUD's fills take their height back at once, so a
-        // level under a pause menu keeps showing the health it showed.
-        const CCorvaneLevel* corvane = dynamic_cast<const CCorvaneLevel*>(stack[l]);
-        const CBoxerAI*      boxer   = corvane ? ActorAs<CBoxerAI>(corvane->m_PlayerBoxer.get()) : nullptr;
-        if (CBoxerHUD* hud = boxer ? boxer->HUD() : nullptr)
-        {
-            hud->ChangeScaleForAspectRatio();
-            hud->UpdatePlayerHealthSprite(0.0f);
-            hud->UpdateEnemyHealthSprite(0.0f);
-        }
-    }
+        HUDServices::ChangeScaleForAspectRatio(*stack[l]);
 }

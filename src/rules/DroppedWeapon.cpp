@@ -5,8 +5,8 @@
 #include "collision/BasicPhysics.h"
 #include "collision/Collision.h"
 #include "data/TextFileParser.h"
-#include "player/Player.h"
 #include "rules/ActorAs.h"
+#include "rules/CharacterServices.h"
 
 #include <cstddef>
 
@@ -120,8 +120,7 @@ bool CDroppedWeapon::CanBePickedUp(const CActor& by) const
 {
     if (!m_CanBePickedUp || !(by.m_TypeFlags & KIND_PLAYER))
         return false;
-    const CPlayer* player = ActorAs<CPlayer>(&by);
-    return player && player->WantsWeaponPickup(m_PickupType, m_AmmoAmount);
+    return CharacterServices::WantsWeaponPickup(by, m_PickupType, m_AmmoAmount);
 }
 
 void CDroppedWeapon::HandleBeingPickedUp(CActor& by)
@@ -131,8 +130,7 @@ void CDroppedWeapon::HandleBeingPickedUp(CActor& by)
     CActor::HandleBeingPickedUp(by);
     if (m_PickupSound.m_SoundId != -1)
         PlayAt(by, m_PickupSound, m_Position, nullptr);
-    if (CPlayer* player = ActorAs<CPlayer>(&by))
-        player->PickupWeaponPickup(m_PickupType, m_AmmoAmount);
+    CharacterServices::PickupWeaponPickup(by, m_PickupType, m_AmmoAmount);
     SetRendered(0);
     m_PickedUp = 1;
 }

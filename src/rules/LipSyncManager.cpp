@@ -1,8 +1,8 @@
 #include "rules/LipSyncManager.h"
 
 #include "actors/behaviours/ActorSounds.h"
-#include "ai/BaseAI.h"
 #include "rules/ActorAs.h"
+#include "rules/CharacterServices.h"
 
 void CLipSyncManager::AddLipSyncInfo(const CLipSyncInfo& info)
 {
@@ -56,6 +56,5 @@ void CLipSyncManager::SoundLoadComplete(const CLipSyncInfo& info)
     if (!mode)
         return;
     info.m_pSounds->PlayASound(info.m_Sound, nullptr);
-    if (CBaseAI* ai = ActorAs<CBaseAI>(speaker))
-        ai->SetLipSyncAnimLayer(mode->m_Id);
+    CharacterServices::SetLipSyncAnimLayer(*speaker, mode->m_Id);
 }

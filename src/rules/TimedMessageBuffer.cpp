@@ -1,8 +1,8 @@
 #include "rules/TimedMessageBuffer.h"
 
+#include "actors/engine/Widget.h"
 #include "game/Game.h"
 #include "game/level/Level.h"
-#include "ui/Widget.h"
 
 namespace
 {

@@ -4,7 +4,7 @@
 // the question.
 #pragma once
 
-#include "ui/Widget.h"
+#include "actors/engine/Widget.h"
 
 class CCompactTwoChoiceWidget : public CWidget
 {

@@ -1,8 +1,8 @@
 #include "ui/ConceptArtMenuManager.h"
 
+#include "actors/engine/Widget.h"
 #include "ui/ExtrasMenuManager.h"
 #include "ui/MenuWidgets.h"
-#include "ui/Widget.h"
 
 #include <cstdio>
 

@@ -3,7 +3,7 @@
 // stop and reset it with name causes.
 #pragma once
 
-#include "ui/Widget.h"
+#include "actors/engine/Widget.h"
 
 #include <new>
 

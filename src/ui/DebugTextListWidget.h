@@ -3,8 +3,8 @@
 // accept writes the selected line's index out.
 #pragma once
 
+#include "actors/engine/Widget.h"
 #include "base/x_string.h"
-#include "ui/Widget.h"
 
 #include <vector>
 

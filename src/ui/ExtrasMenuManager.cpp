@@ -1,11 +1,11 @@
 #include "ui/ExtrasMenuManager.h"
 
+#include "actors/engine/Widget.h"
 #include "base/x_strfuncs.h"
 #include "data/CauseTypes.h"
 #include "data/GameServices.h"
 #include "game/Game.h"
 #include "ui/MenuWidgets.h"
-#include "ui/Widget.h"
 
 #include <cstdio>
 

@@ -3,7 +3,7 @@
 // stores its submenu maker and the controller number as the data.
 #pragma once
 
-#include "ui/Widget.h"
+#include "actors/engine/Widget.h"
 
 class CFunctionCallbackWidget : public CWidget
 {

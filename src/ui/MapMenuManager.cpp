@@ -1,10 +1,10 @@
 #include "ui/MapMenuManager.h"
 
 #include "actors/engine/Deity.h"
+#include "actors/engine/Widget.h"
 #include "game/Game.h"
 #include "game/level/Level.h"
 #include "ui/MenuWidgets.h"
-#include "ui/Widget.h"
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
 #include "ui/MenuBarManager.h"
 
+#include "actors/engine/Widget.h"
 #include "ui/MenuWidgets.h"
-#include "ui/Widget.h"
 
 #include <cstdio>
 

@@ -1,11 +1,11 @@
 #include "ui/MenuWidgets.h"
 
+#include "actors/engine/Widget.h"
 #include "data/GameServices.h"
 #include "data/text/TextGroups.h"
 #include "game/Game.h"
 #include "game/Histories.h"
 #include "game/level/Level.h"
-#include "ui/Widget.h"
 
 CWidget* FindMenuWidget(const CActor& manager, const char* name)
 {

@@ -2,7 +2,7 @@
 
 #include "actors/behaviours/ActorJoystick.h"
 #include "base/x_printf.h"
-#include "devtools/VariableEditWidgets.h"
+#include "ui/VariableEditWidgets.h"
 
 #include <climits>
 #include <cstdarg>

@@ -2,7 +2,7 @@
 // the base of the numeric and the other variable editors.
 #pragma once
 
-#include "ui/Widget.h"
+#include "actors/engine/Widget.h"
 
 class CTextValuePairWidget : public CWidget
 {

@@ -3,7 +3,7 @@
 #include "cameras/Camera.h"
 #include "collision/physics/GroundInfo.h"
 #include "debug/DebugSettings.h"
-#include "devtools/GameProfiling.h"
+#include "game/GameProfiling.h"
 #include "game/level/Level.h"
 #include "render/Geometry.h"
 #include "support/ScopedGlobals.h"

@@ -1,7 +1,7 @@
 #include "GameCameraTestSupport.h"
 #include "collision/parts/CollisionPart.h"
+#include "player/BoxingCamera.h"
 #include "player/Weapon.h"
-#include "rules/BoxingCamera.h"
 
 #include <algorithm>
 

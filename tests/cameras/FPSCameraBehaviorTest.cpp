@@ -1,7 +1,7 @@
 // The first-person camera behaviour: the eye point behind and above the
 // player, the look-at point growing ahead as the camera closes in, the
 // debug drawing and the debug fly view.
-#include "rules/FPSCameraBehavior.h"
+#include "player/FPSCameraBehavior.h"
 
 #include "CameraTestSupport.h"
 #include "player/Player.h"

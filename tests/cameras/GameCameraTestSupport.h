@@ -5,9 +5,9 @@
 
 #include "CameraTestSupport.h"
 #include "devtools/RunTimeWarningsDebugMenu.h"
+#include "player/CorvaneCamera.h"
+#include "player/CorvaneCameraBehavior.h"
 #include "player/Player.h"
-#include "rules/CorvaneCamera.h"
-#include "rules/CorvaneCameraBehavior.h"
 
 #include <string>
 #include <vector>

@@ -21,7 +21,7 @@
 #include "engine/gfx/PS2_FrameBuff.h"
 #include "game/GameSettings.h"
 #include "game/level/Level.h"
-#include "rules/CorvaneCameraBehavior.h"
+#include "player/CorvaneCameraBehavior.h"
 #include "rules/CorvaneOptions.h"
 #include "support/ScopedGlobals.h"
 #include "support/TestGame.h"

@@ -4,10 +4,10 @@
 #include "devtools/BitVariableWidget.h"
 #include "devtools/BooleanVariableWidget.h"
 #include "devtools/EnumerationVariableWidget.h"
-#include "devtools/VariableEditWidgets.h"
 #include "game/level/Level.h"
 #include "support/ScopedGlobals.h"
 #include "support/TestGame.h"
+#include "ui/VariableEditWidgets.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -3,13 +3,13 @@
 // direction, and the kill's statistics and power for the player.
 #include "BadguyRig.h"
 #include "actors/DamageInfo.h"
+#include "assembly/AttackDamage.h"
 #include "base/x_random.h"
 #include "collision/Collision.h"
 #include "collision/CollisionGeometry.h"
 #include "collision/parts/CollisionPart.h"
 #include "particles/Emit.h"
 #include "particles/Particle.h"
-#include "rules/AttackDamage.h"
 
 #include <cmath>
 #include <vector>

@@ -7,10 +7,10 @@
 #include "ai/AIBoneOverride.h"
 #include "base/x_random.h"
 #include "collision/BasicPhysics.h"
+#include "enemies/BoxingHUD.h"
+#include "player/BoxingCamera.h"
 #include "render/ScreenSprite.h"
 #include "rules/ActorAs.h"
-#include "rules/BoxingCamera.h"
-#include "ui/BoxingHUD.h"
 #include "world/Light.h"
 
 #include <cmath>

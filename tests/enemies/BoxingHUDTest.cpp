@@ -1,6 +1,6 @@
 // The boxing HUD: its five sprites, the red fills of both boxers and the
 // wide-screen scale.
-#include "ui/BoxingHUD.h"
+#include "enemies/BoxingHUD.h"
 
 #include "BoxingRing.h"
 #include "game/Histories.h"

@@ -2,7 +2,7 @@
 // placed copies and light edits kept as modifications, the starter menu, and
 // "ActorTool.ati" written to the output folder and read back as an instance
 // file with the same actors.
-#include "game/InstancePopulationTool.h"
+#include "devtools/InstancePopulationTool.h"
 
 #include "actors/ActorTypeInfo.h"
 #include "data/GameServices.h"

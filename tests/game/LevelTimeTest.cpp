@@ -4,6 +4,7 @@
 #include "GameFixture.h"
 #include "actors/channels/ActorChannels.h"
 #include "actors/engine/Microphone.h"
+#include "actors/engine/ScreenProxy.h"
 #include "animation/Cinema.h"
 #include "animation/PerformanceGroups.h"
 #include "cameras/Camera.h"
@@ -13,7 +14,6 @@
 #include "support/ClockText.h"
 #include "support/ScopedGlobals.h"
 #include "support/TestVideoManager.h"
-#include "ui/ScreenProxy.h"
 
 #include <cmath>
 #include <filesystem>

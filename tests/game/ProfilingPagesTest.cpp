@@ -10,7 +10,7 @@
 #include "debug/DebugMessages.h"
 #include "debug/DebugSettings.h"
 #include "debug/MaterialProfiler.h"
-#include "devtools/GameProfiling.h"
+#include "game/GameProfiling.h"
 #include "ps2render/PS2MaterialManager.h"
 #include "render/BaseMaterial.h"
 #include "render/Geometry.h"

@@ -4,9 +4,9 @@
 #include "EventTestSupport.h"
 #include "JoystickTestSupport.h"
 #include "actors/behaviours/ActorJoystick.h"
+#include "actors/engine/Widget.h"
 #include "devtools/RunTimeWarningsDebugMenu.h"
 #include "support/ScopedGlobals.h"
-#include "ui/Widget.h"
 
 #include <sstream>
 

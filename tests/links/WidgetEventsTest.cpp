@@ -2,12 +2,12 @@
 
 #include "../support/TestGame.h"
 #include "EventTestSupport.h"
+#include "actors/engine/Widget.h"
 #include "data/text/TextGroups.h"
 #include "devtools/RunTimeWarningsDebugMenu.h"
 #include "game/Histories.h"
 #include "render/ScreenSprite.h"
 #include "support/ScopedGlobals.h"
-#include "ui/Widget.h"
 
 #include <cstdio>
 

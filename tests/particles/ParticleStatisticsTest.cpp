@@ -1,6 +1,6 @@
 #include "base/x_random.h"
 #include "debug/DebugSettings.h"
-#include "devtools/GameProfiling.h"
+#include "game/GameProfiling.h"
 #include "particles/Effect.h"
 #include "particles/EffectSys.h"
 #include "particles/Emit.h"

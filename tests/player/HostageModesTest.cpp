@@ -5,12 +5,12 @@
 #include "actors/behaviours/ActorHealth.h"
 #include "ai/HostageAI.h"
 #include "game/level/Level.h"
+#include "player/CorvaneCameraBehavior.h"
 #include "player/Player.h"
 #include "player/PlayerAnimDB.h"
 #include "player/Weapon.h"
 #include "render/Geometry.h"
 #include "render/Mesh.h"
-#include "rules/CorvaneCameraBehavior.h"
 #include "support/ScopedGlobals.h"
 #include "support/TestGame.h"
 

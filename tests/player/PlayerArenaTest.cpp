@@ -3,9 +3,9 @@
 // by the project's geometry writer, and the player standing in it.
 #include "ArenaWorld.h"
 #include "cameras/ThirdPersonCamera.h"
+#include "player/CorvaneCameraBehavior.h"
 #include "player/Weapon.h"
 #include "rules/ActorAs.h"
-#include "rules/CorvaneCameraBehavior.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,11 @@
 // animation's end and the modes the handler owns.
 #include "ArenaWorld.h"
 #include "actors/behaviours/ActorHealth.h"
+#include "actors/engine/Widget.h"
 #include "ai/HostageAI.h"
+#include "player/CorvaneCameraBehavior.h"
+#include "player/FPSCameraBehavior.h"
 #include "player/Weapon.h"
-#include "rules/CorvaneCameraBehavior.h"
-#include "rules/FPSCameraBehavior.h"
-#include "ui/Widget.h"
 
 #include <gtest/gtest.h>
 

@@ -10,13 +10,13 @@
 #include "collision/parts/CollisionPart.h"
 #include "collision/physics/GroundStepper.h"
 #include "game/level/Level.h"
+#include "player/CorvaneCameraBehavior.h"
 #include "player/Player.h"
+#include "player/PlayerHUD.h"
 #include "player/Weapon.h"
 #include "render/ScreenSprite.h"
-#include "rules/CorvaneCameraBehavior.h"
 #include "support/ScopedGlobals.h"
 #include "support/TestGame.h"
-#include "ui/PlayerHUD.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

@@ -6,12 +6,12 @@
 #include "ai/BaseEnemyAI.h"
 #include "cameras/Camera.h"
 #include "game/level/Level.h"
+#include "player/CorvaneCameraBehavior.h"
 #include "player/Player.h"
 #include "player/SpecialAttackMachine.h"
 #include "player/Weapon.h"
 #include "render/Geometry.h"
 #include "render/Mesh.h"
-#include "rules/CorvaneCameraBehavior.h"
 #include "support/ScopedGlobals.h"
 #include "support/TestGame.h"
 

@@ -6,7 +6,7 @@
 #include "ArenaWorld.h"
 #include "ai/BaseEnemyAI.h"
 #include "cameras/Camera.h"
-#include "rules/CorvaneCameraBehavior.h"
+#include "player/CorvaneCameraBehavior.h"
 
 #include <cmath>
 

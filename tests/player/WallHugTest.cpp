@@ -4,11 +4,11 @@
 // leaving the wall and the shelf turns.
 #include "ArenaWorld.h"
 #include "cameras/BlendedCamera.h"
+#include "player/CorvaneCameraBehavior.h"
 #include "player/Weapon.h"
 #include "render/DebugPrimitives.h"
 #include "render/Material.h"
 #include "rules/ActorAs.h"
-#include "rules/CorvaneCameraBehavior.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

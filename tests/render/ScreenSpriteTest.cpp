@@ -6,9 +6,9 @@
 #include "base/x_bitmap.h"
 #include "base/x_memory.h"
 #include "base/x_printf.h"
-#include "devtools/GameProfiling.h"
 #include "engine/gfx/PS2_Draw.h"
 #include "engine/gfx/PS2_VRAM.h"
+#include "game/GameProfiling.h"
 #include "ps2render/PS2RenderManager.h"
 #include "render/MaterialManager.h"
 

@@ -6,9 +6,9 @@
 #include "RulesFixture.h"
 #include "actors/ActorTypeInfo.h"
 #include "actors/engine/Deity.h"
+#include "actors/engine/Widget.h"
 #include "cameras/Camera.h"
 #include "game/level/Level.h"
-#include "ui/Widget.h"
 
 #include <memory>
 

@@ -1,11 +1,12 @@
 // Melee volumes: what they strike, once per swing, for how long, and the
 // bookkeeping's limits.
-#include "rules/AttackDamage.h"
+#include "assembly/AttackDamage.h"
 
 #include "GameEventFixture.h"
 #include "actors/ActorTypeInfo.h"
 #include "actors/ActorTypeList.h"
 #include "actors/behaviours/ActorHealth.h"
+#include "assembly/AttackDamagers.h"
 #include "assembly/GameCause.h"
 #include "assembly/events/DamageEvents.h"
 #include "collision/CollisionGeometry.h"
@@ -16,7 +17,6 @@
 #include "lib/MemoryFiles.h"
 #include "links/TimeEvents.h"
 #include "player/Player.h"
-#include "rules/AttackDamagers.h"
 
 #include <cstdlib>
 #include <fstream>

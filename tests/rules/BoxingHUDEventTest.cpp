@@ -2,7 +2,7 @@
 #include "GameEventFixture.h"
 #include "actors/behaviours/ActorHealth.h"
 #include "enemies/BoxerAI.h"
-#include "ui/BoxingHUD.h"
+#include "enemies/BoxingHUD.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 
 #include "RulesFixture.h"
 #include "actors/engine/Deity.h"
+#include "actors/engine/Widget.h"
 #include "base/x_strfuncs.h"
 #include "cameras/BlendedCamera.h"
 #include "enemies/bosses/MinigunThug.h"
@@ -11,7 +12,6 @@
 #include "player/Player.h"
 #include "rules/CorvaneActor.h"
 #include "ui/MenuBarManager.h"
-#include "ui/Widget.h"
 
 #include <memory>
 #include <set>

@@ -3,6 +3,7 @@
 // select and the lost-controller and reconnect screens.
 #include "assembly/CorvaneGame.h"
 
+#include "actors/engine/Widget.h"
 #include "assembly/CorvaneGameSettings.h"
 #include "assembly/LoadingScreen.h"
 #include "audio/RIVUDU.h"
@@ -22,7 +23,6 @@
 #include "render/ScreenSprite.h"
 #include "rules/CorvaneLevel.h"
 #include "support/ParticleEffects.h"
-#include "ui/Widget.h"
 
 #include <cctype>
 #include <cmath>

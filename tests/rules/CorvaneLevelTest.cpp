@@ -6,13 +6,13 @@
 #include "actors/ActorLinks.h"
 #include "actors/engine/Microphone.h"
 #include "ai/AIAttackMediator.h"
+#include "assembly/AttackDamagers.h"
 #include "cameras/Camera.h"
 #include "links/LinkEvent.h"
 #include "player/Player.h"
 #include "render/LightManager.h"
-#include "rules/AttackDamagers.h"
+#include "rules/DialogMessageManager.h"
 #include "rules/LipSyncManager.h"
-#include "ui/DialogMessageManager.h"
 #include "world/Light.h"
 
 #include <string>

@@ -1,6 +1,7 @@
 // The game's link events for counter windows, slow motion and the
 // notifications to particular characters.
 #include "GameEventFixture.h"
+#include "assembly/AttackDamagers.h"
 #include "assembly/CorvaneGame.h"
 #include "assembly/events/CounterEvents.h"
 #include "assembly/events/NotificationEvents.h"
@@ -12,9 +13,8 @@
 #include "enemies/factions/KessaGuard.h"
 #include "enemies/factions/LawGuard.h"
 #include "player/Player.h"
+#include "player/PlayerHUD.h"
 #include "render/ScreenSprite.h"
-#include "rules/AttackDamagers.h"
-#include "ui/PlayerHUD.h"
 
 #include <functional>
 

@@ -2,14 +2,14 @@
 #include "EffectEventFixture.h"
 #include "actors/engine/HUD.h"
 #include "actors/engine/TextMessage.h"
+#include "actors/engine/Widget.h"
 #include "assembly/CorvaneGame.h"
 #include "assembly/events/MessageEvents.h"
 #include "data/text/TextGroups.h"
 #include "player/Player.h"
+#include "player/PlayerHUD.h"
+#include "rules/DialogMessageManager.h"
 #include "support/PlacedParticle.h"
-#include "ui/DialogMessageManager.h"
-#include "ui/PlayerHUD.h"
-#include "ui/Widget.h"
 
 #include <string>
 

@@ -3,11 +3,11 @@
 #include "cameras/Camera.h"
 #include "game/level/Level.h"
 #include "player/Player.h"
+#include "player/PlayerHUD.h"
 #include "render/ScreenSprite.h"
 #include "rules/CorvaneOptions.h"
 #include "rules/CorvaneStats.h"
 #include "rules/GameHistoryFixture.h"
-#include "ui/PlayerHUD.h"
 
 #include <cmath>
 

@@ -6,12 +6,12 @@
 #include "GameEventFixture.h"
 #include "actors/behaviours/ActorSounds.h"
 #include "ai/AttackingEnemyAI.h"
+#include "player/CorvaneCameraBehavior.h"
 #include "player/Player.h"
+#include "player/PlayerHUD.h"
 #include "player/Weapon.h"
 #include "render/ScreenSprite.h"
-#include "rules/CorvaneCameraBehavior.h"
 #include "rules/events/ObjectInlineGlobalList.h"
-#include "ui/PlayerHUD.h"
 
 #include <cmath>
 #include <functional>

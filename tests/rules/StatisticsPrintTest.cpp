@@ -1,9 +1,9 @@
 #include "base/x_memory.h"
 #include "base/x_printf.h"
 #include "base/x_std_statistics.h"
+#include "game/CorvaneMemory.h"
 #include "host/host.h"
 #include "lib/TempDir.h"
-#include "rules/CorvaneMemory.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -1,7 +1,7 @@
 // The countdown timer and the player's queue of timed messages.
 #include "EffectEventFixture.h"
+#include "actors/engine/Widget.h"
 #include "rules/TimedMessageBuffer.h"
-#include "ui/Widget.h"
 
 namespace
 {

@@ -1,6 +1,7 @@
 // The game's link events for enemy weapons and turrets, scripted attacks,
 // teleports, the boxer's actions and ammunition.
 #include "GameEventFixture.h"
+#include "assembly/AttackDamagers.h"
 #include "assembly/Turret.h"
 #include "assembly/events/DamageEvents.h"
 #include "assembly/events/WeaponEvents.h"
@@ -9,7 +10,6 @@
 #include "particles/Particle.h"
 #include "player/Player.h"
 #include "player/Weapon.h"
-#include "rules/AttackDamagers.h"
 #include "support/PlacedParticle.h"
 
 #include <functional>

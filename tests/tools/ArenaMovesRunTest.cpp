@@ -6,11 +6,11 @@
 #include "ai/BaseEnemyAI.h"
 #include "ai/HostageAI.h"
 #include "game/Game.h"
+#include "player/CorvaneCameraBehavior.h"
 #include "player/Player.h"
 #include "player/PlayerStateHandler.h"
 #include "player/SpecialAttackMachine.h"
 #include "rules/ActorAs.h"
-#include "rules/CorvaneCameraBehavior.h"
 #include "rules/CorvaneLevel.h"
 #include "tools/SampleGameRun.h"
 

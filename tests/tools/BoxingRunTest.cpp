@@ -5,6 +5,7 @@
 #include "datatool/Command.h"
 #include "devtools/RunTimeWarningsDebugMenu.h"
 #include "enemies/BoxerAI.h"
+#include "enemies/BoxingHUD.h"
 #include "engine/io/PS2_NewDVD.h"
 #include "engine/io/x_MultiStream.h"
 #include "game/Game.h"
@@ -23,7 +24,6 @@
 #include "rules/CorvaneLevel.h"
 #include "support/FreshConsole.h"
 #include "support/ScopedGlobals.h"
-#include "ui/BoxingHUD.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,6 +1,7 @@
 // The sample's debug-menu input scripts (sample/Input/Debug*.txt) run end to
 // end as ./run.sh runs them: datatool disc over sample/, then the game in
 // fixed steps, with the game's state noted after every frame.
+#include "actors/engine/Widget.h"
 #include "datatool/Command.h"
 #include "debug/DebugSettingNames.h"
 #include "debug/DebugSettings.h"
@@ -27,7 +28,6 @@
 #include "lib/TempDir.h"
 #include "support/FreshConsole.h"
 #include "support/ScopedGlobals.h"
-#include "ui/Widget.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -2,7 +2,7 @@
 // out into segments, how a box types, pages and leaves, and how the level's
 // manager queues, chains, replaces, dismisses and keeps boxes by the request
 // flags.
-#include "ui/DialogMessage.h"
+#include "rules/DialogMessage.h"
 
 #include "actors/engine/Deity.h"
 #include "data/CauseTypes.h"
@@ -18,10 +18,10 @@
 #include "lib/ToolsCommon.h"
 #include "links/events/SoundEvent.h"
 #include "render/ScreenSprite.h"
+#include "rules/DialogMessageManager.h"
 #include "support/FontManagers.h"
 #include "support/ScopedGlobals.h"
 #include "support/TestGame.h"
-#include "ui/DialogMessageManager.h"
 
 #include <filesystem>
 #include <memory>

@@ -1,7 +1,7 @@
 // The player's HUD over a player in a game level: its layout, the frame's
 // fills and fades, the ammunition text, the weapon-select bar, the reticule,
 // the boss bars, the cinema bars, and what it draws on the GS.
-#include "ui/PlayerHUD.h"
+#include "player/PlayerHUD.h"
 
 #include "../engine/EngineFixture.h"
 #include "../player/InventoryHistories.h"

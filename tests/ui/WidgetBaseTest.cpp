@@ -1,6 +1,7 @@
 // The widget tree: focus moves, the handlers and the button dispatch, input
 // from the bound controllers with auto-repeat, and the "w_" properties.
 #include "actors/behaviours/ActorJoystick.h"
+#include "actors/engine/Widget.h"
 #include "data/PlainTextFileParser.h"
 #include "data/text/TextGroups.h"
 #include "engine/input/InputManager.h"
@@ -9,7 +10,6 @@
 #include "game/level/Level.h"
 #include "support/ScopedGlobals.h"
 #include "support/TestGame.h"
-#include "ui/Widget.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -1,5 +1,5 @@
+#include "actors/engine/Widget.h"
 #include "game/level/Level.h"
-#include "ui/Widget.h"
 
 #include <gtest/gtest.h>
 #include <map>

@@ -3,6 +3,8 @@
 // pixels its fill, its debug outline and the focus pointer leave in the
 // frame the host writes.
 #include "actors/behaviours/ActorJoystick.h"
+#include "actors/engine/ScreenProxy.h"
+#include "actors/engine/Widget.h"
 #include "data/text/Font.h"
 #include "data/text/Fonts.h"
 #include "debug/DebugSettings.h"
@@ -20,8 +22,6 @@
 #include "support/PrintCapture.h"
 #include "support/ScopedGlobals.h"
 #include "support/TestGame.h"
-#include "ui/ScreenProxy.h"
-#include "ui/Widget.h"
 
 #include <filesystem>
 #include <optional>

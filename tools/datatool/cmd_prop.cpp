@@ -1,11 +1,11 @@
 // datatool prop compile IN OUT [--kind atr|ati|par|none]
 // datatool prop dump IN   (attack-damage blocks of link events also as the game reads them)
 
+#include "assembly/AttackDamage.h"
 #include "data/PlainTextFileParser.h"
 #include "datatool/Command.h"
 #include "lib/PropCompiler.h"
 #include "lib/ToolsCommon.h"
-#include "rules/AttackDamage.h"
 
 #include <cstdio>
 #include <string>

@@ -2,7 +2,7 @@
 // lifetime runs out (a negative lifetime keeps it until something ends it).
 #pragma once
 
-#include "ui/Widget.h"
+#include "actors/engine/Widget.h"
 
 class CTextMessage : public CWidget
 {

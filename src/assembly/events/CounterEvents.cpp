@@ -7,9 +7,9 @@
 #include "enemies/common/Badguy.h"
 #include "game/level/Level.h"
 #include "player/Player.h"
+#include "player/PlayerHUD.h"
 #include "rules/ActorAs.h"
 #include "rules/events/ObjectInlineGlobalList.h"
-#include "ui/PlayerHUD.h"
 
 #include <cstddef>
 

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "actors/behaviours/MotionInfo.h"
+#include "assembly/AttackDamage.h"
 #include "assembly/GameEvent.h"
-#include "rules/AttackDamage.h"
 
 struct CProperty;
 

@@ -8,6 +8,7 @@
 #include "data/text/Fonts.h"
 #include "data/text/TextGroups.h"
 #include "enemies/BoxerAI.h"
+#include "enemies/BoxingHUD.h"
 #include "game/Game.h"
 #include "game/Histories.h"
 #include "game/level/Level.h"
@@ -15,10 +16,9 @@
 #include "links/LinkServices.h"
 #include "particles/Particle.h"
 #include "player/Player.h"
+#include "player/PlayerHUD.h"
 #include "rules/ActorAs.h"
 #include "rules/CorvaneLevel.h"
-#include "ui/BoxingHUD.h"
-#include "ui/PlayerHUD.h"
 
 #include <cstddef>
 

@@ -8,7 +8,7 @@
 #include "base/x_string.h"
 #include "data/text/TextId.h"
 #include "links/events/SoundEvent.h"
-#include "ui/DialogMessage.h"
+#include "rules/DialogMessage.h"
 
 struct CProperty;
 

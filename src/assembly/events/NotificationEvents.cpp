@@ -1,5 +1,6 @@
 #include "assembly/events/NotificationEvents.h"
 
+#include "assembly/AttackDamagers.h"
 #include "assembly/events/GameEventParsing.h"
 #include "data/GameServices.h"
 #include "enemies/BoxerAI.h"
@@ -8,7 +9,6 @@
 #include "enemies/factions/KessaGuard.h"
 #include "enemies/factions/LawGuard.h"
 #include "rules/ActorAs.h"
-#include "rules/AttackDamagers.h"
 #include "rules/CorvaneLevel.h"
 
 #include <cstddef>

@@ -7,13 +7,13 @@
 #include "base/x_strfuncs.h"
 #include "data/GameServices.h"
 #include "game/level/Level.h"
+#include "player/CorvaneCameraBehavior.h"
 #include "player/Player.h"
+#include "player/PlayerHUD.h"
 #include "player/Weapon.h"
 #include "rules/ActorAs.h"
-#include "rules/CorvaneCameraBehavior.h"
 #include "rules/CorvaneLevel.h"
 #include "rules/events/ObjectInlineGlobalList.h"
-#include "ui/PlayerHUD.h"
 
 #include <cstddef>
 

@@ -2,7 +2,7 @@
 
 #include "actors/behaviours/ActorJoystick.h"
 #include "devtools/StandardDebugMenu.h"
-#include "rules/CorvaneCameraBehavior.h"
+#include "player/CorvaneCameraBehavior.h"
 
 CWidget* CCameraMenu::Make() { return new (std::nothrow) CCameraMenu(CJoystick()); }
 

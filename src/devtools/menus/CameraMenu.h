@@ -2,7 +2,7 @@
 // or Down focuses the entry.
 #pragma once
 
-#include "ui/Widget.h"
+#include "actors/engine/Widget.h"
 
 class CCameraMenu : public CWidget
 {

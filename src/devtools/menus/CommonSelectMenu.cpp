@@ -3,6 +3,7 @@
 #include "actors/behaviours/ActorJoystick.h"
 #include "base/x_stdio.h"
 #include "debug/DebugI.h"
+#include "devtools/InstancePopulationTool.h"
 #include "devtools/LevelSelectDebugMenu.h"
 #include "devtools/RunTimeWarningsDebugMenu.h"
 #include "devtools/menus/ActorDebugMenu.h"
@@ -20,7 +21,6 @@
 #include "devtools/menus/SuppressDebugMenu.h"
 #include "devtools/menus/TimeDebugMenu.h"
 #include "game/Game.h"
-#include "game/InstancePopulationTool.h"
 #include "game/level/Level.h"
 #include "ui/FunctionCallbackWidget.h"
 

@@ -2,9 +2,9 @@
 
 #include "data/text/Font.h"
 #include "data/text/Fonts.h"
-#include "devtools/VariableEditWidgets.h"
 #include "engine/input/InputManager.h"
 #include "game/Game.h"
+#include "ui/VariableEditWidgets.h"
 
 #include <cstdio>
 

@@ -1,10 +1,10 @@
 #include "devtools/menus/DebugControllerOptionMenu.h"
 
-#include "assembly/CorvaneGame.h"
 #include "devtools/StandardDebugMenu.h"
 #include "game/level/Level.h"
 #include "player/Player.h"
 #include "player/PlayerController.h"
+#include "rules/CorvaneGameState.h"
 #include "rules/CorvaneOptions.h"
 
 CWidget* CDebugControllerOptionMenu::Make() { return new (std::nothrow) CDebugControllerOptionMenu; }
@@ -24,18 +24,18 @@ CDebugControllerOptionMenu::CDebugControllerOptionMenu()
     // Without a player 0 look-spring reads off and is not written back.
     if (const CPlayerController* controller = PlayerZeroController())
         m_LookSpring = controller->m_LookSpring;
-    if (g_CorvaneGame)
+    if (CCorvaneGameState* game = CorvaneGameState())
     {
-        if (g_CorvaneGame->m_pOptions)
-            m_InvertY = g_CorvaneGame->m_pOptions->IsInvertYNormal();
-        m_ShowPlayerPosition      = g_CorvaneGame->m_ShowPlayerPosition;
-        m_FrameLock               = g_CorvaneGame->m_FrameLock;
-        m_ShowVersionNumber       = g_CorvaneGame->m_ShowVersionNumber;
-        m_DrawSafeDisplayBoundary = g_CorvaneGame->m_DrawSafeDisplayBoundary;
-        m_Rumble                  = g_CorvaneGame->m_Rumble;
-        m_ShowTJunctions          = g_CorvaneGame->m_ShowTJunctions;
-        m_UnlimitedPower          = g_CorvaneGame->m_UnlimitedPower;
-        m_AllWeapons              = g_CorvaneGame->m_AllWeapons;
+        if (game->m_pOptions)
+            m_InvertY = game->m_pOptions->IsInvertYNormal();
+        m_ShowPlayerPosition      = game->m_ShowPlayerPosition;
+        m_FrameLock               = game->m_FrameLock;
+        m_ShowVersionNumber       = game->m_ShowVersionNumber;
+        m_DrawSafeDisplayBoundary = game->m_DrawSafeDisplayBoundary;
+        m_Rumble                  = game->m_Rumble;
+        m_ShowTJunctions          = game->m_ShowTJunctions;
+        m_UnlimitedPower          = game->m_UnlimitedPower;
+        m_AllWeapons              = game->m_AllWeapons;
     }
     const unsigned int flag = CStandardDebugMenu::ENTRY_FLAGS;
     AddChild(BooleanWidget(flag, "Rumble", &m_Rumble, 0));
@@ -54,14 +54,14 @@ CDebugControllerOptionMenu::CDebugControllerOptionMenu()
 
 int CDebugControllerOptionMenu::HandleAccept()
 {
-    if (g_CorvaneGame)
+    if (CCorvaneGameState* game = CorvaneGameState())
     {
-        g_CorvaneGame->m_Rumble         = m_Rumble;
-        g_CorvaneGame->m_ShowTJunctions = m_ShowTJunctions;
-        g_CorvaneGame->m_UnlimitedPower = m_UnlimitedPower;
-        g_CorvaneGame->m_AllWeapons     = m_AllWeapons;
-        if (g_CorvaneGame->m_pOptions)
-            g_CorvaneGame->m_pOptions->InvertYNormal(m_InvertY);
+        game->m_Rumble         = m_Rumble;
+        game->m_ShowTJunctions = m_ShowTJunctions;
+        game->m_UnlimitedPower = m_UnlimitedPower;
+        game->m_AllWeapons     = m_AllWeapons;
+        if (game->m_pOptions)
+            game->m_pOptions->InvertYNormal(m_InvertY);
     }
     if (CPlayerController* controller = PlayerZeroController())
         controller->SetLookSpring(m_LookSpring);

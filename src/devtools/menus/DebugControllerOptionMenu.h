@@ -3,7 +3,7 @@
 // switches, look-spring and invert Y, then ends the menu.
 #pragma once
 
-#include "ui/Widget.h"
+#include "actors/engine/Widget.h"
 
 class CPlayerController;
 

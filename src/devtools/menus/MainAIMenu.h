@@ -2,8 +2,8 @@
 // invincible player and the AI's debug drawing.
 #pragma once
 
+#include "actors/engine/Widget.h"
 #include "base/x_string.h"
-#include "ui/Widget.h"
 
 class CMainAIMenu : public CWidget
 {

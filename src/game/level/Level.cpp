@@ -16,9 +16,8 @@
 #include "data/text/StringHash.h"
 #include "debug/DebugMarkers.h"
 #include "debug/MemoryBar.h"
-#include "devtools/DebugDemon.h"
-#include "devtools/menus/PerformanceDebugMenu.h"
 #include "engine/PS2_Engine.h"
+#include "game/DebugToolServices.h"
 #include "game/Game.h"
 #include "game/GameSettings.h"
 #include "particles/EffectSys.h"
@@ -179,7 +178,7 @@ void CLevel::DeleteParticles()
 // are still in the level's lists: they go with the others.
 CLevel::~CLevel()
 {
-    CSelectedPerformanceInfo::ForgetLevel(this);
+    DebugToolServices::ForgetLevel(this);
     m_ActorsToEnd.clear();
     m_LastUpdateActors.clear();
     DeleteCinemas();
@@ -201,7 +200,7 @@ CLevel::~CLevel()
     delete m_pPortalManager;
     delete m_pBlurEffect;
     delete m_pDebugMarkers;
-    delete m_pDebugDemons;
+    DebugToolServices::DeleteDemons(m_pDebugDemons);
     if (g_pRenderManager && g_pRenderManager->m_pLightManager == m_pLightManager)
         g_pRenderManager->m_pLightManager = nullptr;
     delete m_pLightManager;

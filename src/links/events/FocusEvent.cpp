@@ -1,13 +1,13 @@
 #include "links/events/FocusEvent.h"
 
 #include "actors/behaviours/ActorJoystick.h"
+#include "actors/engine/Widget.h"
 #include "data/GameServices.h"
 #include "data/TextFileParser.h"
 #include "game/level/Level.h"
 #include "links/LinkKeywords.h"
 #include "links/LinkServices.h"
 #include "links/events/TargetAs.h"
-#include "ui/Widget.h"
 
 #include <cstddef>
 

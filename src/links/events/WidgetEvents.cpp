@@ -1,5 +1,6 @@
 #include "links/events/WidgetEvents.h"
 
+#include "actors/engine/Widget.h"
 #include "base/x_strfuncs.h"
 #include "data/GameServices.h"
 #include "data/TextFileParser.h"
@@ -8,7 +9,6 @@
 #include "links/LinkKeywords.h"
 #include "links/LinkServices.h"
 #include "links/events/TargetAs.h"
-#include "ui/Widget.h"
 
 #include <cstddef>
 

@@ -5,7 +5,7 @@
 
 #include "actors/Actor.h"
 #include "actors/safe_ptr.h"
-#include "ui/DialogMessage.h"
+#include "rules/DialogMessage.h"
 
 #include <deque>
 #include <memory>

@@ -3,9 +3,9 @@
 #include "actors/ActorMode.h"
 #include "collision/Collision.h"
 #include "game/level/Level.h"
+#include "player/CorvaneCamera.h"
+#include "player/CorvaneCameraBehavior.h"
 #include "player/Player.h"
-#include "rules/CorvaneCamera.h"
-#include "rules/CorvaneCameraBehavior.h"
 
 #include <algorithm>
 #include <cmath>

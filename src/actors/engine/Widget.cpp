@@ -1,4 +1,4 @@
-#include "ui/Widget.h"
+#include "actors/engine/Widget.h"
 
 #include "actors/behaviours/ActorJoystick.h"
 #include "data/TextFileParser.h"

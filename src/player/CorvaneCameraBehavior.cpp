@@ -1,14 +1,14 @@
-#include "rules/CorvaneCameraBehavior.h"
+#include "player/CorvaneCameraBehavior.h"
 
 #include "actors/ActorMode.h"
 #include "base/x_time.h"
 #include "collision/Collision.h"
 #include "collision/octree/CollisionOctree.h"
-#include "devtools/DebugDemon.h"
+#include "game/DebugToolServices.h"
 #include "game/level/Level.h"
+#include "player/CorvaneCamera.h"
 #include "player/Player.h"
 #include "rules/CorvaneActor.h"
-#include "rules/CorvaneCamera.h"
 
 #include <algorithm>
 #include <cmath>
@@ -233,7 +233,7 @@ void CCorvaneCameraBehavior::UpdateCameraPosition(CActor& actor, CCorvaneCamera&
     }
     m_DistanceFraction = mcd > 0.0f ? std::clamp((P - T).Length() / mcd, 0.0f, 1.0f) : 0.0f;
 
-    if (m_pLevel && m_pLevel->m_pDebugDemons && m_pLevel->m_pDebugDemons->DemonCount() > 0)
+    if (m_pLevel && DebugToolServices::DemonCount(m_pLevel->m_pDebugDemons) > 0)
         return;
     AddPositionToCamera(P, CBlendedCamera::PRIORITY_LOW, 0, "CorvaneCameraBehavior");
     SetPosition(P);

@@ -1,17 +1,13 @@
-#include "ui/PlayerHUD.h"
+#include "player/PlayerHUD.h"
 
 #include "actors/behaviours/ActorHealth.h"
 #include "ai/BaseAI.h"
+#include "ai/EnemyServices.h"
 #include "base/x_printf.h"
 #include "base/x_stdio.h"
 #include "cameras/Camera.h"
 #include "data/GameServices.h"
 #include "debug/DebugSettings.h"
-#include "enemies/bosses/HeloBoss.h"
-#include "enemies/bosses/PinderBoss.h"
-#include "enemies/bosses/RhosaBoss.h"
-#include "enemies/bosses/VexilBoss.h"
-#include "enemies/common/Badguy.h"
 #include "engine/PS2_Engine.h"
 #include "player/Player.h"
 #include "player/Weapon.h"
@@ -67,29 +63,6 @@ bool HudValidWeaponType(int type) { return type >= 1 && type <= kMeleeWeapon; }
 CWeapon* HudWeaponOfType(CInventoryManager* inventory, int type)
 {
     return inventory && HudValidWeaponType(type) ? inventory->WeaponInstanceForType(type) : nullptr;
-}
-
-// The bar and red-fill names of a boss of class T; false when the boss is not
-// one. A class that keeps no names yet gives empty ones.
-template <class T> bool HudBossMeterNames(CActor& boss, const char*& bar, const char*& red)
-{
-    T* typed = ActorAs<T>(&boss);
-    if (!typed)
-        return false;
-    if constexpr (requires {
-                      typed->m_BossMeterTexture.c_str();
-                      typed->m_BossMeterRedTexture.c_str();
-                  })
-    {
-        bar = typed->m_BossMeterTexture.c_str();
-        red = typed->m_BossMeterRedTexture.c_str();
-    }
-    else
-    {
-        bar = "";
-        red = "";
-    }
-    return true;
 }
 } // namespace
 
@@ -493,9 +466,7 @@ bool CPlayerHUD::LoadBossTextures(CActor& boss)
 {
     const char* bar = nullptr;
     const char* red = nullptr;
-    if (!HudBossMeterNames<CBadguy>(boss, bar, red) && !HudBossMeterNames<CRhosaBoss>(boss, bar, red) &&
-        !HudBossMeterNames<CHeloBoss>(boss, bar, red) && !HudBossMeterNames<CVexilBoss>(boss, bar, red) &&
-        !HudBossMeterNames<CPinderBoss>(boss, bar, red))
+    if (!EnemyServices::BossMeterNames(boss, bar, red))
         return false;
     for (auto [sprite, name] : {std::pair{m_pBossBar, bar}, std::pair{m_pBossRedFill, red}})
         if (sprite)
@@ -662,7 +633,10 @@ void CPlayerHUD::UpdatePlayerHealthSprite(float dt)
 
         if (m_pHostageRedFill && m_pHostageRedFill->m_Visible)
         {
-            CBadguy* hostage = ActorAs<CBadguy>(player->CurrentHostage());
+            // Only a bad guy held hostage has a fill.
+            CActor* hostage = player->CurrentHostage();
+            if (!EnemyServices::IsBadguy(hostage))
+                hostage = nullptr;
             if (hostage)
             {
                 const CActorHealth* own = CActorHealth::Find(*hostage);

@@ -1,4 +1,4 @@
-#include "player/PlayerProperties.h"
+#include "rules/PlayerProperties.h"
 
 #include "data/TextFileParser.h"
 
@@ -10,7 +10,7 @@ const CProperty CPlayerProperties::m_properties[KEY_COUNT + 1] = {
 #define PLAYER_INT(tag, value, member) {#tag, CProperty::TYPE_INT, int(offsetof(CPlayerProperties, member)), nullptr},
 #define PLAYER_S8(tag, value, member) {#tag, CProperty::TYPE_S8, int(offsetof(CPlayerProperties, member)), nullptr},
 #define PLAYER_FILE(tag, member) {#tag, CProperty::TYPE_FLOAT, int(offsetof(CPlayerProperties, member)), nullptr},
-#include "player/PlayerProperties.def"
+#include "rules/PlayerProperties.def"
     {nullptr, 0, 0, nullptr},
 };
 

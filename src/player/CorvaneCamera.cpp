@@ -1,11 +1,11 @@
-#include "rules/CorvaneCamera.h"
+#include "player/CorvaneCamera.h"
 
 #include "collision/BasicPhysics.h"
 #include "collision/CollisionGeometry.h"
 #include "collision/CollisionSubspace.h"
 #include "collision/parts/CollisionPart.h"
+#include "player/CorvaneCameraBehavior.h"
 #include "player/Player.h"
-#include "rules/CorvaneCameraBehavior.h"
 
 void CCorvaneCamera::Initialize()
 {

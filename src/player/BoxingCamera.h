@@ -4,7 +4,7 @@
 #pragma once
 
 #include "actors/safe_ptr.h"
-#include "rules/CorvaneCamera.h"
+#include "player/CorvaneCamera.h"
 
 #include <new>
 

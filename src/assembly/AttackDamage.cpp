@@ -1,8 +1,10 @@
-#include "rules/AttackDamage.h"
+#include "assembly/AttackDamage.h"
 
+#include "actors/ActorTypeInfo.h"
 #include "actors/DamageInfo.h"
 #include "actors/behaviours/ActorHealth.h"
 #include "ai/BaseEnemyAI.h"
+#include "assembly/AttackDamagers.h"
 #include "assembly/GameCause.h"
 #include "collision/Collision.h"
 #include "data/GameServices.h"
@@ -12,7 +14,6 @@
 #include "game/level/Level.h"
 #include "player/Player.h"
 #include "rules/ActorAs.h"
-#include "rules/AttackDamagers.h"
 #include "rules/CorvaneLevel.h"
 
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "game/InstancePopulationTool.h"
+#include "devtools/InstancePopulationTool.h"
 
 #include "actors/Actor.h"
 #include "actors/ActorTypeInfo.h"

@@ -26,7 +26,7 @@ public:
 #define PLAYER_INT(tag, value, member) tag,
 #define PLAYER_S8(tag, value, member) tag,
 #define PLAYER_FILE(tag, member) tag,
-#include "player/PlayerProperties.def"
+#include "rules/PlayerProperties.def"
         KEY_COUNT,
         // The eight special-attack camera sets, each with variants A and B:
         // GX, GY, GZ, LX, LY, LZ, GB, GR, GF.
@@ -51,5 +51,5 @@ public:
 #define PLAYER_FILE(tag, member) f32 member = 0.0f;
 #define PLAYER_UNTAGGED(value, member) f32 member = value;
 #define PLAYER_PERCENT(tag, value, member) f32 member = value;
-#include "player/PlayerProperties.def"
+#include "rules/PlayerProperties.def"
 };

@@ -1,4 +1,4 @@
-#include "ui/BoxingHUD.h"
+#include "enemies/BoxingHUD.h"
 
 #include "actors/behaviours/ActorHealth.h"
 #include "enemies/BoxerAI.h"

@@ -21,7 +21,6 @@
 #include "debug/DebugSettings.h"
 #include "devtools/AutomatedTest.h"
 #include "devtools/FakeJoystickInput.h"
-#include "devtools/GameProfiling.h"
 #include "engine/PS2_Engine.h"
 #include "engine/PS2_Main.h"
 #include "engine/debug/E_Text.h"
@@ -29,9 +28,11 @@
 #include "engine/gfx/display_list.h"
 #include "engine/gfx/view.h"
 #include "engine/input/InputManager.h"
+#include "game/CorvaneMemory.h"
 #include "game/Game.h"
 #include "game/GameDebug.h"
 #include "game/GameFactory.h"
+#include "game/GameProfiling.h"
 #include "game/level/Level.h"
 #include "host/frame.h"
 #include "host/host.h"
@@ -43,7 +44,6 @@
 #include "ps2render/System.h"
 #include "ps2render/meshes/MeshLoader.h"
 #include "render/RenderManager.h"
-#include "rules/CorvaneMemory.h"
 #include "rules/CorvaneStats.h"
 
 #include <cstdarg>

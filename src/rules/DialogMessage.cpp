@@ -1,5 +1,6 @@
-#include "ui/DialogMessage.h"
+#include "rules/DialogMessage.h"
 
+#include "actors/engine/Widget.h"
 #include "data/CauseTypes.h"
 #include "data/GameServices.h"
 #include "data/text/Font.h"
@@ -13,8 +14,7 @@
 #include "game/level/Level.h"
 #include "links/events/SoundEvent.h"
 #include "render/ScreenSprite.h"
-#include "ui/DialogMessageManager.h"
-#include "ui/Widget.h"
+#include "rules/DialogMessageManager.h"
 
 #include <cstring>
 

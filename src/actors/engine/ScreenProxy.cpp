@@ -1,4 +1,4 @@
-#include "ui/ScreenProxy.h"
+#include "actors/engine/ScreenProxy.h"
 
 #include "game/level/Level.h"
 

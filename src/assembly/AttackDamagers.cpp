@@ -1,13 +1,13 @@
-#include "rules/AttackDamagers.h"
+#include "assembly/AttackDamagers.h"
 
 #include "actors/Actor.h"
+#include "assembly/AttackDamage.h"
 #include "base/CQuickVector.h"
 #include "data/GameServices.h"
 #include "enemies/BoxerAI.h"
 #include "game/level/Level.h"
 #include "player/Player.h"
 #include "rules/ActorAs.h"
-#include "rules/AttackDamage.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "rules/CorvaneMemory.h"
+#include "game/CorvaneMemory.h"
 
 #include "base/x_memory.h"
 #include "base/x_printf.h"

@@ -1,4 +1,4 @@
-#include "ui/DialogMessageManager.h"
+#include "rules/DialogMessageManager.h"
 
 #include "game/level/Level.h"
 

@@ -1,4 +1,4 @@
-#include "rules/FPSCameraBehavior.h"
+#include "player/FPSCameraBehavior.h"
 
 #include "actors/ActorMode.h"
 #include "game/level/Level.h"

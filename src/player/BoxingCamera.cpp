@@ -1,4 +1,4 @@
-#include "rules/BoxingCamera.h"
+#include "player/BoxingCamera.h"
 
 #include "data/TextFileParser.h"
 #include "game/level/Level.h"
