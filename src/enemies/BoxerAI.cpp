@@ -211,11 +211,6 @@ const CActorModeInfo CBoxerAI::m_StateTable[] = {
 #undef BOXER_ROW
 const CActorModeHierarchy CBoxerAI::m_StateHierarchy{m_StateTable, nullptr};
 
-const CActorModeInfo*      CBoxerAI::ModeTable() const { return m_ModeTable; }
-const CActorModeHierarchy* CBoxerAI::ModeHierarchy() const { return &m_ModeHierarchy; }
-const CActorModeInfo*      CBoxerAI::StateTable() const { return m_StateTable; }
-const CActorModeHierarchy* CBoxerAI::StateHierarchy() const { return &m_StateHierarchy; }
-
 // ---- Life ---------------------------------------------------------------------
 
 CBoxerAI::CBoxerAI()
