@@ -38,6 +38,17 @@ struct CActorModeHierarchy
     const CActorModeHierarchy* m_pParent;
 };
 
+// The accessors of a class whose own tables are m_ModeTable with
+// m_ModeHierarchy and, for an AI, m_StateTable with m_StateHierarchy:
+// written once in the class body in place of the overrides.
+#define ACTOR_OWN_MODE_TABLE                                                                                           \
+    const CActorModeInfo*      ModeTable() const override { return m_ModeTable; }                                      \
+    const CActorModeHierarchy* ModeHierarchy() const override { return &m_ModeHierarchy; }
+#define ACTOR_OWN_MODE_AND_STATE_TABLES                                                                                \
+    ACTOR_OWN_MODE_TABLE                                                                                               \
+    const CActorModeInfo*      StateTable() const override { return m_StateTable; }                                    \
+    const CActorModeHierarchy* StateHierarchy() const override { return &m_StateHierarchy; }
+
 // The actor's current mode; made on the first need together with the
 // behaviour that advances it.
 class CActorMode

@@ -3,6 +3,7 @@
 #include "actors/ActorMode.h"
 #include "actors/behaviours/ActorRecords.h"
 #include "ai/BaseEnemyAI.h"
+#include "data/CauseTypes.h"
 #include "game/level/Level.h"
 #include "rules/GamePathNode.h"
 #include "world/Path.h"
@@ -170,7 +171,7 @@ void CAIPathFollower::Advance(CActor& actor, float dt, const vector3*)
                 SetForward(0);
         }
         m_ArrivedAtNode = reached;
-        enemy.HandleCause(CAUSE_NODE_ARRIVAL, &enemy, nullptr);
+        enemy.HandleCause(CAUSE_PATH_ARRIVAL, &enemy, nullptr);
         if (m_CurrentNode != reached || !m_pPath)
             return; // the arrival's links moved the follower on
         if (m_pPath->GetPoint(reached)->m_StopTime > 0.0f)
@@ -186,7 +187,7 @@ void CAIPathFollower::Advance(CActor& actor, float dt, const vector3*)
             return;
         }
         m_DepartedFromNode = reached;
-        enemy.HandleCause(CAUSE_NODE_DEPARTURE, &enemy, nullptr);
+        enemy.HandleCause(CAUSE_PATH_DEPARTURE, &enemy, nullptr);
         if (m_CurrentNode != reached || !m_pPath)
             return;
         m_DepartureNode = next;

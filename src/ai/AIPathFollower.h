@@ -14,12 +14,6 @@ class CPathNode;
 class CAIPathFollower : public CPathFollower, public CGameClassAllocator
 {
 public:
-    enum
-    {
-        CAUSE_NODE_ARRIVAL   = 15,
-        CAUSE_NODE_DEPARTURE = 20,
-    };
-
     CAIPathFollower() { Initialize(); }
     ~CAIPathFollower() override {}
     void Initialize() { m_Waiting = 0; }

@@ -220,9 +220,6 @@ void CAIWeapon::Setup()
         m_pGeometry->m_pMesh->SetShadowType(0);
 }
 
-const CActorModeInfo*      CAIWeapon::ModeTable() const { return m_ModeTable; }
-const CActorModeHierarchy* CAIWeapon::ModeHierarchy() const { return &m_ModeHierarchy; }
-
 int CAIWeapon::FindMode(const char* name) const
 {
     const CActorModeInfo* row = ModeInfo(name);

@@ -5,6 +5,7 @@
 // bursts, and its dropping as a pickup actor.
 #pragma once
 
+#include "actors/ActorMode.h"
 #include "ai/AIAccessory.h"
 #include "base/x_math.h"
 
@@ -60,12 +61,11 @@ public:
     virtual void ExitAutoFireMode() {}
 
     // ---- Overrides ---------------------------------------------------------
-    void                       HandleEndOfAnimation() override;
-    bool                       ParseProperty(CTextFileParser& parser) override;
-    void                       Setup() override;
-    const CActorModeInfo*      ModeTable() const override;
-    const CActorModeHierarchy* ModeHierarchy() const override;
-    void                       UpdatePlacement() override { CAIAccessory::UpdatePlacement(); }
+    void HandleEndOfAnimation() override;
+    bool ParseProperty(CTextFileParser& parser) override;
+    void Setup() override;
+    ACTOR_OWN_MODE_TABLE
+    void UpdatePlacement() override { CAIAccessory::UpdatePlacement(); }
 
     using CAIAccessory::SetOwner;
     void SetOwner(CActor* owner, int hotPoint, int secondHotPoint);

@@ -53,8 +53,6 @@ const char* const AttackWeaponNames[2][2]        = {{"PrimaryRightWeapon", "Prim
 const float       AttackMuzzleSpeedWithoutWeapon = 20.0f;
 const float       AttackMarkerHeight             = 1.7f;
 const float       AttackMarkerSize               = 0.2f;
-// A player mode aimed at low, at a fixed height above the feet.
-const u32 AttackPlayerLowModeFlag = 0x00100000;
 } // namespace
 
 // ---- Construction ----------------------------------------------------------------
@@ -326,8 +324,7 @@ vector3 CAttackingEnemyAI::TargetAimAtPosition()
         return m_Position;
     if (const CBaseAI* player = PlayerAIServices::AsPlayer(target))
     {
-        const CActorModeInfo* row = player->m_pMode ? player->m_pMode->m_pCurrentRow : nullptr;
-        const bool lying = (row && (row->m_Flags & AttackPlayerLowModeFlag)) || PlayerAIServices::IsInEvadeMode(player);
+        const bool lying = PlayerAIServices::IsInCounterMode(player) || PlayerAIServices::IsInEvadeMode(player);
         return PlayerAimAtPosition(*player,
                                    lying && StateId() != STATE_SHOOT_AT ? CBaseAI::AIM_FIXED : CBaseAI::AIM_CHEST);
     }

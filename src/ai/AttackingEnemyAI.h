@@ -7,6 +7,7 @@
 // level's attack mediator for a token before each attack.
 #pragma once
 
+#include "actors/ActorMode.h"
 #include "ai/AITimer.h"
 #include "ai/AIWeapon.h"
 #include "ai/TargettingEnemyAI.h"
@@ -71,33 +72,30 @@ public:
     using CInlineGlobalLister<CAttackingEnemyAI>::NextListed;
 
     // ---- Overrides ------------------------------------------------------------------
-    void                       Update(float dt) override;
-    void                       Render() override;
-    void                       HandleEndOfAnimation() override;
-    bool                       ParseProperty(CTextFileParser& parser) override;
-    void                       Setup() override;
-    void                       Begin() override;
-    void                       HandleDeath() override;
-    void                       Reset() override;
-    const CActorModeInfo*      ModeTable() const override;
-    const CActorModeHierarchy* ModeHierarchy() const override;
-    const CActorModeInfo*      StateTable() const override;
-    const CActorModeHierarchy* StateHierarchy() const override;
-    int                        StateCount() const override { return CTargettingEnemyAI::StateCount() + 4; }
-    void                       DoInfrequentUpdate(float dt) override;
-    void                       Idle() override;
-    void                       SetAccessoryAlpha(float alpha) const override;
-    void                       SetupDoNothingState() override;
-    void                       SetupGotoState() override;
-    void                       SetupFollowPathState() override;
-    int                        SelectTask() override;
-    void                       PrepareWeaponForHostageMode() override;
-    void                       ReleaseWeaponFromHostageMode() override;
-    bool                       CanHostageTakerUseWeapon() override;
-    void                       AcquiredNewTarget() override;
-    void                       SetupPatrolState() override;
-    void                       AdvanceHoldPositionState(float dt) override;
-    void                       SetupThreatenedState() override;
+    void Update(float dt) override;
+    void Render() override;
+    void HandleEndOfAnimation() override;
+    bool ParseProperty(CTextFileParser& parser) override;
+    void Setup() override;
+    void Begin() override;
+    void HandleDeath() override;
+    void Reset() override;
+    ACTOR_OWN_MODE_AND_STATE_TABLES
+    int  StateCount() const override { return CTargettingEnemyAI::StateCount() + 4; }
+    void DoInfrequentUpdate(float dt) override;
+    void Idle() override;
+    void SetAccessoryAlpha(float alpha) const override;
+    void SetupDoNothingState() override;
+    void SetupGotoState() override;
+    void SetupFollowPathState() override;
+    int  SelectTask() override;
+    void PrepareWeaponForHostageMode() override;
+    void ReleaseWeaponFromHostageMode() override;
+    bool CanHostageTakerUseWeapon() override;
+    void AcquiredNewTarget() override;
+    void SetupPatrolState() override;
+    void AdvanceHoldPositionState(float dt) override;
+    void SetupThreatenedState() override;
 
     // ---- Its own operations, in slot order ----------------------------------------------
     virtual void    Shoot();

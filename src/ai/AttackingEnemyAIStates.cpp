@@ -71,8 +71,9 @@ const ModeTaskFunction ShootAtTasks[]     = {&CBaseAI::TaskPathfind,
                                              &CBaseEnemyAI::TaskSelectTask,
                                              nullptr};
 
-const u32 AttackModeFlags = 0x24080000;
-const u32 AttackIdleFlags = 0x20080000;
+const u32 AttackModeFlags =
+    EnemyModeFlags::MODE_FLAG_UNINTERRUPTED | EnemyModeFlags::MODE_FLAG_ATTACK | EnemyModeFlags::MODE_FLAG_AIMING;
+const u32 AttackIdleFlags = EnemyModeFlags::MODE_FLAG_UNINTERRUPTED | EnemyModeFlags::MODE_FLAG_AIMING;
 } // namespace
 
 #define ATTACK_MODE_ROW(id, name)                                                                                      \
@@ -105,11 +106,6 @@ const CActorModeInfo CAttackingEnemyAI::m_StateTable[] = {
     {0, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
 };
 const CActorModeHierarchy CAttackingEnemyAI::m_StateHierarchy{m_StateTable, &CTargettingEnemyAI::m_StateHierarchy};
-
-const CActorModeInfo*      CAttackingEnemyAI::ModeTable() const { return m_ModeTable; }
-const CActorModeHierarchy* CAttackingEnemyAI::ModeHierarchy() const { return &m_ModeHierarchy; }
-const CActorModeInfo*      CAttackingEnemyAI::StateTable() const { return m_StateTable; }
-const CActorModeHierarchy* CAttackingEnemyAI::StateHierarchy() const { return &m_StateHierarchy; }
 
 int CAttackingEnemyAI::TaskSelectWeapon(CActor& actor) { return Attacker(actor).SelectWeapon(); }
 int CAttackingEnemyAI::TaskFireWeapon(CActor& actor) { return Attacker(actor).FireWeapon(); }

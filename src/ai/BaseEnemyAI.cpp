@@ -224,11 +224,6 @@ void CBaseEnemyAI::Init()
 
 // ---- Tables -------------------------------------------------------------------------
 
-const CActorModeInfo*      CBaseEnemyAI::ModeTable() const { return m_ModeTable; }
-const CActorModeHierarchy* CBaseEnemyAI::ModeHierarchy() const { return &m_ModeHierarchy; }
-const CActorModeInfo*      CBaseEnemyAI::StateTable() const { return m_StateTable; }
-const CActorModeHierarchy* CBaseEnemyAI::StateHierarchy() const { return &m_StateHierarchy; }
-
 bool CBaseEnemyAI::ParseProperty(CTextFileParser& parser)
 {
     if (parser.GetProperty(this, MemberProperties))

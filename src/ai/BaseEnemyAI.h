@@ -10,6 +10,7 @@
 #include "actors/behaviours/ActorSounds.h"
 #include "ai/AITimer.h"
 #include "ai/BaseAI.h"
+#include "ai/EnemyModeFlags.h"
 #include "base/CInlineGlobalLister.h"
 #include "rules/GameCauses.h"
 
@@ -59,13 +60,9 @@ public:
         STATE_GOTO        = 2,
         STATE_FOLLOW_PATH = 3,
     };
+    using enum EnemyModeFlags::Flag;
     enum : u32
     {
-        MODE_FLAG_MOVEMENT = 0x40000000,
-        MODE_FLAG_ROTATION = 0x08000000,
-        MODE_FLAG_DEATH    = 0x01000000,
-        MODE_FLAG_NO_TURN  = 0x00800000,
-        MODE_FLAG_ATTACK   = 0x04000000,
         // A state that a newly noticed threat does not interrupt.
         STATE_FLAG_UNINTERRUPTED = 0x20000000,
         STATE_FLAG_ATTACK        = 0x40000000,
@@ -104,34 +101,31 @@ public:
     const dynamic_cast_info_type*              dynamic_cast_info() const override { return &m_dynamic_cast_info; }
 
     // ---- The actor's and the AI's operations -------------------------------------
-    void                       Update(float dt) override;
-    void                       HandleRootTranslate(const vector3& t) override;
-    void                       Render() override;
-    void                       HandleEndOfAnimation() override;
-    void                       SetupPath(const CPath* path) override;
-    void                       HandleCollisionToActor(CActor& other, CCollision& c, CCollisionResponse& r) override;
-    bool                       HandleCollisionFromActor(CActor& mover, const CCollision& c) override;
-    void                       HandleHey(CActor& from, CActor* other, const char* text, float value) override;
-    bool                       ParseProperty(CTextFileParser& parser) override;
-    void                       Setup() override;
-    void                       Begin() override;
-    void                       HandleAllResourcesLoaded(CGeometry* geometry) override;
-    int                        HandleMessage(CActor* from, int message, const void* a, const void* b) override;
-    void                       HandleDamage(CDamageInfo& info, int raiseCauses) override;
-    void                       HandleDeath() override;
-    void                       Reset() override;
-    const CActorModeInfo*      ModeTable() const override;
-    const CActorModeHierarchy* ModeHierarchy() const override;
+    void Update(float dt) override;
+    void HandleRootTranslate(const vector3& t) override;
+    void Render() override;
+    void HandleEndOfAnimation() override;
+    void SetupPath(const CPath* path) override;
+    void HandleCollisionToActor(CActor& other, CCollision& c, CCollisionResponse& r) override;
+    bool HandleCollisionFromActor(CActor& mover, const CCollision& c) override;
+    void HandleHey(CActor& from, CActor* other, const char* text, float value) override;
+    bool ParseProperty(CTextFileParser& parser) override;
+    void Setup() override;
+    void Begin() override;
+    void HandleAllResourcesLoaded(CGeometry* geometry) override;
+    int  HandleMessage(CActor* from, int message, const void* a, const void* b) override;
+    void HandleDamage(CDamageInfo& info, int raiseCauses) override;
+    void HandleDeath() override;
+    void Reset() override;
+    ACTOR_OWN_MODE_AND_STATE_TABLES
     void  GetAnimationTransitionInfo(int fromMode, int toMode, CMesh::eBlendType& blend, float& blendTime,
                                      unsigned int& flags) const override;
     void  HandleForceEvent(int kind, CActor* source, const vector3& f) override;
     char* Summarize(char* buffer, int size, int compact) const override;
     int   StateCount() const override { return 3; }
-    const CActorModeInfo*      StateTable() const override;
-    const CActorModeHierarchy* StateHierarchy() const override;
-    void                       SetDestinationPosition(const vector3& p) override;
-    void                       SetAIMarker(const CActor* marker) override;
-    void                       TurnAI(float angle, float dt) override;
+    void  SetDestinationPosition(const vector3& p) override;
+    void  SetAIMarker(const CActor* marker) override;
+    void  TurnAI(float angle, float dt) override;
 
     // ---- Its own operations, in slot order -------------------------------------------
     using CActor::CanCrossNavigationLink;

@@ -59,11 +59,11 @@ const float CoverLookAhead    = 20.0f;
 const float CoverNear         = 1.5f;
 const float CoverPauseReach2  = 25.0f;
 const float CoverBlendShare   = 0.1f;
-const u32   CoverModeFlags    = 0x00400000;
-const u32   CoverIdleFlags    = 0x00600000;
-const u32   CoverShootFlags   = 0x00480000;
-const u32   CoverStateFlags   = 0x40000000;
-const u32   ShootAtStateFlags = 0x60000000;
+const u32   CoverModeFlags    = EnemyModeFlags::MODE_FLAG_COVER;
+const u32   CoverIdleFlags    = EnemyModeFlags::MODE_FLAG_COVER | EnemyModeFlags::MODE_FLAG_COVER_SLIDE;
+const u32   CoverShootFlags   = EnemyModeFlags::MODE_FLAG_COVER | EnemyModeFlags::MODE_FLAG_AIMING;
+const u32   CoverStateFlags   = CBaseEnemyAI::STATE_FLAG_ATTACK;
+const u32   ShootAtStateFlags = CBaseEnemyAI::STATE_FLAG_ATTACK | CBaseEnemyAI::STATE_FLAG_UNINTERRUPTED;
 
 void CuSetupDuckIdleThunk(CActor& a) { CuCover(a).SetupCoverDuckIdle(); }
 void CuAdvanceDuckIdleThunk(CActor& a, float dt) { CuCover(a).AdvanceCoverDuckIdle(dt); }
@@ -205,11 +205,6 @@ const CActorModeInfo CCoverUsingEnemyAI::m_StateTable[] = {
     {0, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
 };
 const CActorModeHierarchy CCoverUsingEnemyAI::m_StateHierarchy{m_StateTable, &CAttackingEnemyAI::m_StateHierarchy};
-
-const CActorModeInfo*      CCoverUsingEnemyAI::ModeTable() const { return m_ModeTable; }
-const CActorModeHierarchy* CCoverUsingEnemyAI::ModeHierarchy() const { return &m_ModeHierarchy; }
-const CActorModeInfo*      CCoverUsingEnemyAI::StateTable() const { return m_StateTable; }
-const CActorModeHierarchy* CCoverUsingEnemyAI::StateHierarchy() const { return &m_StateHierarchy; }
 
 int CCoverUsingEnemyAI::TaskFindCover(CActor& actor) { return CuCover(actor).FindCover(); }
 int CCoverUsingEnemyAI::TaskFindClosestCover(CActor& actor) { return CuCover(actor).FindClosestCover(); }

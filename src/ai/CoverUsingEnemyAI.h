@@ -6,6 +6,7 @@
 // no cover it hunts. After a threat it patrols from cover to cover.
 #pragma once
 
+#include "actors/ActorMode.h"
 #include "ai/AttackingEnemyAI.h"
 #include "base/CInlineGlobalLister.h"
 
@@ -40,11 +41,6 @@ public:
         STATE_TAKE_COVER        = 13,
         STATE_PATROL_FROM_COVER = 14,
     };
-    enum : u32
-    {
-        MODE_FLAG_COVER       = 0x00400000, // the normal fire task stays out
-        MODE_FLAG_COVER_SLIDE = 0x00200000, // slides onto the cover position
-    };
     enum : u8
     {
         PHASE_GOING    = 0,
@@ -71,25 +67,22 @@ public:
     using CInlineGlobalLister<CCoverUsingEnemyAI>::NextListed;
 
     // ---- Overrides ------------------------------------------------------------------
-    void                       Update(float dt) override;
-    void                       HandleEndOfAnimation() override;
-    bool                       ParseProperty(CTextFileParser& parser) override;
-    void                       Reset() override;
-    const CActorModeInfo*      ModeTable() const override;
-    const CActorModeHierarchy* ModeHierarchy() const override;
-    const CActorModeInfo*      StateTable() const override;
-    const CActorModeHierarchy* StateHierarchy() const override;
-    int                        StateCount() const override { return CAttackingEnemyAI::StateCount() + 2; }
-    vector3                    VisionCheckPosition() const override;
-    int                        SelectTask() override;
-    void                       SetThreatenedPosition(const vector3& p) override;
-    void                       AcquiredNewTarget() override;
-    void                       SetupThreatenedState() override;
-    void                       AdvanceThreatenedState(float dt) override;
-    void                       SetupShootAtState() override;
-    void                       AdvanceShootAtState(float dt) override;
-    void                       ExitShootAtState() override;
-    int                        FireWeapon() override;
+    void Update(float dt) override;
+    void HandleEndOfAnimation() override;
+    bool ParseProperty(CTextFileParser& parser) override;
+    void Reset() override;
+    ACTOR_OWN_MODE_AND_STATE_TABLES
+    int     StateCount() const override { return CAttackingEnemyAI::StateCount() + 2; }
+    vector3 VisionCheckPosition() const override;
+    int     SelectTask() override;
+    void    SetThreatenedPosition(const vector3& p) override;
+    void    AcquiredNewTarget() override;
+    void    SetupThreatenedState() override;
+    void    AdvanceThreatenedState(float dt) override;
+    void    SetupShootAtState() override;
+    void    AdvanceShootAtState(float dt) override;
+    void    ExitShootAtState() override;
+    int     FireWeapon() override;
 
     // ---- Its own operations, in slot order ----------------------------------------------
     virtual int  GetCoverIdle() const;

@@ -149,11 +149,6 @@ CHostageAI::CHostageAI() { AddAITimer(&m_BreakFreeTimer); }
 
 CHostageAI::~CHostageAI() {}
 
-const CActorModeInfo*      CHostageAI::ModeTable() const { return m_ModeTable; }
-const CActorModeHierarchy* CHostageAI::ModeHierarchy() const { return &m_ModeHierarchy; }
-const CActorModeInfo*      CHostageAI::StateTable() const { return m_StateTable; }
-const CActorModeHierarchy* CHostageAI::StateHierarchy() const { return &m_StateHierarchy; }
-
 bool CHostageAI::ParseProperty(CTextFileParser& parser)
 {
     if (parser.GetProperty(this, MemberProperties))

@@ -4,6 +4,7 @@
 // runs low and breaking free when it runs out. No type name makes one.
 #pragma once
 
+#include "actors/ActorMode.h"
 #include "actors/safe_ptr.h"
 #include "ai/AITimer.h"
 #include "ai/BaseEnemyAI.h"
@@ -75,19 +76,16 @@ public:
     const dynamic_cast_info_type*              dynamic_cast_info() const override { return &m_dynamic_cast_info; }
 
     // ---- Overrides ---------------------------------------------------------------------
-    void                       Update(float dt) override;
-    void                       HandleEndOfAnimation() override;
-    bool                       ParseProperty(CTextFileParser& parser) override;
-    void                       Setup() override;
-    void                       Begin() override;
-    void                       HandleDamage(CDamageInfo& info, int raiseCauses) override;
-    void                       Reset() override;
-    const CActorModeInfo*      ModeTable() const override;
-    const CActorModeHierarchy* ModeHierarchy() const override;
-    int                        StateCount() const override { return 4; }
-    const CActorModeInfo*      StateTable() const override;
-    const CActorModeHierarchy* StateHierarchy() const override;
-    void                       SelectDeathMode() override;
+    void Update(float dt) override;
+    void HandleEndOfAnimation() override;
+    bool ParseProperty(CTextFileParser& parser) override;
+    void Setup() override;
+    void Begin() override;
+    void HandleDamage(CDamageInfo& info, int raiseCauses) override;
+    void Reset() override;
+    ACTOR_OWN_MODE_AND_STATE_TABLES
+    int  StateCount() const override { return 4; }
+    void SelectDeathMode() override;
 
     // ---- Its own operations, in slot order ------------------------------------------------
     // The mode request's result; values outside 0-12 (and 7) do nothing.

@@ -13,11 +13,8 @@ namespace PlayerAIServices
 {
 enum
 {
-    PLAYER_STATE_WALLHUG    = 3,     // hugging a wall
-    PLAYER_MODE_BREAK_FREE  = 10287, // "Hostage.BreakFree"
-    PLAYER_KIND_FLAG        = 8,     // of an actor's type flags
-    PLAYER_EVADE_FIRST_MODE = 10045,
-    PLAYER_EVADE_LAST_MODE  = 10059,
+    PLAYER_STATE_WALLHUG = 3, // hugging a wall
+    PLAYER_KIND_FLAG     = 8, // of an actor's type flags
 };
 
 // The actor as a player; null for any other actor.
@@ -31,7 +28,9 @@ int PlayerState(const CActor* actor);
 // The measured velocity of the last frame; zero for any other actor.
 vector3 RealVelocity(const CActor* actor);
 // In one of the evade modes for less than 2 s.
-bool    IsInEvadeMode(const CActor* actor);
+bool IsInEvadeMode(const CActor* actor);
+// In a counter move (the mode's flag word).
+bool    IsInCounterMode(const CActor* actor);
 void    SetCurrentHostage(CActor* player, CActor* hostage);
 CActor* CurrentHostage(const CActor* player);
 // The hostage broke free: the player's break-free mode, without a hostage.

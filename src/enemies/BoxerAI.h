@@ -8,6 +8,7 @@
 // with the level's key and rim lights.
 #pragma once
 
+#include "actors/ActorMode.h"
 #include "actors/safe_ptr.h"
 #include "ai/AITimer.h"
 #include "ai/BaseAI.h"
@@ -107,24 +108,21 @@ public:
     const dynamic_cast_info_type*              dynamic_cast_info() const override { return &m_dynamic_cast_info; }
 
     // ---- The actor's and the AI's operations --------------------------------
-    void                       Update(float dt) override;
-    void                       Render() override;
-    void                       HandleEndOfAnimation() override;
-    void                       HandleHey(CActor& sender, CActor* other, const char* text, float value) override;
-    bool                       ParseProperty(CTextFileParser& parser) override;
-    void                       Setup() override;
-    void                       Begin() override;
-    void                       HandleDamage(CDamageInfo& info, int raiseCauses) override;
-    const CActorModeInfo*      ModeTable() const override;
-    const CActorModeHierarchy* ModeHierarchy() const override;
-    void                       HandleModeChange(const char* previousModeName) override;
+    void Update(float dt) override;
+    void Render() override;
+    void HandleEndOfAnimation() override;
+    void HandleHey(CActor& sender, CActor* other, const char* text, float value) override;
+    bool ParseProperty(CTextFileParser& parser) override;
+    void Setup() override;
+    void Begin() override;
+    void HandleDamage(CDamageInfo& info, int raiseCauses) override;
+    ACTOR_OWN_MODE_AND_STATE_TABLES
+    void  HandleModeChange(const char* previousModeName) override;
     void  GetAnimationTransitionInfo(int fromMode, int toMode, CMesh::eBlendType& blend, float& blendTime,
                                      unsigned int& flags) const override;
     char* Summarize(char* buffer, int size, int compact) const override;
     int   StateCount() const override { return 4; }
-    const CActorModeInfo*      StateTable() const override;
-    const CActorModeHierarchy* StateHierarchy() const override;
-    void                       TurnAI(float angle, float dt) override;
+    void  TurnAI(float angle, float dt) override;
 
     // ---- The boxer's own operations, in slot order ------------------------------
     virtual void SetupIdleMode() {}

@@ -8,6 +8,7 @@
 #include "enemies/common/Badguy.h"
 #include "enemies/factions/PinderGuard.h"
 #include "enemies/factions/PinderMilitia.h"
+#include "player/Player.h"
 #include "rules/ActorAs.h"
 
 CBaseAI* EnemyServices::AsPinderGuard(CActor* actor) { return ActorAs<CPinderGuard>(actor); }
@@ -46,9 +47,9 @@ bool EnemyServices::BadguyCounterYaw(const CActor* actor, float& yaw)
 int EnemyServices::ThrownPlayerMode(const CActor* thrower)
 {
     if (ActorAs<CPinderMilitia>(thrower) || ActorAs<CPinderBoss>(thrower))
-        return 10362; // "Thrown.PinderMilitia"
+        return CPlayer::MODE_THROWN_PINDERMILITIA;
     if (ActorAs<CTarrowBoss3>(thrower))
-        return 10364; // "Thrown.TarrowCounter"
+        return CPlayer::MODE_THROWN_TARROWCOUNTER;
     return 0;
 }
 

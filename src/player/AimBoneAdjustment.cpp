@@ -17,13 +17,6 @@ constexpr float                            kDeg = 0.017453292f;
 constexpr Info                             kEnd{-1, 0.0f, 0.0f};
 
 constexpr float kQuarterPi = 0.7853982f;
-// The mode flags that decide the pose and the arms.
-constexpr u32 ARM_FLAG_AT_CORNER  = 0x01000000;
-constexpr u32 ARM_FLAG_STEP_OUT   = 0x00800000;
-constexpr u32 ARM_FLAG_STEP_BACK  = 0x00400000;
-constexpr u32 ARM_FLAG_SHELF      = 0x00200000;
-constexpr u32 ARM_FLAG_BLIND_FIRE = 0x00040000;
-
 // Bone, reference bone and blend rate of each override; the head's rate is "HTS".
 struct CArmBone
 {
@@ -154,8 +147,7 @@ void CPlayer::ZeroBoneOverrides()
 int CPlayer::ArmsInFiringPosition() const
 {
     const u32 flags = ModeFlags();
-    return (m_armsInFiringPosition || IsInCorridor() || m_bShelfFire) &&
-           !(flags & (ARM_FLAG_STEP_OUT | ARM_FLAG_STEP_BACK));
+    return (m_armsInFiringPosition || IsInCorridor() || m_bShelfFire) && !(flags & (PMF_STEP_OUT | PMF_STEP_BACK));
 }
 
 void CPlayer::UpdateArmPositions(float dt)
@@ -166,7 +158,7 @@ void CPlayer::UpdateArmPositions(float dt)
 void CPlayer::UpdateArmPositions(float, const vector3& target, CWeapon::WeaponGrip grip)
 {
     const u32 flags = ModeFlags();
-    if (!ArmsInFiringPosition() && !(flags & (ARM_FLAG_BLIND_FIRE | ARM_FLAG_SHELF)))
+    if (!ArmsInFiringPosition() && !(flags & (PMF_BLIND_FIRE | PMF_SHELF)))
     {
         // The Normal state's head tracking owns the head while the arms are
         // down; zeroing it here would undo that every frame.
@@ -180,7 +172,7 @@ void CPlayer::UpdateArmPositions(float, const vector3& target, CWeapon::WeaponGr
     }
     typedef CBoneOverrideCalculator C;
     C::PoseType                     pose = C::POSE_NORMAL_ONE_PISTOL;
-    if (flags & ARM_FLAG_BLIND_FIRE)
+    if (flags & PMF_BLIND_FIRE)
     {
         const CCorvaneCameraBehavior* behavior = CorvaneCameraBehavior();
         const bool                    left     = behavior && behavior->CurrentCornerLookDirection() == 1;
@@ -189,7 +181,7 @@ void CPlayer::UpdateArmPositions(float, const vector3& target, CWeapon::WeaponGr
         else if (grip == CWeapon::GRIP_ONE_PISTOL || grip == CWeapon::GRIP_TWO_PISTOLS)
             pose = left ? C::POSE_BLIND_FIRE_LEFT : C::POSE_BLIND_FIRE_RIGHT;
     }
-    else if (flags & ARM_FLAG_SHELF)
+    else if (flags & PMF_SHELF)
     {
         if (grip == CWeapon::GRIP_RIFLE)
             pose = C::POSE_SHELF_FIRE_RIFLE;
@@ -203,7 +195,7 @@ void CPlayer::UpdateArmPositions(float, const vector3& target, CWeapon::WeaponGr
 
     float yaw   = YawTo(target);
     float pitch = PitchTo(target);
-    if (flags & (ARM_FLAG_AT_CORNER | ARM_FLAG_SHELF))
+    if (flags & (PMF_AT_CORNER | PMF_SHELF))
         yaw -= X_PI;
     yaw            = x_ModAngle2(yaw);
     const float ty = std::clamp(yaw, -kQuarterPi, kQuarterPi) / kQuarterPi;

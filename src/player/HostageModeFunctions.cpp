@@ -20,11 +20,11 @@ constexpr float kExecuteDelay     = 0.2f;
 constexpr u32   kSquirmRootMask   = 40;
 constexpr u32   kSquirmAnimFlags  = 2;
 constexpr int   kHostageBreakFree = CHostageAI::MODE_HOSTAGE_BREAK_FREE;
-constexpr int   kWallSlam         = 10284;
-constexpr int   kShelfSlam        = 10285;
-constexpr int   kWallSlamCharge   = 10288;
-constexpr int   kWallSlamHold     = 10289;
-constexpr int   kWallSlamRelease  = 10290;
+constexpr int   kWallSlam         = CPlayer::MODE_HOSTAGE_WALLSLAM;
+constexpr int   kShelfSlam        = CPlayer::MODE_HOSTAGE_SHELFSLAM;
+constexpr int   kWallSlamCharge   = CPlayer::MODE_HOSTAGE_WALLSLAMCHARGE;
+constexpr int   kWallSlamHold     = CPlayer::MODE_HOSTAGE_WALLSLAMHOLD;
+constexpr int   kWallSlamRelease  = CPlayer::MODE_HOSTAGE_WALLSLAMRELEASE;
 
 CPlayer* HostagePlayer(CActor& actor)
 {

@@ -81,7 +81,7 @@ void EnterDirectionalMode(CActor& actor, bool leavesCorridor)
         return;
     if (leavesCorridor)
         LeaveCorridor(*player);
-    const int sync = (player->m_leftModeFlags & (CPlayerModeHandler::FLAG_WALK | CPlayerModeHandler::FLAG_RUN)) != 0;
+    const int sync = (player->m_leftModeFlags & (PMF_WALK | PMF_RUN)) != 0;
     NormalModeFunctions::EnterMoveMode(*player, player->m_pMode->m_PreviousId, player->m_pMode->m_CurrentId, sync);
 }
 
@@ -188,9 +188,9 @@ void NormalModeFunctions::EnterMoveMode(CPlayer& player, int previous, int mode,
     const u32 was = RowFlags(player, previous), now = RowFlags(player, mode);
     if (IsIdleRow(previous))
         v.m_MoveScale = 0.0f;
-    else if ((was & CPlayerModeHandler::FLAG_WALK) && (now & CPlayerModeHandler::FLAG_RUN))
+    else if ((was & PMF_WALK) && (now & PMF_RUN))
         v.m_MoveScale = 0.5f;
-    else if ((was & CPlayerModeHandler::FLAG_RUN) && (now & CPlayerModeHandler::FLAG_WALK))
+    else if ((was & PMF_RUN) && (now & PMF_WALK))
         v.m_MoveScale = 2.0f;
     player.m_StateFlags &= u16(~CActor::STATE_ROOT_TRANSLATES);
 }
@@ -209,8 +209,7 @@ void NormalModeFunctions::AdvanceMoveMode(CPlayer& player, float dt)
 
     const int previous = player.m_pMode ? player.m_pMode->m_PreviousId : 0;
     const int current  = player.CurrentModeId();
-    if ((RowFlags(player, previous) & CPlayerModeHandler::FLAG_RUN) &&
-        (RowFlags(player, current) & CPlayerModeHandler::FLAG_WALK))
+    if ((RowFlags(player, previous) & PMF_RUN) && (RowFlags(player, current) & PMF_WALK))
         v.m_MoveScale = std::max(v.m_MoveScale - MOVE_SCALE_RATE * dt, 1.0f);
     else
         v.m_MoveScale = std::min(v.m_MoveScale + MOVE_SCALE_RATE * dt, 1.0f);

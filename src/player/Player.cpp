@@ -650,7 +650,7 @@ void CPlayer::HandleModeChange(const char* previousModeName)
 
 int CPlayer::PlayAnyModeAnimation()
 {
-    if (HasAnyModeFlags(int(MODE_FLAG_OWN_ANIM)))
+    if (HasAnyModeFlags(PMF_OWN_ANIM))
         return 1;
     int played = 0;
     if (StateId() == STATE_SPECIAL_ATTACK)

@@ -75,6 +75,9 @@ public:
         // Two targets in regions a <= b of twelve: 20000 + 12a - a(a - 1)/2 + (b - a).
         MODE_SPECIAL_ATTACK_TWO_TARGETS_FIRST = 20000,
         MODE_SPECIAL_ATTACK_TWO_TARGETS_LAST  = 20077,
+        // Duck-firing the rocket launcher: the table has no such row, so
+        // asking for it changes nothing.
+        MODE_DUCK_FIRE_RL = 10131,
     };
     enum PlayerCameraType
     {
@@ -90,10 +93,9 @@ public:
 
     enum
     {
-        PUBLIC_PLAYER       = 256,        // added to every player's public settings
-        HOT_POINT_ROCKET    = 1,          // the hand that holds the rocket prop
-        MODE_FLAG_OWN_ANIM  = 0x08000000, // the mode plays its animation itself
-        ACTOR_TYPE_LANDABLE = 0x3,        // type bits of what a fall lands on
+        PUBLIC_PLAYER       = 256, // added to every player's public settings
+        HOT_POINT_ROCKET    = 1,   // the hand that holds the rocket prop
+        ACTOR_TYPE_LANDABLE = 0x3, // type bits of what a fall lands on
     };
     static constexpr float kShadowRate        = 3.0f; // shadow level change a second
     static inline int      m_bDebugInvincible = 0;    // switched from the AI debug menu

@@ -4,6 +4,10 @@
 #include "player/Player.h"
 #include "rules/ActorAs.h"
 
+// ai/ cannot see the player's own names; these tie its copies to them.
+static_assert(int(PlayerAIServices::PLAYER_STATE_WALLHUG) == int(CPlayer::STATE_WALLHUG));
+static_assert(int(PlayerAIServices::PLAYER_KIND_FLAG) == int(CPlayer::TYPE_PLAYER));
+
 namespace
 {
 CPlayer*       ServicePlayer(CActor* actor) { return const_cast<CPlayer*>(ActorAs<CPlayer>(actor)); }
@@ -44,6 +48,12 @@ bool PlayerAIServices::IsInEvadeMode(const CActor* actor)
 {
     const CPlayer* p = ServicePlayer(actor);
     return p && p->IsInEvadeMode();
+}
+
+bool PlayerAIServices::IsInCounterMode(const CActor* actor)
+{
+    const CPlayer* p = ServicePlayer(actor);
+    return p && p->HasAnyModeFlags(PMF_COUNTER);
 }
 
 void PlayerAIServices::SetCurrentHostage(CActor* player, CActor* hostage)

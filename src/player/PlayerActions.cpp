@@ -21,15 +21,6 @@ namespace
 {
 typedef CPlayerController PC;
 
-// Mode flags the handlers test.
-constexpr u32 ACT_FLAG_MELEE        = 0x20000;
-constexpr u32 ACT_FLAG_RL_CHANGE    = 0x80000;
-constexpr u32 ACT_FLAG_COUNTER_MOVE = 0x100000;
-constexpr u32 ACT_FLAG_SHELF        = 0x200000;
-constexpr u32 ACT_FLAG_STEP_BACK    = 0x400000;
-constexpr u32 ACT_FLAG_AT_CORNER    = 0x1000000;
-constexpr u32 ACT_FLAG_FIRE_IGNORED = 0x10000000;
-
 // Skills of the inventory the handlers ask for.
 enum
 {
@@ -66,8 +57,8 @@ bool Evading(const CPlayer& p)
 {
     const int mode = p.CurrentModeId();
     const int t    = p.MovementType();
-    return (mode >= 10051 && mode <= 10053) || t == CPlayer::MOVEMENT_EVADING ||
-           t == CPlayer::MOVEMENT_EVADING_FROM_DUCK;
+    return (mode >= CPlayer::MODE_EVADE_BACKWARD_IDLE_ONE_PISTOL && mode <= CPlayer::MODE_EVADE_BACKWARD_IDLE_RIFLE) ||
+           t == CPlayer::MOVEMENT_EVADING || t == CPlayer::MOVEMENT_EVADING_FROM_DUCK;
 }
 
 bool Ducking(const CPlayer& p) { return p.MovementType() == CPlayer::MOVEMENT_DUCKING; }
@@ -82,9 +73,21 @@ bool BigHostage(const CActor* h)
 
 // The blind-fire modes and where the arms-down timer sends them.
 const int kBlindFireReturns[][2] = {
-    {10239, 10230}, {10240, 10231}, {10241, 10232}, {10242, 10227}, {10243, 10228},
-    {10244, 10229}, {10245, 10236}, {10246, 10237}, {10247, 10238}, {10248, 10233},
-    {10249, 10234}, {10250, 10235}, {10257, 10267}, {10258, 10268}, {10259, 10269},
+    {CPlayer::MODE_WALL_HUG_BLIND_FIRE_LEFT_ONE_PISTOL, CPlayer::MODE_WALL_HUG_BF_TO_CL_LEFT_ONE_PISTOL},
+    {CPlayer::MODE_WALL_HUG_BLIND_FIRE_LEFT_TWO_PISTOLS, CPlayer::MODE_WALL_HUG_BF_TO_CL_LEFT_TWO_PISTOLS},
+    {CPlayer::MODE_WALL_HUG_BLIND_FIRE_LEFT_RIFLE, CPlayer::MODE_WALL_HUG_BF_TO_CL_LEFT_RIFLE},
+    {CPlayer::MODE_WALL_HUG_BLIND_FIRE_RIGHT_ONE_PISTOL, CPlayer::MODE_WALL_HUG_BF_TO_CL_RIGHT_ONE_PISTOL},
+    {CPlayer::MODE_WALL_HUG_BLIND_FIRE_RIGHT_TWO_PISTOLS, CPlayer::MODE_WALL_HUG_BF_TO_CL_RIGHT_TWO_PISTOLS},
+    {CPlayer::MODE_WALL_HUG_BLIND_FIRE_RIGHT_RIFLE, CPlayer::MODE_WALL_HUG_BF_TO_CL_RIGHT_RIFLE},
+    {CPlayer::MODE_WALL_HUG_DUCK_BLIND_FIRE_LEFT_ONE_PISTOL, CPlayer::MODE_WALL_HUG_DUCK_BF_TO_CL_LEFT_ONE_PISTOL},
+    {CPlayer::MODE_WALL_HUG_DUCK_BLIND_FIRE_LEFT_TWO_PISTOLS, CPlayer::MODE_WALL_HUG_DUCK_BF_TO_CL_LEFT_TWO_PISTOLS},
+    {CPlayer::MODE_WALL_HUG_DUCK_BLIND_FIRE_LEFT_RIFLE, CPlayer::MODE_WALL_HUG_DUCK_BF_TO_CL_LEFT_RIFLE},
+    {CPlayer::MODE_WALL_HUG_DUCK_BLIND_FIRE_RIGHT_ONE_PISTOL, CPlayer::MODE_WALL_HUG_DUCK_BF_TO_CL_RIGHT_ONE_PISTOL},
+    {CPlayer::MODE_WALL_HUG_DUCK_BLIND_FIRE_RIGHT_TWO_PISTOLS, CPlayer::MODE_WALL_HUG_DUCK_BF_TO_CL_RIGHT_TWO_PISTOLS},
+    {CPlayer::MODE_WALL_HUG_DUCK_BLIND_FIRE_RIGHT_RIFLE, CPlayer::MODE_WALL_HUG_DUCK_BF_TO_CL_RIGHT_RIFLE},
+    {CPlayer::MODE_SHELF_BLIND_FIRE_IDLE_ONE_PISTOL, CPlayer::MODE_SHELF_BLIND_FIRE_TO_WALL_HUG_DUCK_ONE_PISTOL},
+    {CPlayer::MODE_SHELF_BLIND_FIRE_IDLE_TWO_PISTOLS, CPlayer::MODE_SHELF_BLIND_FIRE_TO_WALL_HUG_DUCK_TWO_PISTOLS},
+    {CPlayer::MODE_SHELF_BLIND_FIRE_IDLE_RIFLE, CPlayer::MODE_SHELF_BLIND_FIRE_TO_WALL_HUG_DUCK_RIFLE},
 };
 
 std::minstd_rand& ShuffleRandom()
@@ -115,7 +118,7 @@ void CPlayerController::HandleFirePress(float time, float value)
         }
         return;
     }
-    if (Skill(*player, SKILL_FIRE) && !(player->ModeFlags() & ACT_FLAG_FIRE_IGNORED))
+    if (Skill(*player, SKILL_FIRE) && !(player->ModeFlags() & PMF_NO_FIRE))
         HandleFire(time, value, 0);
 }
 
@@ -128,7 +131,7 @@ void CPlayerController::HandleFireHold(float time, float value)
     const int state = player->State();
     if (state == CPlayer::STATE_SPECIAL_ATTACK_TARGET || state == CPlayer::STATE_SPECIAL_ATTACK)
         return;
-    if (Skill(*player, SKILL_FIRE) && !(player->ModeFlags() & ACT_FLAG_FIRE_IGNORED))
+    if (Skill(*player, SKILL_FIRE) && !(player->ModeFlags() & PMF_NO_FIRE))
         HandleFire(time, value, 1);
 }
 
@@ -136,7 +139,7 @@ void CPlayerController::HandleFire(float time, float, int hold)
 {
     CPlayer* player = m_pPlayer;
     u32      flags  = player->ModeFlags();
-    if (m_DelayedFire > 0.0f || (flags & ACT_FLAG_COUNTER_MOVE))
+    if (m_DelayedFire > 0.0f || (flags & PMF_COUNTER))
         return;
     CWeapon* weapon = Weapon(*player);
     if (player->IsReloading())
@@ -155,7 +158,7 @@ void CPlayerController::HandleFire(float time, float, int hold)
         }
     }
     const int state = player->State();
-    if (!(flags & (ACT_FLAG_AT_CORNER | ACT_FLAG_SHELF)) && state != CPlayer::STATE_WALLHUG)
+    if (!(flags & (PMF_AT_CORNER | PMF_SHELF)) && state != CPlayer::STATE_WALLHUG)
     {
         if (hold && !m_bWasReloading)
             player->SetArmsInFiringPosition(1);
@@ -170,16 +173,15 @@ void CPlayerController::HandleFire(float time, float, int hold)
     if (hold && !(weapon && weapon->m_HoldToFire))
         return;
     bool blindFireSet = false;
-    if (state == CPlayer::STATE_WALLHUG && Ducking(*player) &&
-        !(flags & (ACT_FLAG_SHELF | ACT_FLAG_AT_CORNER | ACT_FLAG_STEP_BACK)))
+    if (state == CPlayer::STATE_WALLHUG && Ducking(*player) && !(flags & (PMF_SHELF | PMF_AT_CORNER | PMF_STEP_BACK)))
     {
         const bool shelf = player->CanGoToShelfFire();
-        if (!shelf && !(flags & ACT_FLAG_AT_CORNER))
+        if (!shelf && !(flags & PMF_AT_CORNER))
             return;
         player->ModeHandler().SetBlindFireMode(shelf ? 1 : 0);
         blindFireSet = true;
     }
-    if (!blindFireSet && (flags & ACT_FLAG_AT_CORNER))
+    if (!blindFireSet && (flags & PMF_AT_CORNER))
     {
         if (!Skill(*player, SKILL_BLIND_FIRE))
             return;
@@ -189,9 +191,12 @@ void CPlayerController::HandleFire(float time, float, int hold)
     if (mode == 0)
         return;
     flags = player->ModeFlags();
-    if (flags & (ACT_FLAG_AT_CORNER | ACT_FLAG_SHELF))
+    if (flags & (PMF_AT_CORNER | PMF_SHELF))
     {
-        if ((mode >= 10215 && mode <= 10226) || (mode >= 10264 && mode <= 10266))
+        if ((mode >= CPlayer::MODE_WALL_HUG_CL_TO_BF_RIGHT_ONE_PISTOL &&
+             mode <= CPlayer::MODE_WALL_HUG_DUCK_CL_TO_BF_LEFT_RIFLE) ||
+            (mode >= CPlayer::MODE_WALL_HUG_DUCK_TO_SHELF_BLIND_FIRE_ONE_PISTOL &&
+             mode <= CPlayer::MODE_WALL_HUG_DUCK_TO_SHELF_BLIND_FIRE_RIFLE))
         {
             if (weapon)
                 weapon->m_TriggerHeld = 1;
@@ -240,8 +245,7 @@ void CPlayerController::HandleActionPress(float time, float)
 {
     Trace(H_ACTION_PRESS, time);
     CPlayer* player = m_pPlayer;
-    if (!player || !IsButtonEnabled(BUTTON_ACTION) || player->m_bShelfFire ||
-        (player->ModeFlags() & ACT_FLAG_COUNTER_MOVE))
+    if (!player || !IsButtonEnabled(BUTTON_ACTION) || player->m_bShelfFire || (player->ModeFlags() & PMF_COUNTER))
         return;
     if (IsActionButtonEnabled())
     {
@@ -262,10 +266,12 @@ void CPlayerController::HandleActionPress(float time, float)
         {
             player->SetMovementType(CPlayer::MOVEMENT_DUCKING);
             player->SetState(CPlayer::STATE_WALLHUG);
-            player->SetMode(grip == 1 ? 10168 : grip == 2 ? 10169 : 10167);
+            player->SetMode(grip == 1   ? CPlayer::MODE_WALL_HUG_DUCK_TWO_PISTOLS
+                            : grip == 2 ? CPlayer::MODE_WALL_HUG_DUCK_RIFLE
+                                        : CPlayer::MODE_WALL_HUG_DUCK_ONE_PISTOL);
         }
         else
-            player->SetMode(10137 + std::clamp(grip, 0, 2));
+            player->SetMode(CPlayer::MODE_WALL_HUG_ONE_PISTOL + std::clamp(grip, 0, 2));
         player->SetWallHugNormal(wall.FaceNormal());
         return;
     }
@@ -275,18 +281,18 @@ void CPlayerController::HandleActionPress(float time, float)
     const bool big = BigHostage(hostage);
     if (low && Skill(*player, SKILL_SHELF_SLAM))
     {
-        player->SetMode(big ? 10306 : 10285);
+        player->SetMode(big ? CPlayer::MODE_HOSTAGE_LARGE_SHELFSLAM : CPlayer::MODE_HOSTAGE_SHELFSLAM);
         return;
     }
     if (!Skill(*player, SKILL_WALL_SLAM))
         return;
     const float facing = -player->ForwardInWorld().Dot(wall.FaceNormal());
-    if (facing < kFacingTheWall || player->CurrentModeId() == 10284)
+    if (facing < kFacingTheWall || player->CurrentModeId() == CPlayer::MODE_HOSTAGE_WALLSLAM)
         return;
     if (Skill(*player, SKILL_SLAM_CHARGE))
-        player->SetMode(big ? 10309 : 10288);
+        player->SetMode(big ? CPlayer::MODE_HOSTAGE_LARGE_WALLSLAMCHARGE : CPlayer::MODE_HOSTAGE_WALLSLAMCHARGE);
     else
-        player->SetMode(big ? 10305 : 10284);
+        player->SetMode(big ? CPlayer::MODE_HOSTAGE_LARGE_WALLSLAM : CPlayer::MODE_HOSTAGE_WALLSLAM);
 }
 
 void CPlayerController::HandleActionRelease(float time)
@@ -294,8 +300,12 @@ void CPlayerController::HandleActionRelease(float time)
     Trace(H_ACTION_RELEASE, time);
     if (!m_pPlayer)
         return;
-    static const int releases[][2] = {{10289, 10290}, {10288, 10284}, {10310, 10311}, {10309, 10305}};
-    const int        mode          = m_pPlayer->CurrentModeId();
+    static const int releases[][2] = {
+        {CPlayer::MODE_HOSTAGE_WALLSLAMHOLD, CPlayer::MODE_HOSTAGE_WALLSLAMRELEASE},
+        {CPlayer::MODE_HOSTAGE_WALLSLAMCHARGE, CPlayer::MODE_HOSTAGE_WALLSLAM},
+        {CPlayer::MODE_HOSTAGE_LARGE_WALLSLAMHOLD, CPlayer::MODE_HOSTAGE_LARGE_WALLSLAMRELEASE},
+        {CPlayer::MODE_HOSTAGE_LARGE_WALLSLAMCHARGE, CPlayer::MODE_HOSTAGE_LARGE_WALLSLAM}};
+    const int mode = m_pPlayer->CurrentModeId();
     for (const auto& r : releases)
         if (r[0] == mode)
         {
@@ -327,12 +337,13 @@ void CPlayerController::HandleEvadePress(float time, float)
     if (state == CPlayer::STATE_HOSTAGE && Skill(*player, SKILL_THROW_HOSTAGE) && hostage)
     {
         // The throw row lets go of the hostage.
-        player->SetMode(BigHostage(hostage) ? 10303 : 10282);
+        player->SetMode(BigHostage(hostage) ? CPlayer::MODE_HOSTAGE_LARGE_THROW : CPlayer::MODE_HOSTAGE_THROW);
         return;
     }
     if (m_TimeSinceEvade > player->CurrentProperties().Get(CPlayerProperties::ERT) && IsButtonEnabled(BUTTON_EVADE) &&
         !player->IsReloading() && state != CPlayer::STATE_WALLHUG && !player->m_bShelfFire &&
-        Skill(*player, SKILL_EVADE) && state != CPlayer::STATE_HOSTAGE && mode != 10282 && mode != 10303)
+        Skill(*player, SKILL_EVADE) && state != CPlayer::STATE_HOSTAGE && mode != CPlayer::MODE_HOSTAGE_THROW &&
+        mode != CPlayer::MODE_HOSTAGE_LARGE_THROW)
     {
         player->SetMovementType(Ducking(*player) ? CPlayer::MOVEMENT_EVADING_FROM_DUCK : CPlayer::MOVEMENT_EVADING);
         m_TimeSinceEvade = 0.0f;
@@ -348,8 +359,9 @@ void CPlayerController::HandleTakeHostagePress(float time, float)
     const int mode  = player->CurrentModeId();
     const u32 flags = player->ModeFlags();
     if (player->m_bShelfFire || player->State() == CPlayer::STATE_WALLHUG || Evading(*player) ||
-        (flags & (ACT_FLAG_FIRE_IGNORED | ACT_FLAG_COUNTER_MOVE)) || mode == 10362 || mode == 10363 ||
-        player->State() == CPlayer::STATE_SPECIAL_ATTACK || player->m_bInDuckRegion || player->ArmsInFiringPosition())
+        (flags & (PMF_NO_FIRE | PMF_COUNTER)) || mode == CPlayer::MODE_THROWN_PINDERMILITIA ||
+        mode == CPlayer::MODE_THROWN_PINDERMILITIA_GETUP || player->State() == CPlayer::STATE_SPECIAL_ATTACK ||
+        player->m_bInDuckRegion || player->ArmsInFiringPosition())
         return;
     player->SetState(CPlayer::STATE_HOSTAGE);
 }
@@ -363,10 +375,14 @@ void CPlayerController::HandleSpecialAttackPress(float time, float)
     if (!player || !IsButtonEnabled(BUTTON_ACTION) || !Skill(*player, SKILL_EXECUTE))
         return;
     CActor* hostage = player->CurrentHostage();
-    if (!hostage ||
-        InMode(player->CurrentModeId(), {10284, 10285, 10288, 10289, 10290, 10305, 10306, 10309, 10310, 10311}))
+    if (!hostage || InMode(player->CurrentModeId(),
+                           {CPlayer::MODE_HOSTAGE_WALLSLAM, CPlayer::MODE_HOSTAGE_SHELFSLAM,
+                            CPlayer::MODE_HOSTAGE_WALLSLAMCHARGE, CPlayer::MODE_HOSTAGE_WALLSLAMHOLD,
+                            CPlayer::MODE_HOSTAGE_WALLSLAMRELEASE, CPlayer::MODE_HOSTAGE_LARGE_WALLSLAM,
+                            CPlayer::MODE_HOSTAGE_LARGE_SHELFSLAM, CPlayer::MODE_HOSTAGE_LARGE_WALLSLAMCHARGE,
+                            CPlayer::MODE_HOSTAGE_LARGE_WALLSLAMHOLD, CPlayer::MODE_HOSTAGE_LARGE_WALLSLAMRELEASE}))
         return;
-    player->SetMode(BigHostage(hostage) ? 10304 : 10283);
+    player->SetMode(BigHostage(hostage) ? CPlayer::MODE_HOSTAGE_LARGE_EXECUTE : CPlayer::MODE_HOSTAGE_EXECUTE);
 }
 
 void CPlayerController::HandleSpecialAttackHold(float time, float)
@@ -399,8 +415,8 @@ void CPlayerController::HandleSpecialAttackRelease(float time)
         return;
     }
     const CWeapon* weapon = Weapon(*player);
-    if (weapon && weapon->CanFire() && !(player->ModeFlags() & ACT_FLAG_FIRE_IGNORED) &&
-        Skill(*player, SKILL_SNAP_SHOT) && !player->m_bInDuckRegion && player->InventoryManager()->PowerLevel() >= 1)
+    if (weapon && weapon->CanFire() && !(player->ModeFlags() & PMF_NO_FIRE) && Skill(*player, SKILL_SNAP_SHOT) &&
+        !player->m_bInDuckRegion && player->InventoryManager()->PowerLevel() >= 1)
     {
         const int mode = player->CurrentModeId();
         int       shot = mode;
@@ -422,20 +438,20 @@ void CPlayerController::HandleMeleeAttackPress(float time, float)
     const int mode  = player->CurrentModeId();
     const u32 flags = player->ModeFlags();
     if (player->m_bShelfFire || state == CPlayer::STATE_WALLHUG || state == CPlayer::STATE_HOSTAGE ||
-        Evading(*player) || player->IsReloading() || mode == 10362 || mode == 10363 ||
-        (flags & ACT_FLAG_COUNTER_MOVE) || state == CPlayer::STATE_SPECIAL_ATTACK || !Skill(*player, SKILL_MELEE) ||
-        player->m_bInDuckRegion)
+        Evading(*player) || player->IsReloading() || mode == CPlayer::MODE_THROWN_PINDERMILITIA ||
+        mode == CPlayer::MODE_THROWN_PINDERMILITIA_GETUP || (flags & PMF_COUNTER) ||
+        state == CPlayer::STATE_SPECIAL_ATTACK || !Skill(*player, SKILL_MELEE) || player->m_bInDuckRegion)
         return;
-    if (m_MeleeHoldTime + m_MeleeRestTime >= kComboGap && !(flags & ACT_FLAG_MELEE))
+    if (m_MeleeHoldTime + m_MeleeRestTime >= kComboGap && !(flags & PMF_MELEE))
     {
         m_MeleeHoldTime = m_MeleeRestTime = 0.0f;
         m_MeleePresses                    = 0;
     }
-    if (!(flags & ACT_FLAG_MELEE))
+    if (!(flags & PMF_MELEE))
     {
         const bool ducking = Ducking(*player);
         player->SetMovementType(CPlayer::MOVEMENT_STANDING);
-        player->SetMode(ducking ? 10507 : 10508);
+        player->SetMode(ducking ? CPlayer::MODE_DUCK_MELEE_ONE : CPlayer::MODE_MELEE_ONE);
     }
     m_MeleePresses = u8(std::min(3, m_MeleePresses + 1));
 }
@@ -478,8 +494,8 @@ void CPlayerController::SelectWeapon(int direction)
     const int state = player->State();
     const int mode  = player->CurrentModeId();
     if (state == CPlayer::STATE_SPECIAL_ATTACK || state == CPlayer::STATE_HOSTAGE ||
-        (player->ModeFlags() & (ACT_FLAG_SHELF | ACT_FLAG_MELEE | ACT_FLAG_RL_CHANGE)) || mode == 10005 ||
-        mode == 10132)
+        (player->ModeFlags() & (PMF_SHELF | PMF_MELEE | PMF_RL_CHANGE)) || mode == CPlayer::MODE_IDLE_RELOAD_RL ||
+        mode == CPlayer::MODE_DUCK_IDLE_RELOAD_RL)
         return;
     const CWeapon* weapon = Weapon(*player);
     if (!weapon)
@@ -489,12 +505,12 @@ void CPlayerController::SelectWeapon(int direction)
     if (weapon->Grip() != CWeapon::GRIP_ROCKET_LAUNCHER)
     {
         if (next == CInventoryManager::WEAPON_ROCKET_LAUNCHER)
-            player->SetMode(ducking ? 10134 : 10007);
+            player->SetMode(ducking ? CPlayer::MODE_DUCK_IDLE_CHANGE_TO_RL : CPlayer::MODE_IDLE_CHANGE_TO_RL);
         player->InventoryManager()->SetCurrentWeapon(next);
         return;
     }
     player->ModeHandler().m_pendingWeaponType = next;
-    player->SetMode(ducking ? 10133 : 10006);
+    player->SetMode(ducking ? CPlayer::MODE_DUCK_IDLE_CHANGE_FROM_RL : CPlayer::MODE_IDLE_CHANGE_FROM_RL);
 }
 
 int CPlayerController::NextWeaponType(int direction)
@@ -543,10 +559,10 @@ void CPlayerController::HandleDebugFlyHold(float time, float)
 {
     Trace(H_DEBUG_FLY_HOLD, time);
     CPlayer* player = m_pPlayer;
-    if (!player || time < kDebugFlyHold || player->CurrentModeId() == MODE_DEBUG_FLY)
+    if (!player || time < kDebugFlyHold || player->CurrentModeId() == CPlayer::MODE_DEBUGFLY)
         return;
     player->Hold(-1.0f);
-    player->SetMode(MODE_DEBUG_FLY);
+    player->SetMode(CPlayer::MODE_DEBUGFLY);
     SetControllerState(CONTROLLER_FREE);
 }
 
@@ -554,7 +570,7 @@ void CPlayerController::HandleDebugFlyPress(float time, float)
 {
     Trace(H_DEBUG_FLY_PRESS, time);
     CPlayer* player = m_pPlayer;
-    if (!player || player->CurrentModeId() != MODE_DEBUG_FLY)
+    if (!player || player->CurrentModeId() != CPlayer::MODE_DEBUGFLY)
         return;
     player->Release();
     player->SetMode(0);

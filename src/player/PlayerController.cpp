@@ -195,19 +195,19 @@ void CPlayerController::Update(float dt)
         return;
 
     const int mode = player->CurrentModeId();
-    if (m_ControllerState == CONTROLLER_FREE && mode != MODE_DEBUG_FLY)
+    if (m_ControllerState == CONTROLLER_FREE && mode != CPlayer::MODE_DEBUGFLY)
     {
         UpdateFirstPerson(dt);
         return;
     }
-    if (mode != MODE_IDLE_NO_CONTROL && HasSingleJoystick() && m_ControllerState != CONTROLLER_NO_CONTROL)
+    if (mode != CPlayer::MODE_IDLE_NO_CONTROL && HasSingleJoystick() && m_ControllerState != CONTROLLER_NO_CONTROL)
         m_JoystickHandler.Update(dt, this);
 
     UpdateCameraHandBack();
     if (!player->m_PlayerActive)
         return;
 
-    m_ControlsActive = !(m_ControllerState == CONTROLLER_NO_CONTROL || mode == MODE_IDLE_NO_CONTROL ||
+    m_ControlsActive = !(m_ControllerState == CONTROLLER_NO_CONTROL || mode == CPlayer::MODE_IDLE_NO_CONTROL ||
                          player->State() == CPlayer::STATE_SPECIAL_ATTACK);
     ProcessSticks();
 
@@ -220,7 +220,7 @@ void CPlayerController::Update(float dt)
         m_PreviousTargetPositionValid = 1;
     }
 
-    if (mode == MODE_DEBUG_FLY)
+    if (mode == CPlayer::MODE_DEBUGFLY)
     {
         UpdateDebugFly(dt);
         return;

@@ -83,12 +83,6 @@ public:
     };
     static JoystickHandler::CAction m_playerJoystickActions[ACTION_COUNT];
 
-    // The mode ids the controller tests.
-    enum
-    {
-        MODE_IDLE_NO_CONTROL = 10515,
-        MODE_DEBUG_FLY       = 10516,
-    };
     static constexpr const char* kHistoryName = "$\\Data\\History\\PlayerController.hst";
 
     CPlayerController();

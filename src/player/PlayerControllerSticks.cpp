@@ -143,7 +143,8 @@ void CPlayerController::GetHeading(vector3& out)
                 type = t == CPlayer::MOVEMENT_DUCKING ? CPlayer::MOVEMENT_DUCKING : CPlayer::MOVEMENT_STANDING;
         }
         else if ((player->State() == CPlayer::STATE_WALLHUG && t == CPlayer::MOVEMENT_DUCKING) ||
-                 (mode >= 10254 && mode <= 10256))
+                 (mode >= CPlayer::MODE_SHELF_FIRE_TO_WALL_HUG_DUCK_ONE_PISTOL &&
+                  mode <= CPlayer::MODE_SHELF_FIRE_TO_WALL_HUG_DUCK_RIFLE))
             type = CPlayer::MOVEMENT_DUCKING;
         else if (t == CPlayer::MOVEMENT_EVADING || t == CPlayer::MOVEMENT_EVADING_FROM_DUCK)
             type = t;

@@ -435,5 +435,6 @@ bool CPlayer::IsReloading() const
 bool CPlayer::IsInEvadeMode() const
 {
     const int mode = CurrentModeId();
-    return mode >= 10045 && mode <= 10059 && m_pMode && m_pMode->m_TimeInMode < kEvadeModeTime;
+    return mode >= CPlayer::MODE_EVADE_FORWARD_ONE_PISTOL && mode <= CPlayer::MODE_EVADE_RIGHT_RIFLE && m_pMode &&
+           m_pMode->m_TimeInMode < kEvadeModeTime;
 }

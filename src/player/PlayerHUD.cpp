@@ -10,6 +10,7 @@
 #include "debug/DebugSettings.h"
 #include "engine/PS2_Engine.h"
 #include "player/Player.h"
+#include "player/PlayerModeFlags.h"
 #include "player/Weapon.h"
 #include "render/MaterialManager.h"
 #include "render/ScreenSprite.h"
@@ -726,8 +727,7 @@ void CPlayerHUD::UpdateWeapon(float dt)
         m_AmmoInClip = weapon->CurrentAmmoInClip();
         reserve      = weapon->CurrentAmmoInReserve();
     }
-    const int noCount =
-        player->State() == CPlayer::STATE_SPECIAL_ATTACK || (player->ModeFlags() & MODE_FLAG_NO_AMMO_TEXT);
+    const int noCount = player->State() == CPlayer::STATE_SPECIAL_ATTACK || (player->ModeFlags() & PMF_COUNTER);
     FormatAmmoText(m_AmmoText, (int)sizeof(m_AmmoText), uses, weapon ? (int)weapon->m_ClipSize : 0,
                    CorvaneGameState() && CorvaneGameState()->m_AllWeapons, noCount, m_AmmoInClip, reserve);
 

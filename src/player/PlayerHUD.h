@@ -58,9 +58,8 @@ public:
 
     enum
     {
-        AMMO_TEXT_SIZE         = 100,
-        RETICULE_CORNERS       = 4,
-        MODE_FLAG_NO_AMMO_TEXT = 1 << 20, // the player's mode hides the ammunition count
+        AMMO_TEXT_SIZE   = 100,
+        RETICULE_CORNERS = 4,
     };
     // Weapon-select bar states.
     enum

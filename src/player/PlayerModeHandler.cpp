@@ -85,7 +85,7 @@ void CPlayerModeHandler::Update(float dt)
     const bool        noMode  = !mode || !mode->m_pCurrentRow || mode->m_CurrentId == 0;
     const bool        managed = !mode || mode->m_Managed;
     const bool        free    = !(player->m_PublicSettings & (CActor::PUBLIC_HIDDEN | CActor::PUBLIC_HELD));
-    if ((!player->HasAnyModeFlags(int(FLAG_PLAYS_OUT)) && managed && free) || noMode)
+    if ((!player->HasAnyModeFlags(PMF_PLAYS_OUT) && managed && free) || noMode)
         SelectModeForPlayer();
     UpdateAnimLayers(dt);
 }
@@ -147,7 +147,7 @@ int CPlayerModeHandler::SelectNormalMode(CPlayer& player, CWeapon* weapon, int m
         const int     side  = local.x <= 0.0f ? CPlayer::MOVEMENT_LEFT : CPlayer::MOVEMENT_RIGHT;
         const int     back  = type == CPlayer::MOVEMENT_DUCKING ? db.LookUpDuckStepBackMode(movement, grip)
                                                                 : db.LookUpStepBackMode(movement, grip);
-        if ((player.m_leftModeFlags & FLAG_STEP_OUT) && movement == side)
+        if ((player.m_leftModeFlags & PMF_STEP_OUT) && movement == side)
             return back;
         if (d <= 0.01f && ((movement == CPlayer::MOVEMENT_RIGHT && local.x > 0.0f) ||
                            (movement == CPlayer::MOVEMENT_LEFT && local.x < 0.0f)))
@@ -231,15 +231,23 @@ int CPlayerModeHandler::SelectWallHugMode(CPlayer& player, CWeapon* weapon, int 
     const int            row     = ThreeRowGrip(grip);
     const bool           duck    = type == CPlayer::MOVEMENT_DUCKING;
     const int            current = player.CurrentModeId();
-    const bool           atLeft =
-        InRange(current, 10149, 10151) || InRange(current, 10179, 10181) || InRange(current, 10239, 10241);
-    const bool atRight =
-        InRange(current, 10152, 10154) || InRange(current, 10182, 10184) || InRange(current, 10242, 10244);
+    const bool           atLeft  = InRange(current, CPlayer::MODE_WALL_HUG_CORNER_LOOK_LEFT_ONE_PISTOL,
+                                           CPlayer::MODE_WALL_HUG_CORNER_LOOK_LEFT_RIFLE) ||
+                        InRange(current, CPlayer::MODE_WALL_HUG_DUCK_CORNER_LOOK_LEFT_ONE_PISTOL,
+                                CPlayer::MODE_WALL_HUG_DUCK_CORNER_LOOK_LEFT_RIFLE) ||
+                        InRange(current, CPlayer::MODE_WALL_HUG_BLIND_FIRE_LEFT_ONE_PISTOL,
+                                CPlayer::MODE_WALL_HUG_BLIND_FIRE_LEFT_RIFLE);
+    const bool atRight = InRange(current, CPlayer::MODE_WALL_HUG_CORNER_LOOK_RIGHT_ONE_PISTOL,
+                                 CPlayer::MODE_WALL_HUG_CORNER_LOOK_RIGHT_RIFLE) ||
+                         InRange(current, CPlayer::MODE_WALL_HUG_DUCK_CORNER_LOOK_RIGHT_ONE_PISTOL,
+                                 CPlayer::MODE_WALL_HUG_DUCK_CORNER_LOOK_RIGHT_RIFLE) ||
+                         InRange(current, CPlayer::MODE_WALL_HUG_BLIND_FIRE_RIGHT_ONE_PISTOL,
+                                 CPlayer::MODE_WALL_HUG_BLIND_FIRE_RIGHT_RIFLE);
     const int side = atRight ? CPlayer::MOVEMENT_RIGHT : CPlayer::MOVEMENT_LEFT;
 
-    if (player.HasAnyModeFlags(int(FLAG_BLIND_FIRE)) && (movement == side || movement == CPlayer::MOVEMENT_NONE))
+    if (player.HasAnyModeFlags(PMF_BLIND_FIRE) && (movement == side || movement == CPlayer::MOVEMENT_NONE))
         return current;
-    if (player.HasAnyModeFlags(int(FLAG_AT_CORNER)))
+    if (player.HasAnyModeFlags(PMF_AT_CORNER))
     {
         if (movement != CPlayer::MOVEMENT_NONE)
         {
@@ -259,25 +267,36 @@ int CPlayerModeHandler::SelectWallHugMode(CPlayer& player, CWeapon* weapon, int 
     {
         if (grip == 3)
             return current;
-        return (duck ? 10212 : 10209) + row;
+        return (duck ? CPlayer::MODE_WALL_HUG_DUCK_LEAVE_WALL_ONE_PISTOL
+                     : CPlayer::MODE_WALL_HUG_LEAVE_WALL_ONE_PISTOL) +
+               row;
     }
-    if (player.HasAnyModeFlags(int(FLAG_SHELF)) && movement == CPlayer::MOVEMENT_NONE)
+    if (player.HasAnyModeFlags(PMF_SHELF) && movement == CPlayer::MOVEMENT_NONE)
         return db.LookUpShelfFireMode(grip);
     if (movement == CPlayer::MOVEMENT_BACKWARD && player.CanGoToShelfFire())
         return db.LookUpDuckToShelfFireMode(grip);
     if (type == CPlayer::MOVEMENT_EVADING)
-        return atRight ? 10201 : atLeft ? 10198 : current;
+        return atRight  ? CPlayer::MODE_WALL_HUG_DIVE_RIGHT_TWO_PISTOLS
+               : atLeft ? CPlayer::MODE_WALL_HUG_DIVE_LEFT_TWO_PISTOLS
+                        : current;
     if (movement == CPlayer::MOVEMENT_LEFT && !atLeft)
-        return (duck ? 10173 : 10143) + row;
+        return (duck ? CPlayer::MODE_WALL_HUG_DUCK_MOVE_LEFT_ONE_PISTOL : CPlayer::MODE_WALL_HUG_MOVE_LEFT_ONE_PISTOL) +
+               row;
     if (movement == CPlayer::MOVEMENT_RIGHT && !atRight)
-        return (duck ? 10176 : 10146) + row;
+        return (duck ? CPlayer::MODE_WALL_HUG_DUCK_MOVE_RIGHT_ONE_PISTOL
+                     : CPlayer::MODE_WALL_HUG_MOVE_RIGHT_ONE_PISTOL) +
+               row;
     if (movement == CPlayer::MOVEMENT_NONE)
     {
         if (atLeft)
-            return (duck ? 10179 : 10149) + row;
+            return (duck ? CPlayer::MODE_WALL_HUG_DUCK_CORNER_LOOK_LEFT_ONE_PISTOL
+                         : CPlayer::MODE_WALL_HUG_CORNER_LOOK_LEFT_ONE_PISTOL) +
+                   row;
         if (atRight)
-            return (duck ? 10182 : 10152) + row;
-        return (duck ? 10170 : 10140) + row;
+            return (duck ? CPlayer::MODE_WALL_HUG_DUCK_CORNER_LOOK_RIGHT_ONE_PISTOL
+                         : CPlayer::MODE_WALL_HUG_CORNER_LOOK_RIGHT_ONE_PISTOL) +
+                   row;
+        return (duck ? CPlayer::MODE_WALL_HUG_DUCK_IDLE_ONE_PISTOL : CPlayer::MODE_WALL_HUG_IDLE_ONE_PISTOL) + row;
     }
     return current;
 }
@@ -362,7 +381,8 @@ void CPlayerModeHandler::HandleEndOfAnimation()
             int        shelf = 0;
             if (player->IsNearHuggableWall(wall, shelf))
             {
-                next  = (shelf ? 10170 : 10140) + ThreeRowGrip(player->WeaponGrip());
+                next = (shelf ? CPlayer::MODE_WALL_HUG_DUCK_IDLE_ONE_PISTOL : CPlayer::MODE_WALL_HUG_IDLE_ONE_PISTOL) +
+                       ThreeRowGrip(player->WeaponGrip());
                 state = CPlayer::STATE_WALLHUG;
             }
             else

@@ -9,6 +9,7 @@
 #include "actors/safe_ptr.h"
 #include "base/x_math.h"
 #include "player/CorridorInfo.h"
+#include "player/PlayerModeFlags.h"
 #include "player/PlayerModeFunctions.h"
 
 #include <array>
@@ -26,18 +27,6 @@ public:
         LAYER_COUNT     = 4,
         IDLE_TURN_LAYER = 3,
     };
-    // Mode flags the handler and the modes read.
-    enum : u32
-    {
-        FLAG_PLAYS_OUT  = 0x40000000,
-        FLAG_WALK       = 0x04000000,
-        FLAG_RUN        = 0x02000000,
-        FLAG_AT_CORNER  = 0x01000000,
-        FLAG_STEP_OUT   = 0x00800000,
-        FLAG_SHELF      = 0x00200000,
-        FLAG_BLIND_FIRE = 0x00040000,
-    };
-
     // What follows a mode whose animation ended (PlayerModeChains.def).
     enum : int
     {

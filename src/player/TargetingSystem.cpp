@@ -36,8 +36,6 @@ constexpr float kRadToDeg         = 57.29578f;
 constexpr float kFollowCone       = 0.08726646f; // 5 degrees
 constexpr float kFollowRate       = 0.17453292f; // 10 degrees a second
 constexpr float kNearestHitSq     = 1.5f;
-constexpr u32   kModeFlagMelee    = 0x20000;
-constexpr u32   kModeFlagAtCorner = 0x1000000;
 constexpr int   kMovementDucking  = 3;
 constexpr char  kLockOnParticle[] = "$data/Particle/WEAPONS/lock_on_icon/LOCK_ON_RAGE.par";
 constexpr u8    kProbeFaceFlag    = 0x2;
@@ -85,10 +83,12 @@ bool IsMoving(const CActor& a)
 // The aim height: "CDYO" while ducking, "CYO" otherwise.
 float AimHeight(const CPlayer& player, bool evadesToo)
 {
-    const int  t    = player.MovementType();
-    const int  mode = player.CurrentModeId();
-    const bool low  = t == kMovementDucking || (evadesToo && (t == 4 || t == 5 || (mode >= 10049 && mode <= 10052)));
-    const CPlayerProperties& p = player.CurrentProperties();
+    const int                t    = player.MovementType();
+    const int                mode = player.CurrentModeId();
+    const bool               low  = t == kMovementDucking || (evadesToo && (t == 4 || t == 5 ||
+                                                             (mode >= CPlayer::MODE_EVADE_BACKWARD_TWO_PISTOLS &&
+                                                              mode <= CPlayer::MODE_EVADE_BACKWARD_IDLE_TWO_PISTOLS)));
+    const CPlayerProperties& p    = player.CurrentProperties();
     return low ? p.Get(CPlayerProperties::CDYO) : p.Get(CPlayerProperties::CYO);
 }
 } // namespace
@@ -158,7 +158,7 @@ void CPlayerController::UpdateTargetingSystem(const CCamera* camera, float dt)
     o += player->BackwardInWorld() * (0.1f + 0.2f * pitch / 1.05f);
     aim.SetTranslation(player->m_Position + o);
 
-    if (player->ModeHandler().IsInSpecialAttack() || (player->ModeFlags() & kModeFlagMelee))
+    if (player->ModeHandler().IsInSpecialAttack() || (player->ModeFlags() & PMF_MELEE))
         return;
 
     if (!camera)
@@ -351,7 +351,7 @@ void CPlayerController::UpdateTargetingSystemShootingGallery(const CCamera* came
     ++m_TargetingProbes;
     const bool    hit    = Probe(*player, c, eye, dir);
     const vector3 at     = c.m_Contact.m_Point;
-    const bool    invert = (player->ModeFlags() & kModeFlagAtCorner) || player->State() == CPlayer::STATE_WALLHUG;
+    const bool    invert = (player->ModeFlags() & PMF_AT_CORNER) || player->State() == CPlayer::STATE_WALLHUG;
     const bool    facing = hit && (player->IsFacing(at) != invert);
     if (hit && facing && (player->m_Position - at).LengthSquared() >= m_ShootingGalleryMinDistance)
     {

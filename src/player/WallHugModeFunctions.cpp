@@ -98,7 +98,7 @@ void WallHugModeFunctions::EnterWallHugMode(CActor& actor)
     SetBehaviorMode(*player, CCorvaneCameraBehavior::MODE_WALL_HUG);
     player->SetArmsInFiringPosition(0);
     player->SetWeaponAccuracy(CWeapon::ACCURACY_BLIND_FIRE);
-    if (!(player->m_leftModeFlags & CPlayerModeHandler::FLAG_SHELF))
+    if (!(player->m_leftModeFlags & PMF_SHELF))
     {
         SetTargeting(*player, TARGETING_LOCKED_TO_PLAYER);
         ShowTargetingIcons(*player, 0);
@@ -175,7 +175,10 @@ void WallHugModeFunctions::AdvanceWallMoveMode(CPlayer& player, int right, float
         const int row  = grip == 1 ? 1 : grip == 0 ? 0 : 2;
         if (CCorvaneCameraBehavior* behavior = player.CorvaneCameraBehavior())
             behavior->SetCornerLookDirection(right ? 2 : 1);
-        const int first = right ? (ducking ? 10182 : 10152) : (ducking ? 10179 : 10149);
+        const int first = right ? (ducking ? CPlayer::MODE_WALL_HUG_DUCK_CORNER_LOOK_RIGHT_ONE_PISTOL
+                                           : CPlayer::MODE_WALL_HUG_CORNER_LOOK_RIGHT_ONE_PISTOL)
+                                : (ducking ? CPlayer::MODE_WALL_HUG_DUCK_CORNER_LOOK_LEFT_ONE_PISTOL
+                                           : CPlayer::MODE_WALL_HUG_CORNER_LOOK_LEFT_ONE_PISTOL);
         player.SetMode(first + row);
         return;
     }
@@ -273,8 +276,11 @@ void WallHugModeFunctions::EnterCornerLookMode(CActor& actor)
     if (!player)
         return;
     player->SetCameraType(CPlayer::CAMERA_GAME);
-    const int               id       = player->CurrentModeId();
-    const bool              atRight  = IsRowIn(id, 10152, 10154) || IsRowIn(id, 10182, 10184);
+    const int  id      = player->CurrentModeId();
+    const bool atRight = IsRowIn(id, CPlayer::MODE_WALL_HUG_CORNER_LOOK_RIGHT_ONE_PISTOL,
+                                 CPlayer::MODE_WALL_HUG_CORNER_LOOK_RIGHT_RIFLE) ||
+                         IsRowIn(id, CPlayer::MODE_WALL_HUG_DUCK_CORNER_LOOK_RIGHT_ONE_PISTOL,
+                                 CPlayer::MODE_WALL_HUG_DUCK_CORNER_LOOK_RIGHT_RIFLE);
     CCorvaneCameraBehavior* behavior = player->CorvaneCameraBehavior();
     if (CCamera* camera = player->Camera())
     {
@@ -361,14 +367,22 @@ void CPlayerModeHandler::SetBlindFireMode(int shelf)
     if (grip >= 0 && grip <= 2)
     {
         if (shelf)
-            result = 10264 + grip;
+            result = CPlayer::MODE_WALL_HUG_DUCK_TO_SHELF_BLIND_FIRE_ONE_PISTOL + grip;
         else
         {
             const CCorvaneCameraBehavior* behavior = player->CorvaneCameraBehavior();
             const bool                    left     = behavior && behavior->CurrentCornerLookDirection() == 1;
             const bool                    ducked   = player->MovementType() == CPlayer::MOVEMENT_DUCKING;
-            const int                     blind   = (left ? (ducked ? 10245 : 10239) : (ducked ? 10248 : 10242)) + grip;
-            const int                     toBlind = (left ? (ducked ? 10224 : 10218) : (ducked ? 10221 : 10215)) + grip;
+            const int blind = (left ? (ducked ? CPlayer::MODE_WALL_HUG_DUCK_BLIND_FIRE_LEFT_ONE_PISTOL
+                                              : CPlayer::MODE_WALL_HUG_BLIND_FIRE_LEFT_ONE_PISTOL)
+                                    : (ducked ? CPlayer::MODE_WALL_HUG_DUCK_BLIND_FIRE_RIGHT_ONE_PISTOL
+                                              : CPlayer::MODE_WALL_HUG_BLIND_FIRE_RIGHT_ONE_PISTOL)) +
+                              grip;
+            const int toBlind = (left ? (ducked ? CPlayer::MODE_WALL_HUG_DUCK_CL_TO_BF_LEFT_ONE_PISTOL
+                                                : CPlayer::MODE_WALL_HUG_CL_TO_BF_LEFT_ONE_PISTOL)
+                                      : (ducked ? CPlayer::MODE_WALL_HUG_DUCK_CL_TO_BF_RIGHT_ONE_PISTOL
+                                                : CPlayer::MODE_WALL_HUG_CL_TO_BF_RIGHT_ONE_PISTOL)) +
+                                grip;
             if (result != blind)
                 result = toBlind;
         }
@@ -387,8 +401,12 @@ void WallHugModeFunctions::EnterWallHugStepOutMode(CActor& actor)
     SetBehaviorMode(*player, CCorvaneCameraBehavior::MODE_CORNER_LOOK);
     SetTargeting(*player, TARGETING_GALLERY);
     ShowTargetingIcons(*player, 1);
-    const int  id    = player->CurrentModeId();
-    const bool right = IsRowIn(id, 10158, 10160) || IsRowIn(id, 10188, 10190) || IsRowIn(id, 10200, 10202);
+    const int  id = player->CurrentModeId();
+    const bool right =
+        IsRowIn(id, CPlayer::MODE_WALL_HUG_STEP_OUT_RIGHT_ONE_PISTOL, CPlayer::MODE_WALL_HUG_STEP_OUT_RIGHT_RIFLE) ||
+        IsRowIn(id, CPlayer::MODE_WALL_HUG_DUCK_STEP_OUT_RIGHT_ONE_PISTOL,
+                CPlayer::MODE_WALL_HUG_DUCK_STEP_OUT_RIGHT_RIFLE) ||
+        IsRowIn(id, CPlayer::MODE_WALL_HUG_DIVE_RIGHT_ONE_PISTOL, CPlayer::MODE_WALL_HUG_DIVE_RIGHT_RIFLE);
     CCorridorInfo::FindCorridor(*player, player->ModeHandler().m_corridorInfo,
                                 right ? player->RightwardInWorld() : player->LeftwardInWorld(), CCorridorInfo::WIDE);
 }
@@ -408,8 +426,11 @@ void WallHugModeFunctions::EnterWallHugStepBackMode(CActor& actor)
     if (!player)
         return;
     player->SetArmsInFiringPosition(0);
-    const int  id   = player->CurrentModeId();
-    const bool left = IsRowIn(id, 10161, 10163) || IsRowIn(id, 10191, 10193);
+    const int  id = player->CurrentModeId();
+    const bool left =
+        IsRowIn(id, CPlayer::MODE_WALL_HUG_STEP_BACK_LEFT_ONE_PISTOL, CPlayer::MODE_WALL_HUG_STEP_BACK_LEFT_RIFLE) ||
+        IsRowIn(id, CPlayer::MODE_WALL_HUG_DUCK_STEP_BACK_LEFT_ONE_PISTOL,
+                CPlayer::MODE_WALL_HUG_DUCK_STEP_BACK_LEFT_RIFLE);
     if (CCorvaneCameraBehavior* behavior = player->CorvaneCameraBehavior())
         behavior->SetCornerLookDirection(left ? 1 : 2);
     SetBehaviorMode(*player, CCorvaneCameraBehavior::MODE_CORNER_LOOK);

@@ -22,15 +22,8 @@ namespace
 // The rows from "WISt" to "WIML" are written in degrees.
 const float WeaponDegreesToRadians = 0.0174533f;
 // The cause a shot-at target hears.
-// Mode flags of the player's current mode.
-const int WeaponFlagFreeAmmo      = 0x100000; // fires without spending
-const int WeaponFlagNoMuzzleTest  = 0x40000;
-const int WeaponFlagChangesWeapon = 0x80000;
 // The reload sound's distance.
 const int WeaponReloadSoundDistance = 75;
-// The player's duck-fire mode for the rocket launcher; the player's table
-// has no such row, so asking it changes nothing.
-const int WeaponDuckFireRL = 10131;
 
 bool WeaponSlowMotion() { return CorvaneGameState() && CorvaneGameState()->m_SlowMotionTimeLeft != 0.0f; }
 bool WeaponAllWeapons() { return CorvaneGameState() && CorvaneGameState()->m_AllWeapons; }
@@ -159,9 +152,6 @@ bool CWeapon::ParseProperty(CTextFileParser& parser)
         return true;
     return CAIWeapon::ParseProperty(parser);
 }
-
-const CActorModeInfo*      CWeapon::ModeTable() const { return m_ModeTable; }
-const CActorModeHierarchy* CWeapon::ModeHierarchy() const { return &m_ModeHierarchy; }
 
 void CWeapon::SetInventoryManager(CInventoryManager* inventory)
 {
@@ -323,7 +313,7 @@ void CWeapon::Update(float dt)
     {
         const bool inLoad = m_pMode && m_pMode->m_CurrentId == MODE_LOAD_CLIP;
         const int  mode   = player ? player->CurrentModeId() : 0;
-        if (!inLoad && mode != CPlayer::MODE_IDLE_FIRE_RL && mode != WeaponDuckFireRL && ReserveValue() > 0)
+        if (!inLoad && mode != CPlayer::MODE_IDLE_FIRE_RL && mode != CPlayer::MODE_DUCK_FIRE_RL && ReserveValue() > 0)
             CActor::SetMode(MODE_LOAD_CLIP);
         else if (!WeaponAllWeapons() && ReserveValue() <= 0 && m_WeaponHand == 0 && m_Type != 1 && m_Type != 2 &&
                  m_Type != 21 && m_Type != 22 && player && inventory)
@@ -399,7 +389,7 @@ int CWeapon::HandleFirePress()
             m_LastPressFired = 1;
         }
         const bool special  = player && player->State() == CPlayer::STATE_SPECIAL_ATTACK;
-        const bool freeAmmo = player && player->HasAnyModeFlags(WeaponFlagFreeAmmo);
+        const bool freeAmmo = player && player->HasAnyModeFlags(PMF_COUNTER);
         if (!handled)
         {
             const bool empty = m_UsesClips && ClipValue() == 0 && !WeaponAllWeapons() && !special && !freeAmmo;
@@ -496,7 +486,7 @@ int CWeapon::FireAtTarget(CPlayer& player)
     else
         aim = player.PlayerController().TargetPosition();
 
-    const int muzzleTest = player.HasAnyModeFlags(WeaponFlagNoMuzzleTest) ? 0 : 1;
+    const int muzzleTest = player.HasAnyModeFlags(PMF_BLIND_FIRE) ? 0 : 1;
     const int shot       = Fire(aim, nullptr, muzzleTest);
 
     CActor* told = target;
@@ -537,7 +527,7 @@ void CWeapon::PlayFireAnimation(CPlayer& player)
 {
     if (m_Grip == GRIP_ROCKET_LAUNCHER)
     {
-        player.SetMode(player.MovementType() == CPlayer::MOVEMENT_DUCKING ? WeaponDuckFireRL
+        player.SetMode(player.MovementType() == CPlayer::MOVEMENT_DUCKING ? CPlayer::MODE_DUCK_FIRE_RL
                                                                           : int(CPlayer::MODE_IDLE_FIRE_RL));
         return;
     }
@@ -568,7 +558,7 @@ bool CWeapon::CanFire() const
     }
     const CInventoryManager* inventory = InventoryManager();
     const bool               locked    = inventory && inventory->m_bFireLock;
-    const bool               changing  = player && player->HasAnyModeFlags(WeaponFlagChangesWeapon);
+    const bool               changing  = player && player->HasAnyModeFlags(PMF_RL_CHANGE);
     if (IsShotgun())
         return HasAmmo() && !m_Dropped && !locked && !changing;
     // The player is never reloading until its reload state exists.

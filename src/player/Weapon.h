@@ -6,6 +6,7 @@
 // itself away when it and its reserve are empty.
 #pragma once
 
+#include "actors/ActorMode.h"
 #include "ai/AIWeapon.h"
 #include "game/Histories.h"
 
@@ -76,15 +77,14 @@ public:
     virtual void Initialize();
 
     // ---- Overrides ---------------------------------------------------------
-    void                       Update(float dt) override;
-    bool                       ParseProperty(CTextFileParser& parser) override;
-    void                       Setup() override;
-    void                       TurnOn() override;
-    void                       TurnOff() override;
-    const CActorModeInfo*      ModeTable() const override;
-    const CActorModeHierarchy* ModeHierarchy() const override;
-    void                       SetOwnerWantsHidden(int hidden) override;
-    bool                       CanFire() const override;
+    void Update(float dt) override;
+    bool ParseProperty(CTextFileParser& parser) override;
+    void Setup() override;
+    void TurnOn() override;
+    void TurnOff() override;
+    ACTOR_OWN_MODE_TABLE
+    void SetOwnerWantsHidden(int hidden) override;
+    bool CanFire() const override;
 
     // ---- Firing ------------------------------------------------------------
     // 1 when a shot left.

@@ -27,6 +27,7 @@
 #include "rules/CorvaneLevel.h"
 #include "rules/GameNavLink.h"
 #include "rules/GamePathNode.h"
+#include "support/ArenaRig.h"
 #include "support/SampleArena.h"
 #include "support/ScopedGlobals.h"
 #include "support/TestGame.h"
@@ -42,39 +43,20 @@
 
 namespace
 {
-struct CoverArena
+struct CoverArena : ArenaRig<>
 {
     CoverArena()
     {
-        CRunTimeWarningsDebugMenu::Clear();
-        game.m_FrameTime = dt;
-        for (const char* type : {"Sun.atr", "AmbientLight.atr", "Region.atr", "Marker.atr", "AIMarker.atr",
-                                 "ArenaPlayer.atr", "ArenaCoverGunman.atr"})
-            Add(std::string("$/Data/Types/") + type, SampleSourceTextWithoutMeshes(std::string("Data/Types/") + type));
-        for (const char* file : {"SW99/SW99.atr", "EnemyPistol.atr"})
-            Add(std::string("$/Data/Actors/PlayerWeapons/") + file,
-                SampleSourceTextWithoutMeshes(std::string("Data/Actors/PlayerWeapons/") + file));
-        for (const char* file : {"Arena.ati", "Nav.ati", "Cover.ati"})
-            Add(std::string("$/Data/Levels/Arena/") + file,
-                SampleSourceTextWithoutMeshes(std::string("Data/Levels/Arena/") + file));
-        // The player without its script: it stands where it begins.
-        Add("$/Data/Levels/Arena/Player.ati",
-            ArenaPlayerWithoutScript(SampleSourceTextWithoutMeshes("Data/Levels/Arena/Player.ati")));
+        AddTypes({"Sun.atr", "AmbientLight.atr", "Region.atr", "Marker.atr", "AIMarker.atr", "ArenaPlayer.atr",
+                  "ArenaCoverGunman.atr"});
+        AddWeapons({"SW99/SW99.atr", "EnemyPistol.atr"});
+        AddLevelFiles({"Arena.ati", "Nav.ati", "Cover.ati"});
+        AddPlayerWithoutScript();
         // Only the instance files above: the arena's other actors need types
         // this rig leaves out. Renamed: the enemy arena's run in this program
         // has read the level's type with other instance files.
-        Add("$/Data/Levels/Arena/CoverArena.atr",
-            ArenaLevelWith(SampleSourceTextWithoutMeshes("Data/Levels/Arena/Arena.atr"),
-                           {"Arena.ati", "Nav.ati", "Player.ati", "Cover.ati"}, "CoverArena.atr"));
-        std::string error;
-        yard = ArenaYardGeometry(error);
-        EXPECT_FALSE(yard.empty()) << error;
-        Iff iff;
-        EXPECT_TRUE(iff.open("Arena.geo", yard.data(), int(yard.size())) && iff.seekForm("FILE", 0) &&
-                    iff.seekForm("COLL", 0) && octree.Load(iff));
-        level.Load(GameServices::DataFileName("$/Data/Levels/Arena/CoverArena.atr"));
-        if (CActor* world = level.m_pWorldActor)
-            GiveWorldItsOctree(level, *world, &octree);
+        LoadLevel({"Arena.ati", "Nav.ati", "Player.ati", "Cover.ati"}, "CoverArena.atr");
+        EXPECT_EQ(problems, "");
         player = level.FirstPlayer();
         gunman = ActorAs<CCoverUsingEnemyAI>(level.FindActor("CoverGunman"));
         crate  = ActorAs<CAIMarker>(level.FindActor("CoverCrate"));
@@ -82,10 +64,6 @@ struct CoverArena
         // when it enters its initial state.
         if (gunman)
             gunman->HandleAllResourcesLoaded(nullptr);
-    }
-    void Add(const std::string& name, const std::string& text)
-    {
-        files.Add(GameServices::DataFileName(name.c_str()), text);
     }
     // How long each animation the rig plays by hand runs; 0 loops.
     static float Length(int mode)
@@ -134,30 +112,18 @@ struct CoverArena
                 gunman->HandleEndOfAnimation();
             }
         }
-        level.ForEachActor([](CActor* a) { a->Update(dt); });
-        level.m_FrameCount++;
-        ++game.m_FrameCount;
+        Step();
         time += dt;
     }
-    int Mode(const CActor& a) const { return a.m_pMode ? a.m_pMode->m_CurrentId : 0; }
 
-    static constexpr float dt = 1.0f / 60.0f;
-    MemoryFiles            files;
-    CorvaneRigGame         game;
-    ScopedGame             installed{game};
-    InventoryHistories     histories{game};
-    CCorvaneLinkServices   linkServices;
-    ScopedLinkServices     installedLinks{&linkServices};
-    std::vector<u8>        yard;
-    CCollisionOctree       octree;
-    CCorvaneLevel          level;
-    CPlayer*               player     = nullptr;
-    CCoverUsingEnemyAI*    gunman     = nullptr;
-    CAIMarker*             crate      = nullptr;
-    int                    lastMode   = 0;
-    float                  since      = 0.0f;
-    int                    coverShots = 0;
-    float                  time       = 0.0f;
+    InventoryHistories  histories{game};
+    CPlayer*            player     = nullptr;
+    CCoverUsingEnemyAI* gunman     = nullptr;
+    CAIMarker*          crate      = nullptr;
+    int                 lastMode   = 0;
+    float               since      = 0.0f;
+    int                 coverShots = 0;
+    float               time       = 0.0f;
 };
 } // namespace
 

@@ -23,6 +23,7 @@
 #include "player/InventoryHistories.h"
 #include "rules/GameNavLink.h"
 #include "rules/GamePathNode.h"
+#include "support/ArenaRig.h"
 #include "support/SampleArena.h"
 #include "support/ScopedGlobals.h"
 #include "support/TestGame.h"
@@ -38,31 +39,16 @@
 
 namespace
 {
-struct EnemyArena
+struct EnemyArena : ArenaRig<CorvaneRigGame, CLevel>
 {
     EnemyArena()
     {
-        CRunTimeWarningsDebugMenu::Clear();
-        game.m_FrameTime = dt;
-        for (const char* type : {"Sun.atr", "AmbientLight.atr", "Region.atr", "Marker.atr", "AIMarker.atr",
-                                 "AIGroupController.atr", "ArenaPlayer.atr", "ArenaPatroller.atr", "ArenaSentry.atr"})
-            Add(std::string("$/Data/Types/") + type,
-                WithoutMeshes(SampleSourceText(std::string("Data/Types/") + type)));
-        for (const char* file : {"Arena.ati", "Nav.ati", "Player.ati", "Enemies.ati"})
-            Add(std::string("$/Data/Levels/Arena/") + file, SampleSourceText(std::string("Data/Levels/Arena/") + file));
+        AddTypes({"Sun.atr", "AmbientLight.atr", "Region.atr", "Marker.atr", "AIMarker.atr", "AIGroupController.atr",
+                  "ArenaPlayer.atr", "ArenaPatroller.atr", "ArenaSentry.atr"});
+        AddLevelFiles({"Arena.ati", "Nav.ati", "Player.ati", "Enemies.ati"});
         // Only the instance files above: the arena's other actors need types this rig leaves out.
-        Add("$/Data/Levels/Arena/Arena.atr",
-            ArenaLevelWith(WithoutMeshes(SampleSourceText("Data/Levels/Arena/Arena.atr")),
-                           {"Arena.ati", "Nav.ati", "Player.ati", "Enemies.ati"}));
-        std::string error;
-        yard = ArenaYardGeometry(error);
-        EXPECT_FALSE(yard.empty()) << error;
-        Iff iff;
-        EXPECT_TRUE(iff.open("Arena.geo", yard.data(), int(yard.size())) && iff.seekForm("FILE", 0) &&
-                    iff.seekForm("COLL", 0) && octree.Load(iff));
-        level.Load(GameServices::DataFileName("$/Data/Levels/Arena/Arena.atr"));
-        if (CActor* world = level.m_pWorldActor)
-            GiveWorldItsOctree(level, *world, &octree);
+        LoadLevel({"Arena.ati", "Nav.ati", "Player.ati", "Enemies.ati"});
+        EXPECT_EQ(problems, "");
         patroller = static_cast<CBaseEnemyAI*>(level.FindActor("Patroller"));
         sentry    = static_cast<CBaseEnemyAI*>(level.FindActor("Sentry"));
         // Without their meshes nothing tells them their resources are in,
@@ -70,10 +56,6 @@ struct EnemyArena
         for (CBaseEnemyAI* e : {patroller, sentry})
             if (e)
                 e->HandleAllResourcesLoaded(nullptr);
-    }
-    void Add(const std::string& name, const std::string& text)
-    {
-        files.Add(GameServices::DataFileName(name.c_str()), text);
     }
     // One step; an enemy walking or running is carried forward as its
     // animation's root would carry it.
@@ -85,12 +67,9 @@ struct EnemyArena
             if (mode == CBaseEnemyAI::MODE_WALK || mode == CBaseEnemyAI::MODE_RUN)
                 e->HandleRootTranslate(vector3(0.0f, 0.0f, -(mode == CBaseEnemyAI::MODE_RUN ? 4.0f : 1.5f) * dt));
         }
-        level.ForEachActor([](CActor* a) { a->Update(dt); });
-        level.m_FrameCount++;
-        ++game.m_FrameCount;
+        Step();
         time += dt;
     }
-    int  Mode(const CBaseEnemyAI& e) const { return e.m_pMode ? e.m_pMode->m_CurrentId : 0; }
     bool TextShown(const char* text)
     {
         bool shown = false;
@@ -103,19 +82,10 @@ struct EnemyArena
         return shown;
     }
 
-    static constexpr float dt = 1.0f / 60.0f;
-    MemoryFiles            files;
-    CorvaneRigGame         game;
-    ScopedGame             installed{game};
-    InventoryHistories     histories{game}; // the player's, as a new game has them
-    CCorvaneLinkServices   linkServices;
-    ScopedLinkServices     installedLinks{&linkServices};
-    std::vector<u8>        yard;
-    CCollisionOctree       octree;
-    CLevel                 level;
-    CBaseEnemyAI*          patroller = nullptr;
-    CBaseEnemyAI*          sentry    = nullptr;
-    float                  time      = 0.0f;
+    InventoryHistories histories{game}; // the player's, as a new game has them
+    CBaseEnemyAI*      patroller = nullptr;
+    CBaseEnemyAI*      sentry    = nullptr;
+    float              time      = 0.0f;
 };
 } // namespace
 

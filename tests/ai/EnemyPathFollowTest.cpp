@@ -6,6 +6,7 @@
 #include "actors/behaviours/ActorHealth.h"
 #include "ai/AIPathFollower.h"
 #include "ai/BaseEnemyAI.h"
+#include "data/CauseTypes.h"
 #include "data/PlainTextFileParser.h"
 #include "game/level/Level.h"
 #include "rules/GamePathNode.h"
@@ -34,7 +35,7 @@ class CFollowProbe : public CBaseEnemyAI
 public:
     void HandleCause(short cause, CActor* other, const void* data) override
     {
-        if (cause == CAIPathFollower::CAUSE_NODE_ARRIVAL || cause == CAIPathFollower::CAUSE_NODE_DEPARTURE)
+        if (cause == CAUSE_PATH_ARRIVAL || cause == CAUSE_PATH_DEPARTURE)
             m_Causes.push_back(cause);
         CBaseEnemyAI::HandleCause(cause, other, data);
     }
@@ -135,7 +136,7 @@ TEST(EnemyPathFollow, NodeWithoutStopIsPassedInOneFrame)
 
     e->SetPosition(vector3(4.5f, 0, 0));
     w.Step();
-    const std::vector<int> both = {CAIPathFollower::CAUSE_NODE_ARRIVAL, CAIPathFollower::CAUSE_NODE_DEPARTURE};
+    const std::vector<int> both = {CAUSE_PATH_ARRIVAL, CAUSE_PATH_DEPARTURE};
     EXPECT_EQ(e->m_Causes, both);
     EXPECT_EQ(w.Follower().m_ArrivedAtNode, 1);
     EXPECT_EQ(w.Follower().m_DepartedFromNode, 1);
@@ -158,8 +159,8 @@ TEST(EnemyPathFollow, OpenPathIdlesAtItsLastNode)
     w.Step();
     e->SetPosition(vector3(10, 0, 0));
     w.Step();
-    EXPECT_EQ(FollowCount(e->m_Causes, CAIPathFollower::CAUSE_NODE_ARRIVAL), 2);
-    EXPECT_EQ(FollowCount(e->m_Causes, CAIPathFollower::CAUSE_NODE_DEPARTURE), 1);
+    EXPECT_EQ(FollowCount(e->m_Causes, CAUSE_PATH_ARRIVAL), 2);
+    EXPECT_EQ(FollowCount(e->m_Causes, CAUSE_PATH_DEPARTURE), 1);
     EXPECT_EQ(w.Mode(), CBaseEnemyAI::MODE_IDLE);
     w.Step(30);
     EXPECT_EQ(e->m_Causes.size(), 3u); // no more
@@ -214,7 +215,7 @@ TEST(EnemyPathFollow, WaitPlaysTheStopModeAndEndsOnceTheStopTimeIsExceeded)
     w.Step();
     EXPECT_EQ(w.Follower().m_Waiting, 1);
     EXPECT_EQ(w.Mode(), CBaseEnemyAI::MODE_IDLE);
-    EXPECT_EQ(e->m_Causes, std::vector<int>{CAIPathFollower::CAUSE_NODE_ARRIVAL});
+    EXPECT_EQ(e->m_Causes, std::vector<int>{CAUSE_PATH_ARRIVAL});
     // Neither a look target nor a node rotation: the stop mode at once.
     w.Step();
     EXPECT_EQ(w.Mode(), CBaseEnemyAI::MODE_SPECIAL1);

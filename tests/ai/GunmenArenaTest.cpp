@@ -30,6 +30,7 @@
 #include "rules/CorvaneLevel.h"
 #include "rules/GameNavLink.h"
 #include "rules/GamePathNode.h"
+#include "support/ArenaRig.h"
 #include "support/SampleArena.h"
 #include "support/ScopedGlobals.h"
 #include "support/TestGame.h"
@@ -45,39 +46,19 @@
 
 namespace
 {
-struct GunmenArena
+struct GunmenArena : ArenaRig<>
 {
     GunmenArena()
     {
-        CRunTimeWarningsDebugMenu::Clear();
-        game.m_FrameTime = dt;
-        for (const char* type :
-             {"Sun.atr", "AmbientLight.atr", "Region.atr", "Marker.atr", "ArenaPlayer.atr", "ArenaGunman.atr"})
-            Add(std::string("$/Data/Types/") + type, SampleSourceTextWithoutMeshes(std::string("Data/Types/") + type));
-        for (const char* file : {"SW99/SW99.atr", "EnemyPistol.atr", "EnemyRifle.atr"})
-            Add(std::string("$/Data/Actors/PlayerWeapons/") + file,
-                SampleSourceTextWithoutMeshes(std::string("Data/Actors/PlayerWeapons/") + file));
-        for (const char* file : {"Arena.ati", "Nav.ati", "Gunmen.ati"})
-            Add(std::string("$/Data/Levels/Arena/") + file,
-                SampleSourceTextWithoutMeshes(std::string("Data/Levels/Arena/") + file));
-        // The player without its script: it stands where it begins.
-        Add("$/Data/Levels/Arena/Player.ati",
-            ArenaPlayerWithoutScript(SampleSourceTextWithoutMeshes("Data/Levels/Arena/Player.ati")));
+        AddTypes({"Sun.atr", "AmbientLight.atr", "Region.atr", "Marker.atr", "ArenaPlayer.atr", "ArenaGunman.atr"});
+        AddWeapons({"SW99/SW99.atr", "EnemyPistol.atr", "EnemyRifle.atr"});
+        AddLevelFiles({"Arena.ati", "Nav.ati", "Gunmen.ati"});
+        AddPlayerWithoutScript();
         // Only the instance files above: the arena's other actors need types
         // this rig leaves out. Renamed: the enemy arena's run in this program
         // has read the level's type with other instance files.
-        Add("$/Data/Levels/Arena/GunmenArena.atr",
-            ArenaLevelWith(SampleSourceTextWithoutMeshes("Data/Levels/Arena/Arena.atr"),
-                           {"Arena.ati", "Nav.ati", "Player.ati", "Gunmen.ati"}, "GunmenArena.atr"));
-        std::string error;
-        yard = ArenaYardGeometry(error);
-        EXPECT_FALSE(yard.empty()) << error;
-        Iff iff;
-        EXPECT_TRUE(iff.open("Arena.geo", yard.data(), int(yard.size())) && iff.seekForm("FILE", 0) &&
-                    iff.seekForm("COLL", 0) && octree.Load(iff));
-        level.Load(GameServices::DataFileName("$/Data/Levels/Arena/GunmenArena.atr"));
-        if (CActor* world = level.m_pWorldActor)
-            GiveWorldItsOctree(level, *world, &octree);
+        LoadLevel({"Arena.ati", "Nav.ati", "Player.ati", "Gunmen.ati"}, "GunmenArena.atr");
+        EXPECT_EQ(problems, "");
         player = level.FirstPlayer();
         for (const char* name : {"GunmanNorth", "GunmanEast", "GunmanSouthWest"})
         {
@@ -89,10 +70,6 @@ struct GunmenArena
             if (g)
                 g->HandleAllResourcesLoaded(nullptr);
         }
-    }
-    void Add(const std::string& name, const std::string& text)
-    {
-        files.Add(GameServices::DataFileName(name.c_str()), text);
     }
     // One step, with what the gunmen's animations would do.
     void Frame()
@@ -120,23 +97,11 @@ struct GunmenArena
                 g->HandleEndOfAnimation();
             }
         }
-        level.ForEachActor([](CActor* a) { a->Update(dt); });
-        level.m_FrameCount++;
-        ++game.m_FrameCount;
+        Step();
         time += dt;
     }
-    int Mode(const CActor& a) const { return a.m_pMode ? a.m_pMode->m_CurrentId : 0; }
 
-    static constexpr float                    dt = 1.0f / 60.0f;
-    MemoryFiles                               files;
-    CorvaneRigGame                            game;
-    ScopedGame                                installed{game};
     InventoryHistories                        histories{game};
-    CCorvaneLinkServices                      linkServices;
-    ScopedLinkServices                        installedLinks{&linkServices};
-    std::vector<u8>                           yard;
-    CCollisionOctree                          octree;
-    CCorvaneLevel                             level;
     CPlayer*                                  player = nullptr;
     std::map<std::string, CAttackingEnemyAI*> gunmen;
     std::map<CAttackingEnemyAI*, float>       attackTime;

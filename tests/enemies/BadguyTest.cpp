@@ -16,6 +16,7 @@
 #include "lib/MemoryFiles.h"
 #include "player/InventoryHistories.h"
 #include "player/Player.h"
+#include "player/PlayerModeFlags.h"
 #include "rules/CorvaneLevel.h"
 #include "rules/CorvaneStats.h"
 #include "support/ScopedGlobals.h"
@@ -699,7 +700,7 @@ TEST(BadguyCounter, NoTokenAgainstACounteringPlayer)
     b->SetSightTarget(w.player);
     w.player->SetMode(CPlayer::MODE_COUNTER_WEAPONLESS);
     ASSERT_TRUE(w.player->m_pMode && w.player->m_pMode->m_pCurrentRow);
-    ASSERT_TRUE(w.player->m_pMode->m_pCurrentRow->m_Flags & CBadguy::MODE_FLAG_PLAYER_COUNTER);
+    ASSERT_TRUE(w.player->m_pMode->m_pCurrentRow->m_Flags & PMF_COUNTER);
     EXPECT_FALSE(b->RequestAttackToken(0));
     w.player->SetMode(CPlayer::MODE_IDLE_ONE_PISTOL);
     EXPECT_TRUE(b->RequestAttackToken(0)) << "granted once the counter is over";

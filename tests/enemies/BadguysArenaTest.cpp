@@ -21,6 +21,7 @@
 #include "rules/CorvaneLevel.h"
 #include "rules/GameNavLink.h"
 #include "rules/GamePathNode.h"
+#include "support/ArenaRig.h"
 #include "support/SampleArena.h"
 #include "support/ScopedGlobals.h"
 #include "support/TestGame.h"
@@ -36,33 +37,17 @@
 
 namespace
 {
-struct BadguysArena
+struct BadguysArena : ArenaRig<>
 {
     BadguysArena()
     {
-        CRunTimeWarningsDebugMenu::Clear();
-        game.m_FrameTime = dt;
-        for (const char* type : {"Sun.atr", "AmbientLight.atr", "Region.atr", "ArenaPlayer.atr", "ArenaBadguy.atr",
-                                 "ArenaBadguyPlain.atr", "ArenaCivilian.atr", "ArenaCrate.atr"})
-            Add(std::string("$/Data/Types/") + type,
-                WithoutMeshes(SampleSourceText(std::string("Data/Types/") + type)));
-        Add("$/Data/Actors/PlayerWeapons/EnemyPistol.atr",
-            WithoutMeshes(SampleSourceText("Data/Actors/PlayerWeapons/EnemyPistol.atr")));
-        for (const char* file : {"Arena.ati", "Player.ati", "Badguys.ati"})
-            Add(std::string("$/Data/Levels/Arena/") + file, SampleSourceText(std::string("Data/Levels/Arena/") + file));
+        AddTypes({"Sun.atr", "AmbientLight.atr", "Region.atr", "ArenaPlayer.atr", "ArenaBadguy.atr",
+                  "ArenaBadguyPlain.atr", "ArenaCivilian.atr", "ArenaCrate.atr"});
+        AddWeapons({"EnemyPistol.atr"});
+        AddLevelFiles({"Arena.ati", "Player.ati", "Badguys.ati"});
         // Only the instance files above: the arena's other actors need types this rig leaves out.
-        Add("$/Data/Levels/Arena/Arena.atr",
-            ArenaLevelWith(WithoutMeshes(SampleSourceText("Data/Levels/Arena/Arena.atr")),
-                           {"Arena.ati", "Player.ati", "Badguys.ati"}));
-        std::string error;
-        yard = ArenaYardGeometry(error);
-        EXPECT_FALSE(yard.empty()) << error;
-        Iff iff;
-        EXPECT_TRUE(iff.open("Arena.geo", yard.data(), int(yard.size())) && iff.seekForm("FILE", 0) &&
-                    iff.seekForm("COLL", 0) && octree.Load(iff));
-        level.Load(GameServices::DataFileName("$/Data/Levels/Arena/Arena.atr"));
-        if (CActor* world = level.m_pWorldActor)
-            GiveWorldItsOctree(level, *world, &octree);
+        LoadLevel({"Arena.ati", "Player.ati", "Badguys.ati"});
+        EXPECT_EQ(problems, "");
         armoured = dynamic_cast<CBadguy*>(level.FindActor("BadguyArmoured"));
         plain    = dynamic_cast<CBadguy*>(level.FindActor("BadguyPlain"));
         standing = dynamic_cast<CCivilian*>(level.FindActor("CivilianStanding"));
@@ -74,16 +59,7 @@ struct BadguysArena
             if (e)
                 e->HandleAllResourcesLoaded(nullptr);
     }
-    void Add(const std::string& name, const std::string& text)
-    {
-        files.Add(GameServices::DataFileName(name.c_str()), text);
-    }
-    void Frame()
-    {
-        level.ForEachActor([](CActor* a) { a->Update(dt); });
-        level.m_FrameCount++;
-        ++game.m_FrameCount;
-    }
+    void Frame() { Step(); }
     bool Targetable(const CActor* a) const
     {
         for (auto i = level.FirstTargetableActor(); i != level.m_TargetableActors.end(); ++i)
@@ -91,23 +67,13 @@ struct BadguysArena
                 return true;
         return false;
     }
-    static int Mode(const CActor& a) { return a.m_pMode ? a.m_pMode->m_CurrentId : 0; }
 
-    static constexpr float dt = 1.0f / 60.0f;
-    MemoryFiles            files;
-    CorvaneRigGame         game;
-    ScopedGame             installed{game};
-    InventoryHistories     histories{game};
-    CCorvaneLinkServices   linkServices;
-    ScopedLinkServices     installedLinks{&linkServices};
-    std::vector<u8>        yard;
-    CCollisionOctree       octree;
-    CCorvaneLevel          level;
-    CBadguy*               armoured = nullptr;
-    CBadguy*               plain    = nullptr;
-    CCivilian*             standing = nullptr;
-    CCivilian*             seated   = nullptr;
-    CPlayer*               player   = nullptr;
+    InventoryHistories histories{game};
+    CBadguy*           armoured = nullptr;
+    CBadguy*           plain    = nullptr;
+    CCivilian*         standing = nullptr;
+    CCivilian*         seated   = nullptr;
+    CPlayer*           player   = nullptr;
 };
 } // namespace
 

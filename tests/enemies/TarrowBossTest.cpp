@@ -9,6 +9,7 @@
 #include "enemies/bosses/TarrowBoss1.h"
 #include "enemies/bosses/TarrowBoss2.h"
 #include "enemies/bosses/TarrowBoss3.h"
+#include "player/Player.h"
 
 #include <cstring>
 
@@ -710,15 +711,14 @@ TEST(TarrowBoss3, MeleeAndShotDecisions)
     const int R = CTarrowBoss3::STATE_RELOAD_TARROW, G = CTarrowBoss3::STATE_GOTO_MARKER,
               S        = CTarrowBoss3::STATE_STUNNED;
     const Case cases[] = {
-        {R, CBadguy::MODE_RELOAD, CTarrowBoss3::PLAYER_MELEE_ONE, R, 0, 90.0f, false},
-        {R, CBadguy::MODE_RELOAD, CTarrowBoss3::PLAYER_DUCK_MELEE_ONE, R, 0, 90.0f, false},
-        {R, CBadguy::MODE_REACTION_WEAK, CTarrowBoss3::PLAYER_MELEE_TWO, R, 0, 90.0f, false},
-        {R, CBadguy::MODE_REACTION_WEAK, CTarrowBoss3::PLAYER_MELEE_THREE, S, 0, 90.0f, false},
-        {R, CBadguy::MODE_RELOAD, CTarrowBoss3::PLAYER_MELEE_THREE, S, 0, 90.0f, false},
-        {G, CBaseEnemyAI::MODE_RUN, CTarrowBoss3::PLAYER_MELEE_ONE, G, CTarrowBoss3::MODE_COUNTER_MARRICK, 100.0f,
+        {R, CBadguy::MODE_RELOAD, CPlayer::MODE_MELEE_ONE, R, 0, 90.0f, false},
+        {R, CBadguy::MODE_RELOAD, CPlayer::MODE_DUCK_MELEE_ONE, R, 0, 90.0f, false},
+        {R, CBadguy::MODE_REACTION_WEAK, CPlayer::MODE_MELEE_TWO, R, 0, 90.0f, false},
+        {R, CBadguy::MODE_REACTION_WEAK, CPlayer::MODE_MELEE_THREE, S, 0, 90.0f, false},
+        {R, CBadguy::MODE_RELOAD, CPlayer::MODE_MELEE_THREE, S, 0, 90.0f, false},
+        {G, CBaseEnemyAI::MODE_RUN, CPlayer::MODE_MELEE_ONE, G, CTarrowBoss3::MODE_COUNTER_MARRICK, 100.0f, true},
+        {R, CAttackingEnemyAI::MODE_ATTACK, CPlayer::MODE_MELEE_THREE, R, CTarrowBoss3::MODE_COUNTER_MARRICK, 100.0f,
          true},
-        {R, CAttackingEnemyAI::MODE_ATTACK, CTarrowBoss3::PLAYER_MELEE_THREE, R, CTarrowBoss3::MODE_COUNTER_MARRICK,
-         100.0f, true},
         {R, CBadguy::MODE_RELOAD, 0, R, 0, 100.0f, false},
         {S, CBadguy::MODE_STUNNED, 0, G, 0, 100.0f, false},
     };
@@ -752,7 +752,7 @@ TEST(TarrowBoss3, HitsWithoutAPlayerOrVulnerabilityAreDropped)
     TarrowRig::Hit(*w.boss, 10.0f, nullptr);
     EXPECT_FLOAT_EQ(TarrowRig::Health(*w.boss), 100.0f) << "no player behind it";
     w.boss->m_Vulnerable = 0;
-    w.player->SetMode(CTarrowBoss3::PLAYER_MELEE_ONE);
+    w.player->SetMode(CPlayer::MODE_MELEE_ONE);
     TarrowRig::Hit(*w.boss, 10.0f, w.player, 4);
     EXPECT_FLOAT_EQ(TarrowRig::Health(*w.boss), 100.0f);
     EXPECT_EQ(FactionRig::Mode(*w.boss), CBadguy::MODE_RELOAD);

@@ -19,6 +19,7 @@
 #include "rules/CorvaneLevel.h"
 #include "rules/GameNavLink.h"
 #include "rules/GamePathNode.h"
+#include "support/ArenaRig.h"
 #include "support/SampleArena.h"
 #include "support/ScopedGlobals.h"
 #include "support/TestGame.h"
@@ -32,38 +33,19 @@
 
 namespace
 {
-struct ThugsArena
+struct ThugsArena : ArenaRig<>
 {
     ThugsArena()
     {
-        CRunTimeWarningsDebugMenu::Clear();
-        game.m_FrameTime = dt;
-        for (const char* type : {"Sun.atr", "AmbientLight.atr", "Region.atr", "Marker.atr", "ArenaPlayer.atr",
-                                 "ArenaShotgunThug.atr", "ArenaStreetPunk.atr"})
-            Add(std::string("$/Data/Types/") + type, SampleSourceTextWithoutMeshes(std::string("Data/Types/") + type));
-        for (const char* file : {"SW99/SW99.atr", "EnemyShotgun.atr", "EnemyFists.atr"})
-            Add(std::string("$/Data/Actors/PlayerWeapons/") + file,
-                SampleSourceTextWithoutMeshes(std::string("Data/Actors/PlayerWeapons/") + file));
-        for (const char* file : {"Arena.ati", "Nav.ati", "Thugs.ati"})
-            Add(std::string("$/Data/Levels/Arena/") + file,
-                SampleSourceTextWithoutMeshes(std::string("Data/Levels/Arena/") + file));
-        // The player without its script: it stands where it begins.
-        Add("$/Data/Levels/Arena/Player.ati",
-            ArenaPlayerWithoutScript(SampleSourceTextWithoutMeshes("Data/Levels/Arena/Player.ati")));
+        AddTypes({"Sun.atr", "AmbientLight.atr", "Region.atr", "Marker.atr", "ArenaPlayer.atr", "ArenaShotgunThug.atr",
+                  "ArenaStreetPunk.atr"});
+        AddWeapons({"SW99/SW99.atr", "EnemyShotgun.atr", "EnemyFists.atr"});
+        AddLevelFiles({"Arena.ati", "Nav.ati", "Thugs.ati"});
+        AddPlayerWithoutScript();
         // Only the instance files above, under a name of its own: other runs
         // in this program read the level's type with other files.
-        Add("$/Data/Levels/Arena/ThugsArena.atr",
-            ArenaLevelWith(SampleSourceTextWithoutMeshes("Data/Levels/Arena/Arena.atr"),
-                           {"Arena.ati", "Nav.ati", "Player.ati", "Thugs.ati"}, "ThugsArena.atr"));
-        std::string error;
-        yard = ArenaYardGeometry(error);
-        EXPECT_FALSE(yard.empty()) << error;
-        Iff iff;
-        EXPECT_TRUE(iff.open("Arena.geo", yard.data(), int(yard.size())) && iff.seekForm("FILE", 0) &&
-                    iff.seekForm("COLL", 0) && octree.Load(iff));
-        level.Load(GameServices::DataFileName("$/Data/Levels/Arena/ThugsArena.atr"));
-        if (CActor* world = level.m_pWorldActor)
-            GiveWorldItsOctree(level, *world, &octree);
+        LoadLevel({"Arena.ati", "Nav.ati", "Player.ati", "Thugs.ati"}, "ThugsArena.atr");
+        EXPECT_EQ(problems, "");
         player = level.FirstPlayer();
         thug   = ActorAs<CShotgunThug>(level.FindActor("ShotgunThug"));
         punk   = ActorAs<CStreetPunk>(level.FindActor("StreetPunk"));
@@ -73,33 +55,16 @@ struct ThugsArena
             if (e)
                 e->HandleAllResourcesLoaded(nullptr);
     }
-    void Add(const std::string& name, const std::string& text)
-    {
-        files.Add(GameServices::DataFileName(name.c_str()), text);
-    }
     void Run(float seconds)
     {
         for (float t = 0.0f; t < seconds; t += dt)
-        {
-            level.ForEachActor([](CActor* a) { a->Update(dt); });
-            level.m_FrameCount++;
-            ++game.m_FrameCount;
-        }
+            Step();
     }
 
-    static constexpr float dt = 1.0f / 60.0f;
-    MemoryFiles            files;
-    CorvaneRigGame         game;
-    ScopedGame             installed{game};
-    InventoryHistories     histories{game};
-    CCorvaneLinkServices   linkServices;
-    ScopedLinkServices     installedLinks{&linkServices};
-    std::vector<u8>        yard;
-    CCollisionOctree       octree;
-    CCorvaneLevel          level;
-    CPlayer*               player = nullptr;
-    CShotgunThug*          thug   = nullptr;
-    CStreetPunk*           punk   = nullptr;
+    InventoryHistories histories{game};
+    CPlayer*           player = nullptr;
+    CShotgunThug*      thug   = nullptr;
+    CStreetPunk*       punk   = nullptr;
 };
 } // namespace
 

@@ -144,12 +144,12 @@ TEST(PlayerActions, HoldingL1AndR1HalfASecondEntersDebugFlyAndAPressLeavesIt)
     ASSERT_EQ(w.problems, "");
     PC& c = w.Controller();
     c.HandleDebugFlyHold(0.4f, 1.0f);
-    EXPECT_NE(w.player->CurrentModeId(), PC::MODE_DEBUG_FLY);
+    EXPECT_NE(w.player->CurrentModeId(), CPlayer::MODE_DEBUGFLY);
     c.HandleDebugFlyHold(0.5f, 1.0f);
-    EXPECT_EQ(w.player->CurrentModeId(), PC::MODE_DEBUG_FLY);
+    EXPECT_EQ(w.player->CurrentModeId(), CPlayer::MODE_DEBUGFLY);
     EXPECT_EQ(c.ControllerState(), PC::CONTROLLER_FREE);
     c.HandleDebugFlyPress(0.0f, 1.0f);
-    EXPECT_NE(w.player->CurrentModeId(), PC::MODE_DEBUG_FLY);
+    EXPECT_NE(w.player->CurrentModeId(), CPlayer::MODE_DEBUGFLY);
     EXPECT_EQ(c.ControllerState(), PC::CONTROLLER_NORMAL);
 }
 

@@ -14,7 +14,7 @@
 TEST(ArenaSample, TheGameFileNamedOnTheCommandLineListsTheArena)
 {
     MemoryFiles files;
-    files.Add("Arena.txt", ArenaText("Arena.txt"));
+    files.Add("Arena.txt", ArenaSourceText("Arena.txt"));
     CTestGame  game;
     ScopedGame installed{game};
     CHostInfo  host;

@@ -320,7 +320,7 @@ TEST(PlayerControllerFrame, HandlerRunsOnlyWithASingleJoystickOutsideNoControlMo
     } cases[] = {
         {"one joystick", CActorJoystick::USAGE_ONE, 0, CPlayer::STATE_NORMAL, true, true},
         {"all joysticks", CActorJoystick::USAGE_ALL, 0, CPlayer::STATE_NORMAL, false, true},
-        {"idle without control", CActorJoystick::USAGE_ONE, PC::MODE_IDLE_NO_CONTROL, CPlayer::STATE_NORMAL, false,
+        {"idle without control", CActorJoystick::USAGE_ONE, CPlayer::MODE_IDLE_NO_CONTROL, CPlayer::STATE_NORMAL, false,
          false},
         {"special attack", CActorJoystick::USAGE_ONE, 0, CPlayer::STATE_SPECIAL_ATTACK, true, false},
     };
@@ -351,8 +351,8 @@ TEST(PlayerControllerFrame, DebugFlyModeFliesAndGivesNoHeading)
 {
     ControllerWorld w;
     PC&             pc = w.Controller();
-    w.player->SetMode((int)PC::MODE_DEBUG_FLY, 0);
-    ASSERT_EQ(w.player->CurrentModeId(), PC::MODE_DEBUG_FLY);
+    w.player->SetMode((int)CPlayer::MODE_DEBUGFLY, 0);
+    ASSERT_EQ(w.player->CurrentModeId(), CPlayer::MODE_DEBUGFLY);
     w.player->SetPosition(vector3(0, 0, 0));
     const vector3 heading = w.player->DesiredHeading();
     const vector3 forward = w.player->ForwardInWorld();

@@ -25,6 +25,7 @@
 #include "rules/Door.h"
 #include "rules/GameNavLink.h"
 #include "rules/GamePathNode.h"
+#include "support/ArenaRig.h"
 #include "support/SampleArena.h"
 #include "support/ScopedGlobals.h"
 #include "support/TestGame.h"
@@ -42,40 +43,21 @@
 
 namespace
 {
-struct LevelObjectsArena
+struct LevelObjectsArena : ArenaRig<CorvaneRigGame, CLevel>
 {
     LevelObjectsArena()
     {
-        CRunTimeWarningsDebugMenu::Clear();
-        game.m_FrameTime = dt;
-        for (const char* type : {"Sun.atr", "AmbientLight.atr", "Region.atr", "Marker.atr", "ArenaTurret.atr",
-                                 "ArenaGenerator.atr", "ArenaGrunt.atr", "ArenaDoor.atr", "SavePoint.atr"})
-            Add(std::string("$/Data/Types/") + type,
-                WithoutMeshes(SampleSourceText(std::string("Data/Types/") + type)));
-        for (const char* file : {"Arena.ati", "LevelObjects.ati"})
-            Add(std::string("$/Data/Levels/Arena/") + file, SampleSourceText(std::string("Data/Levels/Arena/") + file));
+        AddTypes({"Sun.atr", "AmbientLight.atr", "Region.atr", "Marker.atr", "ArenaTurret.atr", "ArenaGenerator.atr",
+                  "ArenaGrunt.atr", "ArenaDoor.atr", "SavePoint.atr"});
+        AddLevelFiles({"Arena.ati", "LevelObjects.ati"});
         // Only the instance files above: the arena's other actors need types this rig leaves out.
-        Add("$/Data/Levels/Arena/Arena.atr",
-            ArenaLevelWith(WithoutMeshes(SampleSourceText("Data/Levels/Arena/Arena.atr")),
-                           {"Arena.ati", "LevelObjects.ati"}));
-        std::string error;
-        yard = ArenaYardGeometry(error);
-        EXPECT_FALSE(yard.empty()) << error;
-        Iff iff;
-        EXPECT_TRUE(iff.open("Arena.geo", yard.data(), int(yard.size())) && iff.seekForm("FILE", 0) &&
-                    iff.seekForm("COLL", 0) && octree.Load(iff));
-        level.Load(GameServices::DataFileName("$/Data/Levels/Arena/Arena.atr"));
-        if (CActor* world = level.m_pWorldActor)
-            GiveWorldItsOctree(level, *world, &octree);
+        LoadLevel({"Arena.ati", "LevelObjects.ati"});
+        EXPECT_EQ(problems, "");
         turret    = dynamic_cast<CTurret*>(level.FindActor("Turret"));
         aimTurret = dynamic_cast<CTurret*>(level.FindActor("AimTurret"));
         generator = dynamic_cast<CGenerator*>(level.FindActor("Generator"));
         door      = dynamic_cast<CDoor*>(level.FindActor("Door"));
         savePoint = dynamic_cast<CSavePoint*>(level.FindActor("SavePoint"));
-    }
-    void Add(const std::string& name, const std::string& text)
-    {
-        files.Add(GameServices::DataFileName(name.c_str()), text);
     }
     // The gun's world direction after the skeleton's calls: the yaw bone on
     // the post, the gun on the yaw bone.
@@ -124,15 +106,6 @@ struct LevelObjectsArena
         return shown;
     }
 
-    static constexpr float     dt = 1.0f / 60.0f;
-    MemoryFiles                files;
-    CorvaneRigGame             game;
-    ScopedGame                 installed{game};
-    CCorvaneLinkServices       linkServices;
-    ScopedLinkServices         installedLinks{&linkServices};
-    std::vector<u8>            yard;
-    CCollisionOctree           octree;
-    CLevel                     level;
     CTurret*                   turret    = nullptr;
     CTurret*                   aimTurret = nullptr;
     CGenerator*                generator = nullptr;

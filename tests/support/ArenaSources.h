@@ -8,6 +8,8 @@
 #include "lib/GeomWriter.h"
 
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +18,15 @@ inline std::string ArenaSourcePath(const std::string& path)
 {
     const char* source = std::getenv("CORVANE_SOURCE_DIR");
     return std::string(source ? source : ".") + "/sample/" + path;
+}
+
+// The file's text; empty when it cannot be read.
+inline std::string ArenaSourceText(const std::string& path)
+{
+    std::ifstream     in(ArenaSourcePath(path), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
 }
 
 // The text without the lines that hold any of the needles.

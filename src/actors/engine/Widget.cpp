@@ -867,8 +867,6 @@ void CWidget::FinalizeMiscellaneous()
 
 void CWidget::FinalizeX()
 {
-    float sw, sh;
-    ScreenPixels(sw, sh);
     const CActor* proxy = m_pLevel ? m_pLevel->m_ScreenProxy.get() : nullptr;
     if (m_WidgetFlags & FLAG_PLACED_IN_64_BY_48)
     {
@@ -886,97 +884,81 @@ void CWidget::FinalizeX()
             m_PositionY[0] = (-m_Position.y - proxy->m_Position.y + 0.5f * proxy->m_Scale.y) / proxy->m_Scale.y;
         m_PositionX[1] = m_PositionY[1] = -0.5f;
     }
-    const CWidget* parent   = ParentWidget();
-    const CWidget* previous = PreviousActiveSibling(FLAG_OUT_OF_FLOW);
-    const CWidget* sizeRef  = (m_WidgetFlags & FLAG_WIDTH_FROM_PREVIOUS) ? previous : parent;
-    const CWidget* posRef   = (m_WidgetFlags & FLAG_X_FROM_PREVIOUS) ? previous : parent;
-    float          width    = 0.0f;
-    float          base     = posRef ? posRef->m_FinalRect[0] : 0.0f;
-    if (m_WidgetFlags & FLAG_SCREEN_X)
-    {
-        base           = m_PositionX[0];
-        m_FinalRect[0] = base;
-    }
-    else if ((m_WidgetFlags & FLAG_X_FROM_PREVIOUS) && !previous && parent)
-        base =
-            parent->m_FinalRect[0] + parent->m_FinalTextScale[0] * parent->ContentNaturalSize(parent->m_FinalFontId).x;
-    else if (m_WidgetFlags & FLAG_RIGHT_OF_PREVIOUS)
-    {
-        if (previous)
-            base = previous->m_FinalRect[0] + previous->m_FinalRect[2];
-    }
-    const float reference = !parent ? (posRef ? posRef->m_FinalRect[2] : sw) : posRef ? posRef->m_FinalRect[2] : 0.0f;
-    if (!(m_WidgetFlags & FLAG_SCREEN_X))
-        m_FinalRect[0] = base + reference * m_PositionX[0] + width * m_PositionX[1];
-    if (m_SizeFraction[0] != 0.0f)
-        width = m_SizeFraction[0] * (sizeRef ? sizeRef->m_FinalRect[2] : sw) * m_ScaleCopy[0];
-    else
-    {
-        const float x     = m_FinalRect[0];
-        float       right = x + ContentNaturalSize(m_FinalFontId).x;
-        for (CWidget* c = FirstChild(); c; c = NextSibling(c))
-        {
-            if (c->IsHidden() || (c->m_WidgetFlags & FLAG_OUT_OF_FLOW))
-                continue;
-            c->Finalize();
-            const float edge = (m_WidgetFlags & FLAG_NATURAL_WIDTH_FROM_X) ? x + c->m_FinalRect[2]
-                                                                           : c->m_FinalRect[0] + c->m_FinalRect[2];
-            right            = edge > right ? edge : right;
-        }
-        width = right - x;
-        if (!(m_WidgetFlags & FLAG_UNSCALED_NATURAL_WIDTH))
-            width *= m_FinalTextScale[0];
-    }
-    m_FinalRect[2] = width;
-    if (!(m_WidgetFlags & FLAG_SCREEN_X))
-        m_FinalRect[0] = base + reference * m_PositionX[0] + width * m_PositionX[1];
+    FinalizeAxis(0);
 }
 
-void CWidget::FinalizeY()
+void CWidget::FinalizeY() { FinalizeAxis(1); }
+
+// Places the widget along one axis (0 across, 1 down): its origin from the
+// screen, its parent or the sibling before it, then its extent from a share
+// of its reference or from its text and children, and the origin again
+// with the alignment against that extent.
+void CWidget::FinalizeAxis(int axis)
 {
-    float sw, sh;
-    ScreenPixels(sw, sh);
+    struct AxisFlags
+    {
+        u32 m_SizeFromPrevious, m_PosFromPrevious, m_Screen, m_AfterPrevious;
+    };
+    static constexpr AxisFlags kAxes[2] = {
+        {FLAG_WIDTH_FROM_PREVIOUS, FLAG_X_FROM_PREVIOUS, FLAG_SCREEN_X, FLAG_RIGHT_OF_PREVIOUS},
+        {FLAG_HEIGHT_FROM_PREVIOUS, FLAG_Y_FROM_PREVIOUS, FLAG_SCREEN_Y, FLAG_BELOW_PREVIOUS},
+    };
+    const AxisFlags& f = kAxes[axis];
+    float            screen[2];
+    ScreenPixels(screen[0], screen[1]);
+    const float*   position = axis ? m_PositionY : m_PositionX;
+    const auto     natural  = [axis](const vector2& v) { return axis ? v.y : v.x; };
     const CWidget* parent   = ParentWidget();
     const CWidget* previous = PreviousActiveSibling(FLAG_OUT_OF_FLOW);
-    const CWidget* sizeRef  = (m_WidgetFlags & FLAG_HEIGHT_FROM_PREVIOUS) ? previous : parent;
-    const CWidget* posRef   = (m_WidgetFlags & FLAG_Y_FROM_PREVIOUS) ? previous : parent;
-    float          height   = 0.0f;
-    float          base     = posRef ? posRef->m_FinalRect[1] : 0.0f;
-    if (m_WidgetFlags & FLAG_SCREEN_Y)
+    const CWidget* sizeRef  = (m_WidgetFlags & f.m_SizeFromPrevious) ? previous : parent;
+    const CWidget* posRef   = (m_WidgetFlags & f.m_PosFromPrevious) ? previous : parent;
+    const bool     onScreen = (m_WidgetFlags & f.m_Screen) != 0;
+    float          extent   = 0.0f;
+    float          base     = posRef ? posRef->m_FinalRect[axis] : 0.0f;
+    if (onScreen)
     {
-        base           = m_PositionY[0];
-        m_FinalRect[1] = base;
+        base              = position[0];
+        m_FinalRect[axis] = base;
     }
-    else if ((m_WidgetFlags & FLAG_Y_FROM_PREVIOUS) && !previous && parent)
-        base =
-            parent->m_FinalRect[1] + parent->m_FinalTextScale[1] * parent->ContentNaturalSize(parent->m_FinalFontId).y;
-    else if (m_WidgetFlags & FLAG_BELOW_PREVIOUS)
+    else if ((m_WidgetFlags & f.m_PosFromPrevious) && !previous && parent)
+        base = parent->m_FinalRect[axis] +
+               parent->m_FinalTextScale[axis] * natural(parent->ContentNaturalSize(parent->m_FinalFontId));
+    else if (m_WidgetFlags & f.m_AfterPrevious)
     {
         if (previous)
-            base = previous->m_FinalRect[1] + previous->m_FinalRect[3];
+            base = previous->m_FinalRect[axis] + previous->m_FinalRect[axis + 2];
     }
-    const float reference = !parent ? (posRef ? posRef->m_FinalRect[3] : sh) : posRef ? posRef->m_FinalRect[3] : 0.0f;
-    if (!(m_WidgetFlags & FLAG_SCREEN_Y))
-        m_FinalRect[1] = base + reference * m_PositionY[0] + height * m_PositionY[1];
-    if (m_SizeFraction[1] != 0.0f)
-        height = m_SizeFraction[1] * (sizeRef ? sizeRef->m_FinalRect[3] : sh) * m_ScaleCopy[1];
+    const float reference = !parent  ? (posRef ? posRef->m_FinalRect[axis + 2] : screen[axis])
+                            : posRef ? posRef->m_FinalRect[axis + 2]
+                                     : 0.0f;
+    if (!onScreen)
+        m_FinalRect[axis] = base + reference * position[0] + extent * position[1];
+    if (m_SizeFraction[axis] != 0.0f)
+        extent = m_SizeFraction[axis] * (sizeRef ? sizeRef->m_FinalRect[axis + 2] : screen[axis]) * m_ScaleCopy[axis];
     else
     {
-        const float y      = m_FinalRect[1];
-        float       bottom = y + ContentNaturalSize(m_FinalFontId).y;
+        // Across, the children may be measured from the widget's own origin
+        // and the natural width may stay unscaled.
+        const bool  fromOrigin = axis == 0 && (m_WidgetFlags & FLAG_NATURAL_WIDTH_FROM_X);
+        const bool  scaled     = axis == 1 || !(m_WidgetFlags & FLAG_UNSCALED_NATURAL_WIDTH);
+        const float origin     = m_FinalRect[axis];
+        float       end        = origin + natural(ContentNaturalSize(m_FinalFontId));
         for (CWidget* c = FirstChild(); c; c = NextSibling(c))
         {
             if (c->IsHidden() || (c->m_WidgetFlags & FLAG_OUT_OF_FLOW))
                 continue;
             c->Finalize();
-            const float edge = c->m_FinalRect[1] + c->m_FinalRect[3];
-            bottom           = edge > bottom ? edge : bottom;
+            const float edge =
+                fromOrigin ? origin + c->m_FinalRect[axis + 2] : c->m_FinalRect[axis] + c->m_FinalRect[axis + 2];
+            end = edge > end ? edge : end;
         }
-        height = (bottom - y) * m_FinalTextScale[1];
+        extent = end - origin;
+        if (scaled)
+            extent *= m_FinalTextScale[axis];
     }
-    m_FinalRect[3] = height;
-    if (!(m_WidgetFlags & FLAG_SCREEN_Y))
-        m_FinalRect[1] = base + reference * m_PositionY[0] + height * m_PositionY[1];
+    m_FinalRect[axis + 2] = extent;
+    if (!onScreen)
+        m_FinalRect[axis] = base + reference * position[0] + extent * position[1];
 }
 
 // The widget's own text knows its length; a substituted text is narrow and

@@ -226,6 +226,7 @@ public:
     void FinalizeMiscellaneous();
     void FinalizeX();
     void FinalizeY();
+    void FinalizeAxis(int axis);
     // The natural size of the text in a font (zero for font 0 or no text).
     vector2 ContentNaturalSize(int fontId) const;
     // Where a line of text starts in a box of the given width.

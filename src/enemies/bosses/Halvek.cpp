@@ -44,10 +44,10 @@ bool HalvekExpired(const CAITimer& timer) { return timer.m_State == CAITimer::FI
     }
 #define HALVEK_EVADE_ROW(id, name)                                                                                     \
     {                                                                                                                  \
-        id, name, &CBadguy::EvadeSetup, &CBadguy::EvadeAdvance, &CBadguy::EvadeExit, 700, 0x00800000, nullptr          \
+        id, name, &CBadguy::EvadeSetup, &CBadguy::EvadeAdvance, &CBadguy::EvadeExit, 700, MODE_FLAG_NO_TURN, nullptr   \
     }
 const CActorModeInfo CHalvek::m_ModeTable[] = {
-    HALVEK_ROW(114, "ShootGrenade", 550, 0x04000000),
+    HALVEK_ROW(114, "ShootGrenade", 550, MODE_FLAG_ATTACK),
     HALVEK_ROW(112, "CallIn1", 100, 0),
     HALVEK_ROW(113, "CallIn2", 100, 0),
     HALVEK_EVADE_ROW(115, "EvadeLeft"),
@@ -71,11 +71,6 @@ const CActorModeInfo CHalvek::m_StateTable[] = {
     {0, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
 };
 const CActorModeHierarchy CHalvek::m_StateHierarchy{m_StateTable, &CBadguy::m_StateHierarchy};
-
-const CActorModeInfo*      CHalvek::ModeTable() const { return m_ModeTable; }
-const CActorModeHierarchy* CHalvek::ModeHierarchy() const { return &m_ModeHierarchy; }
-const CActorModeInfo*      CHalvek::StateTable() const { return m_StateTable; }
-const CActorModeHierarchy* CHalvek::StateHierarchy() const { return &m_StateHierarchy; }
 
 // ---- Construction and life ----------------------------------------------------------------
 

@@ -6,6 +6,7 @@
 // between the phases and send him his grenade targets.
 #pragma once
 
+#include "actors/ActorMode.h"
 #include "actors/safe_ptr.h"
 #include "ai/AITimer.h"
 #include "enemies/common/Badguy.h"
@@ -59,24 +60,21 @@ public:
     const dynamic_cast_info_type*              dynamic_cast_info() const override { return &m_dynamic_cast_info; }
 
     // ---- Overrides --------------------------------------------------------------------
-    void                       Update(float dt) override;
-    void                       Begin() override;
-    void                       Setup() override;
-    void                       HandleEndOfAnimation() override;
-    void                       HandleHey(CActor& from, CActor* other, const char* text, float value) override;
-    bool                       ParseProperty(CTextFileParser& parser) override;
-    const CActorModeInfo*      ModeTable() const override;
-    const CActorModeHierarchy* ModeHierarchy() const override;
-    const CActorModeInfo*      StateTable() const override;
-    const CActorModeHierarchy* StateHierarchy() const override;
-    int                        StateCount() const override { return CBadguy::StateCount() + 2; }
-    void                       HandleBeingShotAt(const CActor& shooter) override;
-    float                      NeedToRotateAngle() const override;
-    void                       SetupGotoState() override;
-    int                        SelectTask() override;
-    void                       SpawnBullet(int hotPoint, CAIWeapon::eWeaponHand hand) override;
-    bool                       IsEvading() const override;
-    bool                       CanEvade() const override;
+    void Update(float dt) override;
+    void Begin() override;
+    void Setup() override;
+    void HandleEndOfAnimation() override;
+    void HandleHey(CActor& from, CActor* other, const char* text, float value) override;
+    bool ParseProperty(CTextFileParser& parser) override;
+    ACTOR_OWN_MODE_AND_STATE_TABLES
+    int   StateCount() const override { return CBadguy::StateCount() + 2; }
+    void  HandleBeingShotAt(const CActor& shooter) override;
+    float NeedToRotateAngle() const override;
+    void  SetupGotoState() override;
+    int   SelectTask() override;
+    void  SpawnBullet(int hotPoint, CAIWeapon::eWeaponHand hand) override;
+    bool  IsEvading() const override;
+    bool  CanEvade() const override;
 
     // ---- Its own operations, in slot order ---------------------------------------------
     virtual void SetupPhase1State();

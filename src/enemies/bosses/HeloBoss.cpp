@@ -112,11 +112,6 @@ const CActorModeInfo CHeloBoss::m_ModeTable[] = {
 };
 const CActorModeHierarchy CHeloBoss::m_ModeHierarchy{m_ModeTable, &CBaseEnemyAI::m_ModeHierarchy};
 
-const CActorModeInfo*      CHeloBoss::ModeTable() const { return m_ModeTable; }
-const CActorModeHierarchy* CHeloBoss::ModeHierarchy() const { return &m_ModeHierarchy; }
-const CActorModeInfo*      CHeloBoss::StateTable() const { return m_StateTable; }
-const CActorModeHierarchy* CHeloBoss::StateHierarchy() const { return &m_StateHierarchy; }
-
 CHeloBoss::~CHeloBoss()
 {
     if (CDynamicMeshBase* mesh = m_AnimLayer >= 0 ? HeloMesh(*this) : nullptr)

@@ -5,6 +5,7 @@
 // Only the player's shots hurt it.
 #pragma once
 
+#include "actors/ActorMode.h"
 #include "ai/BaseEnemyAI.h"
 #include "base/CInlineGlobalLister.h"
 #include "base/x_string.h"
@@ -98,14 +99,11 @@ public:
     using CInlineGlobalLister<CHeloBoss>::NextListed;
 
     // ---- Overrides ----------------------------------------------------------------------
-    void                       HandleEndOfAnimation() override;
-    bool                       ParseProperty(CTextFileParser& parser) override;
-    void                       Begin() override;
-    void                       HandleDamage(CDamageInfo& info, int raiseCauses) override;
-    const CActorModeInfo*      ModeTable() const override;
-    const CActorModeHierarchy* ModeHierarchy() const override;
-    const CActorModeInfo*      StateTable() const override;
-    const CActorModeHierarchy* StateHierarchy() const override;
+    void HandleEndOfAnimation() override;
+    bool ParseProperty(CTextFileParser& parser) override;
+    void Begin() override;
+    void HandleDamage(CDamageInfo& info, int raiseCauses) override;
+    ACTOR_OWN_MODE_AND_STATE_TABLES
 
     // ---- Its own operations, in slot order ------------------------------------------------
     virtual void SetupState1();

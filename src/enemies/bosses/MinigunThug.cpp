@@ -58,11 +58,6 @@ const CActorModeInfo CMinigunThug::m_StateTable[] = {
 };
 const CActorModeHierarchy CMinigunThug::m_StateHierarchy{m_StateTable, &CAttackingEnemyAI::m_StateHierarchy};
 
-const CActorModeInfo*      CMinigunThug::ModeTable() const { return m_ModeTable; }
-const CActorModeHierarchy* CMinigunThug::ModeHierarchy() const { return &m_ModeHierarchy; }
-const CActorModeInfo*      CMinigunThug::StateTable() const { return m_StateTable; }
-const CActorModeHierarchy* CMinigunThug::StateHierarchy() const { return &m_StateHierarchy; }
-
 CMinigunThug::~CMinigunThug() { m_Helo = nullptr; }
 
 bool CMinigunThug::ParseProperty(CTextFileParser& parser)

@@ -3,6 +3,7 @@
 // damage of its own and, when it dies, is thrown out and falls.
 #pragma once
 
+#include "actors/ActorMode.h"
 #include "ai/AttackingEnemyAI.h"
 #include "base/CInlineGlobalLister.h"
 #include "enemies/bosses/HeloBoss.h"
@@ -47,23 +48,20 @@ public:
     using CInlineGlobalLister<CMinigunThug>::NextListed;
 
     // ---- Overrides --------------------------------------------------------------------
-    void                       Update(float dt) override;
-    void                       HandleEndOfAnimation() override;
-    bool                       ParseProperty(CTextFileParser& parser) override;
-    void                       HandleDamage(CDamageInfo& info, int raiseCauses) override;
-    const CActorModeInfo*      ModeTable() const override;
-    const CActorModeHierarchy* ModeHierarchy() const override;
-    const CActorModeInfo*      StateTable() const override;
-    const CActorModeHierarchy* StateHierarchy() const override;
-    void                       Idle() override;
-    void                       SelectDeathMode() override;
-    void                       Shoot() override;
-    void                       SetupAttackMode() override;
-    void                       AdvanceAttackMode(float dt) override;
-    void                       ExitAttackMode() override;
-    void                       SetupAttackState() override;
-    void                       AdvanceAttackState(float dt) override;
-    void                       ExitAttackState() override {}
+    void Update(float dt) override;
+    void HandleEndOfAnimation() override;
+    bool ParseProperty(CTextFileParser& parser) override;
+    void HandleDamage(CDamageInfo& info, int raiseCauses) override;
+    ACTOR_OWN_MODE_AND_STATE_TABLES
+    void Idle() override;
+    void SelectDeathMode() override;
+    void Shoot() override;
+    void SetupAttackMode() override;
+    void AdvanceAttackMode(float dt) override;
+    void ExitAttackMode() override;
+    void SetupAttackState() override;
+    void AdvanceAttackState(float dt) override;
+    void ExitAttackState() override {}
 
     // ---- Its own operations -------------------------------------------------------------
     virtual void SetupFallingDeathMode();

@@ -60,7 +60,7 @@ const CActorModeInfo CPinderBoss::m_ModeTable[] = {
     {MODE_TUB_FIRING, "TubFiring", &EmptySetup, &StaticStandFiringAdvance, &EmptyExit, 500, 0, nullptr},
     EMPTY_ROW(MODE_BREATHLESS, "Breathless"),
     {MODE_MELEE, "Melee", &S_SetupThrowMode, &S_AdvanceThrowMode, &EmptyExit, 500, 0, nullptr},
-    {MODE_RUN, "Run", &BaseMoveSetup, &StaticRunFiringAdvance, &BaseMoveExit, 500, MODE_FLAG_HEAD_TRACK, nullptr},
+    {MODE_RUN, "Run", &BaseMoveSetup, &StaticRunFiringAdvance, &BaseMoveExit, 500, MODE_FLAG_AIMING, nullptr},
     EMPTY_ROW(MODE_EXIT_TUB, "exittub"),
     {0, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
 };
@@ -74,11 +74,6 @@ const CActorModeInfo CPinderBoss::m_StateTable[] = {
 };
 const CActorModeHierarchy CPinderBoss::m_StateHierarchy{m_StateTable, &CAttackingEnemyAI::m_StateHierarchy};
 #undef EMPTY_ROW
-
-const CActorModeInfo*      CPinderBoss::ModeTable() const { return m_ModeTable; }
-const CActorModeHierarchy* CPinderBoss::ModeHierarchy() const { return &m_ModeHierarchy; }
-const CActorModeInfo*      CPinderBoss::StateTable() const { return m_StateTable; }
-const CActorModeHierarchy* CPinderBoss::StateHierarchy() const { return &m_StateHierarchy; }
 
 void CPinderBoss::StaticTurretStateSetup(CActor& a) { Pb(a).TurretStateSetup(); }
 void CPinderBoss::StaticRhinoStateSetup(CActor& a) { Pb(a).RhinoStateSetup(); }
@@ -154,7 +149,7 @@ void CPinderBoss::Update(float dt)
     {
         CActor* look  = SightTarget();
         float   pitch = 0.0f, yaw = 0.0f;
-        if (look && m_pMode && m_pMode->m_pCurrentRow && (m_pMode->m_pCurrentRow->m_Flags & MODE_FLAG_HEAD_TRACK))
+        if (look && m_pMode && m_pMode->m_pCurrentRow && (m_pMode->m_pCurrentRow->m_Flags & MODE_FLAG_AIMING))
         {
             pitch = std::clamp(PitchTo(*look), -kHeadPitch, kHeadPitch);
             yaw   = std::clamp(YawTo(*look), -kHeadYaw, kHeadYaw);

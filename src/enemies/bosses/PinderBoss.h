@@ -5,6 +5,7 @@
 // in Update; the state rows only start each phase.
 #pragma once
 
+#include "actors/ActorMode.h"
 #include "ai/AttackingEnemyAI.h"
 #include "base/x_string.h"
 #include "data/TextFileParser.h"
@@ -32,8 +33,7 @@ public:
         STATE_RHINO  = 15,
     };
     // Head tracking while running follows the sight target.
-    static constexpr u32 MODE_FLAG_HEAD_TRACK = 0x00080000;
-    static constexpr int BONE_HEAD            = 1;
+    static constexpr int BONE_HEAD = 1;
 
     // Null when memory runs out.
     static CActor* Make();
@@ -41,16 +41,13 @@ public:
     static inline const dynamic_cast_info_type m_dynamic_cast_info{&CAttackingEnemyAI::m_dynamic_cast_info};
     const dynamic_cast_info_type*              dynamic_cast_info() const override { return &m_dynamic_cast_info; }
 
-    void                       Update(float dt) override;
-    void                       HandleEndOfAnimation() override;
-    bool                       ParseProperty(CTextFileParser& parser) override;
-    void                       Begin() override;
-    void                       HandleDamage(CDamageInfo& info, int raiseCauses) override;
-    const CActorModeInfo*      ModeTable() const override;
-    const CActorModeHierarchy* ModeHierarchy() const override;
-    const CActorModeInfo*      StateTable() const override;
-    const CActorModeHierarchy* StateHierarchy() const override;
-    int                        StateCount() const override { return CAttackingEnemyAI::StateCount() + 3; }
+    void Update(float dt) override;
+    void HandleEndOfAnimation() override;
+    bool ParseProperty(CTextFileParser& parser) override;
+    void Begin() override;
+    void HandleDamage(CDamageInfo& info, int raiseCauses) override;
+    ACTOR_OWN_MODE_AND_STATE_TABLES
+    int StateCount() const override { return CAttackingEnemyAI::StateCount() + 3; }
 
     // Whether player 0's view passes within 0.05 of the boss at its distance;
     // false without a player or a camera.

@@ -115,11 +115,6 @@ const CActorModeInfo CRhosaBoss::m_StateTable[] = {
 const CActorModeHierarchy CRhosaBoss::m_StateHierarchy{m_StateTable, &CAttackingEnemyAI::m_StateHierarchy};
 #undef RHOSA_ROW
 
-const CActorModeInfo*      CRhosaBoss::ModeTable() const { return m_ModeTable; }
-const CActorModeHierarchy* CRhosaBoss::ModeHierarchy() const { return &m_ModeHierarchy; }
-const CActorModeInfo*      CRhosaBoss::StateTable() const { return m_StateTable; }
-const CActorModeHierarchy* CRhosaBoss::StateHierarchy() const { return &m_StateHierarchy; }
-
 void CRhosaBoss::S_PrimaryAdvance(CActor& a, float dt) { Rb(a).PrimaryAdvance(dt); }
 void CRhosaBoss::S_FlamethrowerSetup(CActor& a) { Rb(a).FlamethrowerSetup(); }
 void CRhosaBoss::S_FlamethrowerAdvance(CActor& a, float dt) { Rb(a).FlamethrowerAdvance(dt); }

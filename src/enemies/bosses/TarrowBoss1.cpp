@@ -75,11 +75,6 @@ const CActorModeInfo CTarrowBoss1::m_StateTable[] = {
 };
 const CActorModeHierarchy CTarrowBoss1::m_StateHierarchy{m_StateTable, &CBadguy::m_StateHierarchy};
 
-const CActorModeInfo*      CTarrowBoss1::ModeTable() const { return m_ModeTable; }
-const CActorModeHierarchy* CTarrowBoss1::ModeHierarchy() const { return &m_ModeHierarchy; }
-const CActorModeInfo*      CTarrowBoss1::StateTable() const { return m_StateTable; }
-const CActorModeHierarchy* CTarrowBoss1::StateHierarchy() const { return &m_StateHierarchy; }
-
 void CTarrowBoss1::StaticCrate1Advance(CActor& a, float dt) { TarrowBoss1Of(a).AdvanceCrate1(dt); }
 void CTarrowBoss1::StaticGoto1Advance(CActor& a, float dt) { TarrowBoss1Of(a).AdvanceGoto1(dt); }
 void CTarrowBoss1::StaticCrate2Advance(CActor& a, float dt) { TarrowBoss1Of(a).AdvanceCrate2(dt); }

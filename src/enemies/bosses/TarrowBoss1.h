@@ -7,6 +7,7 @@
 // actors found by name; at the end he hands over to the second stage.
 #pragma once
 
+#include "actors/ActorMode.h"
 #include "actors/safe_ptr.h"
 #include "enemies/common/Badguy.h"
 
@@ -60,17 +61,14 @@ public:
     const dynamic_cast_info_type*              dynamic_cast_info() const override { return &m_dynamic_cast_info; }
 
     // ---- Overrides --------------------------------------------------------------------
-    void                       Update(float dt) override;
-    void                       HandleEndOfAnimation() override;
-    bool                       ParseProperty(CTextFileParser& parser) override;
-    void                       Begin() override;
-    void                       End() override;
-    void                       HandleDamage(CDamageInfo& info, int raiseCauses) override;
-    const CActorModeInfo*      ModeTable() const override;
-    const CActorModeHierarchy* ModeHierarchy() const override;
-    const CActorModeInfo*      StateTable() const override;
-    const CActorModeHierarchy* StateHierarchy() const override;
-    int                        StateCount() const override { return CBadguy::StateCount() + 5; }
+    void Update(float dt) override;
+    void HandleEndOfAnimation() override;
+    bool ParseProperty(CTextFileParser& parser) override;
+    void Begin() override;
+    void End() override;
+    void HandleDamage(CDamageInfo& info, int raiseCauses) override;
+    ACTOR_OWN_MODE_AND_STATE_TABLES
+    int StateCount() const override { return CBadguy::StateCount() + 5; }
 
     // ---- Its own operations -------------------------------------------------------------
     // A sphere swept from the point (the boss's position when null) to

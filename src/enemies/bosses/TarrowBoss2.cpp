@@ -54,11 +54,6 @@ const CActorModeInfo CTarrowBoss2::m_StateTable[] = {
 };
 const CActorModeHierarchy CTarrowBoss2::m_StateHierarchy{m_StateTable, &CBadguy::m_StateHierarchy};
 
-const CActorModeInfo*      CTarrowBoss2::ModeTable() const { return m_ModeTable; }
-const CActorModeHierarchy* CTarrowBoss2::ModeHierarchy() const { return &m_ModeHierarchy; }
-const CActorModeInfo*      CTarrowBoss2::StateTable() const { return m_StateTable; }
-const CActorModeHierarchy* CTarrowBoss2::StateHierarchy() const { return &m_StateHierarchy; }
-
 void CTarrowBoss2::StaticRunSetup(CActor& a) { TarrowBoss2Of(a).RunSetup(); }
 void CTarrowBoss2::StaticGunFuSetup(CActor& a) { TarrowBoss2Of(a).GunFuSetup(); }
 void CTarrowBoss2::StaticGunFuAdvance(CActor& a, float dt) { TarrowBoss2Of(a).GunFuAdvance(dt); }

@@ -4,6 +4,7 @@
 // he hands over to the last stage.
 #pragma once
 
+#include "actors/ActorMode.h"
 #include "actors/safe_ptr.h"
 #include "enemies/common/Badguy.h"
 
@@ -39,18 +40,15 @@ public:
     const dynamic_cast_info_type*              dynamic_cast_info() const override { return &m_dynamic_cast_info; }
 
     // ---- Overrides --------------------------------------------------------------------
-    void                       Update(float dt) override;
-    void                       HandleEndOfAnimation() override;
-    bool                       ParseProperty(CTextFileParser& parser) override;
-    void                       Begin() override;
-    void                       End() override;
-    void                       HandleDamage(CDamageInfo& info, int raiseCauses) override;
-    void                       HandleBeingShotAt(const CActor& shooter) override;
-    const CActorModeInfo*      ModeTable() const override;
-    const CActorModeHierarchy* ModeHierarchy() const override;
-    const CActorModeInfo*      StateTable() const override;
-    const CActorModeHierarchy* StateHierarchy() const override;
-    int                        StateCount() const override { return CBadguy::StateCount() + 2; }
+    void Update(float dt) override;
+    void HandleEndOfAnimation() override;
+    bool ParseProperty(CTextFileParser& parser) override;
+    void Begin() override;
+    void End() override;
+    void HandleDamage(CDamageInfo& info, int raiseCauses) override;
+    void HandleBeingShotAt(const CActor& shooter) override;
+    ACTOR_OWN_MODE_AND_STATE_TABLES
+    int StateCount() const override { return CBadguy::StateCount() + 2; }
 
     // ---- Its own operations, in slot order ---------------------------------------------
     virtual void RunSetup();

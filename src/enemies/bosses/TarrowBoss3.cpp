@@ -38,7 +38,7 @@ unsigned TarrowBoss3Draw()
 
 bool TarrowBoss3IsMelee(int playerMode)
 {
-    return playerMode >= CTarrowBoss3::PLAYER_DUCK_MELEE_ONE && playerMode <= CTarrowBoss3::PLAYER_MELEE_THREE;
+    return playerMode >= CPlayer::MODE_DUCK_MELEE_ONE && playerMode <= CPlayer::MODE_MELEE_THREE;
 }
 } // namespace
 
@@ -70,11 +70,6 @@ const CActorModeInfo CTarrowBoss3::m_StateTable[] = {
     {0, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
 };
 const CActorModeHierarchy CTarrowBoss3::m_StateHierarchy{m_StateTable, &CBadguy::m_StateHierarchy};
-
-const CActorModeInfo*      CTarrowBoss3::ModeTable() const { return m_ModeTable; }
-const CActorModeHierarchy* CTarrowBoss3::ModeHierarchy() const { return &m_ModeHierarchy; }
-const CActorModeInfo*      CTarrowBoss3::StateTable() const { return m_StateTable; }
-const CActorModeHierarchy* CTarrowBoss3::StateHierarchy() const { return &m_StateHierarchy; }
 
 void CTarrowBoss3::StaticAttackSetup(CActor& a) { TarrowBoss3Of(a).SetupAttackTarrow(); }
 void CTarrowBoss3::StaticAttackAdvance(CActor& a, float dt) { TarrowBoss3Of(a).AdvanceAttackTarrow(dt); }
@@ -363,7 +358,7 @@ void CTarrowBoss3::HandleDamage(CDamageInfo& info, int raiseCauses)
                 thrown->Throw(this);
             return;
         }
-        if (player->CurrentModeId() == PLAYER_MELEE_THREE)
+        if (player->CurrentModeId() == CPlayer::MODE_MELEE_THREE)
             SetState(STATE_STUNNED);
         else
             SetMode(MODE_REACTION_WEAK);

@@ -6,6 +6,7 @@
 // common enemy's damage handling.
 #pragma once
 
+#include "actors/ActorMode.h"
 #include "actors/safe_ptr.h"
 #include "enemies/common/Badguy.h"
 
@@ -32,14 +33,6 @@ public:
         STATE_RELOAD_TARROW  = 18,
         STATE_STUNNED        = 19,
     };
-    // The player's melee modes; the last is the combo's final blow.
-    enum ePlayerMelee : s32
-    {
-        PLAYER_DUCK_MELEE_ONE = 10507,
-        PLAYER_MELEE_ONE      = 10508,
-        PLAYER_MELEE_TWO      = 10509,
-        PLAYER_MELEE_THREE    = 10510,
-    };
     static constexpr int   kPatterns       = 3;
     static constexpr int   kMarkerIndex    = 2;
     static constexpr int   kMarkerDraws    = 30;
@@ -58,18 +51,15 @@ public:
     const dynamic_cast_info_type*              dynamic_cast_info() const override { return &m_dynamic_cast_info; }
 
     // ---- Overrides --------------------------------------------------------------------
-    void                       Update(float dt) override;
-    void                       HandleEndOfAnimation() override;
-    bool                       ParseProperty(CTextFileParser& parser) override;
-    void                       Begin() override;
-    void                       HandleDamage(CDamageInfo& info, int raiseCauses) override;
-    void                       HandleBeingShotAt(const CActor& shooter) override;
-    void                       SpawnBullet(int hotPoint, CAIWeapon::eWeaponHand hand) override;
-    const CActorModeInfo*      ModeTable() const override;
-    const CActorModeHierarchy* ModeHierarchy() const override;
-    const CActorModeInfo*      StateTable() const override;
-    const CActorModeHierarchy* StateHierarchy() const override;
-    int                        StateCount() const override { return CBadguy::StateCount() + 4; }
+    void Update(float dt) override;
+    void HandleEndOfAnimation() override;
+    bool ParseProperty(CTextFileParser& parser) override;
+    void Begin() override;
+    void HandleDamage(CDamageInfo& info, int raiseCauses) override;
+    void HandleBeingShotAt(const CActor& shooter) override;
+    void SpawnBullet(int hotPoint, CAIWeapon::eWeaponHand hand) override;
+    ACTOR_OWN_MODE_AND_STATE_TABLES
+    int StateCount() const override { return CBadguy::StateCount() + 4; }
 
     // ---- Its own operations -------------------------------------------------------------
     // A random marker of index 2 (the level's first marker on a first draw

@@ -82,11 +82,6 @@ const CActorModeInfo CVexilBoss::m_StateTable[] = {
 };
 const CActorModeHierarchy CVexilBoss::m_StateHierarchy{m_StateTable, &CAttackingEnemyAI::m_StateHierarchy};
 
-const CActorModeInfo*      CVexilBoss::ModeTable() const { return m_ModeTable; }
-const CActorModeHierarchy* CVexilBoss::ModeHierarchy() const { return &m_ModeHierarchy; }
-const CActorModeInfo*      CVexilBoss::StateTable() const { return m_StateTable; }
-const CActorModeHierarchy* CVexilBoss::StateHierarchy() const { return &m_StateHierarchy; }
-
 void CVexilBoss::FiringAdvance(CActor& a, float dt) { VexilOf(a).AdvanceFiringMode(dt); }
 
 bool CVexilBoss::ParseProperty(CTextFileParser& parser)

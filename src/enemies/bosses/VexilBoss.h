@@ -4,6 +4,7 @@
 // reloads or flinches; losing too much during one position breaks it off.
 #pragma once
 
+#include "actors/ActorMode.h"
 #include "ai/AttackingEnemyAI.h"
 #include "base/x_string.h"
 #include "data/TextFileParser.h"
@@ -44,15 +45,12 @@ public:
     const dynamic_cast_info_type*              dynamic_cast_info() const override { return &m_dynamic_cast_info; }
 
     // ---- Overrides --------------------------------------------------------------------
-    void                       Update(float dt) override;
-    void                       HandleEndOfAnimation() override;
-    bool                       ParseProperty(CTextFileParser& parser) override;
-    void                       Begin() override;
-    void                       HandleDamage(CDamageInfo& info, int raiseCauses) override;
-    const CActorModeInfo*      ModeTable() const override;
-    const CActorModeHierarchy* ModeHierarchy() const override;
-    const CActorModeInfo*      StateTable() const override;
-    const CActorModeHierarchy* StateHierarchy() const override;
+    void Update(float dt) override;
+    void HandleEndOfAnimation() override;
+    bool ParseProperty(CTextFileParser& parser) override;
+    void Begin() override;
+    void HandleDamage(CDamageInfo& info, int raiseCauses) override;
+    ACTOR_OWN_MODE_AND_STATE_TABLES
 
     // ---- Its own operations, in slot order ----------------------------------------------
     virtual void SetupFiringMode() {}

@@ -53,7 +53,8 @@ void BgDeathSetup(CActor& a) { Bg(a).SetupDeathMode(); }
 void BgDeathAdvance(CActor& a, float dt) { Bg(a).AdvanceDeathMode(dt); }
 void BgDeathExit(CActor& a) { Bg(a).ExitDeathMode(); }
 
-const u32 MovingFlags  = 0x42080000; // movement, 0x02000000, aiming
+const u32 MovingFlags =
+    EnemyModeFlags::MODE_FLAG_MOVEMENT | EnemyModeFlags::MODE_FLAG_STRAFE | EnemyModeFlags::MODE_FLAG_AIMING;
 const u32 NoTurnFlags  = CBaseEnemyAI::MODE_FLAG_NO_TURN;
 const u32 DeathFlags   = CBaseEnemyAI::MODE_FLAG_DEATH;
 const u32 CounterFlags = CBaseEnemyAI::MODE_FLAG_DEATH | CBaseEnemyAI::MODE_FLAG_NO_TURN;
@@ -120,11 +121,6 @@ const CActorModeInfo CBadguy::m_StateTable[] = {
     {0, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
 };
 const CActorModeHierarchy CBadguy::m_StateHierarchy{m_StateTable, &CCoverUsingEnemyAI::m_StateHierarchy};
-
-const CActorModeInfo*      CBadguy::ModeTable() const { return m_ModeTable; }
-const CActorModeHierarchy* CBadguy::ModeHierarchy() const { return &m_ModeHierarchy; }
-const CActorModeInfo*      CBadguy::StateTable() const { return m_StateTable; }
-const CActorModeHierarchy* CBadguy::StateHierarchy() const { return &m_StateHierarchy; }
 
 // ---- Table functions ----------------------------------------------------------------------------
 void CBadguy::ReactionSetup(CActor& a) { Bg(a).SetupReactionMode(); }

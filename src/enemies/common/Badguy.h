@@ -15,6 +15,7 @@
 // replace its row. Every table ends with an id-0 row.
 #pragma once
 
+#include "actors/ActorMode.h"
 #include "actors/safe_ptr.h"
 #include "ai/AITimer.h"
 #include "ai/CoverUsingEnemyAI.h"
@@ -63,11 +64,6 @@ public:
         EVADE_FORWARD  = 4,
         EVADE_BACKWARD = 8,
     };
-    enum : u32
-    {
-        MODE_FLAG_AIMING         = 0x00080000, // the head follows the target
-        MODE_FLAG_PLAYER_COUNTER = 0x00100000, // a player's counter mode
-    };
     enum : s32
     {
         TYPE_FLAG_PLAYER = 0x8, // of an actor's type flags
@@ -94,29 +90,26 @@ public:
     const dynamic_cast_info_type*              dynamic_cast_info() const override { return &m_dynamic_cast_info; }
 
     // ---- Overrides, in slot order ---------------------------------------------------------
-    void                       Update(float dt) override;
-    void                       HandleEndOfAnimation() override;
-    bool                       ParseProperty(CTextFileParser& parser) override;
-    void                       Setup() override;
-    void                       Begin() override;
-    void                       HandleDamage(CDamageInfo& info, int raiseCauses) override;
-    void                       Reset() override;
-    const CActorModeInfo*      ModeTable() const override;
-    const CActorModeHierarchy* ModeHierarchy() const override;
-    void                       HandleModeChange(const char* previousModeName) override;
-    const CActorModeInfo*      StateTable() const override;
-    const CActorModeHierarchy* StateHierarchy() const override;
-    int                        StateCount() const override { return CCoverUsingEnemyAI::StateCount() + 1; }
-    void                       SelectDeathMode() override;
-    bool                       CanBeTakenHostage(const CActor& taker) const override;
-    void                       TakeHostage(CActor* taker) override;
-    void                       ExitHostageState() override;
-    void                       AcquiredNewTarget() override;
-    void                       AcquiredNewThreat() override;
-    void                       AttackMoveToDestination(float dt) override;
-    bool                       RequestAttackToken(int flag) override;
-    vector3                    TargetAimAtPosition() override;
-    void                       AdvanceAttackPauseState(float dt) override;
+    void Update(float dt) override;
+    void HandleEndOfAnimation() override;
+    bool ParseProperty(CTextFileParser& parser) override;
+    void Setup() override;
+    void Begin() override;
+    void HandleDamage(CDamageInfo& info, int raiseCauses) override;
+    void Reset() override;
+    ACTOR_OWN_MODE_AND_STATE_TABLES
+    void    HandleModeChange(const char* previousModeName) override;
+    int     StateCount() const override { return CCoverUsingEnemyAI::StateCount() + 1; }
+    void    SelectDeathMode() override;
+    bool    CanBeTakenHostage(const CActor& taker) const override;
+    void    TakeHostage(CActor* taker) override;
+    void    ExitHostageState() override;
+    void    AcquiredNewTarget() override;
+    void    AcquiredNewThreat() override;
+    void    AttackMoveToDestination(float dt) override;
+    bool    RequestAttackToken(int flag) override;
+    vector3 TargetAimAtPosition() override;
+    void    AdvanceAttackPauseState(float dt) override;
 
     // ---- Its own operations, in slot order ------------------------------------------------
     virtual bool            IsProne() const;

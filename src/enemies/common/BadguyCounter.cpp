@@ -4,6 +4,7 @@
 #include "base/x_math.h"
 #include "enemies/common/Badguy.h"
 #include "player/Player.h"
+#include "player/PlayerModeFlags.h"
 #include "rules/CorvaneStats.h"
 
 #include <cmath>
@@ -79,8 +80,7 @@ bool CBadguy::RequestAttackToken(int flag)
 {
     // No enemy starts an attack on a player who is countering.
     if (const CBaseAI* target = dynamic_cast<const CBaseAI*>(SightTarget()))
-        if (target->m_pMode && target->m_pMode->m_pCurrentRow &&
-            (target->m_pMode->m_pCurrentRow->m_Flags & MODE_FLAG_PLAYER_COUNTER))
+        if (target->HasAnyModeFlags(PMF_COUNTER))
             return false;
     return CAttackingEnemyAI::RequestAttackToken(flag);
 }

@@ -36,7 +36,7 @@ void FidgetStateAdvance(CActor& a, float dt) { Civ(a).AdvanceFidgetState(dt); }
 void FidgetStateExit(CActor& a) { Civ(a).ExitFidgetState(); }
 
 const u32 FidgetFlags = CBaseEnemyAI::STATE_FLAG_UNINTERRUPTED;
-const u32 TripFlags   = CBaseEnemyAI::STATE_FLAG_UNINTERRUPTED | CBaseEnemyAI::MODE_FLAG_NO_TURN;
+const u32 TripFlags   = EnemyModeFlags::MODE_FLAG_UNINTERRUPTED | EnemyModeFlags::MODE_FLAG_NO_TURN;
 } // namespace
 
 const CActorModeInfo CCivilian::m_ModeTable[] = {
@@ -52,11 +52,6 @@ const CActorModeInfo CCivilian::m_StateTable[] = {
     {0, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
 };
 const CActorModeHierarchy CCivilian::m_StateHierarchy{m_StateTable, &CHostageAI::m_StateHierarchy};
-
-const CActorModeInfo*      CCivilian::ModeTable() const { return m_ModeTable; }
-const CActorModeHierarchy* CCivilian::ModeHierarchy() const { return &m_ModeHierarchy; }
-const CActorModeInfo*      CCivilian::StateTable() const { return m_StateTable; }
-const CActorModeHierarchy* CCivilian::StateHierarchy() const { return &m_StateHierarchy; }
 
 CCivilian::CCivilian() { AddAITimer(&m_FidgetTimer); }
 

@@ -2,6 +2,7 @@
 // now and then (standing or seated), runs at its own pace and can trip.
 #pragma once
 
+#include "actors/ActorMode.h"
 #include "ai/AITimer.h"
 #include "ai/HostageAI.h"
 
@@ -31,15 +32,12 @@ public:
     const dynamic_cast_info_type*              dynamic_cast_info() const override { return &m_dynamic_cast_info; }
 
     // ---- Overrides ---------------------------------------------------------------------
-    void                       HandleEndOfAnimation() override;
-    bool                       ParseProperty(CTextFileParser& parser) override;
-    void                       Setup() override;
-    const CActorModeInfo*      ModeTable() const override;
-    const CActorModeHierarchy* ModeHierarchy() const override;
-    int                        StateCount() const override { return CHostageAI::StateCount() + 1; }
-    const CActorModeInfo*      StateTable() const override;
-    const CActorModeHierarchy* StateHierarchy() const override;
-    void                       MoveToDestination(float dt) override;
+    void HandleEndOfAnimation() override;
+    bool ParseProperty(CTextFileParser& parser) override;
+    void Setup() override;
+    ACTOR_OWN_MODE_AND_STATE_TABLES
+    int  StateCount() const override { return CHostageAI::StateCount() + 1; }
+    void MoveToDestination(float dt) override;
 
     // ---- Its own operations, in slot order ------------------------------------------------
     virtual void SetupFidgetState();

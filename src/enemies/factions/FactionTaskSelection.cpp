@@ -20,7 +20,7 @@ const s32 FactionPatrolFromCover = 14;
 const s32 FactionIdleMode        = 1;
 const s32 FactionAttackIdleMode  = 46;
 const s32 FactionCoverFound      = 2;
-const u32 FactionUninterrupted   = 0x20000000;
+const u32 FactionUninterrupted   = CBaseEnemyAI::STATE_FLAG_UNINTERRUPTED;
 } // namespace
 
 u32 Choose(const CSituation& s)

@@ -50,9 +50,10 @@ void HalvekCrewAimedExit(CActor& a) { HalvekCrew(a).ExitAimedAttackState(); }
 const CActorModeInfo CHalvekCrew::m_ModeTable[] = {
     {112, "DoorKick", CREW_IDLE, 600, 0, nullptr},
     {113, "PushOver", CREW_IDLE, 600, 0, nullptr},
-    {53, "CoverDuckUp", &HalvekCrewOutSetup, &HalvekCrewOutAdvance, &HalvekCrewOutExit, 500, 0x00600000, nullptr},
-    {114, "CoverWallReload", CREW_RELOAD, 700, 0x00400000, nullptr},
-    {115, "CoverDuckReload", CREW_RELOAD, 700, 0x00400000, nullptr},
+    {53, "CoverDuckUp", &HalvekCrewOutSetup, &HalvekCrewOutAdvance, &HalvekCrewOutExit, 500,
+     MODE_FLAG_COVER | MODE_FLAG_COVER_SLIDE, nullptr},
+    {114, "CoverWallReload", CREW_RELOAD, 700, MODE_FLAG_COVER, nullptr},
+    {115, "CoverDuckReload", CREW_RELOAD, 700, MODE_FLAG_COVER, nullptr},
     {116, "AimOutLeft", CREW_IDLE, 500, 0, nullptr},
     {117, "AimOutRight", CREW_IDLE, 500, 0, nullptr},
     {118, "AimOutUp", CREW_IDLE, 500, 0, nullptr},
@@ -60,15 +61,18 @@ const CActorModeInfo CHalvekCrew::m_ModeTable[] = {
     {124, "AimInRight", CREW_IDLE, 500, 0, nullptr},
     {125, "AimInDown", CREW_IDLE, 500, 0, nullptr},
     {119, "PreAim", CREW_IDLE, 500, 0, nullptr},
-    {120, "Aim", CREW_IDLE, 500, 0x00080000, nullptr},
-    {121, "AimedAttack", &HalvekCrewAttackSetup, &HalvekCrewAttackAdvance, &HalvekCrewAttackExit, 500, 0x04080000,
+    {120, "Aim", CREW_IDLE, 500, MODE_FLAG_AIMING, nullptr},
+    {121, "AimedAttack", &HalvekCrewAttackSetup, &HalvekCrewAttackAdvance, &HalvekCrewAttackExit, 500,
+     MODE_FLAG_ATTACK | MODE_FLAG_AIMING, nullptr},
+    {122, "AimedCounter", CREW_COUNTER, 1100, MODE_FLAG_DEATH | MODE_FLAG_NO_TURN, nullptr},
+    {58, "CoverLeftOut", &HalvekCrewOutSetup, &HalvekCrewCoverAdvance, &HalvekCrewCoverExit, 500, MODE_FLAG_COVER,
      nullptr},
-    {122, "AimedCounter", CREW_COUNTER, 1100, 0x01800000, nullptr},
-    {58, "CoverLeftOut", &HalvekCrewOutSetup, &HalvekCrewCoverAdvance, &HalvekCrewCoverExit, 500, 0x00400000, nullptr},
-    {63, "CoverRightOut", &HalvekCrewOutSetup, &HalvekCrewCoverAdvance, &HalvekCrewCoverExit, 500, 0x00400000, nullptr},
+    {63, "CoverRightOut", &HalvekCrewOutSetup, &HalvekCrewCoverAdvance, &HalvekCrewCoverExit, 500, MODE_FLAG_COVER,
+     nullptr},
     // Shadowed by the first 53: lookups never reach it.
-    {53, "CoverDuckUp", &HalvekCrewOutSetup, &HalvekCrewDuckAdvance, &HalvekCrewDuckExit, 500, 0x00600000, nullptr},
-    {126, "Counter", CREW_COUNTER, 1100, 0x01800000, nullptr},
+    {53, "CoverDuckUp", &HalvekCrewOutSetup, &HalvekCrewDuckAdvance, &HalvekCrewDuckExit, 500,
+     MODE_FLAG_COVER | MODE_FLAG_COVER_SLIDE, nullptr},
+    {126, "Counter", CREW_COUNTER, 1100, MODE_FLAG_DEATH | MODE_FLAG_NO_TURN, nullptr},
     {0, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
 };
 const CActorModeHierarchy CHalvekCrew::m_ModeHierarchy{m_ModeTable, &CBadguy::m_ModeHierarchy};
@@ -83,11 +87,6 @@ const CActorModeHierarchy CHalvekCrew::m_StateHierarchy{m_StateTable, &CBadguy::
 #undef CREW_IDLE
 #undef CREW_RELOAD
 #undef CREW_COUNTER
-
-const CActorModeInfo*      CHalvekCrew::ModeTable() const { return m_ModeTable; }
-const CActorModeHierarchy* CHalvekCrew::ModeHierarchy() const { return &m_ModeHierarchy; }
-const CActorModeInfo*      CHalvekCrew::StateTable() const { return m_StateTable; }
-const CActorModeHierarchy* CHalvekCrew::StateHierarchy() const { return &m_StateHierarchy; }
 
 CHalvekCrew::CHalvekCrew() { Init(); }
 

@@ -33,12 +33,12 @@ void HalvekGuardAttackExit(CActor& a) { HalvekGuard(a).ExitAttackMode(); }
 } // namespace
 
 const CActorModeInfo CHalvekGuard::m_ModeTable[] = {
-    {112, "CoverWallReload", GUARD_RELOAD, 700, 0x00600000, nullptr},
-    {113, "CoverDuckReload", GUARD_RELOAD, 700, 0x00400000, nullptr},
-    {114, "CounterOutLeft", GUARD_COVER, 500, 0x00c00000, nullptr},
-    {115, "CounterOutRight", GUARD_COVER, 500, 0x00c00000, nullptr},
-    {116, "CounterShoot", &HalvekGuardAttackSetup, &HalvekGuardAttackAdvance, &HalvekGuardAttackExit, 500, 0x00c00000,
-     nullptr},
+    {112, "CoverWallReload", GUARD_RELOAD, 700, MODE_FLAG_COVER | MODE_FLAG_COVER_SLIDE, nullptr},
+    {113, "CoverDuckReload", GUARD_RELOAD, 700, MODE_FLAG_COVER, nullptr},
+    {114, "CounterOutLeft", GUARD_COVER, 500, MODE_FLAG_NO_TURN | MODE_FLAG_COVER, nullptr},
+    {115, "CounterOutRight", GUARD_COVER, 500, MODE_FLAG_NO_TURN | MODE_FLAG_COVER, nullptr},
+    {116, "CounterShoot", &HalvekGuardAttackSetup, &HalvekGuardAttackAdvance, &HalvekGuardAttackExit, 500,
+     MODE_FLAG_NO_TURN | MODE_FLAG_COVER, nullptr},
     {0, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
 };
 const CActorModeHierarchy CHalvekGuard::m_ModeHierarchy{m_ModeTable, &CBadguy::m_ModeHierarchy};
@@ -50,11 +50,6 @@ const CActorModeHierarchy CHalvekGuard::m_StateHierarchy{m_StateTable, &CBadguy:
 
 #undef GUARD_RELOAD
 #undef GUARD_COVER
-
-const CActorModeInfo*      CHalvekGuard::ModeTable() const { return m_ModeTable; }
-const CActorModeHierarchy* CHalvekGuard::ModeHierarchy() const { return &m_ModeHierarchy; }
-const CActorModeInfo*      CHalvekGuard::StateTable() const { return m_StateTable; }
-const CActorModeHierarchy* CHalvekGuard::StateHierarchy() const { return &m_StateHierarchy; }
 
 CHalvekGuard::CHalvekGuard() { Init(); }
 

@@ -2,6 +2,7 @@
 // while its target is far; a target that comes close is hunted.
 #pragma once
 
+#include "actors/ActorMode.h"
 #include "enemies/common/Badguy.h"
 
 #include <new>
@@ -28,17 +29,14 @@ public:
     const dynamic_cast_info_type*              dynamic_cast_info() const override { return &m_dynamic_cast_info; }
 
     // ---- Overrides --------------------------------------------------------------------
-    void                       HandleEndOfAnimation() override;
-    bool                       ParseProperty(CTextFileParser& parser) override;
-    const CActorModeInfo*      ModeTable() const override;
-    const CActorModeHierarchy* ModeHierarchy() const override;
-    const CActorModeInfo*      StateTable() const override;
-    const CActorModeHierarchy* StateHierarchy() const override;
-    int                        SelectTask() override;
-    void                       AcquiredNewTarget() override;
-    int                        GetReloadMode() const override;
-    void                       AttackMoveToDestination(float dt) override;
-    void                       AdvanceTakeCoverState(float dt) override;
+    void HandleEndOfAnimation() override;
+    bool ParseProperty(CTextFileParser& parser) override;
+    ACTOR_OWN_MODE_AND_STATE_TABLES
+    int  SelectTask() override;
+    void AcquiredNewTarget() override;
+    int  GetReloadMode() const override;
+    void AttackMoveToDestination(float dt) override;
+    void AdvanceTakeCoverState(float dt) override;
 
     // ---- Its own operations, in slot order ---------------------------------------------
     // No row of the guard's table leads here, so its counter lean-outs stay unplayed.

@@ -13,11 +13,6 @@ const CActorModeInfo      CHalvekLauncher::m_StateTable[] = {
 };
 const CActorModeHierarchy CHalvekLauncher::m_StateHierarchy{m_StateTable, &CBadguy::m_StateHierarchy};
 
-const CActorModeInfo*      CHalvekLauncher::ModeTable() const { return m_ModeTable; }
-const CActorModeHierarchy* CHalvekLauncher::ModeHierarchy() const { return &m_ModeHierarchy; }
-const CActorModeInfo*      CHalvekLauncher::StateTable() const { return m_StateTable; }
-const CActorModeHierarchy* CHalvekLauncher::StateHierarchy() const { return &m_StateHierarchy; }
-
 CHalvekLauncher::CHalvekLauncher() { Init(); }
 
 CHalvekLauncher::~CHalvekLauncher() {}

@@ -2,6 +2,7 @@
 // else is the common enemy's.
 #pragma once
 
+#include "actors/ActorMode.h"
 #include "enemies/common/Badguy.h"
 
 #include <new>
@@ -17,12 +18,9 @@ public:
     static inline const dynamic_cast_info_type m_dynamic_cast_info{&CBadguy::m_dynamic_cast_info};
     const dynamic_cast_info_type*              dynamic_cast_info() const override { return &m_dynamic_cast_info; }
 
-    const CActorModeInfo*      ModeTable() const override;
-    const CActorModeHierarchy* ModeHierarchy() const override;
-    const CActorModeInfo*      StateTable() const override;
-    const CActorModeHierarchy* StateHierarchy() const override;
-    int                        SelectTask() override;
-    void                       AcquiredNewTarget() override;
+    ACTOR_OWN_MODE_AND_STATE_TABLES
+    int  SelectTask() override;
+    void AcquiredNewTarget() override;
 
     void Init();
 

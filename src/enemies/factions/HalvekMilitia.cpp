@@ -27,12 +27,12 @@ const ModeTaskFunction HalvekMilitiaAttackTasks[] = {&CBaseAI::TaskPathfind,
 } // namespace
 
 const CActorModeInfo CHalvekMilitia::m_ModeTable[] = {
-    {112, "EvadeLeft", MILITIA_EVADE, 700, 0x00800000, nullptr},
-    {113, "EvadeRight", MILITIA_EVADE, 700, 0x00800000, nullptr},
-    {114, "EvadeForward", MILITIA_EVADE, 700, 0x00800000, nullptr},
-    {115, "EvadeBackward", MILITIA_EVADE, 700, 0x00800000, nullptr},
-    {116, "Counter", &CBadguy::CounterSetup, &CBadguy::CounterAdvance, &CBadguy::CounterExit, 1100, 0x01800000,
-     nullptr},
+    {112, "EvadeLeft", MILITIA_EVADE, 700, MODE_FLAG_NO_TURN, nullptr},
+    {113, "EvadeRight", MILITIA_EVADE, 700, MODE_FLAG_NO_TURN, nullptr},
+    {114, "EvadeForward", MILITIA_EVADE, 700, MODE_FLAG_NO_TURN, nullptr},
+    {115, "EvadeBackward", MILITIA_EVADE, 700, MODE_FLAG_NO_TURN, nullptr},
+    {116, "Counter", &CBadguy::CounterSetup, &CBadguy::CounterAdvance, &CBadguy::CounterExit, 1100,
+     MODE_FLAG_DEATH | MODE_FLAG_NO_TURN, nullptr},
     {0, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
 };
 const CActorModeHierarchy CHalvekMilitia::m_ModeHierarchy{m_ModeTable, &CBadguy::m_ModeHierarchy};
@@ -45,11 +45,6 @@ const CActorModeInfo CHalvekMilitia::m_StateTable[] = {
     {0, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
 };
 const CActorModeHierarchy CHalvekMilitia::m_StateHierarchy{m_StateTable, &CBadguy::m_StateHierarchy};
-
-const CActorModeInfo*      CHalvekMilitia::ModeTable() const { return m_ModeTable; }
-const CActorModeHierarchy* CHalvekMilitia::ModeHierarchy() const { return &m_ModeHierarchy; }
-const CActorModeInfo*      CHalvekMilitia::StateTable() const { return m_StateTable; }
-const CActorModeHierarchy* CHalvekMilitia::StateHierarchy() const { return &m_StateHierarchy; }
 
 CHalvekMilitia::CHalvekMilitia() { Init(); }
 

@@ -3,6 +3,7 @@
 // it.
 #pragma once
 
+#include "actors/ActorMode.h"
 #include "enemies/common/Badguy.h"
 
 #include <new>
@@ -28,17 +29,14 @@ public:
     const dynamic_cast_info_type*              dynamic_cast_info() const override { return &m_dynamic_cast_info; }
 
     // ---- Overrides --------------------------------------------------------------------
-    void                       HandleEndOfAnimation() override;
-    void                       Setup() override;
-    void                       HandleBeingShotAt(const CActor& shooter) override;
-    const CActorModeInfo*      ModeTable() const override;
-    const CActorModeHierarchy* ModeHierarchy() const override;
-    const CActorModeInfo*      StateTable() const override;
-    const CActorModeHierarchy* StateHierarchy() const override;
-    int                        SelectTask() override;
-    void                       AcquiredNewTarget() override;
-    bool                       IsEvading() const override;
-    bool                       CanEvade() const override;
+    void HandleEndOfAnimation() override;
+    void Setup() override;
+    void HandleBeingShotAt(const CActor& shooter) override;
+    ACTOR_OWN_MODE_AND_STATE_TABLES
+    int  SelectTask() override;
+    void AcquiredNewTarget() override;
+    bool IsEvading() const override;
+    bool CanEvade() const override;
 
     // The evade mode of the best free direction.
     void PerformEvade();

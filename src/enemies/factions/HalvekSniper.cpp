@@ -56,19 +56,20 @@ void SniperAimExit(CActor& a) { Sniper(a).ExitCoverAimMode(); }
 } // namespace
 
 const CActorModeInfo CHalvekSniper::m_ModeTable[] = {
-    {112, "DuckWalk", SNIPER_MOVE, 100, 0x60000000, nullptr},
-    {113, "Crawl", SNIPER_MOVE, 100, 0x60000000, nullptr},
-    {114, "CoverDuckAim", &SniperDuckSetup, &SniperDuckAdvance, &SniperDuckExit, 500, 0x20600000, nullptr},
+    {112, "DuckWalk", SNIPER_MOVE, 100, MODE_FLAG_MOVEMENT | MODE_FLAG_UNINTERRUPTED, nullptr},
+    {113, "Crawl", SNIPER_MOVE, 100, MODE_FLAG_MOVEMENT | MODE_FLAG_UNINTERRUPTED, nullptr},
+    {114, "CoverDuckAim", &SniperDuckSetup, &SniperDuckAdvance, &SniperDuckExit, 500,
+     MODE_FLAG_UNINTERRUPTED | MODE_FLAG_COVER | MODE_FLAG_COVER_SLIDE, nullptr},
     {115, "ProneAim", SNIPER_IDLE, 500, 0, nullptr},
-    {116, "ProneShoot", &SniperAttackSetup, &SniperAttackAdvance, &SniperAttackExit, 500, 0x04000000, nullptr},
-    {117, "ProneAimDeath", &SniperDeathSetup, &SniperDeathAdvance, &SniperDeathExit, 1100, 0x01000000, nullptr},
-    {118, "ProneAimReaction", SNIPER_IDLE, 900, 0x00800000, nullptr},
-    {120, "CoverLeftAim", SNIPER_AIM, 500, 0x20480000, nullptr},
-    {121, "CoverRightAim", SNIPER_AIM, 500, 0x20480000, nullptr},
+    {116, "ProneShoot", &SniperAttackSetup, &SniperAttackAdvance, &SniperAttackExit, 500, MODE_FLAG_ATTACK, nullptr},
+    {117, "ProneAimDeath", &SniperDeathSetup, &SniperDeathAdvance, &SniperDeathExit, 1100, MODE_FLAG_DEATH, nullptr},
+    {118, "ProneAimReaction", SNIPER_IDLE, 900, MODE_FLAG_NO_TURN, nullptr},
+    {120, "CoverLeftAim", SNIPER_AIM, 500, MODE_FLAG_UNINTERRUPTED | MODE_FLAG_COVER | MODE_FLAG_AIMING, nullptr},
+    {121, "CoverRightAim", SNIPER_AIM, 500, MODE_FLAG_UNINTERRUPTED | MODE_FLAG_COVER | MODE_FLAG_AIMING, nullptr},
     // Same name as 114, which a lookup by name finds first.
-    {119, "CoverDuckAim", SNIPER_AIM, 500, 0x20600000, nullptr},
-    {122, "CoverWallReload", SNIPER_RELOAD, 700, 0x00400000, nullptr},
-    {123, "CoverDuckReload", SNIPER_RELOAD, 700, 0x00400000, nullptr},
+    {119, "CoverDuckAim", SNIPER_AIM, 500, MODE_FLAG_UNINTERRUPTED | MODE_FLAG_COVER | MODE_FLAG_COVER_SLIDE, nullptr},
+    {122, "CoverWallReload", SNIPER_RELOAD, 700, MODE_FLAG_COVER, nullptr},
+    {123, "CoverDuckReload", SNIPER_RELOAD, 700, MODE_FLAG_COVER, nullptr},
     {0, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
 };
 const CActorModeHierarchy CHalvekSniper::m_ModeHierarchy{m_ModeTable, &CBadguy::m_ModeHierarchy};
@@ -82,11 +83,6 @@ const CActorModeInfo CHalvekSniper::m_StateTable[] = {
     {0, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
 };
 const CActorModeHierarchy CHalvekSniper::m_StateHierarchy{m_StateTable, &CBadguy::m_StateHierarchy};
-
-const CActorModeInfo*      CHalvekSniper::ModeTable() const { return m_ModeTable; }
-const CActorModeHierarchy* CHalvekSniper::ModeHierarchy() const { return &m_ModeHierarchy; }
-const CActorModeInfo*      CHalvekSniper::StateTable() const { return m_StateTable; }
-const CActorModeHierarchy* CHalvekSniper::StateHierarchy() const { return &m_StateHierarchy; }
 
 CHalvekSniper::CHalvekSniper() { Init(); }
 

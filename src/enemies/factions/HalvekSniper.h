@@ -4,6 +4,7 @@
 // before each shot, and may lie prone.
 #pragma once
 
+#include "actors/ActorMode.h"
 #include "enemies/common/Badguy.h"
 
 #include <new>
@@ -47,19 +48,16 @@ public:
     const dynamic_cast_info_type*              dynamic_cast_info() const override { return &m_dynamic_cast_info; }
 
     // ---- Overrides --------------------------------------------------------------------
-    void                       Update(float dt) override;
-    void                       HandleEndOfAnimation() override;
-    bool                       ParseProperty(CTextFileParser& parser) override;
-    void                       Setup() override;
-    void                       Begin() override;
-    const CActorModeInfo*      ModeTable() const override;
-    const CActorModeHierarchy* ModeHierarchy() const override;
-    const CActorModeInfo*      StateTable() const override;
-    const CActorModeHierarchy* StateHierarchy() const override;
-    float                      NeedToRotateAngle() const override;
-    int                        SelectTask() override;
-    void                       AcquiredNewTarget() override;
-    int                        GetReloadMode() const override;
+    void Update(float dt) override;
+    void HandleEndOfAnimation() override;
+    bool ParseProperty(CTextFileParser& parser) override;
+    void Setup() override;
+    void Begin() override;
+    ACTOR_OWN_MODE_AND_STATE_TABLES
+    float NeedToRotateAngle() const override;
+    int   SelectTask() override;
+    void  AcquiredNewTarget() override;
+    int   GetReloadMode() const override;
     // A glow that dies is forgotten, so showing the laser never reaches it.
     void ParticleFollowingRemove(CEmit* emit) override;
 

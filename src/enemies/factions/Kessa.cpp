@@ -28,11 +28,6 @@ const CActorModeInfo CKessa::m_StateTable[] = {
 };
 const CActorModeHierarchy CKessa::m_StateHierarchy{m_StateTable, &CBadguy::m_StateHierarchy};
 
-const CActorModeInfo*      CKessa::ModeTable() const { return m_ModeTable; }
-const CActorModeHierarchy* CKessa::ModeHierarchy() const { return &m_ModeHierarchy; }
-const CActorModeInfo*      CKessa::StateTable() const { return m_StateTable; }
-const CActorModeHierarchy* CKessa::StateHierarchy() const { return &m_StateHierarchy; }
-
 CKessa::CKessa() { Init(); }
 
 CKessa::~CKessa() {}

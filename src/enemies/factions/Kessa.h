@@ -2,6 +2,7 @@
 // poses that links set by name; everything else is the common enemy's.
 #pragma once
 
+#include "actors/ActorMode.h"
 #include "enemies/common/Badguy.h"
 
 #include <new>
@@ -26,14 +27,11 @@ public:
     static inline const dynamic_cast_info_type m_dynamic_cast_info{&CBadguy::m_dynamic_cast_info};
     const dynamic_cast_info_type*              dynamic_cast_info() const override { return &m_dynamic_cast_info; }
 
-    void                       Update(float dt) override;
-    void                       HandleEndOfAnimation() override;
-    void                       Setup() override;
-    void                       Begin() override;
-    const CActorModeInfo*      ModeTable() const override;
-    const CActorModeHierarchy* ModeHierarchy() const override;
-    const CActorModeInfo*      StateTable() const override;
-    const CActorModeHierarchy* StateHierarchy() const override;
+    void Update(float dt) override;
+    void HandleEndOfAnimation() override;
+    void Setup() override;
+    void Begin() override;
+    ACTOR_OWN_MODE_AND_STATE_TABLES
 
     static const CActorModeInfo      m_ModeTable[];
     static const CActorModeHierarchy m_ModeHierarchy;

@@ -31,7 +31,7 @@ void            AssassinAttackExit(CActor& a) { Assassin(a).ExitAttackMode(); }
 
 const CActorModeInfo CKessaAssassin::m_ModeTable[] = {
     {MODE_THROW_GRENADE, "ThrowGrenade", &AssassinAttackSetup, &AssassinAttackAdvance, &AssassinAttackExit, 500,
-     0x24000000, nullptr},
+     MODE_FLAG_UNINTERRUPTED | MODE_FLAG_ATTACK, nullptr},
     {0, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
 };
 const CActorModeHierarchy CKessaAssassin::m_ModeHierarchy{m_ModeTable, &CBadguy::m_ModeHierarchy};
@@ -40,11 +40,6 @@ const CActorModeInfo CKessaAssassin::m_StateTable[] = {
     {0, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
 };
 const CActorModeHierarchy CKessaAssassin::m_StateHierarchy{m_StateTable, &CBadguy::m_StateHierarchy};
-
-const CActorModeInfo*      CKessaAssassin::ModeTable() const { return m_ModeTable; }
-const CActorModeHierarchy* CKessaAssassin::ModeHierarchy() const { return &m_ModeHierarchy; }
-const CActorModeInfo*      CKessaAssassin::StateTable() const { return m_StateTable; }
-const CActorModeHierarchy* CKessaAssassin::StateHierarchy() const { return &m_StateHierarchy; }
 
 CKessaAssassin::CKessaAssassin() { Init(); }
 

@@ -3,6 +3,7 @@
 // reactions beyond a flinch.
 #pragma once
 
+#include "actors/ActorMode.h"
 #include "enemies/common/Badguy.h"
 
 #include <new>
@@ -24,23 +25,20 @@ public:
     static inline const dynamic_cast_info_type m_dynamic_cast_info{&CBadguy::m_dynamic_cast_info};
     const dynamic_cast_info_type*              dynamic_cast_info() const override { return &m_dynamic_cast_info; }
 
-    void                       Update(float dt) override;
-    void                       HandleEndOfAnimation() override;
-    bool                       ParseProperty(CTextFileParser& parser) override;
-    void                       Setup() override;
-    void                       Begin() override;
-    void                       Reset() override;
-    const CActorModeInfo*      ModeTable() const override;
-    const CActorModeHierarchy* ModeHierarchy() const override;
-    const CActorModeInfo*      StateTable() const override;
-    const CActorModeHierarchy* StateHierarchy() const override;
-    void                       HandleBeingShotAt(const CActor& shooter) override;
-    void                       DoInfrequentUpdate(float dt) override;
-    int                        SelectTask() override;
-    void                       AcquiredNewTarget() override;
-    void                       Shoot() override;
-    bool                       ShouldShoot() override;
-    void                       DoDamageReaction(CDamageInfo& info, float yaw) override;
+    void Update(float dt) override;
+    void HandleEndOfAnimation() override;
+    bool ParseProperty(CTextFileParser& parser) override;
+    void Setup() override;
+    void Begin() override;
+    void Reset() override;
+    ACTOR_OWN_MODE_AND_STATE_TABLES
+    void HandleBeingShotAt(const CActor& shooter) override;
+    void DoInfrequentUpdate(float dt) override;
+    int  SelectTask() override;
+    void AcquiredNewTarget() override;
+    void Shoot() override;
+    bool ShouldShoot() override;
+    void DoDamageReaction(CDamageInfo& info, float yaw) override;
 
     CAITimer m_GrenadePauseTimer;
     u8       m_GrenadeChance  = 50; // "FGCh", percent

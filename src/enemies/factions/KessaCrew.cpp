@@ -42,12 +42,12 @@ void        KessaCrewCoverOutExit(CActor& a) { KessaCrew(a).ExitCoverOutMode(); 
 const CActorModeInfo CKessaCrew::m_ModeTable[] = {
     CREW_ROW(MODE_UNHOLSTER, "Unholster", Idle, 600, 0),
     CREW_ROW(MODE_HOLSTER, "Holster", Idle, 600, 0),
-    CREW_BADGUY_ROW(MODE_EVADE_SHOOT_RIGHT, "EvadeShootRight", Evade, 700, 0x00800000),
-    CREW_BADGUY_ROW(MODE_EVADE_SHOOT_LEFT, "EvadeShootLeft", Evade, 700, 0x00800000),
-    CREW_ROW(MODE_COVER_RIGHT_OUT, "CoverRightOut", CoverOut, 500, 0x20400000),
-    CREW_ROW(MODE_COVER_LEFT_OUT, "CoverLeftOut", CoverOut, 500, 0x20400000),
-    CREW_BADGUY_ROW(MODE_COVER_WALL_RELOAD, "CoverWallReload", Reload, 700, 0x00400000),
-    CREW_BADGUY_ROW(MODE_COVER_DUCK_RELOAD, "CoverDuckReload", Reload, 700, 0x00400000),
+    CREW_BADGUY_ROW(MODE_EVADE_SHOOT_RIGHT, "EvadeShootRight", Evade, 700, MODE_FLAG_NO_TURN),
+    CREW_BADGUY_ROW(MODE_EVADE_SHOOT_LEFT, "EvadeShootLeft", Evade, 700, MODE_FLAG_NO_TURN),
+    CREW_ROW(MODE_COVER_RIGHT_OUT, "CoverRightOut", CoverOut, 500, MODE_FLAG_UNINTERRUPTED | MODE_FLAG_COVER),
+    CREW_ROW(MODE_COVER_LEFT_OUT, "CoverLeftOut", CoverOut, 500, MODE_FLAG_UNINTERRUPTED | MODE_FLAG_COVER),
+    CREW_BADGUY_ROW(MODE_COVER_WALL_RELOAD, "CoverWallReload", Reload, 700, MODE_FLAG_COVER),
+    CREW_BADGUY_ROW(MODE_COVER_DUCK_RELOAD, "CoverDuckReload", Reload, 700, MODE_FLAG_COVER),
     {0, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
 };
 #undef CREW_BADGUY_ROW
@@ -58,11 +58,6 @@ const CActorModeInfo CKessaCrew::m_StateTable[] = {
     {0, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
 };
 const CActorModeHierarchy CKessaCrew::m_StateHierarchy{m_StateTable, &CBadguy::m_StateHierarchy};
-
-const CActorModeInfo*      CKessaCrew::ModeTable() const { return m_ModeTable; }
-const CActorModeHierarchy* CKessaCrew::ModeHierarchy() const { return &m_ModeHierarchy; }
-const CActorModeInfo*      CKessaCrew::StateTable() const { return m_StateTable; }
-const CActorModeHierarchy* CKessaCrew::StateHierarchy() const { return &m_StateHierarchy; }
 
 CKessaCrew::CKessaCrew() { Init(); }
 

@@ -18,7 +18,7 @@ const CProperty        CKessaGuard::MemberProperties[] = {
 
 #define GUARD_RELOAD_ROW(id, name)                                                                                     \
     {                                                                                                                  \
-        id, name, &CBadguy::ReloadSetup, &CBadguy::ReloadAdvance, &CBadguy::ReloadExit, 700, 0x00400000, nullptr       \
+        id, name, &CBadguy::ReloadSetup, &CBadguy::ReloadAdvance, &CBadguy::ReloadExit, 700, MODE_FLAG_COVER, nullptr  \
     }
 const CActorModeInfo CKessaGuard::m_ModeTable[] = {
     GUARD_RELOAD_ROW(MODE_COVER_WALL_RELOAD, "CoverWallReload"),
@@ -32,11 +32,6 @@ const CActorModeInfo CKessaGuard::m_StateTable[] = {
     {0, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
 };
 const CActorModeHierarchy CKessaGuard::m_StateHierarchy{m_StateTable, &CBadguy::m_StateHierarchy};
-
-const CActorModeInfo*      CKessaGuard::ModeTable() const { return m_ModeTable; }
-const CActorModeHierarchy* CKessaGuard::ModeHierarchy() const { return &m_ModeHierarchy; }
-const CActorModeInfo*      CKessaGuard::StateTable() const { return m_StateTable; }
-const CActorModeHierarchy* CKessaGuard::StateHierarchy() const { return &m_StateHierarchy; }
 
 CKessaGuard::CKessaGuard() { Init(); }
 

@@ -3,6 +3,7 @@
 // dot; the notification event's switch is kept all the same.
 #pragma once
 
+#include "actors/ActorMode.h"
 #include "enemies/common/Badguy.h"
 
 #include <new>
@@ -26,25 +27,22 @@ public:
     static inline const dynamic_cast_info_type m_dynamic_cast_info{&CBadguy::m_dynamic_cast_info};
     const dynamic_cast_info_type*              dynamic_cast_info() const override { return &m_dynamic_cast_info; }
 
-    void                       Update(float dt) override;
-    void                       HandleEndOfAnimation() override;
-    bool                       ParseProperty(CTextFileParser& parser) override;
-    void                       Setup() override;
-    void                       Begin() override;
-    void                       Reset() override;
-    const CActorModeInfo*      ModeTable() const override;
-    const CActorModeHierarchy* ModeHierarchy() const override;
-    const CActorModeInfo*      StateTable() const override;
-    const CActorModeHierarchy* StateHierarchy() const override;
-    void                       HandleBeingShotAt(const CActor& shooter) override;
-    void                       DoInfrequentUpdate(float dt) override;
-    int                        SelectTask() override;
-    void                       AcquiredNewTarget() override;
-    void                       Shoot() override;
-    void                       SpawnBullet(int hotPoint, CAIWeapon::eWeaponHand hand) override;
-    vector3                    UpdateAutofireAimPosition(float dt) override;
-    bool                       ShouldShoot() override;
-    int                        GetReloadMode() const override;
+    void Update(float dt) override;
+    void HandleEndOfAnimation() override;
+    bool ParseProperty(CTextFileParser& parser) override;
+    void Setup() override;
+    void Begin() override;
+    void Reset() override;
+    ACTOR_OWN_MODE_AND_STATE_TABLES
+    void    HandleBeingShotAt(const CActor& shooter) override;
+    void    DoInfrequentUpdate(float dt) override;
+    int     SelectTask() override;
+    void    AcquiredNewTarget() override;
+    void    Shoot() override;
+    void    SpawnBullet(int hotPoint, CAIWeapon::eWeaponHand hand) override;
+    vector3 UpdateAutofireAimPosition(float dt) override;
+    bool    ShouldShoot() override;
+    int     GetReloadMode() const override;
 
     // ---- Its own operations, in slot order -----------------------------------------------
     // Without a glow or a "LaserPoint" hot point there is no dot to place.

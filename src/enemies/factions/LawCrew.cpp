@@ -55,14 +55,14 @@ void CrewAttackExit(CActor& a) { Crew(a).ExitAttackMode(); }
         id, name, &CBadguy::kind##Setup, &CBadguy::kind##Advance, &CBadguy::kind##Exit, priority, flags, nullptr       \
     }
 const CActorModeInfo CLawCrew::m_ModeTable[] = {
-    CREW_ROW(113, "AimedDuckShoot", CoverShot, 500, 0x00600000),
-    CREW_ROW(114, "AimedRightShoot", CoverShot, 500, 0x00400000),
-    CREW_ROW(115, "AimedLeftShoot", CoverShot, 500, 0x00400000),
-    CREW_ROW(112, "AimedShoot", Attack, 500, 0x04080000),
-    CREW_BADGUY_ROW(116, "CoverLeftReload", Reload, 700, 0x00400000),
-    CREW_BADGUY_ROW(117, "CoverRightReload", Reload, 700, 0x00400000),
-    CREW_BADGUY_ROW(118, "CoverDuckReload", Reload, 700, 0x00400000),
-    CREW_BADGUY_ROW(119, "Counter", Counter, 1100, 0x01800000),
+    CREW_ROW(113, "AimedDuckShoot", CoverShot, 500, MODE_FLAG_COVER | MODE_FLAG_COVER_SLIDE),
+    CREW_ROW(114, "AimedRightShoot", CoverShot, 500, MODE_FLAG_COVER),
+    CREW_ROW(115, "AimedLeftShoot", CoverShot, 500, MODE_FLAG_COVER),
+    CREW_ROW(112, "AimedShoot", Attack, 500, MODE_FLAG_ATTACK | MODE_FLAG_AIMING),
+    CREW_BADGUY_ROW(116, "CoverLeftReload", Reload, 700, MODE_FLAG_COVER),
+    CREW_BADGUY_ROW(117, "CoverRightReload", Reload, 700, MODE_FLAG_COVER),
+    CREW_BADGUY_ROW(118, "CoverDuckReload", Reload, 700, MODE_FLAG_COVER),
+    CREW_BADGUY_ROW(119, "Counter", Counter, 1100, MODE_FLAG_DEATH | MODE_FLAG_NO_TURN),
     {0, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
 };
 #undef CREW_BADGUY_ROW
@@ -73,11 +73,6 @@ const CActorModeInfo CLawCrew::m_StateTable[] = {
     {0, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
 };
 const CActorModeHierarchy CLawCrew::m_StateHierarchy{m_StateTable, &CBadguy::m_StateHierarchy};
-
-const CActorModeInfo*      CLawCrew::ModeTable() const { return m_ModeTable; }
-const CActorModeHierarchy* CLawCrew::ModeHierarchy() const { return &m_ModeHierarchy; }
-const CActorModeInfo*      CLawCrew::StateTable() const { return m_StateTable; }
-const CActorModeHierarchy* CLawCrew::StateHierarchy() const { return &m_StateHierarchy; }
 
 // ---- Construction and life ----------------------------------------------------------------
 

@@ -3,6 +3,7 @@
 // a burst of three. It chooses its tasks by the faction's shared rule.
 #pragma once
 
+#include "actors/ActorMode.h"
 #include "enemies/common/Badguy.h"
 
 #include <new>
@@ -33,21 +34,18 @@ public:
     const dynamic_cast_info_type*              dynamic_cast_info() const override { return &m_dynamic_cast_info; }
 
     // ---- Overrides --------------------------------------------------------------------
-    void                       Update(float dt) override;
-    void                       Setup() override;
-    void                       Begin() override;
-    void                       Reset() override;
-    void                       DoInfrequentUpdate(float dt) override;
-    void                       HandleEndOfAnimation() override;
-    bool                       ParseProperty(CTextFileParser& parser) override;
-    const CActorModeInfo*      ModeTable() const override;
-    const CActorModeHierarchy* ModeHierarchy() const override;
-    const CActorModeInfo*      StateTable() const override;
-    const CActorModeHierarchy* StateHierarchy() const override;
-    int                        SelectTask() override;
-    void                       AcquiredNewTarget() override;
-    void                       Shoot() override;
-    int                        GetReloadMode() const override;
+    void Update(float dt) override;
+    void Setup() override;
+    void Begin() override;
+    void Reset() override;
+    void DoInfrequentUpdate(float dt) override;
+    void HandleEndOfAnimation() override;
+    bool ParseProperty(CTextFileParser& parser) override;
+    ACTOR_OWN_MODE_AND_STATE_TABLES
+    int  SelectTask() override;
+    void AcquiredNewTarget() override;
+    void Shoot() override;
+    int  GetReloadMode() const override;
 
     // True when the seeded draw makes the next shot an aimed one.
     bool DrawAimedShot();

@@ -80,14 +80,15 @@ bool Expired(const CAITimer& timer) { return timer.m_State == CAITimer::FINISHED
         id, name, &CBadguy::kind##Setup, &CBadguy::kind##Advance, &CBadguy::kind##Exit, priority, flags, nullptr       \
     }
 const CActorModeInfo CLawGuard::m_ModeTable[] = {
-    GUARD_ROW(112, "Freeze", Idle, 600, 0x20800000),
-    GUARD_ROW(113, "CallBackup", Idle, 600, 0x20000000),
-    GUARD_BADGUY_ROW(118, "CounterDeath", Counter, 1100, 0x21800000),
-    GUARD_ROW(114, "CounterDuckShoot", CoverShot, 500, 0x20600000),
-    GUARD_ROW(115, "CounterRightShoot", CoverShot, 500, 0x20400000),
-    GUARD_ROW(116, "CounterLeftShoot", CoverShot, 500, 0x20400000),
-    GUARD_ROW(117, "CounterShoot", Attack, 500, 0x24080000),
-    GUARD_BADGUY_ROW(119, "ReactionWeakpoint", Reaction, 950, 0x20800000),
+    GUARD_ROW(112, "Freeze", Idle, 600, MODE_FLAG_UNINTERRUPTED | MODE_FLAG_NO_TURN),
+    GUARD_ROW(113, "CallBackup", Idle, 600, MODE_FLAG_UNINTERRUPTED),
+    GUARD_BADGUY_ROW(118, "CounterDeath", Counter, 1100, MODE_FLAG_UNINTERRUPTED | MODE_FLAG_DEATH | MODE_FLAG_NO_TURN),
+    GUARD_ROW(114, "CounterDuckShoot", CoverShot, 500,
+              MODE_FLAG_UNINTERRUPTED | MODE_FLAG_COVER | MODE_FLAG_COVER_SLIDE),
+    GUARD_ROW(115, "CounterRightShoot", CoverShot, 500, MODE_FLAG_UNINTERRUPTED | MODE_FLAG_COVER),
+    GUARD_ROW(116, "CounterLeftShoot", CoverShot, 500, MODE_FLAG_UNINTERRUPTED | MODE_FLAG_COVER),
+    GUARD_ROW(117, "CounterShoot", Attack, 500, MODE_FLAG_UNINTERRUPTED | MODE_FLAG_ATTACK | MODE_FLAG_AIMING),
+    GUARD_BADGUY_ROW(119, "ReactionWeakpoint", Reaction, 950, MODE_FLAG_UNINTERRUPTED | MODE_FLAG_NO_TURN),
     {0, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
 };
 const CActorModeHierarchy CLawGuard::m_ModeHierarchy{m_ModeTable, &CBadguy::m_ModeHierarchy};
@@ -102,11 +103,6 @@ const CActorModeInfo CLawGuard::m_StateTable[] = {
 #undef GUARD_BADGUY_ROW
 #undef GUARD_ROW
 const CActorModeHierarchy CLawGuard::m_StateHierarchy{m_StateTable, &CBadguy::m_StateHierarchy};
-
-const CActorModeInfo*      CLawGuard::ModeTable() const { return m_ModeTable; }
-const CActorModeHierarchy* CLawGuard::ModeHierarchy() const { return &m_ModeHierarchy; }
-const CActorModeInfo*      CLawGuard::StateTable() const { return m_StateTable; }
-const CActorModeHierarchy* CLawGuard::StateHierarchy() const { return &m_StateHierarchy; }
 
 // ---- Construction and life ----------------------------------------------------------------
 

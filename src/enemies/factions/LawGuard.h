@@ -4,6 +4,7 @@
 // its tasks by the faction's shared rule.
 #pragma once
 
+#include "actors/ActorMode.h"
 #include "actors/safe_ptr.h"
 #include "ai/AITimer.h"
 #include "enemies/common/Badguy.h"
@@ -50,26 +51,23 @@ public:
     const dynamic_cast_info_type*              dynamic_cast_info() const override { return &m_dynamic_cast_info; }
 
     // ---- Overrides --------------------------------------------------------------------
-    void                       Update(float dt) override;
-    void                       Setup() override;
-    void                       Begin() override;
-    void                       Reset() override;
-    void                       DoInfrequentUpdate(float dt) override;
-    void                       HandleEndOfAnimation() override;
-    bool                       ParseProperty(CTextFileParser& parser) override;
-    const CActorModeInfo*      ModeTable() const override;
-    const CActorModeHierarchy* ModeHierarchy() const override;
-    const CActorModeInfo*      StateTable() const override;
-    const CActorModeHierarchy* StateHierarchy() const override;
-    int                        StateCount() const override { return CBadguy::StateCount() + 2; }
-    int                        SelectTask() override;
-    void                       AcquiredNewTarget() override;
-    void                       Shoot() override;
-    bool                       ShouldShoot() override;
-    void                       HandleBeingShotAt(const CActor& shooter) override;
-    void                       HandleStuck() override;
-    void                       AdvanceTakeCoverState(float dt) override;
-    void                       HandleWeakpointHit() override;
+    void Update(float dt) override;
+    void Setup() override;
+    void Begin() override;
+    void Reset() override;
+    void DoInfrequentUpdate(float dt) override;
+    void HandleEndOfAnimation() override;
+    bool ParseProperty(CTextFileParser& parser) override;
+    ACTOR_OWN_MODE_AND_STATE_TABLES
+    int  StateCount() const override { return CBadguy::StateCount() + 2; }
+    int  SelectTask() override;
+    void AcquiredNewTarget() override;
+    void Shoot() override;
+    bool ShouldShoot() override;
+    void HandleBeingShotAt(const CActor& shooter) override;
+    void HandleStuck() override;
+    void AdvanceTakeCoverState(float dt) override;
+    void HandleWeakpointHit() override;
 
     // ---- Its own operations, in slot order ---------------------------------------------
     virtual void SetYellFreezePosition(const vector3& p);

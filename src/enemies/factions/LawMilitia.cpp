@@ -6,6 +6,7 @@
 #include "base/x_random.h"
 #include "data/TextFileParser.h"
 #include "enemies/factions/MeleeSurround.h"
+#include "player/Player.h"
 #include "rules/ActorAs.h"
 
 #include <cstddef>
@@ -30,8 +31,8 @@ namespace
 {
 CLawMilitia& Militia(CActor& actor) { return static_cast<CLawMilitia&>(actor); }
 
-const u32 MilitiaAttackFlags = 0x24000000;
-const u32 MilitiaHeldFlags   = 0x20000000;
+const u32 MilitiaAttackFlags = EnemyModeFlags::MODE_FLAG_UNINTERRUPTED | EnemyModeFlags::MODE_FLAG_ATTACK;
+const u32 MilitiaHeldFlags   = EnemyModeFlags::MODE_FLAG_UNINTERRUPTED;
 
 void MilitiaAttackSetup(CActor& a) { Militia(a).SetupAttackMode(); }
 void MilitiaAttackAdvance(CActor& a, float dt) { Militia(a).AdvanceAttackMode(dt); }
@@ -72,8 +73,9 @@ const CActorModeInfo CLawMilitia::m_ModeTable[] = {
     MILITIA_ROW(115, "AttackCombo", Attack, 500, MilitiaAttackFlags),
     MILITIA_ROW(112, "Freeze", Idle, 600, MilitiaHeldFlags),
     MILITIA_ROW(113, "FreakOut", Idle, 600, MilitiaHeldFlags),
-    MILITIA_BADGUY_ROW(117, "CounterDeath", Counter, 1100, 0x21800000),
-    MILITIA_BADGUY_ROW(118, "ReactionWeakpoint", Reaction, 950, 0x20800000),
+    MILITIA_BADGUY_ROW(117, "CounterDeath", Counter, 1100,
+                       MODE_FLAG_UNINTERRUPTED | MODE_FLAG_DEATH | MODE_FLAG_NO_TURN),
+    MILITIA_BADGUY_ROW(118, "ReactionWeakpoint", Reaction, 950, MODE_FLAG_UNINTERRUPTED | MODE_FLAG_NO_TURN),
     {0, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
 };
 #undef MILITIA_BADGUY_ROW
@@ -88,11 +90,6 @@ const CActorModeInfo CLawMilitia::m_StateTable[] = {
     {0, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
 };
 const CActorModeHierarchy CLawMilitia::m_StateHierarchy{m_StateTable, &CBadguy::m_StateHierarchy};
-
-const CActorModeInfo*      CLawMilitia::ModeTable() const { return m_ModeTable; }
-const CActorModeHierarchy* CLawMilitia::ModeHierarchy() const { return &m_ModeHierarchy; }
-const CActorModeInfo*      CLawMilitia::StateTable() const { return m_StateTable; }
-const CActorModeHierarchy* CLawMilitia::StateHierarchy() const { return &m_StateHierarchy; }
 
 // ---- Construction and life ----------------------------------------------------------------
 
@@ -196,7 +193,7 @@ void CLawMilitia::Shoot()
 {
     const CBaseAI* ai   = ActorAs<CBaseAI>(SightTarget());
     const int      mode = ai && ai->m_pMode ? ai->m_pMode->m_CurrentId : 0;
-    if (mode >= PLAYER_FIRST_DOWN_MODE && mode <= PLAYER_LAST_DOWN_MODE)
+    if (mode >= CPlayer::MODE_DAMAGED_KNOCKED_BACK_ONE_PISTOL && mode <= CPlayer::MODE_DAMAGED_KNOCKED_FORWARD_RL)
     {
         AIStateSetMode(MODE_ATTACK_GROUND);
         return;

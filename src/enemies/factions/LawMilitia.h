@@ -5,6 +5,7 @@
 // knocked-down player. Shot at, it may freak out for a few seconds.
 #pragma once
 
+#include "actors/ActorMode.h"
 #include "ai/AITimer.h"
 #include "enemies/common/Badguy.h"
 #include "enemies/factions/MeleeSurround.h"
@@ -29,12 +30,6 @@ public:
         STATE_SURROUND  = 16,
         STATE_FREAK_OUT = 17,
     };
-    // The player's knocked-down modes.
-    enum : s32
-    {
-        PLAYER_FIRST_DOWN_MODE = 10326,
-        PLAYER_LAST_DOWN_MODE  = 10333,
-    };
     enum
     {
         SURROUND_LIMIT = 4, // melee positions held before the rest hang back
@@ -58,26 +53,23 @@ public:
     const dynamic_cast_info_type*              dynamic_cast_info() const override { return &m_dynamic_cast_info; }
 
     // ---- Overrides --------------------------------------------------------------------
-    void                       Update(float dt) override;
-    void                       Setup() override;
-    void                       Begin() override;
-    void                       Reset() override;
-    void                       HandleEndOfAnimation() override;
-    bool                       ParseProperty(CTextFileParser& parser) override;
-    const CActorModeInfo*      ModeTable() const override;
-    const CActorModeHierarchy* ModeHierarchy() const override;
-    const CActorModeInfo*      StateTable() const override;
-    const CActorModeHierarchy* StateHierarchy() const override;
-    int                        StateCount() const override { return CBadguy::StateCount() + 2; }
-    void                       HandleBeingShotAt(const CActor& shooter) override;
-    void                       DoInfrequentUpdate(float dt) override;
-    int                        SelectTask() override;
-    void                       AcquiredNewTarget() override;
-    void                       AcquiredNewThreat() override;
-    void                       Shoot() override;
-    void                       AttackMoveToDestination(float dt) override;
-    bool                       ShouldShoot() override;
-    void                       HandleWeakpointHit() override;
+    void Update(float dt) override;
+    void Setup() override;
+    void Begin() override;
+    void Reset() override;
+    void HandleEndOfAnimation() override;
+    bool ParseProperty(CTextFileParser& parser) override;
+    ACTOR_OWN_MODE_AND_STATE_TABLES
+    int  StateCount() const override { return CBadguy::StateCount() + 2; }
+    void HandleBeingShotAt(const CActor& shooter) override;
+    void DoInfrequentUpdate(float dt) override;
+    int  SelectTask() override;
+    void AcquiredNewTarget() override;
+    void AcquiredNewThreat() override;
+    void Shoot() override;
+    void AttackMoveToDestination(float dt) override;
+    bool ShouldShoot() override;
+    void HandleWeakpointHit() override;
 
     // ---- Its own operations, in slot order ---------------------------------------------
     virtual void SetupSurroundState();

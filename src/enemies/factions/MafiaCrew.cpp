@@ -67,11 +67,6 @@ const CActorModeInfo CMafiaCrew::m_StateTable[] = {
 #undef MAFIA_ROW
 const CActorModeHierarchy CMafiaCrew::m_StateHierarchy{m_StateTable, &CBadguy::m_StateHierarchy};
 
-const CActorModeInfo*      CMafiaCrew::ModeTable() const { return m_ModeTable; }
-const CActorModeHierarchy* CMafiaCrew::ModeHierarchy() const { return &m_ModeHierarchy; }
-const CActorModeInfo*      CMafiaCrew::StateTable() const { return m_StateTable; }
-const CActorModeHierarchy* CMafiaCrew::StateHierarchy() const { return &m_StateHierarchy; }
-
 CMafiaCrew::CMafiaCrew() { Init(); }
 
 CMafiaCrew::~CMafiaCrew() {}

@@ -3,6 +3,7 @@
 // weak-point hits with a reaction of its own.
 #pragma once
 
+#include "actors/ActorMode.h"
 #include "enemies/common/Badguy.h"
 
 #include <new>
@@ -36,21 +37,18 @@ public:
     static inline const dynamic_cast_info_type m_dynamic_cast_info{&CBadguy::m_dynamic_cast_info};
     const dynamic_cast_info_type*              dynamic_cast_info() const override { return &m_dynamic_cast_info; }
 
-    void                       HandleEndOfAnimation() override;
-    bool                       ParseProperty(CTextFileParser& parser) override;
-    void                       HandleCollisionToActor(CActor& other, CCollision& c, CCollisionResponse& r) override;
-    void                       Begin() override;
-    const CActorModeInfo*      ModeTable() const override;
-    const CActorModeHierarchy* ModeHierarchy() const override;
-    const CActorModeInfo*      StateTable() const override;
-    const CActorModeHierarchy* StateHierarchy() const override;
-    int                        StateCount() const override { return CBadguy::StateCount() + 2; }
-    void                       HandleBeingShotAt(const CActor& shooter) override;
-    void                       DoInfrequentUpdate(float dt) override;
-    void                       AcquiredNewTarget() override;
-    void                       HandleArmorDestroyed() override;
-    void                       DoDamageReaction(CDamageInfo& info, float yaw) override;
-    void                       HandleWeakpointHit() override;
+    void HandleEndOfAnimation() override;
+    bool ParseProperty(CTextFileParser& parser) override;
+    void HandleCollisionToActor(CActor& other, CCollision& c, CCollisionResponse& r) override;
+    void Begin() override;
+    ACTOR_OWN_MODE_AND_STATE_TABLES
+    int  StateCount() const override { return CBadguy::StateCount() + 2; }
+    void HandleBeingShotAt(const CActor& shooter) override;
+    void DoInfrequentUpdate(float dt) override;
+    void AcquiredNewTarget() override;
+    void HandleArmorDestroyed() override;
+    void DoDamageReaction(CDamageInfo& info, float yaw) override;
+    void HandleWeakpointHit() override;
 
     // ---- Its own operations, in slot order -----------------------------------------------
     virtual void SetupAimState();

@@ -16,9 +16,9 @@ namespace
 {
 CPinderCrew& PCrew(CActor& actor) { return static_cast<CPinderCrew&>(actor); }
 
-const u32 PCrewCounterFlags = 0x01800000;
-const u32 PCrewCoverFlags   = 0x00400000;
-const u32 PCrewStrafeFlags  = 0x02000000;
+const u32 PCrewCounterFlags = EnemyModeFlags::MODE_FLAG_DEATH | EnemyModeFlags::MODE_FLAG_NO_TURN;
+const u32 PCrewCoverFlags   = EnemyModeFlags::MODE_FLAG_COVER;
+const u32 PCrewStrafeFlags  = EnemyModeFlags::MODE_FLAG_STRAFE;
 
 void PCrewCoverSetup(CActor& a) { PCrew(a).SetupCover(); }
 void PCrewCoverAdvance(CActor& a, float dt) { PCrew(a).AdvanceCover(dt); }
@@ -59,11 +59,6 @@ const CActorModeInfo CPinderCrew::m_StateTable[] = {
     {0, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
 };
 const CActorModeHierarchy CPinderCrew::m_StateHierarchy{m_StateTable, &CBadguy::m_StateHierarchy};
-
-const CActorModeInfo*      CPinderCrew::ModeTable() const { return m_ModeTable; }
-const CActorModeHierarchy* CPinderCrew::ModeHierarchy() const { return &m_ModeHierarchy; }
-const CActorModeInfo*      CPinderCrew::StateTable() const { return m_StateTable; }
-const CActorModeHierarchy* CPinderCrew::StateHierarchy() const { return &m_StateHierarchy; }
 
 // ---- Construction and life ----------------------------------------------------------------
 

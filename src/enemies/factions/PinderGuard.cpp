@@ -20,13 +20,13 @@ namespace
 {
 CPinderGuard& PinderGuard(CActor& actor) { return static_cast<CPinderGuard&>(actor); }
 
-const u32 PinderGuardCounterFlags = 0x01800000;
-const u32 PinderGuardCoverFlags   = 0x00400000;
-const u32 PinderGuardJumpFlags    = 0x60000000;
-const u32 PinderGuardAimedFlags   = 0x04080000;
-const u32 PinderGuardAimingFlags  = 0x00080000;
-const u32 PinderGuardChargeFlags  = 0x60000000;
-const u32 PinderGuardReturnFlags  = 0x40000000;
+const u32 PinderGuardCounterFlags = EnemyModeFlags::MODE_FLAG_DEATH | EnemyModeFlags::MODE_FLAG_NO_TURN;
+const u32 PinderGuardCoverFlags   = EnemyModeFlags::MODE_FLAG_COVER;
+const u32 PinderGuardJumpFlags    = EnemyModeFlags::MODE_FLAG_MOVEMENT | EnemyModeFlags::MODE_FLAG_UNINTERRUPTED;
+const u32 PinderGuardAimedFlags   = EnemyModeFlags::MODE_FLAG_ATTACK | EnemyModeFlags::MODE_FLAG_AIMING;
+const u32 PinderGuardAimingFlags  = EnemyModeFlags::MODE_FLAG_AIMING;
+const u32 PinderGuardChargeFlags  = EnemyModeFlags::MODE_FLAG_MOVEMENT | EnemyModeFlags::MODE_FLAG_UNINTERRUPTED;
+const u32 PinderGuardReturnFlags  = EnemyModeFlags::MODE_FLAG_MOVEMENT;
 const int PinderGuardDuckUp       = 53;
 
 void PinderGuardIdleSetup(CActor& a) { PinderGuard(a).SetupIdleMode(); }
@@ -88,11 +88,6 @@ const CActorModeInfo CPinderGuard::m_StateTable[] = {
     {0, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
 };
 const CActorModeHierarchy CPinderGuard::m_StateHierarchy{m_StateTable, &CBadguy::m_StateHierarchy};
-
-const CActorModeInfo*      CPinderGuard::ModeTable() const { return m_ModeTable; }
-const CActorModeHierarchy* CPinderGuard::ModeHierarchy() const { return &m_ModeHierarchy; }
-const CActorModeInfo*      CPinderGuard::StateTable() const { return m_StateTable; }
-const CActorModeHierarchy* CPinderGuard::StateHierarchy() const { return &m_StateHierarchy; }
 
 // ---- Construction and life ----------------------------------------------------------------
 

@@ -5,6 +5,7 @@
 // takes one below 5 health.
 #pragma once
 
+#include "actors/ActorMode.h"
 #include "base/CInlineGlobalLister.h"
 #include "enemies/common/Badguy.h"
 
@@ -47,27 +48,24 @@ public:
     using CInlineGlobalLister<CPinderGuard>::NextListed;
 
     // ---- Overrides ------------------------------------------------------------------------
-    void                       Update(float dt) override;
-    void                       HandleEndOfAnimation() override;
-    void                       HandleHey(CActor& from, CActor* other, const char* text, float value) override;
-    bool                       ParseProperty(CTextFileParser& parser) override;
-    void                       Setup() override;
-    void                       Begin() override;
-    void                       HandleDamage(CDamageInfo& info, int raiseCauses) override;
-    void                       HandleDeath() override;
-    void                       Reset() override;
-    const CActorModeInfo*      ModeTable() const override;
-    const CActorModeHierarchy* ModeHierarchy() const override;
-    const CActorModeInfo*      StateTable() const override;
-    const CActorModeHierarchy* StateHierarchy() const override;
-    int                        StateCount() const override { return CBadguy::StateCount() + 2; }
-    void                       DoInfrequentUpdate(float dt) override;
-    int                        SelectTask() override;
-    void                       AcquiredNewTarget() override;
-    void                       AdvanceAttackMode(float dt) override;
-    void                       AdvanceCoverDuckIdle(float dt) override;
-    void                       AdvanceCoverIdle(float dt) override;
-    int                        GetReloadMode() const override;
+    void Update(float dt) override;
+    void HandleEndOfAnimation() override;
+    void HandleHey(CActor& from, CActor* other, const char* text, float value) override;
+    bool ParseProperty(CTextFileParser& parser) override;
+    void Setup() override;
+    void Begin() override;
+    void HandleDamage(CDamageInfo& info, int raiseCauses) override;
+    void HandleDeath() override;
+    void Reset() override;
+    ACTOR_OWN_MODE_AND_STATE_TABLES
+    int  StateCount() const override { return CBadguy::StateCount() + 2; }
+    void DoInfrequentUpdate(float dt) override;
+    int  SelectTask() override;
+    void AcquiredNewTarget() override;
+    void AdvanceAttackMode(float dt) override;
+    void AdvanceCoverDuckIdle(float dt) override;
+    void AdvanceCoverIdle(float dt) override;
+    int  GetReloadMode() const override;
 
     // ---- Its own operations, in slot order -------------------------------------------------
     virtual void SetupChargeAtState();

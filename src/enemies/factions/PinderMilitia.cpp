@@ -24,10 +24,10 @@ namespace
 {
 CPinderMilitia& PMilitia(CActor& actor) { return static_cast<CPinderMilitia&>(actor); }
 
-const u32 PMilitiaAttackFlags  = 0x04000000;
-const u32 PMilitiaCounterFlags = 0x01800000;
-const u32 PMilitiaThrowFlags   = 0x04800000;
-const u32 PMilitiaChargeFlags  = 0x40000000;
+const u32 PMilitiaAttackFlags  = EnemyModeFlags::MODE_FLAG_ATTACK;
+const u32 PMilitiaCounterFlags = EnemyModeFlags::MODE_FLAG_DEATH | EnemyModeFlags::MODE_FLAG_NO_TURN;
+const u32 PMilitiaThrowFlags   = EnemyModeFlags::MODE_FLAG_ATTACK | EnemyModeFlags::MODE_FLAG_NO_TURN;
+const u32 PMilitiaChargeFlags  = EnemyModeFlags::MODE_FLAG_MOVEMENT;
 
 void PMilitiaAttackSetup(CActor& a) { PMilitia(a).SetupAttackMode(); }
 void PMilitiaAttackAdvance(CActor& a, float dt) { PMilitia(a).AdvanceAttackMode(dt); }
@@ -67,11 +67,6 @@ const CActorModeInfo CPinderMilitia::m_StateTable[] = {
     {0, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
 };
 const CActorModeHierarchy CPinderMilitia::m_StateHierarchy{m_StateTable, &CBadguy::m_StateHierarchy};
-
-const CActorModeInfo*      CPinderMilitia::ModeTable() const { return m_ModeTable; }
-const CActorModeHierarchy* CPinderMilitia::ModeHierarchy() const { return &m_ModeHierarchy; }
-const CActorModeInfo*      CPinderMilitia::StateTable() const { return m_StateTable; }
-const CActorModeHierarchy* CPinderMilitia::StateHierarchy() const { return &m_StateHierarchy; }
 
 // ---- Construction and life ----------------------------------------------------------------
 

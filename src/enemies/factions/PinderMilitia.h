@@ -3,6 +3,7 @@
 // that throws the player with its second attack.
 #pragma once
 
+#include "actors/ActorMode.h"
 #include "enemies/common/Badguy.h"
 
 #include <new>
@@ -36,25 +37,22 @@ public:
     const dynamic_cast_info_type*              dynamic_cast_info() const override { return &m_dynamic_cast_info; }
 
     // ---- Overrides ------------------------------------------------------------------------
-    void                       Update(float dt) override;
-    void                       HandleEndOfAnimation() override;
-    bool                       ParseProperty(CTextFileParser& parser) override;
-    void                       Setup() override;
-    void                       Begin() override;
-    void                       Reset() override;
-    const CActorModeInfo*      ModeTable() const override;
-    const CActorModeHierarchy* ModeHierarchy() const override;
-    const CActorModeInfo*      StateTable() const override;
-    const CActorModeHierarchy* StateHierarchy() const override;
-    int                        StateCount() const override { return CBadguy::StateCount() + 1; }
-    void                       SelectDeathMode() override;
-    void                       DoInfrequentUpdate(float dt) override;
-    void                       SetIntoMovementMode() override;
-    int                        SelectTask() override;
-    void                       AcquiredNewTarget() override;
-    void                       Shoot() override;
-    void                       AdvanceAttackState(float dt) override;
-    bool                       ShouldShoot() override;
+    void Update(float dt) override;
+    void HandleEndOfAnimation() override;
+    bool ParseProperty(CTextFileParser& parser) override;
+    void Setup() override;
+    void Begin() override;
+    void Reset() override;
+    ACTOR_OWN_MODE_AND_STATE_TABLES
+    int  StateCount() const override { return CBadguy::StateCount() + 1; }
+    void SelectDeathMode() override;
+    void DoInfrequentUpdate(float dt) override;
+    void SetIntoMovementMode() override;
+    int  SelectTask() override;
+    void AcquiredNewTarget() override;
+    void Shoot() override;
+    void AdvanceAttackState(float dt) override;
+    bool ShouldShoot() override;
 
     // ---- Its own operations, in slot order -------------------------------------------------
     virtual void SetupThrowMode();

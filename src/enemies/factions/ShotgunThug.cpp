@@ -32,19 +32,20 @@ namespace
 {
 CShotgunThug& Thug(CActor& actor) { return static_cast<CShotgunThug&>(actor); }
 
-const u32   ThugAttackFlags    = 0x24000000;
-const u32   ThugHeldFlags      = 0x20000000;
-const u32   ThugCoverFlags     = 0x20400000;
-const u32   ThugDuckFlags      = 0x10000000;
-const u32   ThugDuckWalkFlags  = 0x50000000;
-const u32   ThugDuckShootFlags = 0x14000000;
-const u32   ThugDuckHitFlags   = 0x10800000;
-const u32   ThugDeathFlags     = 0x21000000;
-const u32   ThugCounterFlags   = 0x21800000;
-const float ThugPauseReach2    = 25.0f; // within 5 units of the destination
-const float ThugRangeSlack2    = 8.0f;
-const float ThugKeepDistance   = 0.75f;
-const int   ThugWallHugState   = 3;
+const u32 ThugAttackFlags    = EnemyModeFlags::MODE_FLAG_UNINTERRUPTED | EnemyModeFlags::MODE_FLAG_ATTACK;
+const u32 ThugHeldFlags      = EnemyModeFlags::MODE_FLAG_UNINTERRUPTED;
+const u32 ThugCoverFlags     = EnemyModeFlags::MODE_FLAG_UNINTERRUPTED | EnemyModeFlags::MODE_FLAG_COVER;
+const u32 ThugDuckFlags      = EnemyModeFlags::MODE_FLAG_DUCKING;
+const u32 ThugDuckWalkFlags  = EnemyModeFlags::MODE_FLAG_MOVEMENT | EnemyModeFlags::MODE_FLAG_DUCKING;
+const u32 ThugDuckShootFlags = EnemyModeFlags::MODE_FLAG_DUCKING | EnemyModeFlags::MODE_FLAG_ATTACK;
+const u32 ThugDuckHitFlags   = EnemyModeFlags::MODE_FLAG_DUCKING | EnemyModeFlags::MODE_FLAG_NO_TURN;
+const u32 ThugDeathFlags     = EnemyModeFlags::MODE_FLAG_UNINTERRUPTED | EnemyModeFlags::MODE_FLAG_DEATH;
+const u32 ThugCounterFlags =
+    EnemyModeFlags::MODE_FLAG_UNINTERRUPTED | EnemyModeFlags::MODE_FLAG_DEATH | EnemyModeFlags::MODE_FLAG_NO_TURN;
+const float ThugPauseReach2  = 25.0f; // within 5 units of the destination
+const float ThugRangeSlack2  = 8.0f;
+const float ThugKeepDistance = 0.75f;
+const int   ThugWallHugState = 3;
 
 void ThugAttackSetup(CActor& a) { Thug(a).SetupAttackMode(); }
 void ThugAttackAdvance(CActor& a, float dt) { Thug(a).AdvanceAttackMode(dt); }
@@ -118,11 +119,6 @@ const CActorModeInfo CShotgunThug::m_StateTable[] = {
     {0, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
 };
 const CActorModeHierarchy CShotgunThug::m_StateHierarchy{m_StateTable, &CBadguy::m_StateHierarchy};
-
-const CActorModeInfo*      CShotgunThug::ModeTable() const { return m_ModeTable; }
-const CActorModeHierarchy* CShotgunThug::ModeHierarchy() const { return &m_ModeHierarchy; }
-const CActorModeInfo*      CShotgunThug::StateTable() const { return m_StateTable; }
-const CActorModeHierarchy* CShotgunThug::StateHierarchy() const { return &m_StateHierarchy; }
 
 // ---- Construction and life ----------------------------------------------------------------
 

@@ -5,6 +5,7 @@
 // links enter by name.
 #pragma once
 
+#include "actors/ActorMode.h"
 #include "enemies/common/Badguy.h"
 
 #include <new>
@@ -55,35 +56,32 @@ public:
     const dynamic_cast_info_type*              dynamic_cast_info() const override { return &m_dynamic_cast_info; }
 
     // ---- Overrides --------------------------------------------------------------------
-    void                       Update(float dt) override;
-    void                       HandleEndOfAnimation() override;
-    bool                       ParseProperty(CTextFileParser& parser) override;
-    void                       Setup() override;
-    void                       Begin() override;
-    void                       Reset() override;
-    const CActorModeInfo*      ModeTable() const override;
-    const CActorModeHierarchy* ModeHierarchy() const override;
-    const CActorModeInfo*      StateTable() const override;
-    const CActorModeHierarchy* StateHierarchy() const override;
-    void                       HandleNotificationOfDamage(const CBaseAI& victim, const CDamageInfo& info) override;
-    void                       DoInfrequentUpdate(float dt) override;
-    void                       Idle() override;
-    void                       SetIntoMovementMode() override;
-    void                       SelectDeathMode() override;
-    int                        SelectTask() override;
-    void                       AcquiredNewTarget() override;
-    void                       Shoot() override;
-    void                       InitWeapons() override;
-    void                       AdvanceAttackState(float dt) override;
-    int                        SelectWeapon() override;
-    bool                       ShouldShoot() override;
-    void                       AdvanceCoverDuckIdle(float dt) override;
-    void                       AdvanceCoverIdle(float dt) override;
-    void                       AdvanceTakeCoverState(float dt) override;
-    void                       DoDamageReaction(CDamageInfo& info, float yaw) override;
-    void                       SetupReloadMode() override;
-    void                       ExitReloadMode() override;
-    int                        GetReloadMode() const override;
+    void Update(float dt) override;
+    void HandleEndOfAnimation() override;
+    bool ParseProperty(CTextFileParser& parser) override;
+    void Setup() override;
+    void Begin() override;
+    void Reset() override;
+    ACTOR_OWN_MODE_AND_STATE_TABLES
+    void HandleNotificationOfDamage(const CBaseAI& victim, const CDamageInfo& info) override;
+    void DoInfrequentUpdate(float dt) override;
+    void Idle() override;
+    void SetIntoMovementMode() override;
+    void SelectDeathMode() override;
+    int  SelectTask() override;
+    void AcquiredNewTarget() override;
+    void Shoot() override;
+    void InitWeapons() override;
+    void AdvanceAttackState(float dt) override;
+    int  SelectWeapon() override;
+    bool ShouldShoot() override;
+    void AdvanceCoverDuckIdle(float dt) override;
+    void AdvanceCoverIdle(float dt) override;
+    void AdvanceTakeCoverState(float dt) override;
+    void DoDamageReaction(CDamageInfo& info, float yaw) override;
+    void SetupReloadMode() override;
+    void ExitReloadMode() override;
+    int  GetReloadMode() const override;
 
     // ---- Its own operations, in slot order ---------------------------------------------
     virtual void SetupTauntMode();

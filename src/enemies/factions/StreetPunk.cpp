@@ -18,8 +18,9 @@ namespace
 {
 CStreetPunk& Punk(CActor& actor) { return static_cast<CStreetPunk&>(actor); }
 
-const u32 PunkAttackFlags  = 0x24000000;
-const u32 PunkCounterFlags = 0x21800000;
+const u32 PunkAttackFlags = EnemyModeFlags::MODE_FLAG_UNINTERRUPTED | EnemyModeFlags::MODE_FLAG_ATTACK;
+const u32 PunkCounterFlags =
+    EnemyModeFlags::MODE_FLAG_UNINTERRUPTED | EnemyModeFlags::MODE_FLAG_DEATH | EnemyModeFlags::MODE_FLAG_NO_TURN;
 
 void PunkAttackSetup(CActor& a) { Punk(a).SetupAttackMode(); }
 void PunkAttackAdvance(CActor& a, float dt) { Punk(a).AdvanceAttackMode(dt); }
@@ -55,11 +56,6 @@ const CActorModeInfo CStreetPunk::m_StateTable[] = {
     {0, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
 };
 const CActorModeHierarchy CStreetPunk::m_StateHierarchy{m_StateTable, &CBadguy::m_StateHierarchy};
-
-const CActorModeInfo*      CStreetPunk::ModeTable() const { return m_ModeTable; }
-const CActorModeHierarchy* CStreetPunk::ModeHierarchy() const { return &m_ModeHierarchy; }
-const CActorModeInfo*      CStreetPunk::StateTable() const { return m_StateTable; }
-const CActorModeHierarchy* CStreetPunk::StateHierarchy() const { return &m_StateHierarchy; }
 
 // ---- Construction and life ----------------------------------------------------------------
 

@@ -4,6 +4,7 @@
 // takes cover, but never shoots from it.
 #pragma once
 
+#include "actors/ActorMode.h"
 #include "enemies/common/Badguy.h"
 
 #include <new>
@@ -40,25 +41,22 @@ public:
     const dynamic_cast_info_type*              dynamic_cast_info() const override { return &m_dynamic_cast_info; }
 
     // ---- Overrides --------------------------------------------------------------------
-    void                       Update(float dt) override;
-    void                       Setup() override;
-    void                       Begin() override;
-    void                       Reset() override;
-    void                       HandleEndOfAnimation() override;
-    bool                       ParseProperty(CTextFileParser& parser) override;
-    const CActorModeInfo*      ModeTable() const override;
-    const CActorModeHierarchy* ModeHierarchy() const override;
-    const CActorModeInfo*      StateTable() const override;
-    const CActorModeHierarchy* StateHierarchy() const override;
-    int                        StateCount() const override { return CBadguy::StateCount() + 1; }
-    int                        SelectTask() override;
-    void                       AcquiredNewTarget() override;
-    void                       Shoot() override;
-    bool                       ShouldShoot() override;
-    void                       AdvanceCoverDuckIdle(float dt) override;
-    void                       AdvanceCoverIdle(float dt) override;
-    void                       AdvanceTakeCoverState(float dt) override;
-    void                       DoDamageReaction(CDamageInfo& info, float yaw) override;
+    void Update(float dt) override;
+    void Setup() override;
+    void Begin() override;
+    void Reset() override;
+    void HandleEndOfAnimation() override;
+    bool ParseProperty(CTextFileParser& parser) override;
+    ACTOR_OWN_MODE_AND_STATE_TABLES
+    int  StateCount() const override { return CBadguy::StateCount() + 1; }
+    int  SelectTask() override;
+    void AcquiredNewTarget() override;
+    void Shoot() override;
+    bool ShouldShoot() override;
+    void AdvanceCoverDuckIdle(float dt) override;
+    void AdvanceCoverIdle(float dt) override;
+    void AdvanceTakeCoverState(float dt) override;
+    void DoDamageReaction(CDamageInfo& info, float yaw) override;
 
     // ---- Its own operations, in slot order ---------------------------------------------
     virtual void SetupSurroundState();

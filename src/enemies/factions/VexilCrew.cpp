@@ -10,6 +10,7 @@
 #include "enemies/factions/FactionTaskSelection.h"
 #include "enemies/factions/VexilAccessories.h"
 #include "enemies/factions/VexilTaunt.h"
+#include "player/PlayerModeFlags.h"
 #include "rules/ActorAs.h"
 
 #include <cmath>
@@ -30,9 +31,10 @@ namespace
 {
 CVexilCrew& VexilCrew(CActor& actor) { return static_cast<CVexilCrew&>(actor); }
 
-const u32   VexilCrewTauntFlags   = 0x20000000;
-const u32   VexilCrewCounterFlags = 0x21800000;
-const u32   VexilCrewAttackFlags  = 0x04000000;
+const u32 VexilCrewTauntFlags = EnemyModeFlags::MODE_FLAG_UNINTERRUPTED;
+const u32 VexilCrewCounterFlags =
+    EnemyModeFlags::MODE_FLAG_UNINTERRUPTED | EnemyModeFlags::MODE_FLAG_DEATH | EnemyModeFlags::MODE_FLAG_NO_TURN;
+const u32   VexilCrewAttackFlags  = EnemyModeFlags::MODE_FLAG_ATTACK;
 const float VexilCrewShortVector2 = 1e-7f;
 
 void VexilCrewTauntSetup(CActor& a) { VexilCrew(a).SetupTauntMode(); }
@@ -77,11 +79,6 @@ const CActorModeInfo CVexilCrew::m_StateTable[] = {
 };
 const CActorModeHierarchy CVexilCrew::m_StateHierarchy{m_StateTable, &CBadguy::m_StateHierarchy};
 
-const CActorModeInfo*      CVexilCrew::ModeTable() const { return m_ModeTable; }
-const CActorModeHierarchy* CVexilCrew::ModeHierarchy() const { return &m_ModeHierarchy; }
-const CActorModeInfo*      CVexilCrew::StateTable() const { return m_StateTable; }
-const CActorModeHierarchy* CVexilCrew::StateHierarchy() const { return &m_StateHierarchy; }
-
 // ---- Construction and life ----------------------------------------------------------------
 
 CVexilCrew::CVexilCrew() { Init(); }
@@ -124,22 +121,7 @@ void CVexilCrew::Begin()
 
 // ---- Taunts -------------------------------------------------------------------------------------
 
-void CVexilCrew::HandleNotificationOfDamage(const CBaseAI& victim, const CDamageInfo& info)
-{
-    VexilTaunt::NoteHit(victim, info, m_TauntWanted);
-}
-
-void CVexilCrew::DoInfrequentUpdate(float dt)
-{
-    CBadguy::DoInfrequentUpdate(dt);
-    VexilTaunt::Update(*this, MODE_TAUNT, m_TauntWanted, m_TauntTimer);
-}
-
-void CVexilCrew::SetupTauntMode() { m_TauntWanted = 0; }
-
-void CVexilCrew::AdvanceTauntMode(float) { HoldPosition(); }
-
-void CVexilCrew::ExitTauntMode() { VexilTaunt::Exit(m_TauntWanted, m_TauntTimer); }
+VEXIL_TAUNT_MEMBERS(CVexilCrew)
 
 void CVexilCrew::DoDamageReaction(CDamageInfo& info, float yaw)
 {
@@ -236,8 +218,7 @@ void CVexilCrew::SetSweepingFireParameters()
             m_SweepPoint = ai->AimAtPoint(AIM_CHEST);
         else
         {
-            const bool dodging =
-                target->HasAnyModeFlags(int(MODE_FLAG_PLAYER_COUNTER)) || PlayerAIServices::IsInEvadeMode(target);
+            const bool dodging  = target->HasAnyModeFlags(PMF_COUNTER) || PlayerAIServices::IsInEvadeMode(target);
             m_SweepPoint        = PlayerAimAtPosition(*ai, dodging ? AIM_FIXED : AIM_CHEST);
             const float   dx    = m_SweepPoint.x - m_Position.x;
             const float   dz    = m_SweepPoint.z - m_Position.z;

@@ -27,9 +27,10 @@ namespace
 {
 CVexilMilitia& VexilMilitia(CActor& actor) { return static_cast<CVexilMilitia&>(actor); }
 
-const u32 VexilMilitiaAttackFlags  = 0x24000000;
-const u32 VexilMilitiaTauntFlags   = 0x20000000;
-const u32 VexilMilitiaCounterFlags = 0x21800000;
+const u32 VexilMilitiaAttackFlags = EnemyModeFlags::MODE_FLAG_UNINTERRUPTED | EnemyModeFlags::MODE_FLAG_ATTACK;
+const u32 VexilMilitiaTauntFlags  = EnemyModeFlags::MODE_FLAG_UNINTERRUPTED;
+const u32 VexilMilitiaCounterFlags =
+    EnemyModeFlags::MODE_FLAG_UNINTERRUPTED | EnemyModeFlags::MODE_FLAG_DEATH | EnemyModeFlags::MODE_FLAG_NO_TURN;
 
 void VexilMilitiaAttackSetup(CActor& a) { VexilMilitia(a).SetupAttackMode(); }
 void VexilMilitiaAttackAdvance(CActor& a, float dt) { VexilMilitia(a).AdvanceAttackMode(dt); }
@@ -71,11 +72,6 @@ const CActorModeInfo CVexilMilitia::m_StateTable[] = {
     {0, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
 };
 const CActorModeHierarchy CVexilMilitia::m_StateHierarchy{m_StateTable, &CBadguy::m_StateHierarchy};
-
-const CActorModeInfo*      CVexilMilitia::ModeTable() const { return m_ModeTable; }
-const CActorModeHierarchy* CVexilMilitia::ModeHierarchy() const { return &m_ModeHierarchy; }
-const CActorModeInfo*      CVexilMilitia::StateTable() const { return m_StateTable; }
-const CActorModeHierarchy* CVexilMilitia::StateHierarchy() const { return &m_StateHierarchy; }
 
 // ---- Construction and life ----------------------------------------------------------------
 
@@ -119,22 +115,7 @@ void CVexilMilitia::Begin()
 
 // ---- Taunts -------------------------------------------------------------------------------------
 
-void CVexilMilitia::HandleNotificationOfDamage(const CBaseAI& victim, const CDamageInfo& info)
-{
-    VexilTaunt::NoteHit(victim, info, m_TauntWanted);
-}
-
-void CVexilMilitia::DoInfrequentUpdate(float dt)
-{
-    CBadguy::DoInfrequentUpdate(dt);
-    VexilTaunt::Update(*this, MODE_TAUNT, m_TauntWanted, m_TauntTimer);
-}
-
-void CVexilMilitia::SetupTauntMode() { m_TauntWanted = 0; }
-
-void CVexilMilitia::AdvanceTauntMode(float) { HoldPosition(); }
-
-void CVexilMilitia::ExitTauntMode() { VexilTaunt::Exit(m_TauntWanted, m_TauntTimer); }
+VEXIL_TAUNT_MEMBERS(CVexilMilitia)
 
 void CVexilMilitia::DoDamageReaction(CDamageInfo& info, float yaw)
 {

@@ -5,6 +5,7 @@
 // random head accessories.
 #pragma once
 
+#include "actors/ActorMode.h"
 #include "enemies/common/Badguy.h"
 #include "enemies/factions/MeleeSurround.h"
 
@@ -45,27 +46,24 @@ public:
     const dynamic_cast_info_type*              dynamic_cast_info() const override { return &m_dynamic_cast_info; }
 
     // ---- Overrides ------------------------------------------------------------------------
-    void                       Update(float dt) override;
-    void                       HandleEndOfAnimation() override;
-    bool                       ParseProperty(CTextFileParser& parser) override;
-    void                       Setup() override;
-    void                       Begin() override;
-    void                       Reset() override;
-    const CActorModeInfo*      ModeTable() const override;
-    const CActorModeHierarchy* ModeHierarchy() const override;
-    const CActorModeInfo*      StateTable() const override;
-    const CActorModeHierarchy* StateHierarchy() const override;
-    int                        StateCount() const override { return CBadguy::StateCount() + 1; }
-    void                       HandleNotificationOfDamage(const CBaseAI& victim, const CDamageInfo& info) override;
-    void                       HandleBeingShotAt(const CActor& shooter) override;
-    void                       DoInfrequentUpdate(float dt) override;
-    int                        SelectTask() override;
-    void                       AcquiredNewTarget() override;
-    void                       AcquiredNewThreat() override;
-    void                       Shoot() override;
-    void                       AttackMoveToDestination(float dt) override;
-    bool                       ShouldShoot() override;
-    void                       DoDamageReaction(CDamageInfo& info, float yaw) override;
+    void Update(float dt) override;
+    void HandleEndOfAnimation() override;
+    bool ParseProperty(CTextFileParser& parser) override;
+    void Setup() override;
+    void Begin() override;
+    void Reset() override;
+    ACTOR_OWN_MODE_AND_STATE_TABLES
+    int  StateCount() const override { return CBadguy::StateCount() + 1; }
+    void HandleNotificationOfDamage(const CBaseAI& victim, const CDamageInfo& info) override;
+    void HandleBeingShotAt(const CActor& shooter) override;
+    void DoInfrequentUpdate(float dt) override;
+    int  SelectTask() override;
+    void AcquiredNewTarget() override;
+    void AcquiredNewThreat() override;
+    void Shoot() override;
+    void AttackMoveToDestination(float dt) override;
+    bool ShouldShoot() override;
+    void DoDamageReaction(CDamageInfo& info, float yaw) override;
 
     // ---- Its own operations, in slot order -------------------------------------------------
     virtual void SetupTauntMode();

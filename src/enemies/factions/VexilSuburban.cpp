@@ -49,11 +49,6 @@ const CActorModeInfo CVexilSuburban::m_StateTable[] = {
 };
 const CActorModeHierarchy CVexilSuburban::m_StateHierarchy{m_StateTable, &CAttackingEnemyAI::m_StateHierarchy};
 
-const CActorModeInfo*      CVexilSuburban::ModeTable() const { return m_ModeTable; }
-const CActorModeHierarchy* CVexilSuburban::ModeHierarchy() const { return &m_ModeHierarchy; }
-const CActorModeInfo*      CVexilSuburban::StateTable() const { return m_StateTable; }
-const CActorModeHierarchy* CVexilSuburban::StateHierarchy() const { return &m_StateHierarchy; }
-
 CVexilSuburban::~CVexilSuburban()
 {
     if (CDynamicMeshBase* mesh = m_AnimLayer ? ShooterMesh(*this) : nullptr)

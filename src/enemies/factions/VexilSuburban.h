@@ -2,6 +2,7 @@
 // alternates timed bursts of automatic fire with timed pauses.
 #pragma once
 
+#include "actors/ActorMode.h"
 #include "ai/AttackingEnemyAI.h"
 
 #include <new>
@@ -25,15 +26,12 @@ public:
     // No run-time type of its own: type queries see an attacking enemy.
 
     // ---- Overrides --------------------------------------------------------------------
-    void                       Update(float dt) override;
-    void                       Begin() override;
-    void                       HandleDamage(CDamageInfo& info, int raiseCauses) override;
-    bool                       ParseProperty(CTextFileParser& parser) override;
-    void                       SetupPath(const CPath* path) override;
-    const CActorModeInfo*      ModeTable() const override;
-    const CActorModeHierarchy* ModeHierarchy() const override;
-    const CActorModeInfo*      StateTable() const override;
-    const CActorModeHierarchy* StateHierarchy() const override;
+    void Update(float dt) override;
+    void Begin() override;
+    void HandleDamage(CDamageInfo& info, int raiseCauses) override;
+    bool ParseProperty(CTextFileParser& parser) override;
+    void SetupPath(const CPath* path) override;
+    ACTOR_OWN_MODE_AND_STATE_TABLES
 
     // ---- Members, in declaration order -----------------------------------------------------
     s32 m_LayerAnimation = 0;

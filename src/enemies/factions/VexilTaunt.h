@@ -24,3 +24,19 @@ void Update(CBadguy& enemy, int tauntMode, s32 wanted, const CAITimer& timer);
 // The taunt mode's exit: nothing wanted, the pause starts.
 void Exit(s32& wanted, CAITimer& timer);
 } // namespace VexilTaunt
+
+// The taunt members of a wearer class (its m_TauntWanted, m_TauntTimer and
+// MODE_TAUNT), defined once for both.
+#define VEXIL_TAUNT_MEMBERS(Class)                                                                                     \
+    void Class::HandleNotificationOfDamage(const CBaseAI& victim, const CDamageInfo& info)                             \
+    {                                                                                                                  \
+        VexilTaunt::NoteHit(victim, info, m_TauntWanted);                                                              \
+    }                                                                                                                  \
+    void Class::DoInfrequentUpdate(float dt)                                                                           \
+    {                                                                                                                  \
+        CBadguy::DoInfrequentUpdate(dt);                                                                               \
+        VexilTaunt::Update(*this, MODE_TAUNT, m_TauntWanted, m_TauntTimer);                                            \
+    }                                                                                                                  \
+    void Class::SetupTauntMode() { m_TauntWanted = 0; }                                                                \
+    void Class::AdvanceTauntMode(float) { HoldPosition(); }                                                            \
+    void Class::ExitTauntMode() { VexilTaunt::Exit(m_TauntWanted, m_TauntTimer); }
