@@ -5,6 +5,7 @@
 #include "SampleFigures.h"
 #include "cameras/Camera.h"
 #include "game/Game.h"
+#include "game/GameDebug.h"
 #include "lib/ImageWriter.h"
 #include "player/Player.h"
 #include "rules/CorvaneLevel.h"
@@ -118,6 +119,7 @@ float       s_SubjectFeet  = 0.0f; // the subject's feet and head above its orig
 float       s_SubjectHead  = 0.0f;
 int         s_SubjectFrame = 0;
 Projected   s_Projected;
+bool        s_Overlays = false; // the debug overlays showed at the named frame
 
 bool OnPicture(view& v, const vector3& world, float& x, float& y, float& depth)
 {
@@ -134,10 +136,17 @@ bool OnPicture(view& v, const vector3& world, float& x, float& y, float& depth)
     return true;
 }
 
+void WatchOverlays(int frame)
+{
+    if (frame == s_SubjectFrame && g_Game)
+        s_Overlays = DebugTextOverlaysShow();
+}
+
 void WatchSubject(int frame)
 {
     if (frame != s_SubjectFrame || !g_Game)
         return;
+    WatchOverlays(frame);
     auto*    level   = dynamic_cast<CCorvaneLevel*>(g_Game->TopLevel());
     CPlayer* player  = level ? level->FirstPlayer() : nullptr;
     CActor*  subject = level ? level->FindActor(s_Subject) : nullptr;
@@ -155,6 +164,18 @@ void WatchSubject(int frame)
              OnPicture(v, player->m_Position + player->RightwardInWorld() * 0.45f, side, unused, unused);
     p.playerHalfWidth = std::fabs(side - p.playerX);
     s_Projected       = p;
+}
+
+// A default run's frame as a player sees it: not black, and without the
+// debug overlays (the frame line, the memory line, the checker square),
+// which show only when asked for.
+void CheckPlayersFrame(const ImagePixels& p)
+{
+    int lit = 0;
+    for (const color& c : p.pixels)
+        lit += c.r + c.g + c.b > 60;
+    EXPECT_GT(lit, p.width * p.height / 4) << "a black frame";
+    EXPECT_FALSE(s_Overlays) << "the debug overlays show";
 }
 
 // A fight level's subject at its named frame: drawn well inside the
@@ -178,6 +199,7 @@ void CheckFightSubject(const FightCase& c)
     s_SubjectHead  = c.head;
     s_SubjectFrame = c.frame;
     s_Projected    = {};
+    s_Overlays     = true;
     TempDir dir;
     ASSERT_EQ(RunSampleGame(dir, c.game, c.frame, c.script, &WatchSubject, c.frame), "");
     const Projected& s = s_Projected;
@@ -191,13 +213,14 @@ void CheckFightSubject(const FightCase& c)
     // Behind the player and within its width: hidden by its back.
     EXPECT_FALSE(s.depth > s.playerDepth && std::fabs(s.x - s.playerX) < s.playerHalfWidth)
         << "behind the player at " << s.x << ", the player at " << s.playerX << " +- " << s.playerHalfWidth;
-    if (!c.figure)
-        return;
     char name[32];
     std::snprintf(name, sizeof name, "out/frame_%05d.png", c.frame);
     ImagePixels p;
     std::string error;
     ASSERT_TRUE(IMG_ReadPicture(dir / name, p, error)) << error;
+    CheckPlayersFrame(p);
+    if (!c.figure)
+        return;
     const int half = std::max(4, int(height / 4.0f));
     int       n    = 0;
     for (int y = std::max(0, int(s.headY)); y < std::min(p.height, int(s.feetY)); ++y)
@@ -206,21 +229,23 @@ void CheckFightSubject(const FightCase& c)
     EXPECT_GT(n, int(height)) << "figure pixels in its box";
 }
 
-// Runs the case to its named frame and checks that frame, the level's sound
-// and the contact sheet. A second drawn run in one process draws nothing
-// yet, so each level's case is a suite run in a process of its own
-// (tests/tools/CMakeLists.txt).
+// Runs the case to its named frame and checks that frame (its subject, and
+// that it is a player's frame), the level's sound and the contact sheet. A second drawn run in one process draws
+// nothing yet, so each level's case is a suite run in a process of its own (tests/tools/CMakeLists.txt).
 void CheckSubject(const SubjectCase& c)
 {
     SCOPED_TRACE(c.script);
+    s_SubjectFrame = c.frame;
+    s_Overlays     = true;
     TempDir dir;
-    ASSERT_EQ(RunSampleGame(dir, c.game, c.frame, c.script, nullptr, c.frame), "");
+    ASSERT_EQ(RunSampleGame(dir, c.game, c.frame, c.script, &WatchOverlays, c.frame), "");
     char name[32];
     std::snprintf(name, sizeof name, "out/frame_%05d.png", c.frame);
     ImagePixels p;
     std::string error;
     ASSERT_TRUE(IMG_ReadPicture(dir / name, p, error)) << error;
     EXPECT_EQ(c.shows(p), "");
+    CheckPlayersFrame(p);
     EXPECT_GT(Peak(dir / "out/audio.wav"), 1000) << "the level is silent";
     EXPECT_TRUE(std::filesystem::exists(dir / "out/frames.png"));
 }
