@@ -1360,10 +1360,10 @@ TEST_F(SampleRun, TheDebugViewsWireShapesShowForOneStretchOnly)
 // N" (rows 414 to 436 from column 28) shows only in the debug view's stretch
 // (frame 280, where the wire shapes show), never before or after it while
 // the yard is seen (to frame 730; the Second level's room has a white floor
-// there), and no frame of the run is black but the standby's, before the
-// movie and after it (frames 340 to 370 and 420 to 470, while only the
-// Second level, which has no camera of its own, is on the stack). The music stream plays through the
-// run: its 220 Hz opens each two-second bar, the standby's too.
+// there), and no frame of the run is black, the standby's neither (while
+// only the Second level is on the stack its own camera shows its room). The
+// music stream plays through the run: its 220 Hz opens each two-second bar,
+// the standby's too.
 TEST_F(SampleRun, DebugTextShowsOnlyInTheDebugViewsStretchAndTheMusicPlaysThrough)
 {
     auto white = [](const ImagePixels& p)
@@ -1390,9 +1390,7 @@ TEST_F(SampleRun, DebugTextShowsOnlyInTheDebugViewsStretchAndTheMusicPlaysThroug
         const ImagePixels p = Frame(frame);
         if (frame <= 730 && (frame < 270 || frame > 290))
             EXPECT_EQ(white(p), 0) << frame;
-        const bool standby = (frame >= 340 && frame <= 370) || (frame >= 420 && frame <= 470);
-        if (!standby)
-            EXPECT_GT(lit(p), p.width * p.height / 4) << frame;
+        EXPECT_GT(lit(p), p.width * p.height / 4) << frame;
     }
     for (int bar = 1; bar < 7; ++bar)
         EXPECT_GT(Tone(220.0, bar * 120, bar * 120 + 30), 500.0) << "bar " << bar;

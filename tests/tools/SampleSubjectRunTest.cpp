@@ -3,10 +3,16 @@
 // a camera or data change that hides the subject or silences the level fails
 // here.
 #include "SampleFigures.h"
+#include "cameras/Camera.h"
+#include "game/Game.h"
+#include "game/GameDebug.h"
 #include "lib/ImageWriter.h"
+#include "player/Player.h"
+#include "rules/CorvaneLevel.h"
 #include "tools/SampleGameRun.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -97,21 +103,149 @@ std::string GardenSeen(const ImagePixels& p)
     const int figure = FigurePixels(p);
     return figure > 1000 ? "" : "thespian pixels: " + std::to_string(figure);
 }
-// Runs the case to its named frame and checks that frame, the level's sound
-// and the contact sheet. A second drawn run in one process draws nothing
-// yet, so each level's case is a suite run in a process of its own
-// (tests/tools/CMakeLists.txt).
+
+// Where a fight level's subject and the player stood on the picture at the
+// named frame, from the camera that drew it: the subject's feet and head and
+// the player's middle and half width, in picture pixels.
+struct Projected
+{
+    bool  seen = false; // both found, the subject in front of the camera
+    float x = 0.0f, feetY = 0.0f, headY = 0.0f, depth = 0.0f;
+    float playerX = 0.0f, playerHalfWidth = 0.0f, playerDepth = 0.0f;
+};
+
+const char* s_Subject      = nullptr;
+float       s_SubjectFeet  = 0.0f; // the subject's feet and head above its origin
+float       s_SubjectHead  = 0.0f;
+int         s_SubjectFrame = 0;
+Projected   s_Projected;
+bool        s_Overlays = false; // the debug overlays showed at the named frame
+
+bool OnPicture(view& v, const vector3& world, float& x, float& y, float& depth)
+{
+    vector3 s, eye;
+    v.PointToScreen(view::WORLD, world, s);
+    v.ConvertPoint(view::VIEW, eye, view::WORLD, world);
+    int l = 0, t = 0, r = 0, b = 0;
+    v.GetViewport(l, t, r, b);
+    if (eye.z <= 0.0f || r <= l || b <= t)
+        return false;
+    x     = (s.x - float(l)) / float(r - l) * 640.0f;
+    y     = (s.y - float(t)) / float(b - t) * 448.0f;
+    depth = eye.z;
+    return true;
+}
+
+void WatchOverlays(int frame)
+{
+    if (frame == s_SubjectFrame && g_Game)
+        s_Overlays = DebugTextOverlaysShow();
+}
+
+void WatchSubject(int frame)
+{
+    if (frame != s_SubjectFrame || !g_Game)
+        return;
+    WatchOverlays(frame);
+    auto*    level   = dynamic_cast<CCorvaneLevel*>(g_Game->TopLevel());
+    CPlayer* player  = level ? level->FirstPlayer() : nullptr;
+    CActor*  subject = level ? level->FindActor(s_Subject) : nullptr;
+    CCamera* camera  = player ? player->Camera() : nullptr;
+    if (!subject || !camera)
+        return;
+    camera->RecomputeStaleMatrices();
+    view&         v = camera->m_View;
+    Projected     p;
+    float         x = 0.0f, unused = 0.0f, side = 0.0f;
+    const vector3 up(0.0f, 1.0f, 0.0f);
+    p.seen = OnPicture(v, subject->m_Position + up * s_SubjectFeet, p.x, p.feetY, p.depth) &&
+             OnPicture(v, subject->m_Position + up * s_SubjectHead, x, p.headY, unused) &&
+             OnPicture(v, player->m_Position, p.playerX, unused, p.playerDepth) &&
+             OnPicture(v, player->m_Position + player->RightwardInWorld() * 0.45f, side, unused, unused);
+    p.playerHalfWidth = std::fabs(side - p.playerX);
+    s_Projected       = p;
+}
+
+// A default run's frame as a player sees it: not black, and without the
+// debug overlays (the frame line, the memory line, the checker square),
+// which show only when asked for.
+void CheckPlayersFrame(const ImagePixels& p)
+{
+    int lit = 0;
+    for (const color& c : p.pixels)
+        lit += c.r + c.g + c.b > 60;
+    EXPECT_GT(lit, p.width * p.height / 4) << "a black frame";
+    EXPECT_FALSE(s_Overlays) << "the debug overlays show";
+}
+
+// A fight level's subject at its named frame: drawn well inside the
+// picture, tall enough to tell, not behind the player's back, and drawn
+// where it stands (figure pixels in its box, for the characters).
+struct FightCase
+{
+    const char* game;
+    const char* script;
+    int         frame;
+    const char* subject;
+    float       feet, head; // above the subject's origin
+    bool        figure;     // drawn as one of the sample's characters
+};
+
+void CheckFightSubject(const FightCase& c)
+{
+    SCOPED_TRACE(std::string(c.script) + " frame " + std::to_string(c.frame) + ": " + c.subject);
+    s_Subject      = c.subject;
+    s_SubjectFeet  = c.feet;
+    s_SubjectHead  = c.head;
+    s_SubjectFrame = c.frame;
+    s_Projected    = {};
+    s_Overlays     = true;
+    TempDir dir;
+    ASSERT_EQ(RunSampleGame(dir, c.game, c.frame, c.script, &WatchSubject, c.frame), "");
+    const Projected& s = s_Projected;
+    ASSERT_TRUE(s.seen) << "the subject or the player is not in view";
+    EXPECT_GT(s.x, 32.0f);
+    EXPECT_LT(s.x, 608.0f);
+    EXPECT_GT(s.headY, 8.0f);
+    EXPECT_LT(s.feetY, 440.0f);
+    const float height = s.feetY - s.headY;
+    EXPECT_GE(height, 30.0f) << "too small to tell";
+    // Behind the player and within its width: hidden by its back.
+    EXPECT_FALSE(s.depth > s.playerDepth && std::fabs(s.x - s.playerX) < s.playerHalfWidth)
+        << "behind the player at " << s.x << ", the player at " << s.playerX << " +- " << s.playerHalfWidth;
+    char name[32];
+    std::snprintf(name, sizeof name, "out/frame_%05d.png", c.frame);
+    ImagePixels p;
+    std::string error;
+    ASSERT_TRUE(IMG_ReadPicture(dir / name, p, error)) << error;
+    CheckPlayersFrame(p);
+    if (!c.figure)
+        return;
+    const int half = std::max(4, int(height / 4.0f));
+    int       n    = 0;
+    for (int y = std::max(0, int(s.headY)); y < std::min(p.height, int(s.feetY)); ++y)
+        for (int x = std::max(0, int(s.x) - half); x < std::min(p.width, int(s.x) + half); ++x)
+            n += Figure(p.pixels[size_t(y * p.width + x)]);
+    EXPECT_GT(n, int(height)) << "figure pixels in its box";
+}
+
+// Runs the case to its named frame and checks that frame (its subject, and
+// that it is a player's frame), the level's sound and the contact sheet. A second drawn run in one process draws
+// nothing yet, so each level's case is a suite run in a process of its own (tests/tools/CMakeLists.txt).
 void CheckSubject(const SubjectCase& c)
 {
     SCOPED_TRACE(c.script);
+    s_SubjectFrame = c.frame;
+    s_Overlays     = true;
     TempDir dir;
-    ASSERT_EQ(RunSampleGame(dir, c.game, c.frame, c.script, nullptr, c.frame), "");
+    ASSERT_EQ(RunSampleGame(dir, c.game, c.frame, c.script, &WatchOverlays, c.frame), "");
     char name[32];
     std::snprintf(name, sizeof name, "out/frame_%05d.png", c.frame);
     ImagePixels p;
     std::string error;
     ASSERT_TRUE(IMG_ReadPicture(dir / name, p, error)) << error;
     EXPECT_EQ(c.shows(p), "");
+    CheckPlayersFrame(p);
     EXPECT_GT(Peak(dir / "out/audio.wav"), 1000) << "the level is silent";
     EXPECT_TRUE(std::filesystem::exists(dir / "out/frames.png"));
 }
@@ -125,4 +259,40 @@ TEST(BoxingSubjectRun, TheBoxersStandApartInThePunchAndTheBoutIsHeard)
 TEST(GardenSubjectRun, TheThespianIsSeenInItsPoseAndTheGardenIsHeard)
 {
     CheckSubject({"Garden.txt", "Garden.txt", 300, GardenSeen});
+}
+
+// The fight levels of the README's table, each at the frame it names.
+TEST(HideoutSubjectRun, TheBossFiresFromTheMiddlePastThePlayersShoulder)
+{
+    CheckFightSubject({"Hideout.txt", "Hideout.txt", 360, "Vexil", -1.06f, 0.8f, true});
+}
+
+TEST(TubSubjectRun, TheTubBossIsUpWhileTheAimIsTurnedAway)
+{
+    CheckFightSubject({"Tub.txt", "Tub.txt", 300, "Pinder", -1.06f, 0.8f, true});
+}
+
+TEST(KessaYardSubjectRun, TheArmouredCrewMemberFiresPastThePlayersShoulder)
+{
+    CheckFightSubject({"KessaYard.txt", "KessaYard.txt", 300, "MafiaCrew", -1.1f, 0.8f, true});
+}
+
+TEST(TanksSubjectRun, RhosaIsSeenAtHerWeaponsCache)
+{
+    CheckFightSubject({"Tanks.txt", "Tanks.txt", 120, "Rhosa", 0.0f, 1.8f, true});
+}
+
+TEST(WarehouseSubjectRun, TarrowWalksAlongTheCrates)
+{
+    CheckFightSubject({"Warehouse.txt", "Warehouse.txt", 600, "TarrowBoss1", -1.06f, 0.8f, true});
+}
+
+TEST(HelipadSubjectRun, TheHelicopterHoversAboveThePad)
+{
+    CheckFightSubject({"Helipad.txt", "Helipad.txt", 300, "Helo", -1.0f, 1.0f, false});
+}
+
+TEST(StreetSubjectRun, TheLawGuardClosesIn)
+{
+    CheckFightSubject({"Street.txt", "Street.txt", 300, "LawGuard", -1.06f, 0.8f, true});
 }
