@@ -5,6 +5,7 @@
 #include "actors/engine/Widget.h"
 #include "cameras/BlendedCamera.h"
 #include "cameras/CameraBehavior.h"
+#include "data/CauseTypes.h"
 #include "game/SampleArm.h"
 #include "game/level/Level.h"
 
@@ -31,11 +32,15 @@ void FeedNamedBehaviours(CLevel& level, CCamera* main, const char* name)
         });
 }
 
+// A row accepted (Cross) raises the name cause "accept" on itself, so that
+// the row's own links say what choosing it does.
+void SampleRowAccepted(CWidget& row) { row.HandleCause(CAUSE_NAME, &row, "accept"); }
+
 // The sample menu's panel is placed, sized and filled by its level's data;
 // no widget key sets the flags word, so the game makes it a menu here: a
 // focusable panel whose up and down wrap round its rows, with the debug
 // menus' key repeat, and rows stacked one below the other at nine tenths of
-// its width, the first focused.
+// its width, the first focused, each accepted through its links.
 void MakeSampleMenu(CLevel& level)
 {
     CActor*  actor = level.FindActor("SampleMenu");
@@ -57,6 +62,7 @@ void MakeSampleMenu(CLevel& level)
         row->m_PositionX[1]    = 0.0f;
         row->m_PositionY[0]    = 0.0f;
         row->m_PositionY[1]    = 0.0f;
+        row->m_pAcceptCallback = SampleRowAccepted;
     }
     panel->HandleGotFocus();
 }

@@ -384,3 +384,24 @@ TEST(PictureText, AGradientRunsFromTheTopRowsColourToTheBottomRows)
     EXPECT_EQ(int(p.pixels[2].r), 10) << "one row takes the first colour";
     EXPECT_FALSE(TOOLS_PictureFromText("gradient 4 4 1 2 3 4 5 6 7", p, error)) << "two colours of four values";
 }
+
+// The picture text's bricks: mortar along each brick's top row and left
+// column, every other course laid half a brick along; a brick that does not
+// fit, or is too small to hold mortar and brick, is refused.
+TEST(PictureText, BricksLayEveryOtherCourseHalfABrickAlong)
+{
+    ImagePixels p;
+    std::string error;
+    ASSERT_TRUE(TOOLS_PictureFromText("bricks 8 6 4 3 200 100 80 255 90 90 90 255", p, error)) << error;
+    ASSERT_EQ(p.pixels.size(), 48u);
+    const char* want[6] = {"MMMMMMMM", "MBBBMBBB", "MBBBMBBB", "MMMMMMMM", "BBMBBBMB", "BBMBBBMB"};
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 8; ++x)
+        {
+            const color c = p.pixels[size_t(8 * y + x)];
+            EXPECT_EQ(want[y][x] == 'M' ? 90 : 200, int(c.r)) << x << "," << y;
+        }
+    for (const char* bad :
+         {"bricks 8 6 1 3 1 2 3 4 5 6 7 8", "bricks 8 6 9 3 1 2 3 4 5 6 7 8", "bricks 8 6 4 3 1 2 3 4 5 6 7"})
+        EXPECT_FALSE(TOOLS_PictureFromText(bad, p, error)) << bad;
+}

@@ -161,3 +161,35 @@ TEST(GeomRecipe, CollOutgrowingItsBudgetIsAnError)
         EXPECT_EQ(error, "the octree's depth is 0 to 10");
     }
 }
+
+// A recipe's "mtllib" dresses the OBJ's faces in its own library: each face
+// keeps the material of its name (the order of the two libraries differs),
+// the OBJ's own textures are not written, and a material the recipe's
+// library lacks is an error.
+TEST(GeomRecipe, RecipeMaterialLibraryReplacesTheObjs)
+{
+    TempDir dir;
+    GeomRecipeBoxes(dir);
+    std::ofstream(dir / "boxes.mtl") << "newmtl Body\nmap_Kd Plain.bmp\nnewmtl Tanks\nmap_Kd Plain.bmp\n";
+    std::ofstream(dir / "guard.mtl") << "newmtl Tanks\nmap_Kd Steel.bmp\nnewmtl Body\nmap_Kd Green.bmp\n";
+    std::ofstream(dir / "guard.geom.txt") << "mtllib guard.mtl\nobj boxes.obj\n";
+    std::vector<u8> out;
+    std::string     error;
+    ASSERT_TRUE(TOOLS_GeometryFromRecipe(dir / "guard.geom.txt", out, error)) << error;
+    const std::string bytes(out.begin(), out.end());
+    EXPECT_NE(bytes.find("Green.bmp"), std::string::npos);
+    EXPECT_NE(bytes.find("Steel.bmp"), std::string::npos);
+    EXPECT_EQ(bytes.find("Plain.bmp"), std::string::npos);
+    ASSERT_TRUE(TOOLS_WriteFile(dir / "guard.geo", out.data(), out.size()));
+    testing::internal::CaptureStdout();
+    const int         dumped  = DatatoolRun({"geom", "dump", dir / "guard.geo"});
+    const std::string printed = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(dumped, 0) << printed;
+    EXPECT_NE(printed.find("material 0: Tanks"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("material 1: Body"), std::string::npos) << printed;
+
+    std::ofstream(dir / "short.mtl") << "newmtl Body\nmap_Kd Green.bmp\n";
+    std::ofstream(dir / "short.geom.txt") << "mtllib short.mtl\nobj boxes.obj\n";
+    EXPECT_FALSE(TOOLS_GeometryFromRecipe(dir / "short.geom.txt", out, error));
+    EXPECT_EQ(error, "boxes.obj: no material Tanks in the recipe's material library");
+}

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -73,5 +74,32 @@ TEST(KessaTool, ModesListTheirRows)
         const std::string out = KessaToolRun({"actor", "modes", c.type});
         for (const char* line : c.lines)
             EXPECT_NE(out.find(line), std::string::npos) << c.type << ": " << line << out;
+    }
+}
+
+// The Kessa yard's copies of the arena's Kessa and armoured-crew types differ
+// only in their names and comments: the same movement flags, cover modes
+// and hit reactions, so that the arena's fighters move and react as the
+// yard's do.
+TEST(KessaTool, TheArenaTypesMatchTheirYardCopies)
+{
+    // The type's lines without comments and without its name line.
+    auto body = [](const char* name)
+    {
+        std::ifstream in(KessaSampleType(name));
+        std::string   line, text;
+        while (std::getline(in, line))
+            if (!line.empty() && line[0] != ';' && line.rfind("*Actor = ", 0) != 0)
+                text += line + "\n";
+        return text;
+    };
+    const char* pairs[][2] = {{"ArenaKessaAssassin.atr", "KessaYardAssassin.atr"},
+                              {"ArenaKessaCrew.atr", "KessaYardCrew.atr"},
+                              {"ArenaMafiaCrew.atr", "KessaYardMafiaCrew.atr"}};
+    for (const auto& p : pairs)
+    {
+        const std::string arena = body(p[0]);
+        EXPECT_NE(arena.find("*m_f = 7"), std::string::npos) << p[0];
+        EXPECT_EQ(arena, body(p[1])) << p[0];
     }
 }

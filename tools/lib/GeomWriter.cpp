@@ -586,6 +586,31 @@ bool TOOLS_WriteGeometry(const TOOLS_GeomSources& sources, std::vector<u8>& out,
     return true;
 }
 
+namespace
+{
+// Draws MESH with LIBRARY in place of its OBJ's own: each face keeps the
+// material of its name. One mesh dressed several ways shares its OBJ.
+bool UseRecipeMaterials(const TOOLS_MaterialLibrary& library, TOOLS_DrawMesh& mesh, std::string& error)
+{
+    for (TOOLS_DrawGroup& g : mesh.groups)
+    {
+        const std::string& name  = mesh.materials.materials[size_t(g.material)].name;
+        s32                found = -1;
+        for (size_t i = 0; i < library.materials.size() && found < 0; i++)
+            if (library.materials[i].name == name)
+                found = s32(i);
+        if (found < 0)
+        {
+            error = "no material " + name + " in the recipe's material library";
+            return false;
+        }
+        g.material = found;
+    }
+    mesh.materials = library;
+    return true;
+}
+} // namespace
+
 bool TOOLS_GeometryFromRecipe(const std::string& path, std::vector<u8>& out, std::string& error)
 {
     std::string text;
@@ -594,13 +619,15 @@ bool TOOLS_GeometryFromRecipe(const std::string& path, std::vector<u8>& out, std
         error = "cannot read";
         return false;
     }
-    const size_t       slash = path.find_last_of('/');
-    const std::string  dir   = slash == std::string::npos ? "" : path.substr(0, slash);
-    TOOLS_GeomSources  sources;
-    std::string        weightText, weightFile; // parsed once the rig is known
-    std::istringstream in(text);
-    std::string        line;
-    int                lineNo = 0;
+    const size_t          slash = path.find_last_of('/');
+    const std::string     dir   = slash == std::string::npos ? "" : path.substr(0, slash);
+    TOOLS_GeomSources     sources;
+    std::string           weightText, weightFile; // parsed once the rig is known
+    TOOLS_MaterialLibrary materials;              // the recipe's own, over the OBJs' that follow
+    bool                  hasMaterials = false;
+    std::istringstream    in(text);
+    std::string           line;
+    int                   lineNo = 0;
     while (std::getline(in, line))
     {
         lineNo++;
@@ -637,12 +664,14 @@ bool TOOLS_GeometryFromRecipe(const std::string& path, std::vector<u8>& out, std
             }
             continue;
         }
-        if ((op != "obj" && op != "planes" && op != "rig" && op != "morphs" && op != "weights" && op != "hair") ||
+        if ((op != "obj" && op != "planes" && op != "rig" && op != "morphs" && op != "weights" && op != "hair" &&
+             op != "mtllib") ||
             !(ls >> file))
         {
             error =
                 where +
-                "expected obj FILE, planes FILE, rig FILE, morphs FILE, weights FILE, hair FILE, lods, pack or coll";
+                "expected obj FILE, mtllib FILE, planes FILE, rig FILE, morphs FILE, weights FILE, hair FILE, lods, "
+                "pack or coll";
             return false;
         }
         if (!ReadText(dir, file, source))
@@ -653,10 +682,21 @@ bool TOOLS_GeometryFromRecipe(const std::string& path, std::vector<u8>& out, std
         const size_t      cut = file.find_last_of('/');
         const std::string fileDir =
             cut == std::string::npos ? dir : (dir.empty() ? "" : dir + "/") + file.substr(0, cut);
-        if (op == "obj")
+        if (op == "mtllib")
+        {
+            materials = TOOLS_MaterialLibrary();
+            if (!TOOLS_ParseMaterialLibrary(source, materials, why))
+            {
+                error = file + ": " + why;
+                return false;
+            }
+            hasMaterials = true;
+        }
+        else if (op == "obj")
         {
             sources.meshes.emplace_back();
-            if (!TOOLS_ParseDrawObj(source, fileDir, sources.meshes.back(), why))
+            if (!TOOLS_ParseDrawObj(source, fileDir, sources.meshes.back(), why) ||
+                (hasMaterials && !UseRecipeMaterials(materials, sources.meshes.back(), why)))
             {
                 error = file + ": " + why;
                 return false;

@@ -162,8 +162,10 @@ bool TOOLS_WriteGeometry(const TOOLS_GeomSources& sources, std::vector<u8>& out,
 
 // A geometry file from a recipe (the sample disc's NAME.geom.txt), one
 // statement a line, files relative to the recipe's folder: "obj FILE" (one
-// mesh each, in order), "planes FILE", "coll [leaf N]" (a node of more than N
-// faces, 8 by default, is split), "rig FILE", "morphs FILE",
-// "weights FILE", "hair FILE" and "lods D0 D1 ..." (skinned meshes), "pack zip|fuha|lzw"
-// (static meshes' packets compressed).
+// mesh each, in order), "mtllib FILE" (the material library of the OBJs that
+// follow, in place of their own: a face keeps its material's name),
+// "planes FILE", "coll [leaf N]" (a node of more than N faces, 8 by default,
+// is split), "rig FILE", "morphs FILE", "weights FILE", "hair FILE" and
+// "lods D0 D1 ..." (skinned meshes), "pack zip|fuha|lzw" (static meshes'
+// packets compressed).
 bool TOOLS_GeometryFromRecipe(const std::string& path, std::vector<u8>& out, std::string& error);

@@ -423,15 +423,16 @@ bool TOOLS_PictureFromText(const std::string& text, ImagePixels& out, std::strin
     std::istringstream in(text);
     std::string        kind;
     in >> kind;
-    const bool checker = kind == "checker", spots = kind == "spots", gradient = kind == "gradient";
-    if (!checker && !spots && !gradient && kind != "solid")
+    const bool checker = kind == "checker", spots = kind == "spots", gradient = kind == "gradient",
+               bricks = kind == "bricks";
+    if (!checker && !spots && !gradient && !bricks && kind != "solid")
     {
-        error = "a picture is 'solid W H R G B A', 'checker W H CELL R G B A R G B A', 'gradient W H R G B A R G B A' "
-                "or 'spots W H N R G B A'";
+        error = "a picture is 'solid W H R G B A', 'checker W H CELL R G B A R G B A', 'gradient W H R G B A R G B A', "
+                "'bricks W H BW BH R G B A R G B A' or 'spots W H N R G B A'";
         return false;
     }
-    long long size[3] = {0, 0, 1}, c[8] = {};
-    const int sizes = checker || spots ? 3 : 2, colours = checker || gradient ? 8 : 4;
+    long long size[4] = {0, 0, 1, 1}, c[8] = {};
+    const int sizes = bricks ? 4 : checker || spots ? 3 : 2, colours = checker || gradient || bricks ? 8 : 4;
     for (int i = 0; i < sizes; ++i)
         if (!MaterialNumber(in, size[i]) || size[i] < 1 || size[i] > 1024)
         {
@@ -455,6 +456,27 @@ bool TOOLS_PictureFromText(const std::string& text, ImagePixels& out, std::strin
             return false;
         }
         SpotAtlas(out.width, out.height, int(size[2]), c, out);
+        return true;
+    }
+    if (bricks)
+    {
+        // Bricks of BW x BH pixels, each with a line of mortar (the second
+        // colour) along its top and its left; every other course is laid
+        // half a brick along.
+        const int bw = int(size[2]), bh = int(size[3]);
+        if (bw < 2 || bh < 2 || bw > out.width || bh > out.height)
+        {
+            error = "a brick is 2 pixels or more on a side and fits the picture";
+            return false;
+        }
+        for (int y = 0; y < out.height; ++y)
+            for (int x = 0; x < out.width; ++x)
+            {
+                const int  along  = (x + (y / bh) % 2 * (bw / 2)) % bw;
+                const bool mortar = y % bh == 0 || along == 0;
+                const int  k      = mortar ? 4 : 0;
+                out.pixels.push_back(color(u8(c[k]), u8(c[k + 1]), u8(c[k + 2]), u8(c[k + 3])));
+            }
         return true;
     }
     if (gradient)

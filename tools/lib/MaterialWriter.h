@@ -112,7 +112,8 @@ void TOOLS_WriteAnimatedTexture(const TOOLS_AnimatedTexture& atl, std::vector<u8
 
 // A picture from one readable line: "solid W H R G B A", or
 // "checker W H CELL R G B A R G B A" (squares of CELL pixels, the first
-// colour at the top left). Sizes from 1 to 1024.
+// colour at the top left), or "bricks W H BW BH R G B A R G B A" (bricks of
+// the first colour laid in the second's mortar). Sizes from 1 to 1024.
 bool TOOLS_PictureFromText(const std::string& text, ImagePixels& out, std::string& error);
 // The stored image of such a line; a trailing "format NAME" stores it in
 // that pixel format (names as IMG_FormatByName takes them), else 32-bit.
