@@ -57,7 +57,7 @@ void ZlibUncompress(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(ContainerZip)->Arg(4096)->Arg(262144);
-BENCHMARK(ZlibUncompress)->Arg(4096)->Arg(262144);
+BENCHMARK(ContainerZip)->Arg(4096)->Arg(65536)->Arg(262144)->Arg(1 << 20);
+BENCHMARK(ZlibUncompress)->Arg(4096)->Arg(65536)->Arg(262144)->Arg(1 << 20);
 BENCHMARK(ContainerFuha)->Arg(4096)->Arg(262144);
-BENCHMARK(ContainerLzw)->Arg(4096)->Arg(262144);
+BENCHMARK(ContainerLzw)->Arg(4096)->Arg(65536)->Arg(262144)->Arg(1 << 20);

@@ -1,5 +1,9 @@
 #include "base/x_strfuncs.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 inline unsigned char Byte(char c) { return static_cast<unsigned char>(c); }
@@ -113,24 +117,68 @@ int x_strncmp(const char* a, const char* b, int n)
     return 0;
 }
 
-int x_stricmp(const char* a, const char* b)
+namespace
 {
-    for (;; ++a, ++b)
+// The byte where the upper-cased strings first differ or a ends: its
+// difference, as the byte loop gives it.
+inline int UpperDifference(const char* a, const char* b)
+{
+    const unsigned char ca = quickUpper[Byte(*a)];
+    const unsigned char cb = quickUpper[Byte(*b)];
+    return Signed(ca) - Signed(cb);
+}
+
+#if defined(__SSE2__)
+inline __m128i UpperBytes(__m128i v)
+{
+    // 'a'..'z' moved to the bottom of the signed range, so that one compare
+    // picks them out.
+    const __m128i moved = _mm_add_epi8(v, _mm_set1_epi8((char)(0x80 - 'a')));
+    const __m128i lower = _mm_cmplt_epi8(moved, _mm_set1_epi8((char)(0x80 + 26)));
+    return _mm_sub_epi8(v, _mm_and_si128(lower, _mm_set1_epi8(0x20)));
+}
+
+// Whether 16 bytes from p stay inside p's page (a read past the string's end
+// there cannot fault).
+inline bool WholeInPage(const char* p) { return (reinterpret_cast<uintptr_t>(p) & 4095) <= 4096 - 16; }
+#endif
+} // namespace
+
+// Sixteen bytes at a time: the loads may read past the terminator within the
+// page, which the address sanitizer would take for an overrun.
+__attribute__((no_sanitize_address)) int x_stricmp(const char* a, const char* b)
+{
+    for (;;)
     {
-        if (*a == *b)
+#if defined(__SSE2__)
+        if (WholeInPage(a) && WholeInPage(b))
         {
-            if (!*a)
+            const __m128i  va   = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+            const __m128i  vb   = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+            const __m128i  same = _mm_cmpeq_epi8(UpperBytes(va), UpperBytes(vb));
+            const __m128i  end  = _mm_cmpeq_epi8(va, _mm_setzero_si128());
+            const unsigned stop = (unsigned)_mm_movemask_epi8(_mm_andnot_si128(same, _mm_set1_epi8(-1))) |
+                                  (unsigned)_mm_movemask_epi8(end);
+            if (stop)
             {
-                return 0;
+                const int at = __builtin_ctz(stop);
+                return UpperDifference(a + at, b + at);
             }
+            a += 16;
+            b += 16;
             continue;
         }
-        unsigned char ca = quickUpper[Byte(*a)];
-        unsigned char cb = quickUpper[Byte(*b)];
-        if (ca != cb || !ca)
+#endif
+        if (*a != *b || !*a)
         {
-            return Signed(ca) - Signed(cb);
+            const int d = UpperDifference(a, b);
+            if (d || !*a)
+            {
+                return d;
+            }
         }
+        ++a;
+        ++b;
     }
 }
 

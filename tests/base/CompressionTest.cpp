@@ -261,3 +261,100 @@ TEST(Compression, LzwCodeWidthGrowsAtPowersOfTwo)
     EXPECT_EQ(lzw.AddChild(1, 0xFF), 512u);
     EXPECT_EQ(lzw.Width(), 10u);
 }
+
+namespace
+{
+// An LZW stream whose string at each step is at most `most` bytes long (1:
+// bytes only), so that the previous string often has the child already,
+// which the greedy packer never gives.
+std::vector<u8> ShortMatchLzw(const std::vector<u8>& data, u32 most)
+{
+    std::vector<u8> out;
+    for (int i = 0; i < 4; ++i)
+        out.push_back((u8)(data.size() >> (8 * i)));
+    CLZW dict;
+    u32  used = 0, previous = 0;
+    auto put = [&](u32 code, u32 width)
+    {
+        for (u32 i = 0; i < width; ++i, ++used)
+        {
+            if (!(used & 7))
+                out.push_back(0);
+            out.back() |= (u8)(((code >> i) & 1) << (used & 7));
+        }
+    };
+    for (size_t pos = 0; pos < data.size();)
+    {
+        u32 code = dict.FindChild(0, data[pos]), len = 1;
+        for (u32 next; len < most && pos + len < data.size() && (next = dict.FindChild(code, data[pos + len]));)
+        {
+            code = next;
+            ++len;
+        }
+        put(code, dict.Width());
+        if (previous && !dict.FindChild(previous, dict.FirstByte(code)))
+            dict.AddChild(previous, dict.FirstByte(code));
+        previous = code;
+        pos += len;
+    }
+    return out;
+}
+} // namespace
+
+// The decoder copies strings from its own earlier output, 16 bytes at a time
+// short of the stated end, and each thread keeps one for every stream.
+TEST(Compression, LzwDecoderStreamsInTurn)
+{
+    std::vector<u8> text = Sample(70000), zeros(5000, 0), bytes(256);
+    for (u32 i = 0; i < 256; ++i)
+        bytes[i] = (u8)(i * 7);
+    std::vector<u8> damaged, packed;
+    ASSERT_TRUE(TOOLS_LzwEncode(text.data(), (u32)text.size(), damaged));
+    damaged.resize(damaged.size() / 2);
+    const struct
+    {
+        const char*     name;
+        std::vector<u8> data;
+        u32             most; // longest string per code; 0 for the packer
+    } cases[] = {
+        {"long text", text, 0},
+        {"a run", zeros, 0},
+        {"each byte once", bytes, 0},
+        {"bytes only", text, 1},
+        {"pairs at most", zeros, 2},
+        {"short strings", Sample(3000), 3},
+        {"after a long one", Bytes("banana bandana"), 0},
+    };
+    for (int pass = 0; pass < 2; ++pass)
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            if (c.most)
+                packed = ShortMatchLzw(c.data, c.most);
+            else
+                ASSERT_TRUE(TOOLS_LzwEncode(c.data.data(), (u32)c.data.size(), packed));
+            // Room past the stated length stays as it was.
+            std::vector<u8> out(c.data.size() + 40, 0xCD);
+            ASSERT_EQ(lzw_decompress(out.data(), (u32)out.size(), packed.data(), (u32)packed.size()), 1);
+            EXPECT_TRUE(std::equal(c.data.begin(), c.data.end(), out.begin()));
+            EXPECT_EQ(std::count(out.begin() + c.data.size(), out.end(), 0xCD), 40);
+            // A cut stream between streams: what it did not reach is zero.
+            std::vector<u8> cut(text.size(), 0xCD);
+            EXPECT_EQ(lzw_decompress(cut.data(), (u32)cut.size(), damaged.data(), (u32)damaged.size()), 0);
+            EXPECT_EQ(cut.back(), 0);
+        }
+}
+
+// Codes given out before Decode have no place in its output: their strings
+// come from the links to their parents.
+TEST(Compression, LzwDecodeUsesCodesAddedBefore)
+{
+    CLZW lzw;
+    ASSERT_EQ(lzw.AddChild(1 + 'a', 'b'), 257u);
+    const u8 stream[] = {2, 0, 0, 0, 0x01, 0x01}; // length 2, code 257 in 9 bits
+    u8       out[2]   = {};
+    EXPECT_EQ(lzw.Decode(out, 2, stream, sizeof(stream)), 6u);
+    EXPECT_EQ(out[0], 'a');
+    EXPECT_EQ(out[1], 'b');
+    EXPECT_EQ(lzw.LastCode(), 256u); // cleared afterwards
+}

@@ -54,6 +54,27 @@ TEST(MemFuncs, MoveOverlapsBothWays)
     EXPECT_EQ(buf, Pattern(8));
 }
 
+// Both copies are the C library's move: overlaps either way at sizes past
+// its vector steps, and a negative count copies nothing.
+TEST(MemFuncs, CopiesTakeOverlapsAndNegativeCounts)
+{
+    for (auto copy : {x_memcpy, x_memmove})
+    {
+        for (int shift : {-33, -1, 1, 17, 64})
+            for (int n : {15, 16, 33, 257, 4096})
+            {
+                auto buf  = Pattern(4096 + 256);
+                auto want = buf;
+                std::memmove(want.data() + 100 + shift, want.data() + 100, n);
+                ASSERT_EQ(copy(buf.data() + 100 + shift, buf.data() + 100, n), buf.data() + 100 + shift);
+                ASSERT_EQ(buf, want) << shift << "/" << n;
+            }
+        auto buf = Pattern(8);
+        EXPECT_EQ(copy(buf.data(), buf.data() + 4, -3), buf.data());
+        EXPECT_EQ(buf, Pattern(8));
+    }
+}
+
 TEST(MemFuncs, SetFillsWithTheLowByte)
 {
     for (int off = 0; off < 4; ++off)
