@@ -93,21 +93,30 @@ void StricmpLib(benchmark::State& state)
     }
 }
 
-// Copies from 16 bytes to 1 MiB, the source aligned (0) and not (1).
-void CopySizes(benchmark::internal::Benchmark* b)
+// Each size runs ours and then its peer, so that both meet the machine in
+// the same state; the names are those of the plain registrations.
+const bool s_Registered = []
 {
+    for (int n : {32, 4096, 65536, 1 << 20})
+    {
+        benchmark::RegisterBenchmark("Crc32Base", Crc32Base)->Arg(n);
+        benchmark::RegisterBenchmark("Crc32Zlib", Crc32Zlib)->Arg(n);
+    }
+    // Copies from 16 bytes to 1 MiB, the source aligned (0) and not (1).
     for (int n : {16, 64, 256, 4096, 65536, 1 << 20})
         for (int off : {0, 1})
-            b->Args({n, off});
-}
+        {
+            benchmark::RegisterBenchmark("CopyBench<x_memcpy>", CopyBench<x_memcpy>)->Args({n, off});
+            benchmark::RegisterBenchmark("CopyBench<LibMemcpy>", CopyBench<LibMemcpy>)->Args({n, off});
+            benchmark::RegisterBenchmark("CopyBench<x_memmove>", CopyBench<x_memmove>)->Args({n, off});
+            benchmark::RegisterBenchmark("CopyBench<LibMemmove>", CopyBench<LibMemmove>)->Args({n, off});
+        }
+    // The name the game compares most often is about 35 bytes.
+    for (int n : {8, 35, 128})
+    {
+        benchmark::RegisterBenchmark("StricmpBase", StricmpBase)->Arg(n);
+        benchmark::RegisterBenchmark("StricmpLib", StricmpLib)->Arg(n);
+    }
+    return true;
+}();
 } // namespace
-
-BENCHMARK(Crc32Base)->Arg(32)->Arg(4096)->Arg(65536)->Arg(1 << 20);
-BENCHMARK(Crc32Zlib)->Arg(32)->Arg(4096)->Arg(65536)->Arg(1 << 20);
-BENCHMARK(CopyBench<x_memcpy>)->Apply(CopySizes);
-BENCHMARK(CopyBench<LibMemcpy>)->Apply(CopySizes);
-BENCHMARK(CopyBench<x_memmove>)->Apply(CopySizes);
-BENCHMARK(CopyBench<LibMemmove>)->Apply(CopySizes);
-// The name the game compares most often is about 35 bytes.
-BENCHMARK(StricmpBase)->Arg(8)->Arg(35)->Arg(128);
-BENCHMARK(StricmpLib)->Arg(8)->Arg(35)->Arg(128);

@@ -1,7 +1,9 @@
 #include "base/x_strfuncs.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#include <algorithm>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace
@@ -128,7 +130,7 @@ inline int UpperDifference(const char* a, const char* b)
     return Signed(ca) - Signed(cb);
 }
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
 inline __m128i UpperBytes(__m128i v)
 {
     // 'a'..'z' moved to the bottom of the signed range, so that one compare
@@ -138,48 +140,94 @@ inline __m128i UpperBytes(__m128i v)
     return _mm_sub_epi8(v, _mm_and_si128(lower, _mm_set1_epi8(0x20)));
 }
 
-// Whether 16 bytes from p stay inside p's page (a read past the string's end
-// there cannot fault).
-inline bool WholeInPage(const char* p) { return (reinterpret_cast<uintptr_t>(p) & 4095) <= 4096 - 16; }
+__attribute__((target("avx2"))) inline __m256i UpperBytes(__m256i v)
+{
+    const __m256i moved = _mm256_add_epi8(v, _mm256_set1_epi8((char)(0x80 - 'a')));
+    const __m256i lower = _mm256_cmpgt_epi8(_mm256_set1_epi8((char)(0x80 + 26)), moved);
+    return _mm256_sub_epi8(v, _mm256_and_si256(lower, _mm256_set1_epi8(0x20)));
+}
+
+// Bytes from p to the end of its page: reads there cannot fault, even past
+// the string's end.
+inline size_t PageRoom(const char* p) { return 4096 - (reinterpret_cast<uintptr_t>(p) & 4095); }
+
+// One step of 16 (or 32) bytes: the bits of the bytes where the upper-cased
+// strings differ or a ends.
+__attribute__((no_sanitize_address)) inline unsigned Stops16(const char* a, const char* b)
+{
+    const __m128i va   = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+    const __m128i vb   = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+    const __m128i same = _mm_cmpeq_epi8(UpperBytes(va), UpperBytes(vb));
+    const __m128i go   = _mm_andnot_si128(_mm_cmpeq_epi8(va, _mm_setzero_si128()), same);
+    return (unsigned)_mm_movemask_epi8(go) ^ 0xFFFFu;
+}
+
+__attribute__((no_sanitize_address, target("avx2"))) inline unsigned Stops32(const char* a, const char* b)
+{
+    const __m256i va   = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a));
+    const __m256i vb   = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b));
+    const __m256i same = _mm256_cmpeq_epi8(UpperBytes(va), UpperBytes(vb));
+    const __m256i go   = _mm256_andnot_si256(_mm256_cmpeq_epi8(va, _mm256_setzero_si256()), same);
+    return ~(unsigned)_mm256_movemask_epi8(go);
+}
+
+// Whole steps while both strings' pages last, then a byte across the page
+// end. The loads may read past the terminator within the page, which the
+// address sanitizer would take for an overrun.
+template <int Step, unsigned (*Stops)(const char*, const char*)>
+__attribute__((no_sanitize_address, always_inline)) inline int StricmpSteps(const char* a, const char* b)
+{
+    for (size_t i = 0;; ++i)
+    {
+        const size_t room = std::min(PageRoom(a + i), PageRoom(b + i));
+        for (const size_t end = i + (room & ~(size_t)(Step - 1)); i < end; i += Step)
+        {
+            const unsigned stop = Stops(a + i, b + i);
+            if (stop)
+                return UpperDifference(a + i + __builtin_ctz(stop), b + i + __builtin_ctz(stop));
+        }
+        if (a[i] != b[i] || !a[i])
+        {
+            const int d = UpperDifference(a + i, b + i);
+            if (d || !a[i])
+                return d;
+        }
+    }
+}
+
+__attribute__((no_sanitize_address)) int Stricmp16(const char* a, const char* b)
+{
+    return StricmpSteps<16, Stops16>(a, b);
+}
+
+__attribute__((no_sanitize_address, target("avx2"))) int Stricmp32(const char* a, const char* b)
+{
+    return StricmpSteps<32, Stops32>(a, b);
+}
+
+const bool s_StricmpAvx2 = []
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
 #endif
 } // namespace
 
-// Sixteen bytes at a time: the loads may read past the terminator within the
-// page, which the address sanitizer would take for an overrun.
-__attribute__((no_sanitize_address)) int x_stricmp(const char* a, const char* b)
+int x_stricmp(const char* a, const char* b)
 {
-    for (;;)
+#if defined(__x86_64__)
+    return s_StricmpAvx2 ? Stricmp32(a, b) : Stricmp16(a, b);
+#else
+    for (;; ++a, ++b)
     {
-#if defined(__SSE2__)
-        if (WholeInPage(a) && WholeInPage(b))
-        {
-            const __m128i  va   = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
-            const __m128i  vb   = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
-            const __m128i  same = _mm_cmpeq_epi8(UpperBytes(va), UpperBytes(vb));
-            const __m128i  end  = _mm_cmpeq_epi8(va, _mm_setzero_si128());
-            const unsigned stop = (unsigned)_mm_movemask_epi8(_mm_andnot_si128(same, _mm_set1_epi8(-1))) |
-                                  (unsigned)_mm_movemask_epi8(end);
-            if (stop)
-            {
-                const int at = __builtin_ctz(stop);
-                return UpperDifference(a + at, b + at);
-            }
-            a += 16;
-            b += 16;
-            continue;
-        }
-#endif
         if (*a != *b || !*a)
         {
             const int d = UpperDifference(a, b);
             if (d || !*a)
-            {
                 return d;
-            }
         }
-        ++a;
-        ++b;
     }
+#endif
 }
 
 int x_strnicmp(const char* a, const char* b, int n)
