@@ -358,3 +358,49 @@ TEST(Compression, LzwDecodeUsesCodesAddedBefore)
     EXPECT_EQ(out[1], 'b');
     EXPECT_EQ(lzw.LastCode(), 256u); // cleared afterwards
 }
+
+// A zlib stream's header and Adler-32 trailer are read around the inflate:
+// the check at lengths around its 32-byte steps and 5536-byte rounds, a
+// changed or cut trailer, and headers zlib refuses.
+TEST(Compression, ZipStreamHeaderAndChecksum)
+{
+    u32 seed = 7;
+    for (u32 n : {0u, 1u, 31u, 32u, 33u, 5535u, 5536u, 5537u, 11073u, 70001u})
+    {
+        std::vector<u8> data(n);
+        for (u8& b : data)
+            b = (u8)((seed = seed * 1103515245u + 12345u) >> 24 | 0xC0); // high bytes weigh the sums most
+        std::vector<u8> packed;
+        ASSERT_TRUE(TOOLS_ZipEncode(data.data(), n, packed));
+        std::vector<u8> out(n + 1);
+        u32             size = n + 1;
+        ASSERT_EQ(zuncompress(out.data(), &size, packed.data(), (u32)packed.size()), CC_ERROR_NONE) << n;
+        EXPECT_EQ(size, n);
+        EXPECT_TRUE(std::equal(data.begin(), data.end(), out.begin())) << n;
+        std::vector<u8> changed = packed;
+        changed.back() ^= 1;
+        size = n + 1;
+        EXPECT_EQ(zuncompress(out.data(), &size, changed.data(), (u32)changed.size()), CC_ERROR_DATA) << n;
+        size = n + 1;
+        EXPECT_EQ(zuncompress(out.data(), &size, packed.data(), (u32)packed.size() - 1), CC_ERROR_BUFFER) << n;
+    }
+    const struct
+    {
+        u8  cmf, flg;
+        int error;
+    } headers[] = {{0x78, 0x9C, CC_ERROR_NONE},
+                   {0x78, 0x9D, CC_ERROR_DATA},
+                   {0x79, 0x18, CC_ERROR_DATA},
+                   {0x88, 0x98, CC_ERROR_DATA},
+                   {0x78, 0xBB, CC_ERROR_DICT}};
+    std::vector<u8> packed;
+    ASSERT_TRUE(TOOLS_ZipEncode((const u8*)"abc", 3, packed));
+    for (const auto& h : headers)
+    {
+        packed[0] = h.cmf;
+        packed[1] = h.flg;
+        u8  out[3];
+        u32 size = 3;
+        EXPECT_EQ(zuncompress(out, &size, packed.data(), (u32)packed.size()), h.error) << std::hex << (int)h.cmf;
+    }
+}
