@@ -10,14 +10,12 @@ namespace
 void Report(const char*) {}
 
 constexpr u32 kFirstIndexBits = 10;
-// Room made ahead for at most this many codes; beyond, the tables grow.
+// Room made ahead for at most this many codes; beyond, the table grows.
 constexpr u64 kMostExpected = 1u << 24;
 // A kept decoder gives its memory back after a stream that needed more.
-constexpr size_t kKeptBytes = 16u << 20;
+constexpr size_t kKeptBytes = 32u << 20;
 
 // Little-endian 8 bytes from any address.
-inline u64 ChildBit(u8 byte) { return 1ull << (byte & 63); }
-
 inline u64 Load64(const u8* p)
 {
     u64 v;
@@ -36,7 +34,7 @@ CLZW::~CLZW() = default;
 void CLZW::Reset()
 {
     m_Entries.resize(257);
-    m_Entries[0] = Entry{0, 0, kNowhere, 0, 0, 0};
+    m_Entries[0] = Entry{0, 0, kNowhere, 0, 0, {}};
     m_Index.assign(1u << kFirstIndexBits, 0);
     m_IndexShift = 64 - kFirstIndexBits;
     m_LastCode   = 0;
@@ -45,7 +43,7 @@ void CLZW::Reset()
     for (u32 b = 0; b < 256; ++b)
     {
         const u32 code  = NextCode();
-        m_Entries[code] = Entry{0, 1, kNowhere, (u8)b, (u8)b, 0};
+        m_Entries[code] = Entry{0, 1, kNowhere, (u8)b, (u8)b, {}};
     }
 }
 
@@ -74,7 +72,7 @@ u32 CLZW::FindChild(u32 code, u8 byte) const
 {
     if (code == 0)
         return (u32)byte + 1;
-    if (code > m_LastCode || !(m_Entries[code].children & ChildBit(byte)))
+    if (code > m_LastCode || !HasChild(code, byte))
         return 0;
     const u32 mask = (u32)m_Index.size() - 1;
     for (u32 s = SlotOf(code, byte);; s = (s + 1) & mask)
@@ -106,20 +104,6 @@ void CLZW::Grow()
         Index(code);
 }
 
-void CLZW::Expect(u64 codes)
-{
-    const u64 want = (u64)(m_LastCode - 256) + codes;
-    if (want * 2 <= m_Index.size() || want > kMostExpected)
-        return;
-    u32 bits = kFirstIndexBits;
-    while (((u64)1 << bits) < want * 2 && bits < 31)
-        ++bits;
-    m_Index.assign((size_t)1 << bits, 0);
-    m_IndexShift = 64 - bits;
-    for (u32 code = 257; code <= m_LastCode; ++code)
-        Index(code);
-}
-
 u32 CLZW::AddChild(u32 code, u8 byte)
 {
     if (!IsCode(code))
@@ -127,8 +111,8 @@ u32 CLZW::AddChild(u32 code, u8 byte)
     const u32 added = NextCode();
     if (!added)
         return 0;
-    m_Entries[code].children |= ChildBit(byte);
-    m_Entries.push_back(Entry{code, m_Entries[code].depth + 1, kNowhere, byte, m_Entries[code].first, 0});
+    m_Entries[code].children[byte >> 6] |= 1ull << (byte & 63);
+    m_Entries.push_back(Entry{code, m_Entries[code].depth + 1, kNowhere, byte, m_Entries[code].first, {}});
     // At most half full.
     if ((u64)(added - 256) * 2 > m_Index.size())
         Grow();
@@ -151,7 +135,6 @@ u32 CLZW::Decode(u8* output, u32 outputSize, const u8* input, u32 inputSize)
     const u64 wholeLoads = inputSize - 4 >= 8 ? (u64)(inputSize - 4 - 8) * 8u + 1 : 0;
     // Each code read adds at most one, and gives at least one byte.
     const u64 mostCodes = totalBits / 9 < length ? totalBits / 9 : length;
-    Expect(mostCodes);
     if (mostCodes <= kMostExpected && m_Entries.capacity() < m_LastCode + 1 + mostCodes)
         m_Entries.reserve(m_LastCode + 1 + (size_t)mostCodes);
 
@@ -225,40 +208,26 @@ u32 CLZW::Decode(u8* output, u32 outputSize, const u8* input, u32 inputSize)
         }
         if (previous)
         {
-            // One probe finds the child or the slot for it; when the
-            // previous string has no child of that bit, only the slot.
-            const u32  mask  = (u32)m_Index.size() - 1;
-            const bool maybe = m_Entries[previous].children & ChildBit(first);
-            u32        slot  = SlotOf(previous, first);
-            u32        child = m_Index[slot];
-            while (child && (!maybe || m_Entries[child].parent != previous || m_Entries[child].byte != first))
+            Entry& parent = m_Entries[previous];
+            u64&   bits   = parent.children[first >> 6];
+            if (!((bits >> (first & 63)) & 1))
             {
-                slot  = (slot + 1) & mask;
-                child = m_Index[slot];
-            }
-            if (!child)
-            {
-                const bool room  = (u64)(m_LastCode - 256 + 1) * 2 <= m_Index.size();
-                const u32  added = room ? NextCode() : AddChild(previous, first);
+                const u32 added = NextCode();
                 if (!added)
                 {
                     ok = false;
                     break;
                 }
-                if (room)
-                {
-                    m_Entries[previous].children |= ChildBit(first);
-                    // Field by field: a whole entry built aside and copied
-                    // in stalls on the partial stores.
-                    m_Entries.emplace_back();
-                    Entry&       e = m_Entries.back();
-                    const Entry& p = m_Entries[previous];
-                    e.parent       = previous;
-                    e.depth        = p.depth + 1;
-                    e.byte         = first;
-                    e.first        = p.first;
-                    m_Index[slot]  = added;
-                }
+                bits |= 1ull << (first & 63);
+                const u32 depth1 = parent.depth + 1, first1 = parent.first;
+                // Field by field: a whole entry built aside and copied in
+                // stalls on the partial stores.
+                m_Entries.emplace_back();
+                Entry& e = m_Entries.back();
+                e.parent = previous;
+                e.depth  = depth1;
+                e.byte   = first;
+                e.first  = (u8)first1;
                 // The previous string and this one's first byte lie together.
                 m_Entries[added].at = previousAt;
             }

@@ -43,23 +43,23 @@ private:
         u32 at; // where Decode wrote the string, or kNowhere
         u8  byte;
         u8  first;
-        // Bit (byte & 63) set for each child: most look-ups end here, on an
-        // entry just read, instead of in the index.
-        u64 children;
+        // A bit for each byte that has a child: an absent child is known
+        // from the entry alone, which Decode has just read.
+        u64 children[4];
     };
     static constexpr u32 kNowhere = 0xFFFFFFFFu;
     u32                  NextCode();
     u32                  SlotOf(u32 code, u8 byte) const;
     void                 Index(u32 code);
     void                 Grow();
-    // Room for this many more codes without growing the index.
-    void Expect(u64 codes);
+    bool HasChild(u32 code, u8 byte) const { return (m_Entries[code].children[byte >> 6] >> (byte & 63)) & 1; }
 
     // By code; code 0 is never used. Reset keeps the capacity of both
     // vectors, so a decoder used again writes to memory it already has.
     std::vector<Entry> m_Entries;
     // Open-addressed (parent code, byte) -> code table over codes above 256;
-    // 0 is an empty slot, and the key is read back from m_Entries.
+    // 0 is an empty slot, and the key is read back from m_Entries. Decode
+    // asks only whether a child exists, so the codes it adds stay out.
     std::vector<u32> m_Index;
     u32              m_IndexShift = 0;
     u32              m_LastCode   = 0;
