@@ -5,11 +5,11 @@
 
 #include <cstring>
 
-// The C library's move is the platform's fastest copy (vector moves chosen
-// for the processor at load time), so both copies are it and both take
-// overlapping ranges. Inline, so that a call costs no more than the
-// library's own.
-inline void* x_memcpy(void* d, const void* s, int n) { return n > 0 ? std::memmove(d, s, (size_t)n) : d; }
+// The C library's copies are the platform's fastest (vector moves chosen
+// for the processor at load time). Like the library's, x_memcpy's ranges
+// must not overlap; x_memmove's may. Inline, so that a call costs no more
+// than the library's own. No count, no call: the pointers may then be null.
+inline void* x_memcpy(void* d, const void* s, int n) { return n > 0 ? std::memcpy(d, s, (size_t)n) : d; }
 inline void* x_memmove(void* d, const void* s, int n) { return n > 0 ? std::memmove(d, s, (size_t)n) : d; }
 void*        x_memset(void* d, int ch, int n);
 void*        x_memchr(void* p, int ch, int n);
