@@ -143,6 +143,7 @@ struct AIYard
                     nav->m_Nodes[size_t(l->m_StartNode)]->AddConnection(i);
                     nav->m_Nodes[size_t(l->m_EndNode)]->AddConnection(i);
                 }
+        nav->BuildNodeIndex();
         level.SetNavData(nav);
 
         for (int i = 0; i < kAIs; ++i)

@@ -5,7 +5,9 @@
 #include "base/x_strfuncs.h"
 
 #include <benchmark/benchmark.h>
+#include <cctype>
 #include <cstring>
+#include <string>
 #include <strings.h>
 #include <vector>
 #include <zlib.h>
@@ -59,30 +61,62 @@ void* LibMemcpy(void* d, const void* s, int n) { return std::memcpy(d, s, n); }
 
 void* LibMemmove(void* d, const void* s, int n) { return std::memmove(d, s, n); }
 
-const char* const kNames[] = {"data\\levels\\menus\\begin\\begin.atr", "DATA\\LEVELS\\MENUS\\BEGIN\\BEGIN.ATR"};
+// A path name of range(0) bytes, lower case against upper case: equal
+// under either compare, so each walks the whole name.
+std::string PathName(size_t n, bool upper)
+{
+    const std::string path = "data\\levels\\menus\\begin\\begin.atr";
+    std::string       name;
+    while (name.size() < n)
+        name += path;
+    name.resize(n);
+    for (char& c : name)
+        c = upper ? (char)std::toupper((unsigned char)c) : c;
+    return name;
+}
 
 void StricmpBase(benchmark::State& state)
 {
+    const std::string a = PathName((size_t)state.range(0), false), b = PathName((size_t)state.range(0), true);
     for (auto _ : state)
     {
-        benchmark::DoNotOptimize(x_stricmp(kNames[0], kNames[1]));
+        benchmark::DoNotOptimize(x_stricmp(a.c_str(), b.c_str()));
     }
 }
 
 void StricmpLib(benchmark::State& state)
 {
+    const std::string a = PathName((size_t)state.range(0), false), b = PathName((size_t)state.range(0), true);
     for (auto _ : state)
     {
-        benchmark::DoNotOptimize(strcasecmp(kNames[0], kNames[1]));
+        benchmark::DoNotOptimize(strcasecmp(a.c_str(), b.c_str()));
     }
 }
-} // namespace
 
-BENCHMARK(Crc32Base)->Arg(32)->Arg(65536);
-BENCHMARK(Crc32Zlib)->Arg(32)->Arg(65536);
-BENCHMARK(CopyBench<x_memcpy>)->Args({64, 0})->Args({4096, 0})->Args({4096, 1});
-BENCHMARK(CopyBench<LibMemcpy>)->Args({64, 0})->Args({4096, 0})->Args({4096, 1});
-BENCHMARK(CopyBench<x_memmove>)->Args({4096, 0})->Args({4096, 1});
-BENCHMARK(CopyBench<LibMemmove>)->Args({4096, 0})->Args({4096, 1});
-BENCHMARK(StricmpBase);
-BENCHMARK(StricmpLib);
+// Each size runs ours and then its peer, so that both meet the machine in
+// the same state; the names are those of the plain registrations.
+const bool s_Registered = []
+{
+    for (int n : {32, 4096, 65536, 1 << 20})
+    {
+        benchmark::RegisterBenchmark("Crc32Base", Crc32Base)->Arg(n);
+        benchmark::RegisterBenchmark("Crc32Zlib", Crc32Zlib)->Arg(n);
+    }
+    // Copies from 16 bytes to 1 MiB, the source aligned (0) and not (1).
+    for (int n : {16, 64, 256, 4096, 65536, 1 << 20})
+        for (int off : {0, 1})
+        {
+            benchmark::RegisterBenchmark("CopyBench<x_memcpy>", CopyBench<x_memcpy>)->Args({n, off});
+            benchmark::RegisterBenchmark("CopyBench<LibMemcpy>", CopyBench<LibMemcpy>)->Args({n, off});
+            benchmark::RegisterBenchmark("CopyBench<x_memmove>", CopyBench<x_memmove>)->Args({n, off});
+            benchmark::RegisterBenchmark("CopyBench<LibMemmove>", CopyBench<LibMemmove>)->Args({n, off});
+        }
+    // The name the game compares most often is about 35 bytes.
+    for (int n : {8, 35, 128})
+    {
+        benchmark::RegisterBenchmark("StricmpBase", StricmpBase)->Arg(n);
+        benchmark::RegisterBenchmark("StricmpLib", StricmpLib)->Arg(n);
+    }
+    return true;
+}();
+} // namespace

@@ -57,7 +57,15 @@ void ZlibUncompress(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(ContainerZip)->Arg(4096)->Arg(262144);
-BENCHMARK(ZlibUncompress)->Arg(4096)->Arg(262144);
+// Ours and zlib back to back at each size.
+const bool s_Registered = []
+{
+    for (int n : {4096, 65536, 262144, 1 << 20})
+    {
+        benchmark::RegisterBenchmark("ContainerZip", ContainerZip)->Arg(n);
+        benchmark::RegisterBenchmark("ZlibUncompress", ZlibUncompress)->Arg(n);
+    }
+    return true;
+}();
 BENCHMARK(ContainerFuha)->Arg(4096)->Arg(262144);
-BENCHMARK(ContainerLzw)->Arg(4096)->Arg(262144);
+BENCHMARK(ContainerLzw)->Arg(4096)->Arg(65536)->Arg(262144)->Arg(1 << 20);

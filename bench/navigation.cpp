@@ -1,7 +1,8 @@
 // A* over a 100 x 100 grid graph (eight neighbours, a fifth of the links
 // unnavigable, some negotiated by an actor) for fixed start and goal pairs,
 // against a plain Dijkstra on the same squared-length costs. Counters: nodes
-// expanded per search and how far the A* routes cost above the optimum.
+// expanded per search and how far the A* routes cost above the optimum. Then
+// the closest-node query, indexed against the scan.
 #include "actors/Actor.h"
 #include "base/x_math.h"
 #include "world/NavData.h"
@@ -164,4 +165,27 @@ void BM_Dijkstra(benchmark::State& state)
     state.counters["expanded"] = expanded / searches;
 }
 BENCHMARK(BM_Dijkstra);
+
+// The closest of the 10,000 nodes to points over the grid and around it,
+// through the node index (Base) and by the scan over every node (Scan).
+void ClosestNode(benchmark::State& state, bool indexed)
+{
+    Grid& g = TheGrid();
+    if (indexed)
+        g.data.BuildNodeIndex();
+    else
+        g.data.m_NodeGrid.Clear();
+    std::mt19937                          random(3);
+    std::uniform_real_distribution<float> at(-10.0f, kSide + 10.0f);
+    std::vector<vector3>                  points;
+    for (int i = 0; i < 1024; i++)
+        points.push_back(vector3(at(random), 0.5f, at(random)));
+    size_t i = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(g.data.GetClosestNode(points[i++ & 1023]));
+}
+void ClosestNodeBase(benchmark::State& state) { ClosestNode(state, true); }
+void ClosestNodeScan(benchmark::State& state) { ClosestNode(state, false); }
+BENCHMARK(ClosestNodeBase);
+BENCHMARK(ClosestNodeScan);
 } // namespace

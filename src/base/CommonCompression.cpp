@@ -10,6 +10,10 @@
 #include <new>
 #include <zlib.h>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 const char* const CommonCompressionErrorCodes[CC_ERROR_COUNT] = {"None",   "Unknown", "Buffer", "Stream End", "Dict",
                                                                  "Stream", "Data",    "Memory", "Version"};
 
@@ -218,16 +222,92 @@ void* zcalloc(void*, unsigned int count, unsigned int size)
 
 void zcfree(void*, void* p) { x_free(p); }
 
+namespace
+{
+const u32 kAdlerBase = 65521;
+
+u32 AdlerScalar(u32 adler, const u8* p, size_t n) { return (u32)adler32(adler, p, (uInt)n); }
+
+#if defined(__x86_64__)
+// 32 bytes a step: the byte sums, the sums weighted 32..1 for the second
+// half, and the first half at each step's start, reduced modulo 65521 every
+// 5536 bytes, before the 32-bit lanes could overflow.
+__attribute__((target("avx2"))) u32 AdlerAvx2(u32 adler, const u8* p, size_t n)
+{
+    u64           a = adler & 0xFFFF, b = adler >> 16;
+    const __m256i weights = _mm256_setr_epi8(32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14,
+                                             13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1);
+    const __m256i ones    = _mm256_set1_epi16(1);
+    while (n >= 32)
+    {
+        const size_t steps = n / 32 < 173 ? n / 32 : 173;
+        __m256i      sums = _mm256_setzero_si256(), weighted = _mm256_setzero_si256(), starts = _mm256_setzero_si256();
+        for (size_t k = 0; k < steps; k++, p += 32)
+        {
+            const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+            starts          = _mm256_add_epi32(starts, sums);
+            sums            = _mm256_add_epi32(sums, _mm256_sad_epu8(d, _mm256_setzero_si256()));
+            weighted        = _mm256_add_epi32(weighted, _mm256_madd_epi16(_mm256_maddubs_epi16(d, weights), ones));
+        }
+        alignas(32) u32 lanes[3][8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[0]), sums);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[1]), weighted);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[2]), starts);
+        u64 byteSum = 0, weightSum = 0, startSum = 0;
+        for (int i = 0; i < 8; i++)
+        {
+            byteSum += lanes[0][i];
+            weightSum += lanes[1][i];
+            startSum += lanes[2][i];
+        }
+        b = (b + 32 * steps * a + 32 * startSum + weightSum) % kAdlerBase;
+        a = (a + byteSum) % kAdlerBase;
+        n -= steps * 32;
+    }
+    for (; n; n--)
+    {
+        a += *p++;
+        b += a;
+    }
+    return (u32)((b % kAdlerBase) << 16 | (a % kAdlerBase));
+}
+
+const bool s_AdlerAvx2 = []
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+#endif
+
+u32 Adler(const u8* p, size_t n)
+{
+#if defined(__x86_64__)
+    if (s_AdlerAvx2)
+        return AdlerAvx2(1, p, n);
+#endif
+    return AdlerScalar(1, p, n);
+}
+} // namespace
+
+// The two-byte header and the Adler-32 trailer are read here, around a raw
+// inflate, so that the check runs 32 bytes a step; the results are zlib's.
 int zuncompress(u8* output, u32* outSize, const u8* input, u32 inputSize)
 {
+    if (inputSize < 2)
+        return ZipToCommon(Z_BUF_ERROR);
+    const u32 header = (u32)input[0] << 8 | input[1];
+    if ((input[0] & 0x0F) != Z_DEFLATED || (input[0] >> 4) > 7 || header % 31)
+        return ZipToCommon(Z_DATA_ERROR);
+    if (input[1] & 0x20)
+        return ZipToCommon(Z_NEED_DICT); // a preset dictionary, which no stream here has
     z_stream stream{};
     stream.zalloc    = zcalloc;
     stream.zfree     = zcfree;
-    stream.next_in   = (Bytef*)input;
-    stream.avail_in  = inputSize;
+    stream.next_in   = (Bytef*)input + 2;
+    stream.avail_in  = inputSize - 2;
     stream.next_out  = output;
     stream.avail_out = *outSize;
-    int result       = inflateInit_(&stream, "1.1.3", (int)sizeof(z_stream));
+    int result       = inflateInit2_(&stream, -MAX_WBITS, "1.1.3", (int)sizeof(z_stream));
     if (result != Z_OK)
         return ZipToCommon(result);
     result = inflate(&stream, Z_FINISH);
@@ -236,6 +316,17 @@ int zuncompress(u8* output, u32* outSize, const u8* input, u32 inputSize)
         inflateEnd(&stream);
         return ZipToCommon(result == Z_OK ? Z_BUF_ERROR : result);
     }
-    *outSize = (u32)stream.total_out;
-    return ZipToCommon(inflateEnd(&stream));
+    const u32 produced = (u32)stream.total_out;
+    const u8* trailer  = stream.next_in;
+    const u32 left     = stream.avail_in;
+    result             = inflateEnd(&stream);
+    if (result != Z_OK)
+        return ZipToCommon(result);
+    if (left < 4)
+        return ZipToCommon(Z_BUF_ERROR);
+    const u32 stored = (u32)trailer[0] << 24 | (u32)trailer[1] << 16 | (u32)trailer[2] << 8 | trailer[3];
+    if (stored != Adler(output, produced))
+        return ZipToCommon(Z_DATA_ERROR);
+    *outSize = produced;
+    return CC_ERROR_NONE;
 }

@@ -31,27 +31,43 @@ public:
     // outputSize bytes. Returns the bytes of input consumed, or 0 on a
     // damaged stream.
     u32 Decode(u8* output, u32 outputSize, const u8* input, u32 inputSize);
+    // After a Reset: gives the dictionary's memory back when it holds more
+    // than keepBytes.
+    void Trim(size_t keepBytes);
 
 private:
     struct Entry
     {
         u32 parent;
         u32 depth;
+        u32 at; // where Decode wrote the string, or kNowhere
         u8  byte;
         u8  first;
+        // A bit for each byte that has a child: an absent child is known
+        // from the entry alone, which Decode has just read.
+        u64 children[4];
     };
-    u32  NextCode();
-    void Grow();
+    static constexpr u32 kNowhere = 0xFFFFFFFFu;
+    u32                  NextCode();
+    u32                  SlotOf(u32 code, u8 byte) const;
+    void                 Index(u32 code);
+    void                 Grow();
+    bool HasChild(u32 code, u8 byte) const { return (m_Entries[code].children[byte >> 6] >> (byte & 63)) & 1; }
 
-    std::vector<Entry> m_Entries; // by code; code 0 is never used
-    // Open-addressed (parent code, byte) -> code table.
-    std::vector<u64> m_Keys;
-    std::vector<u32> m_Codes;
-    u32              m_Used     = 0;
-    u32              m_LastCode = 0;
-    u32              m_Limit    = 2;
-    u32              m_Width    = 1;
+    // By code; code 0 is never used. Reset keeps the capacity of both
+    // vectors, so a decoder used again writes to memory it already has.
+    std::vector<Entry> m_Entries;
+    // Open-addressed (parent code, byte) -> code table over codes above 256;
+    // 0 is an empty slot, and the key is read back from m_Entries. Decode
+    // asks only whether a child exists, so the codes it adds stay out.
+    std::vector<u32> m_Index;
+    u32              m_IndexShift = 0;
+    u32              m_LastCode   = 0;
+    u32              m_Limit      = 2;
+    u32              m_Width      = 1;
 };
 
-// 1 when the stream unpacked to its stated length, else 0.
+// 1 when the stream unpacked to its stated length, else 0. Each thread keeps
+// one decoder for it, so that the dictionary's memory is not taken and
+// given back on every call.
 int lzw_decompress(u8* output, u32 outputSize, const u8* input, u32 inputSize);

@@ -1,14 +1,17 @@
-// Memory functions: move whole 32-bit words where alignment allows. A
-// negative count is taken as 0.
+// Memory functions. A negative count is taken as 0.
 #pragma once
 
 #include "base/x_types.h"
 
-// Not overlap-safe when d, s and n are all multiples of 4; otherwise it hands
-// over to x_memmove.
-void* x_memcpy(void* d, const void* s, int n);
-void* x_memmove(void* d, const void* s, int n);
-void* x_memset(void* d, int ch, int n);
-void* x_memchr(void* p, int ch, int n);
+#include <cstring>
+
+// The C library's copies are the platform's fastest (vector moves chosen
+// for the processor at load time). Like the library's, x_memcpy's ranges
+// must not overlap; x_memmove's may. Inline, so that a call costs no more
+// than the library's own. No count, no call: the pointers may then be null.
+inline void* x_memcpy(void* d, const void* s, int n) { return n > 0 ? std::memcpy(d, s, (size_t)n) : d; }
+inline void* x_memmove(void* d, const void* s, int n) { return n > 0 ? std::memmove(d, s, (size_t)n) : d; }
+void*        x_memset(void* d, int ch, int n);
+void*        x_memchr(void* p, int ch, int n);
 // Unsigned bytes; returns -1, 0 or 1.
 int x_memcmp(const void* a, const void* b, int n);

@@ -1,5 +1,11 @@
 #include "base/x_strfuncs.h"
 
+#include <algorithm>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace
 {
 inline unsigned char Byte(char c) { return static_cast<unsigned char>(c); }
@@ -113,25 +119,115 @@ int x_strncmp(const char* a, const char* b, int n)
     return 0;
 }
 
-int x_stricmp(const char* a, const char* b)
+namespace
 {
-    for (;; ++a, ++b)
+// The byte where the upper-cased strings first differ or a ends: its
+// difference, as the byte loop gives it.
+inline int UpperDifference(const char* a, const char* b)
+{
+    const unsigned char ca = quickUpper[Byte(*a)];
+    const unsigned char cb = quickUpper[Byte(*b)];
+    return Signed(ca) - Signed(cb);
+}
+
+#if defined(__x86_64__)
+inline __m128i UpperBytes(__m128i v)
+{
+    // 'a'..'z' moved to the bottom of the signed range, so that one compare
+    // picks them out.
+    const __m128i moved = _mm_add_epi8(v, _mm_set1_epi8((char)(0x80 - 'a')));
+    const __m128i lower = _mm_cmplt_epi8(moved, _mm_set1_epi8((char)(0x80 + 26)));
+    return _mm_sub_epi8(v, _mm_and_si128(lower, _mm_set1_epi8(0x20)));
+}
+
+__attribute__((target("avx2"))) inline __m256i UpperBytes(__m256i v)
+{
+    const __m256i moved = _mm256_add_epi8(v, _mm256_set1_epi8((char)(0x80 - 'a')));
+    const __m256i lower = _mm256_cmpgt_epi8(_mm256_set1_epi8((char)(0x80 + 26)), moved);
+    return _mm256_sub_epi8(v, _mm256_and_si256(lower, _mm256_set1_epi8(0x20)));
+}
+
+// Bytes from p to the end of its page: reads there cannot fault, even past
+// the string's end.
+inline size_t PageRoom(const char* p) { return 4096 - (reinterpret_cast<uintptr_t>(p) & 4095); }
+
+// One step of 16 (or 32) bytes: the bits of the bytes where the upper-cased
+// strings differ or a ends.
+__attribute__((no_sanitize_address)) inline unsigned Stops16(const char* a, const char* b)
+{
+    const __m128i va   = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+    const __m128i vb   = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+    const __m128i same = _mm_cmpeq_epi8(UpperBytes(va), UpperBytes(vb));
+    const __m128i go   = _mm_andnot_si128(_mm_cmpeq_epi8(va, _mm_setzero_si128()), same);
+    return (unsigned)_mm_movemask_epi8(go) ^ 0xFFFFu;
+}
+
+__attribute__((no_sanitize_address, target("avx2"))) inline unsigned Stops32(const char* a, const char* b)
+{
+    const __m256i va   = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a));
+    const __m256i vb   = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b));
+    const __m256i same = _mm256_cmpeq_epi8(UpperBytes(va), UpperBytes(vb));
+    const __m256i go   = _mm256_andnot_si256(_mm256_cmpeq_epi8(va, _mm256_setzero_si256()), same);
+    return ~(unsigned)_mm256_movemask_epi8(go);
+}
+
+// Whole steps while both strings' pages last, then a byte across the page
+// end. The loads may read past the terminator within the page, which the
+// address sanitizer would take for an overrun.
+template <int Step, unsigned (*Stops)(const char*, const char*)>
+__attribute__((no_sanitize_address, always_inline)) inline int StricmpSteps(const char* a, const char* b)
+{
+    for (size_t i = 0;; ++i)
     {
-        if (*a == *b)
+        const size_t room = std::min(PageRoom(a + i), PageRoom(b + i));
+        for (const size_t end = i + (room & ~(size_t)(Step - 1)); i < end; i += Step)
         {
-            if (!*a)
-            {
-                return 0;
-            }
-            continue;
+            const unsigned stop = Stops(a + i, b + i);
+            if (stop)
+                return UpperDifference(a + i + __builtin_ctz(stop), b + i + __builtin_ctz(stop));
         }
-        unsigned char ca = quickUpper[Byte(*a)];
-        unsigned char cb = quickUpper[Byte(*b)];
-        if (ca != cb || !ca)
+        if (a[i] != b[i] || !a[i])
         {
-            return Signed(ca) - Signed(cb);
+            const int d = UpperDifference(a + i, b + i);
+            if (d || !a[i])
+                return d;
         }
     }
+}
+
+__attribute__((no_sanitize_address)) int Stricmp16(const char* a, const char* b)
+{
+    return StricmpSteps<16, Stops16>(a, b);
+}
+
+__attribute__((no_sanitize_address, target("avx2"))) int Stricmp32(const char* a, const char* b)
+{
+    return StricmpSteps<32, Stops32>(a, b);
+}
+
+const bool s_StricmpAvx2 = []
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+#endif
+} // namespace
+
+int x_stricmp(const char* a, const char* b)
+{
+#if defined(__x86_64__)
+    return s_StricmpAvx2 ? Stricmp32(a, b) : Stricmp16(a, b);
+#else
+    for (;; ++a, ++b)
+    {
+        if (*a != *b || !*a)
+        {
+            const int d = UpperDifference(a, b);
+            if (d || !*a)
+                return d;
+        }
+    }
+#endif
 }
 
 int x_strnicmp(const char* a, const char* b, int n)

@@ -160,11 +160,13 @@ CNavData* CNavData::CreateByParsing(CTextFileParser& parser)
         }
     }
     data->CheckIndices();
+    data->BuildNodeIndex();
     return data;
 }
 
 int CNavData::AddNode(CNavNode* node)
 {
+    m_NodeGrid.Clear();
     m_Nodes.push_back(node);
     node->m_Number = (int)m_Nodes.size();
     return node->m_Number;
@@ -209,6 +211,7 @@ void CNavData::CheckIndices()
 
 void CNavData::Setup(CLevel* level)
 {
+    BuildNodeIndex();
     for (CNavLink* link : m_Links)
     {
         if (!StartOf(*link) || !EndOf(*link))
@@ -407,6 +410,8 @@ void CNavData::CopyNNodesFromPath(CPathIterator it, CNavNode** out, int n)
 
 CNavNode* CNavData::GetClosestNode(const vector3& p) const
 {
+    if (m_NodeGrid.IsBuiltFor(m_Nodes))
+        return m_NodeGrid.Closest(p, m_Nodes);
     CNavNode* best = nullptr;
     float     d2   = 9999999.0f;
     for (CNavNode* n : m_Nodes)

@@ -7,6 +7,7 @@
 #include "base/x_math.h"
 #include "base/x_types.h"
 #include "data/TextFileParser.h"
+#include "world/NavNodeGrid.h"
 
 #include <vector>
 
@@ -181,7 +182,13 @@ public:
     bool CanPathfindThruLink(const CActor* actor, const CNavLink* link, const CNavNode* from, const CNavNode* to) const;
     void TestLinkObstruction(CNavLink* link, const CLevel* level) const;
     void SetupNegotiatedLink(CNavLink* link, CLevel* level) const;
+    // Through the node grid when it is built over the nodes, else by a scan;
+    // both give the same node.
     CNavNode* GetClosestNode(const vector3& p) const;
+    // Indexes the nodes for GetClosestNode: done when the graph is read and
+    // set up; a graph put together by hand calls it once its nodes stand.
+    // Adding a node drops the index until it is built again.
+    void      BuildNodeIndex() { m_NodeGrid.Build(m_Nodes); }
     CNavLink* GetLinkBetweenNodeToNode(const CNavNode* a, const CNavNode* b) const;
     void      DebugDrawNavData() const;
 
@@ -199,4 +206,5 @@ public:
     s32                                             m_ObstructionIndex = -1;
     PriorityQueue<CNavNode*, CNavNode::NavNodeComp> m_Open;
     s32                                             m_Expanded = 0; // nodes popped by the last search
+    CNavNodeGrid                                    m_NodeGrid;
 };

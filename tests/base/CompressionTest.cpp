@@ -261,3 +261,146 @@ TEST(Compression, LzwCodeWidthGrowsAtPowersOfTwo)
     EXPECT_EQ(lzw.AddChild(1, 0xFF), 512u);
     EXPECT_EQ(lzw.Width(), 10u);
 }
+
+namespace
+{
+// An LZW stream whose string at each step is at most `most` bytes long (1:
+// bytes only), so that the previous string often has the child already,
+// which the greedy packer never gives.
+std::vector<u8> ShortMatchLzw(const std::vector<u8>& data, u32 most)
+{
+    std::vector<u8> out;
+    for (int i = 0; i < 4; ++i)
+        out.push_back((u8)(data.size() >> (8 * i)));
+    CLZW dict;
+    u32  used = 0, previous = 0;
+    auto put = [&](u32 code, u32 width)
+    {
+        for (u32 i = 0; i < width; ++i, ++used)
+        {
+            if (!(used & 7))
+                out.push_back(0);
+            out.back() |= (u8)(((code >> i) & 1) << (used & 7));
+        }
+    };
+    for (size_t pos = 0; pos < data.size();)
+    {
+        u32 code = dict.FindChild(0, data[pos]), len = 1;
+        for (u32 next; len < most && pos + len < data.size() && (next = dict.FindChild(code, data[pos + len]));)
+        {
+            code = next;
+            ++len;
+        }
+        put(code, dict.Width());
+        if (previous && !dict.FindChild(previous, dict.FirstByte(code)))
+            dict.AddChild(previous, dict.FirstByte(code));
+        previous = code;
+        pos += len;
+    }
+    return out;
+}
+} // namespace
+
+// The decoder copies strings from its own earlier output, 16 bytes at a time
+// short of the stated end, and each thread keeps one for every stream.
+TEST(Compression, LzwDecoderStreamsInTurn)
+{
+    std::vector<u8> text = Sample(70000), zeros(5000, 0), bytes(256);
+    for (u32 i = 0; i < 256; ++i)
+        bytes[i] = (u8)(i * 7);
+    std::vector<u8> damaged, packed;
+    ASSERT_TRUE(TOOLS_LzwEncode(text.data(), (u32)text.size(), damaged));
+    damaged.resize(damaged.size() / 2);
+    const struct
+    {
+        const char*     name;
+        std::vector<u8> data;
+        u32             most; // longest string per code; 0 for the packer
+    } cases[] = {
+        {"long text", text, 0},
+        {"a run", zeros, 0},
+        {"each byte once", bytes, 0},
+        {"bytes only", text, 1},
+        {"pairs at most", zeros, 2},
+        {"short strings", Sample(3000), 3},
+        {"after a long one", Bytes("banana bandana"), 0},
+    };
+    for (int pass = 0; pass < 2; ++pass)
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            if (c.most)
+                packed = ShortMatchLzw(c.data, c.most);
+            else
+                ASSERT_TRUE(TOOLS_LzwEncode(c.data.data(), (u32)c.data.size(), packed));
+            // Room past the stated length stays as it was.
+            std::vector<u8> out(c.data.size() + 40, 0xCD);
+            ASSERT_EQ(lzw_decompress(out.data(), (u32)out.size(), packed.data(), (u32)packed.size()), 1);
+            EXPECT_TRUE(std::equal(c.data.begin(), c.data.end(), out.begin()));
+            EXPECT_EQ(std::count(out.begin() + c.data.size(), out.end(), 0xCD), 40);
+            // A cut stream between streams: what it did not reach is zero.
+            std::vector<u8> cut(text.size(), 0xCD);
+            EXPECT_EQ(lzw_decompress(cut.data(), (u32)cut.size(), damaged.data(), (u32)damaged.size()), 0);
+            EXPECT_EQ(cut.back(), 0);
+        }
+}
+
+// Codes given out before Decode have no place in its output: their strings
+// come from the links to their parents.
+TEST(Compression, LzwDecodeUsesCodesAddedBefore)
+{
+    CLZW lzw;
+    ASSERT_EQ(lzw.AddChild(1 + 'a', 'b'), 257u);
+    const u8 stream[] = {2, 0, 0, 0, 0x01, 0x01}; // length 2, code 257 in 9 bits
+    u8       out[2]   = {};
+    EXPECT_EQ(lzw.Decode(out, 2, stream, sizeof(stream)), 6u);
+    EXPECT_EQ(out[0], 'a');
+    EXPECT_EQ(out[1], 'b');
+    EXPECT_EQ(lzw.LastCode(), 256u); // cleared afterwards
+}
+
+// A zlib stream's header and Adler-32 trailer are read around the inflate:
+// the check at lengths around its 32-byte steps and 5536-byte rounds, a
+// changed or cut trailer, and headers zlib refuses.
+TEST(Compression, ZipStreamHeaderAndChecksum)
+{
+    u32 seed = 7;
+    for (u32 n : {0u, 1u, 31u, 32u, 33u, 5535u, 5536u, 5537u, 11073u, 70001u})
+    {
+        std::vector<u8> data(n);
+        for (u8& b : data)
+            b = (u8)((seed = seed * 1103515245u + 12345u) >> 24 | 0xC0); // high bytes weigh the sums most
+        std::vector<u8> packed;
+        ASSERT_TRUE(TOOLS_ZipEncode(data.data(), n, packed));
+        std::vector<u8> out(n + 1);
+        u32             size = n + 1;
+        ASSERT_EQ(zuncompress(out.data(), &size, packed.data(), (u32)packed.size()), CC_ERROR_NONE) << n;
+        EXPECT_EQ(size, n);
+        EXPECT_TRUE(std::equal(data.begin(), data.end(), out.begin())) << n;
+        std::vector<u8> changed = packed;
+        changed.back() ^= 1;
+        size = n + 1;
+        EXPECT_EQ(zuncompress(out.data(), &size, changed.data(), (u32)changed.size()), CC_ERROR_DATA) << n;
+        size = n + 1;
+        EXPECT_EQ(zuncompress(out.data(), &size, packed.data(), (u32)packed.size() - 1), CC_ERROR_BUFFER) << n;
+    }
+    const struct
+    {
+        u8  cmf, flg;
+        int error;
+    } headers[] = {{0x78, 0x9C, CC_ERROR_NONE},
+                   {0x78, 0x9D, CC_ERROR_DATA},
+                   {0x79, 0x18, CC_ERROR_DATA},
+                   {0x88, 0x98, CC_ERROR_DATA},
+                   {0x78, 0xBB, CC_ERROR_DICT}};
+    std::vector<u8> packed;
+    ASSERT_TRUE(TOOLS_ZipEncode((const u8*)"abc", 3, packed));
+    for (const auto& h : headers)
+    {
+        packed[0] = h.cmf;
+        packed[1] = h.flg;
+        u8  out[3];
+        u32 size = 3;
+        EXPECT_EQ(zuncompress(out, &size, packed.data(), (u32)packed.size()), h.error) << std::hex << (int)h.cmf;
+    }
+}

@@ -60,3 +60,27 @@ TEST(Crc32, EveryLengthAroundTheEightByteSteps)
         data.push_back(static_cast<unsigned char>(n * 37 + 11));
     }
 }
+
+// Long runs take the carry-less folding path: every length around its
+// 64-byte steps and its 16-byte tail, at every alignment, and runs split
+// across it, against the bit-by-bit form.
+TEST(Crc32, FoldedRunsAtEveryLengthAndAlignment)
+{
+    std::vector<unsigned char> data(70000 + 3);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<unsigned char>(i * 131 + (i >> 9));
+    for (unsigned int n : {63u, 64u, 127u, 128u, 129u, 143u, 144u, 191u, 192u, 193u, 207u, 255u, 256u, 1000u, 4096u,
+                           4111u, 65536u, 70000u})
+        for (unsigned int off = 0; off < 4; ++off)
+        {
+            if (off + n > data.size())
+                continue;
+            const std::vector<unsigned char> run(data.begin() + off, data.begin() + off + n);
+            ASSERT_EQ(x_crc32(data.data() + off, n, 0), BitwiseCrc(run)) << n << " bytes at +" << off;
+        }
+    for (unsigned int split : {1u, 16u, 100u, 128u, 5000u})
+    {
+        const unsigned int first = x_crc32(data.data(), split, 0);
+        EXPECT_EQ(x_crc32(data.data() + split, 20000 - split, first), x_crc32(data.data(), 20000, 0)) << split;
+    }
+}

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace
 {
@@ -40,6 +42,46 @@ TEST(StringFuncs, Compares)
         EXPECT_EQ(Sign(x_strnicmp(c.a, c.b, c.n)), c.nicmp);
     }
     EXPECT_EQ(x_strcmp("a", "c"), 'a' - 'c');
+}
+
+// The case-blind compare reads 16 bytes at a time: each length, with the
+// first difference (of case only, or of letter, or an end) at each place,
+// and with the strings ending on the last byte before an unreadable page.
+TEST(StringFuncs, CaseBlindCompareAtEveryPlaceAndPageEnd)
+{
+    const size_t page  = (size_t)sysconf(_SC_PAGESIZE);
+    char*        pages = (char*)mmap(nullptr, 4 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(pages, MAP_FAILED);
+    ASSERT_EQ(mprotect(pages + page, page, PROT_NONE), 0);
+    ASSERT_EQ(mprotect(pages + 3 * page, page, PROT_NONE), 0);
+    const std::string base = "data\\levels\\menus\\begin\\BEGIN_01.atr@[`{";
+    for (size_t len = 0; len <= base.size(); ++len)
+        for (size_t at = 0; at <= len; ++at)
+            for (int kind = 0; kind < 3; ++kind)
+            {
+                std::string a = base.substr(0, len), b = a;
+                for (char& c : b)
+                    c = (char)x_toupper(c);
+                int want = 0;
+                if (at < len && kind == 0)
+                {
+                    b[at] = '~'; // above every upper-cased byte but itself
+                    want  = (signed char)x_toupper(a[at]) - '~';
+                }
+                else if (at < len && kind == 1)
+                {
+                    b.resize(at); // b ends first
+                    want = (signed char)x_toupper(a[at]);
+                }
+                // Each ends against an unreadable page.
+                char* pa = pages + page - (a.size() + 1);
+                char* pb = pages + 3 * page - (b.size() + 1);
+                std::memcpy(pa, a.c_str(), a.size() + 1);
+                std::memcpy(pb, b.c_str(), b.size() + 1);
+                ASSERT_EQ(x_stricmp(pa, pb), want) << a << " / " << b;
+                ASSERT_EQ(x_stricmp(pb, pa), -want) << b << " / " << a;
+            }
+    munmap(pages, 4 * page);
 }
 
 TEST(StringFuncs, BoundedCopyPadsOrLeavesUnterminated)

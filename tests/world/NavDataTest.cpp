@@ -5,7 +5,13 @@
 #include "collision/PhysicsTestSupport.h"
 #include "engine/gfx/PS2_Draw.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <limits>
+#include <random>
+#include <sstream>
 
 using namespace WorldTest;
 
@@ -256,4 +262,153 @@ TEST_F(NavDataDrawing, LinksAndNodeOctagonsReachTheFrame)
     EXPECT_GT(Count(node, 0, 224), 20);
     EXPECT_GT(Count(node, 224, 448), 20);
     EXPECT_EQ(Count(node, 200, 248), 0);
+}
+
+namespace
+{
+std::string SampleNavText(const std::string& level)
+{
+    const char* source = std::getenv("CORVANE_SOURCE_DIR");
+    EXPECT_NE(source, nullptr);
+    std::ifstream     in(std::string(source ? source : ".") + "/sample/Data/Levels/" + level + "/Nav.ati");
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The scan's answers at the points (index built or not, the graph's own
+// answer first), then the index's, which must be the same nodes.
+void ExpectIndexAsScan(CNavData& g, const std::vector<vector3>& points, const std::string& name)
+{
+    g.m_NodeGrid.Clear();
+    std::vector<CNavNode*> scanned;
+    for (const vector3& p : points)
+        scanned.push_back(g.GetClosestNode(p));
+    g.BuildNodeIndex();
+    ASSERT_TRUE(g.m_NodeGrid.IsBuiltFor(g.m_Nodes)) << name;
+    for (size_t i = 0; i < points.size(); i++)
+        ASSERT_EQ(g.GetClosestNode(points[i]), scanned[i])
+            << name << " at " << points[i].x << ", " << points[i].y << ", " << points[i].z;
+}
+
+// Random points over the nodes' box and well past it, the nodes themselves
+// and the midpoints of node pairs (ties).
+std::vector<vector3> ProbePoints(const CNavData& g, int count, std::mt19937& random)
+{
+    vector3 lo(0, 0, 0), hi(0, 0, 0);
+    for (size_t i = 0; i < g.m_Nodes.size(); i++)
+    {
+        const vector3& p = g.m_Nodes[i]->m_Position;
+        lo               = i ? vector3(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)) : p;
+        hi               = i ? vector3(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)) : p;
+    }
+    const vector3                         pad = (hi - lo) * 0.5f + vector3(5, 5, 5);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    std::vector<vector3>                  points;
+    for (int i = 0; i < count; i++)
+    {
+        const vector3 from = lo - pad, span = hi - lo + pad * 2.0f;
+        points.push_back(from + vector3(span.x * unit(random), span.y * unit(random), span.z * unit(random)));
+    }
+    for (size_t i = 0; i < g.m_Nodes.size(); i++)
+    {
+        const vector3& a = g.m_Nodes[i]->m_Position;
+        const vector3& b = g.m_Nodes[random() % g.m_Nodes.size()]->m_Position;
+        points.push_back(a);
+        points.push_back((a + b) * 0.5f);
+        points.push_back(vector3(a.x, b.y, b.z));
+    }
+    return points;
+}
+} // namespace
+
+// The node index gives the scan's node over the sample's levels' graphs and
+// a large made-up one (clusters, repeated places, a few nodes far out).
+TEST(NavData, ClosestNodeIndexAnswersAsTheScan)
+{
+    TestNavGame  game;
+    ScopedGame   installed(game);
+    std::mt19937 random(2024);
+    for (const char* level : {"Arena", "Compound", "Outpost", "Street"})
+    {
+        auto g = ReadNavData(SampleNavText(level));
+        ASSERT_TRUE(g) << level;
+        ASSERT_GT(g->m_Nodes.size(), 4u) << level;
+        EXPECT_TRUE(g->m_NodeGrid.IsBuiltFor(g->m_Nodes)) << level << ": indexed as read";
+        ExpectIndexAsScan(*g, ProbePoints(*g, 20000, random), level);
+    }
+    CNavData                              made;
+    std::uniform_real_distribution<float> spread(-400.0f, 400.0f), near(-3.0f, 3.0f);
+    for (int i = 0; i < 3000; i++)
+    {
+        CNavNode* n = new CNavNode;
+        if (i % 10 == 9)
+            n->m_Position = made.m_Nodes[random() % made.m_Nodes.size()]->m_Position; // a place taken before
+        else if (i % 50 == 7)
+            n->m_Position = vector3(spread(random) * 20.0f, 0.0f, spread(random) * 20.0f);
+        else
+        {
+            const float cx = (float)(random() % 5) * 150.0f - 300.0f, cz = (float)(random() % 3) * 200.0f - 200.0f;
+            n->m_Position = vector3(cx + spread(random) * 0.1f, near(random), cz + spread(random) * 0.1f);
+        }
+        made.AddNode(n);
+    }
+    ExpectIndexAsScan(made, ProbePoints(made, 6000, random), "made up");
+}
+
+TEST(NavData, ClosestNodeIndexEdgeCases)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const struct
+    {
+        const char*          name;
+        std::vector<vector3> nodes;
+        vector3              at;
+        int                  want; // node index, -1 for none
+    } cases[] = {
+        {"no nodes", {}, {0, 0, 0}, -1},
+        {"a tie goes to the earlier", {{1, 0, 0}, {-1, 0, 0}}, {0, 0, 0}, 0},
+        {"a tie across cells", {{0, 0, 50}, {50, 0, 0}, {-50, 0, 0}, {0, 0, -50}}, {0, 0, 0}, 0},
+        {"the same, turned", {{0, 0, -50}, {-50, 0, 0}, {50, 0, 0}, {0, 0, 50}}, {0, 0, 0}, 0},
+        {"one place twice", {{3, 0, 3}, {9, 0, 9}, {3, 0, 3}}, {4, 0, 4}, 0},
+        {"height counts", {{0, 10, 0}, {2, 0, 0}}, {0, 0, 0}, 1},
+        {"all on a line", {{0, 0, 0}, {10, 0, 0}, {20, 0, 0}}, {14, 3, 0}, 1},
+        {"all at one place", {{7, 7, 7}, {7, 7, 7}}, {100, 0, 100}, 0},
+        {"far out, still in reach", {{0, 0, 0}, {1, 0, 1}}, {-3000, 0, -100}, 0},
+        {"out of reach", {{0, 0, 0}}, {3163, 0, 0}, -1},
+        {"just in reach", {{0, 0, 0}}, {3162, 0, 0}, 0},
+        {"places not numbers are passed over", {{nan, 0, 0}, {inf, 0, 0}, {5, 0, 5}}, {0, 0, 0}, 2},
+        {"huge places", {{1e30f, 0, 1e30f}, {0, 0, 0}}, {1e30f, 0, 1e30f}, 0},
+        {"distances past every float", {{1e30f, 0, 1e30f}, {0, 0, 0}}, {5e29f, 0, 0}, -1},
+        {"a point not a number", {{0, 0, 0}}, {nan, 0, 0}, -1},
+        {"a point at infinity", {{0, 0, 0}}, {0, 0, -inf}, -1},
+    };
+    for (const auto& c : cases)
+    {
+        CNavData g;
+        for (const vector3& at : c.nodes)
+        {
+            CNavNode* n   = new CNavNode;
+            n->m_Position = at;
+            g.AddNode(n);
+        }
+        CNavNode* want = c.want < 0 ? nullptr : g.m_Nodes[(size_t)c.want];
+        EXPECT_EQ(g.GetClosestNode(c.at), want) << c.name << ", by the scan";
+        g.BuildNodeIndex();
+        EXPECT_EQ(g.GetClosestNode(c.at), want) << c.name << ", by the index";
+    }
+    // A node added after the index is found: the index is dropped until built again.
+    CNavData g;
+    for (const vector3& at : {vector3(0, 0, 0), vector3(10, 0, 0)})
+    {
+        CNavNode* n   = new CNavNode;
+        n->m_Position = at;
+        g.AddNode(n);
+    }
+    g.BuildNodeIndex();
+    CNavNode* late   = new CNavNode;
+    late->m_Position = vector3(6, 0, 0);
+    g.AddNode(late);
+    EXPECT_FALSE(g.m_NodeGrid.IsBuiltFor(g.m_Nodes));
+    EXPECT_EQ(g.GetClosestNode({7, 0, 0}), late);
 }
