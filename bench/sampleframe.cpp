@@ -3,9 +3,13 @@
 // frame 190 of the Begin level (the inset view, particles, the crate's
 // flash gone, the full-screen depth passes on) and is timed over the next
 // 50 frames, for 1, 2, 4 and 8 GS threads ("frames/s"), beside a memset of
-// the frame and its depth buffer, the limit of any drawing. Each run is a
-// child process: the game boots once per process. CORVANE_SOURCE_DIR names
-// the source tree (default: the working folder).
+// the frame and its depth buffer, the limit of any drawing. The arena
+// (Arena.txt with its own input script) is timed the same way from frame
+// 300, where the player walks to the ledge. SampleThreads and ArenaThreads
+// time one GS thread and the default in turns, several times, and give both
+// rates and their ratio: on a machine whose load moves, turns compare like
+// with like. Each run is a child process: the game boots once per process.
+// CORVANE_SOURCE_DIR names the source tree (default: the working folder).
 #include "base/x_stdio.h"
 #include "datatool/Command.h"
 #include "engine/PS2_Engine.h"
@@ -33,16 +37,27 @@
 
 namespace
 {
-constexpr int kFrom = 190, kTimed = 50;
+constexpr int kTimed = 50;
+
+// A level run: its game file (empty: the default game), input script under
+// the source tree, and the first frame timed.
+struct Scene
+{
+    const char* game;
+    const char* input;
+    int         from;
+};
+constexpr Scene kSample{"", "run-input.txt", 190}, kArena{"Arena.txt", "sample/Input/Arena.txt", 300};
 
 using Clock = std::chrono::steady_clock;
 Clock::time_point g_timedStart, g_timedEnd;
+int               g_from = 0;
 
 void OnFrame(int frame)
 {
-    if (frame == kFrom)
+    if (frame == g_from)
         g_timedStart = Clock::now();
-    else if (frame == kFrom + kTimed)
+    else if (frame == g_from + kTimed)
         g_timedEnd = Clock::now();
 }
 
@@ -53,14 +68,20 @@ std::string SourceDir()
 }
 
 // Boots the game as the program does and runs it; the seconds of the timed
-// frames, or a negative number when it did not get there.
-double RunGame(const TempDir& dir, unsigned threads)
+// frames, or a negative number when it did not get there. THREADS 0 takes
+// the default.
+double RunGame(const TempDir& dir, const Scene& scene, unsigned threads)
 {
-    const std::string        disc = dir / "disc", out = dir / "out", input = SourceDir() + "/run-input.txt";
-    const std::string        frames = std::to_string(kFrom + kTimed), gs = std::to_string(threads);
-    std::vector<std::string> args = {"corvane", "--disc",  disc,  "--out",        out, "--fixed-step", "--frames",
-                                     frames,    "--input", input, "--gs-threads", gs};
-    std::vector<char*>       argv;
+    const std::string        disc = dir / "disc", out = dir / "out", input = SourceDir() + "/" + scene.input;
+    const std::string        frames = std::to_string(scene.from + kTimed);
+    std::vector<std::string> args   = {"corvane",      "--disc",   disc,   "--out",   out,
+                                       "--fixed-step", "--frames", frames, "--input", input};
+    if (threads)
+        args.insert(args.end(), {"--gs-threads", std::to_string(threads)});
+    if (*scene.game)
+        args.insert(args.end(), {"--game", scene.game});
+    g_from = scene.from;
+    std::vector<char*> argv;
     for (std::string& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -85,7 +106,7 @@ double RunGame(const TempDir& dir, unsigned threads)
 }
 
 // The timed frames' seconds from a child process (its output dropped).
-double TimeInChild(const TempDir& dir, unsigned threads)
+double TimeInChild(const TempDir& dir, const Scene& scene, unsigned threads)
 {
     int fds[2];
     if (pipe(fds) != 0)
@@ -97,7 +118,7 @@ double TimeInChild(const TempDir& dir, unsigned threads)
         const int null = open("/dev/null", O_WRONLY);
         dup2(null, 1);
         dup2(null, 2);
-        const double secs = RunGame(dir, threads);
+        const double secs = RunGame(dir, scene, threads);
         const bool   ok   = write(fds[1], &secs, sizeof secs) == static_cast<ssize_t>(sizeof secs);
         _exit(ok ? 0 : 1);
     }
@@ -120,17 +141,17 @@ const TempDir& Disc()
     return dir;
 }
 
-void SampleFrames(benchmark::State& state)
+void SceneFrames(benchmark::State& state, const Scene& scene)
 {
     const TempDir& dir     = Disc();
     const unsigned threads = static_cast<unsigned>(state.range(0));
     double         total   = 0.0;
     for (auto _ : state)
     {
-        const double secs = TimeInChild(dir, threads);
+        const double secs = TimeInChild(dir, scene, threads);
         if (secs <= 0.0)
         {
-            state.SkipWithError("the sample run did not reach its timed frames");
+            state.SkipWithError("the run did not reach its timed frames");
             return;
         }
         state.SetIterationTime(secs / kTimed);
@@ -139,6 +160,43 @@ void SampleFrames(benchmark::State& state)
     state.counters["threads"]  = threads;
     state.counters["frames/s"] = static_cast<double>(kTimed) * static_cast<double>(state.iterations()) / total;
 }
+
+void SampleFrames(benchmark::State& state) { SceneFrames(state, kSample); }
+void ArenaFrames(benchmark::State& state) { SceneFrames(state, kArena); }
+
+// One GS thread and the default (N) in turns, state.range(0) turns each.
+void SceneThreads(benchmark::State& state, const Scene& scene)
+{
+    const TempDir& dir = Disc();
+    double         one = 0.0, many = 0.0;
+    const int      turns = static_cast<int>(state.range(0));
+    for (auto _ : state)
+    {
+        double secs[2] = {0.0, 0.0};
+        for (int t = 0; t < turns; ++t)
+            for (int k = 0; k < 2; ++k)
+            {
+                const double s = TimeInChild(dir, scene, k ? 0u : 1u);
+                if (s <= 0.0)
+                {
+                    state.SkipWithError("the run did not reach its timed frames");
+                    return;
+                }
+                secs[k] += s;
+            }
+        state.SetIterationTime((secs[0] + secs[1]) / (2.0 * turns * kTimed));
+        one += secs[0];
+        many += secs[1];
+    }
+    const double frames        = static_cast<double>(kTimed) * turns * static_cast<double>(state.iterations());
+    state.counters["threads"]  = HOST_GsDefaultThreads();
+    state.counters["fps_1"]    = frames / one;
+    state.counters["fps_N"]    = frames / many;
+    state.counters["N_over_1"] = one / many;
+}
+
+void SampleThreads(benchmark::State& state) { SceneThreads(state, kSample); }
+void ArenaThreads(benchmark::State& state) { SceneThreads(state, kArena); }
 
 // A 640 x 448 32-bit frame and its 32-bit depth buffer cleared: what no
 // drawing of a frame gets under.
@@ -156,4 +214,7 @@ void FrameMemset(benchmark::State& state)
 } // namespace
 
 BENCHMARK(SampleFrames)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ArenaFrames)->Arg(1)->Arg(8)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(SampleThreads)->Arg(3)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ArenaThreads)->Arg(3)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(FrameMemset)->Unit(benchmark::kMicrosecond);

@@ -1,6 +1,7 @@
 #include "host/contactsheet.h"
 
 #include "host/picture.h"
+#include "host/shotwriter.h"
 
 #include <cstdio>
 
@@ -54,6 +55,7 @@ void DrawNumber(host::vector<unsigned char>& rgb, int sheetWidth, int x, int rig
 
 void HOST_ContactSheetReset()
 {
+    HOST_FinishShots(); // the writer adds the shots queued
     s_Cells.clear();
     s_Stride  = 1;
     s_Offered = 0;
@@ -97,6 +99,7 @@ void HOST_ContactSheetAdd(int frame, const unsigned char* rgb, int width, int he
 
 bool HOST_ContactSheetImage(host::vector<unsigned char>& rgb, int& width, int& height)
 {
+    HOST_FinishShots();
     rgb.clear();
     width = height = 0;
     if (s_Cells.empty())

@@ -7,7 +7,8 @@
 
 #include <string_view>
 
-// Forgets the pictures taken so far (a new run).
+// Forgets the pictures taken so far (a new run). This and the sheet's
+// building wait for the shots queued, which the shot writer adds.
 void HOST_ContactSheetReset();
 // Adds a W x H RGB picture (3 bytes a pixel, rows top down) shown at FRAME.
 void HOST_ContactSheetAdd(int frame, const unsigned char* rgb, int width, int height);

@@ -201,6 +201,17 @@ void                 HOST_GsComposePicture();
 const unsigned char* HOST_GsPicture();
 unsigned             HOST_GsPicturePixel(unsigned x, unsigned y); // 0xRRGGBB
 
+// The shown picture composed later, on any thread: HOST_GsCopyShown takes
+// the display registers and the bytes of local memory the shown buffers lie
+// in; HOST_GsComposeShown composes the copy into a 640 x 448 RGB image, the
+// bytes HOST_GsComposePicture would have given. A copy is reused; it holds
+// a local memory's size.
+struct HostGsShown;
+HostGsShown* HOST_GsNewShown(); // null when memory runs out
+void         HOST_GsFreeShown(HostGsShown* shown);
+void         HOST_GsCopyShown(HostGsShown& shown);
+void         HOST_GsComposeShown(HostGsShown& shown, unsigned char* rgb);
+
 // Direct access to local memory, for tests and tools. `bp` is the base in
 // 256-byte blocks (as BITBLTBUF and TEX0 give it; a FRAME/ZBUF page is 32
 // blocks), `bw` the buffer width in 64-pixel units, `psm` a GS_PSM* value.

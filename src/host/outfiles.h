@@ -7,6 +7,7 @@
 #include <string_view>
 
 void HOST_NoteFileWritten(std::string_view path);
-int  HOST_FilesWritten();
+// The count waits for the shots queued.
+int HOST_FilesWritten();
 // Forgets the noted files (a new run, tests).
 void HOST_ForgetFilesWritten();

@@ -7,6 +7,7 @@
 #include "host/gs.h"
 #include "host/host.h"
 #include "host/outfiles.h"
+#include "host/shotwriter.h"
 #include "host/sound.h"
 #include "host/timer.h"
 #include "host/window.h"
@@ -41,6 +42,11 @@ unsigned char* DeflateForStb(unsigned char* data, int len, int* outLen, int /*qu
 
 namespace
 {
+// Frame dumps favour speed over size: every row takes the left-neighbour
+// filter rather than the best of five tried per row. Set once, before any
+// thread encodes.
+[[maybe_unused]] const bool s_LeftFilter = (stbi_write_force_png_filter = 1, true);
+
 using Clock = std::chrono::steady_clock;
 
 host::vector<host::string> s_SummaryLines;
@@ -54,11 +60,8 @@ bool HOST_EncodePng(const unsigned char* rgb, int width, int height, host::vecto
     png.clear();
     if (width <= 0 || height <= 0 || width > (1 << 14) || height > (1 << 14))
         return false;
-    // Frame dumps favour speed over size: every row takes the left-neighbour
-    // filter rather than the best of five tried per row.
-    stbi_write_force_png_filter = 1;
-    int            bytes        = 0;
-    unsigned char* out          = stbi_write_png_to_mem(rgb, width * 3, width, height, 3, &bytes);
+    int            bytes = 0;
+    unsigned char* out   = stbi_write_png_to_mem(rgb, width * 3, width, height, 3, &bytes);
     if (!out)
         return false;
     png.assign(out, out + bytes);
@@ -135,8 +138,7 @@ void HOST_FrameShown()
         HostFramePartScope dump(HOST_PART_DUMP);
         char               name[32];
         std::snprintf(name, sizeof name, "frame_%05d.png", n);
-        if (HOST_WriteShownPicture(cfg.outDir + "/" + name))
-            HOST_ContactSheetAdd(n, HOST_GsPicture(), GS_PICTURE_WIDTH, GS_PICTURE_HEIGHT);
+        HOST_QueueShot(cfg.outDir + "/" + name, n);
     }
     HOST_WindowFrame();
 }
@@ -157,6 +159,7 @@ void HOST_SetRunWarnings(int count) { s_Warnings = count; }
 
 void HOST_PrintRunSummary()
 {
+    HOST_FinishShots(); // their files count
     const double secs   = std::chrono::duration<double>(Clock::now() - s_Start).count();
     const int    frames = HOST_FrameNumber() - s_StartFrame;
     std::printf("run: %d frames in %.2f s (%.1f frames per second), %d files written, %d warning%s\n", frames, secs,

@@ -18,8 +18,8 @@ bool HOST_WriteShownPicture(std::string_view path);
 
 // Called by the engine once per frame flip, after the new frame is shown: the
 // host frame counter and the fixed-step clock move on, and every
-// HOST_Config().shotEvery frames the shown picture goes to
-// OUT/frame_NNNNN.png.
+// HOST_Config().shotEvery frames the shown picture is composed and queued
+// for OUT/frame_NNNNN.png (written off this thread: HOST_FinishShots).
 void HOST_FrameShown();
 
 // Where the game's thread spends a frame, for the run summary: from the

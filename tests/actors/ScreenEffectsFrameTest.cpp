@@ -8,6 +8,7 @@
 #include "data/text/Fonts.h"
 #include "engine/EngineFixture.h"
 #include "game/level/Level.h"
+#include "host/shotwriter.h"
 #include "lib/FontWriter.h"
 #include "lib/ImageWriter.h"
 #include "lib/TempDir.h"
@@ -68,6 +69,7 @@ protected:
         ENG_BeginRenderMode();
         ENG_EndRenderMode();
         ENG_PageFlip();
+        HOST_FinishShots(); // written off this thread
         char name[32];
         std::snprintf(name, sizeof name, "frame_%05d.png", HOST_FrameNumber());
         ImagePixels picture;

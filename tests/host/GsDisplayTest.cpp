@@ -1,7 +1,9 @@
 // The display composer and the boot image's packets drawn end to end.
 #include "GsTestUtil.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace gst;
 
@@ -38,6 +40,19 @@ void Paint(unsigned page, unsigned seed)
             HOST_GsWritePixel(page * 32, 10, GS_PSMCT32, x, y, Pattern(x, y, seed));
 }
 
+// Composes the picture, and from a copy of what it shows as the shots do:
+// both give the same bytes.
+void ComposeBothWays()
+{
+    static HostGsShown* shown = HOST_GsNewShown();
+    ASSERT_NE(shown, nullptr);
+    HOST_GsCopyShown(*shown);
+    HOST_GsComposePicture();
+    std::vector<unsigned char> later(GS_PICTURE_WIDTH * GS_PICTURE_HEIGHT * 3, 0xCD);
+    HOST_GsComposeShown(*shown, later.data());
+    EXPECT_TRUE(std::equal(later.begin(), later.end(), HOST_GsPicture()));
+}
+
 } // namespace
 
 TEST(GsDisplay, ComposesTheEnabledCircuits)
@@ -50,7 +65,7 @@ TEST(GsDisplay, ComposesTheEnabledCircuits)
     HOST_GsWritePriv(GS_PRIV_PMODE, Pmode(false, true, true, false, 0x80));
     HOST_GsWritePriv(GS_PRIV_DISPFB2, Dispfb(0, 10, 0));
     HOST_GsWritePriv(GS_PRIV_DISPLAY2, kNtscDisplay);
-    HOST_GsComposePicture();
+    ComposeBothWays();
     for (unsigned p : {0u, 1u, 333u, 639u})
         EXPECT_EQ(HOST_GsPicturePixel(p, p % 448), Rgb(Pattern(p, p % 448, 0x11))) << p;
     const unsigned char* img = HOST_GsPicture();
@@ -59,7 +74,7 @@ TEST(GsDisplay, ComposesTheEnabledCircuits)
     // DBX/DBY move the read window; the 480p timing with MAGH 1 still fills the picture.
     HOST_GsWritePriv(GS_PRIV_DISPFB2, Dispfb(0, 10, 0, 3, 2));
     HOST_GsWritePriv(GS_PRIV_DISPLAY2, Display(306, 50, 1, 0, 1279, 447));
-    HOST_GsComposePicture();
+    ComposeBothWays();
     EXPECT_EQ(HOST_GsPicturePixel(10, 20), Rgb(Pattern(13, 22, 0x11)));
 
     // Both circuits with ALP blending: half of each.
@@ -68,7 +83,7 @@ TEST(GsDisplay, ComposesTheEnabledCircuits)
     HOST_GsWritePriv(GS_PRIV_DISPLAY2, kNtscDisplay);
     HOST_GsWritePriv(GS_PRIV_DISPFB1, Dispfb(140, 10, 0));
     HOST_GsWritePriv(GS_PRIV_DISPLAY1, kNtscDisplay);
-    HOST_GsComposePicture();
+    ComposeBothWays();
     const uint32_t a = Pattern(100, 100, 0x11), b = Pattern(100, 100, 0x22);
     const uint32_t half = [&]
     {
@@ -83,20 +98,20 @@ TEST(GsDisplay, ComposesTheEnabledCircuits)
     // takes circuit 1's own alpha (0x80 here).
     HOST_GsWritePriv(GS_PRIV_PMODE, Pmode(true, true, false, true, 0));
     HOST_GsWritePriv(GS_PRIV_BGCOLOR, 0x0000FF);
-    HOST_GsComposePicture();
+    ComposeBothWays();
     const uint32_t r = ((b & 255) * 0x80 + 255 * 0x7F + 127) / 255;
     EXPECT_EQ(HOST_GsPicturePixel(100, 100) >> 16, r);
 
     // Nothing enabled: black.
     HOST_GsWritePriv(GS_PRIV_PMODE, 0);
-    HOST_GsComposePicture();
+    ComposeBothWays();
     EXPECT_EQ(HOST_GsPicturePixel(100, 100), 0u);
 
     // A 16-bit display buffer expands to 8 bits a channel.
     HOST_GsWritePixel(0, 10, GS_PSMCT16, 4, 4, 0x1F | (0x10 << 5));
     HOST_GsWritePriv(GS_PRIV_PMODE, Pmode(false, true, true, false, 0));
     HOST_GsWritePriv(GS_PRIV_DISPFB2, Dispfb(0, 10, GS_PSMCT16));
-    HOST_GsComposePicture();
+    ComposeBothWays();
     EXPECT_EQ(HOST_GsPicturePixel(4, 4), 0xF88000u);
 }
 

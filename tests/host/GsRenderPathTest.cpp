@@ -242,6 +242,9 @@ std::vector<unsigned char> Draw(const Stream& s, unsigned seed, bool reference, 
     HOST_GsReset();
     HOST_GsSetScalarReference(reference);
     HOST_GsSetThreads(threads);
+    // Every thread draws whatever the machine's load: the queues are what
+    // is compared.
+    HOST_GsSetFreeProcessors(threads);
     HOST_GsSetVectorLevel(level);
     std::mt19937   rng(seed);
     unsigned char* mem = HOST_GsLocalMemory();
@@ -255,6 +258,7 @@ std::vector<unsigned char> Draw(const Stream& s, unsigned seed, bool reference, 
     std::vector<unsigned char> out(HOST_GsLocalMemory(), HOST_GsLocalMemory() + (4u << 20));
     HOST_GsSetScalarReference(false);
     HOST_GsSetThreads(HOST_GsDefaultThreads());
+    HOST_GsSetFreeProcessors(0);
     HOST_GsSetVectorLevel(kWidest);
     return out;
 }

@@ -7,8 +7,10 @@
 #include "host/host.h"
 #include "host/hostio.h"
 #include "host/pad.h"
+#include "host/shotwriter.h"
 #include "lib/TempDir.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -57,6 +59,123 @@ TEST(Picture, ShotsWriteTheShownPictureEveryNFrames)
     stbi_image_free(rgb);
     HOST_ResetConfig();
     HOST_FrameReset();
+}
+
+namespace
+{
+std::string FileBytes(const std::string& path)
+{
+    std::string bytes;
+    if (FILE* f = std::fopen(path.c_str(), "rb"))
+    {
+        char buf[65536];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
+            bytes.append(buf, n);
+        std::fclose(f);
+    }
+    return bytes;
+}
+
+// A picture of its own each frame: circuit 2 shows page 0, where frame F
+// paints the top left 4 x 4 block grey F * 10. Shows COUNT frames with a
+// shot each, writing alongside (on this thread) each picture as the
+// synchronous dump wrote it to expect_NNNNN.png.
+void ShowDistinctFrames(const std::string& dir, int count)
+{
+    HOST_ResetConfig();
+    HOST_Config().outDir    = dir;
+    HOST_Config().shotEvery = 1;
+    HOST_Config().fixedStep = true;
+    HOST_FrameReset();
+    HOST_PictureReset();
+    HOST_ContactSheetReset();
+    HOST_GsReset();
+    HOST_GsWritePriv(GS_PRIV_PMODE, 2 | 1 << 5 | 0xFF << 8);
+    HOST_GsWritePriv(GS_PRIV_DISPFB2, 10 << 9);
+    HOST_GsWritePriv(GS_PRIV_DISPLAY2, 636 | 50 << 12 | 3 << 23 | 2559ull << 32 | 447ull << 44);
+    for (int f = 1; f <= count; ++f)
+    {
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x)
+                HOST_GsWritePixel(0, 10, GS_PSMCT32, x, y, 0x80000000u | (f * 10u) * 0x010101u);
+        HOST_FrameShown();
+        char name[32];
+        std::snprintf(name, sizeof name, "/expect_%05d.png", f);
+        HOST_GsComposePicture();
+        ASSERT_TRUE(HOST_WritePng(dir + name, HOST_GsPicture(), GS_PICTURE_WIDTH, GS_PICTURE_HEIGHT));
+    }
+}
+
+void ExpectShotsAsShown(const std::string& dir, int count)
+{
+    for (int f = 1; f <= count; ++f)
+    {
+        char shot[32], expect[32];
+        std::snprintf(shot, sizeof shot, "/frame_%05d.png", f);
+        std::snprintf(expect, sizeof expect, "/expect_%05d.png", f);
+        const std::string bytes = FileBytes(dir + shot);
+        EXPECT_FALSE(bytes.empty()) << shot;
+        EXPECT_TRUE(bytes == FileBytes(dir + expect)) << shot;
+    }
+}
+} // namespace
+
+// Shots are written off the game's thread: every one requested reaches its
+// file with the bytes the frame showed, though frames come faster than the
+// writer's queue holds, and the contact sheet takes them in frame order.
+TEST(Picture, QueuedShotsAreEveryOneWrittenAsShown)
+{
+    TempDir   dir;
+    const int kShots = 20;
+    ShowDistinctFrames(dir.Path(), kShots);
+    HOST_FinishShots();
+    ExpectShotsAsShown(dir.Path(), kShots);
+    EXPECT_EQ(HOST_FilesWritten(), 2 * kShots);
+
+    host::vector<unsigned char> sheet;
+    int                         w = 0, h = 0;
+    ASSERT_TRUE(HOST_ContactSheetImage(sheet, w, h));
+    const int cellW = 640 / 4, cellH = 448 / 4 + 14;
+    ASSERT_EQ(w, 8 * cellW);
+    ASSERT_EQ(h, 3 * cellH);
+    for (int f = 1; f <= kShots; ++f)
+    {
+        const int x = (f - 1) % 8 * cellW, y = (f - 1) / 8 * cellH;
+        EXPECT_EQ(sheet[(size_t(y) * size_t(w) + size_t(x)) * 3], f * 10) << "cell " << f;
+    }
+    HOST_ContactSheetReset();
+    HOST_ResetConfig();
+    HOST_FrameReset();
+}
+
+// A process that ends with shots still queued writes them all first.
+TEST(Picture, ShotsQueuedAtExitAreWritten)
+{
+    // The child runs this program afresh (a fork would keep none of the
+    // threads) and writes into the parent's folder, named in its
+    // environment; it leaves by exit() with the test's objects still held,
+    // no leak of ours.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TempDir           dir;
+    const char*       given = std::getenv("CORVANE_TEST_SHOTS_DIR");
+    const std::string out   = given ? given : dir.Path();
+    const char*       lsan  = std::getenv("LSAN_OPTIONS");
+    const std::string was   = lsan ? lsan : "";
+    setenv("CORVANE_TEST_SHOTS_DIR", out.c_str(), 1);
+    setenv("LSAN_OPTIONS", "detect_leaks=0", 1);
+    const int kShots = 12;
+    EXPECT_EXIT(
+        {
+            ShowDistinctFrames(out, kShots);
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+    unsetenv("CORVANE_TEST_SHOTS_DIR");
+    if (lsan)
+        setenv("LSAN_OPTIONS", was.c_str(), 1);
+    else
+        unsetenv("LSAN_OPTIONS");
+    ExpectShotsAsShown(out, kShots);
 }
 
 // The run's dumped pictures also go into one sheet, each shrunk a quarter

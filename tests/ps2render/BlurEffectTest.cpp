@@ -8,6 +8,7 @@
 #include "engine/gfx/PS2_FrameBuff.h"
 #include "engine/gfx/PS2_GsPacket.h"
 #include "engine/gfx/display_list.h"
+#include "host/shotwriter.h"
 #include "lib/ImageWriter.h"
 #include "lib/TempDir.h"
 #include "render/OrderedRender.h"
@@ -190,6 +191,7 @@ protected:
         ENG_BeginRenderMode();
         ENG_EndRenderMode();
         ENG_PageFlip();
+        HOST_FinishShots(); // written off this thread
         char name[32];
         std::snprintf(name, sizeof name, "frame_%05d.png", HOST_FrameNumber());
         ImagePixels picture;

@@ -2,6 +2,7 @@
 // the screen, centred, in opaque green. The frames are read back from the
 // PNG files the host writes.
 #include "engine/EngineFixture.h"
+#include "host/shotwriter.h"
 #include "lib/ImageWriter.h"
 #include "lib/TempDir.h"
 #include "rules/CorvaneLevel.h"
@@ -44,6 +45,7 @@ protected:
         ENG_BeginRenderMode();
         ENG_EndRenderMode();
         ENG_PageFlip();
+        HOST_FinishShots(); // written off this thread
         char name[32];
         std::snprintf(name, sizeof name, "frame_%05d.png", HOST_FrameNumber());
         ImagePixels picture;

@@ -12,6 +12,7 @@
 #include "engine/gfx/PS2_Draw.h"
 #include "engine/input/InputManager.h"
 #include "game/level/Level.h"
+#include "host/shotwriter.h"
 #include "lib/FontWriter.h"
 #include "lib/ImageWriter.h"
 #include "lib/MaterialWriter.h"
@@ -97,6 +98,7 @@ protected:
         ENG_BeginRenderMode();
         ENG_EndRenderMode();
         ENG_PageFlip();
+        HOST_FinishShots(); // written off this thread
         char name[32];
         std::snprintf(name, sizeof name, "frame_%05d.png", HOST_FrameNumber());
         ImagePixels picture;

@@ -4,6 +4,7 @@
 #include "engine/gfx/E_States.h"
 #include "engine/gfx/PS2_Draw.h"
 #include "engine/gfx/RenderState.h"
+#include "host/shotwriter.h"
 #include "lib/ImageWriter.h"
 #include "lib/TempDir.h"
 #include "ps2render/effects/PortalEffect.h"
@@ -86,6 +87,7 @@ protected:
         ENG_BeginRenderMode();
         ENG_EndRenderMode();
         ENG_PageFlip();
+        HOST_FinishShots(); // written off this thread
         char name[32];
         std::snprintf(name, sizeof name, "frame_%05d.png", HOST_FrameNumber());
         ImagePixels picture;

@@ -5,20 +5,46 @@
 #include "host/machine/gs_state.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <emmintrin.h>
+#include <new>
 
 namespace gs
 {
 namespace
 {
 
-// Per circuit, the unit offset of each picture column's pixel from the start
-// of its page row, for each pixel row of a page (filled as rows are met).
 constexpr unsigned kMaxPageRows = 128;
-uint32_t           g_columnUnits[2][kMaxPageRows][GS_PICTURE_WIDTH];
 
-struct Circuit
+// A unit of local memory at MEM (the live memory or a copy of it).
+inline uint32_t ReadUnitIn(const uint8_t* m, Store s, uint32_t o)
+{
+    switch (s)
+    {
+    case Store::Bits32:
+        return reinterpret_cast<const uint32_t*>(m)[o];
+    case Store::Bits24:
+        return reinterpret_cast<const uint32_t*>(m)[o] & 0xFFFFFF;
+    case Store::Bits16:
+        return reinterpret_cast<const uint16_t*>(m)[o];
+    case Store::Bits8:
+        return m[o];
+    case Store::Bits4:
+        return (m[o >> 1] >> ((o & 1) * 4)) & 15;
+    case Store::High8:
+        return m[o * 4 + 3];
+    case Store::High4L:
+        return m[o * 4 + 3] & 15;
+    case Store::High4H:
+        return m[o * 4 + 3] >> 4;
+    }
+    return 0;
+}
+
+} // namespace
+
+struct ShownCircuit
 {
     bool     on;
     unsigned psm, bp, bw, dbx, dby;
@@ -26,11 +52,15 @@ struct Circuit
     int      bufX[GS_PICTURE_WIDTH]; // buffer column of each picture column, -1 outside the display area
     bool     has[GS_PICTURE_WIDTH];
     bool     full; // every picture column inside the display area
-    uint32_t (*units)[GS_PICTURE_WIDTH];
-    bool rowReady[kMaxPageRows];
+    // The unit offset of each picture column's pixel from the start of its
+    // page row, for each pixel row of a page (filled as rows are met).
+    uint32_t       units[kMaxPageRows][GS_PICTURE_WIDTH];
+    bool           rowReady[kMaxPageRows];
+    const uint8_t* mem;
 
-    void Init(bool enabled, uint64_t dispfb, uint64_t display)
+    void Init(bool enabled, uint64_t dispfb, uint64_t display, const uint8_t* memory)
     {
+        mem  = memory;
         on   = enabled;
         bp   = Bits(dispfb, 0, 9) * 32;
         bw   = Bits(dispfb, 9, 6);
@@ -46,15 +76,14 @@ struct Circuit
     }
 
     // Buffer columns, given the video position of each picture column.
-    void Columns(const int* vx, unsigned index)
+    void Columns(const int* vx)
     {
         for (unsigned px = 0; px < GS_PICTURE_WIDTH; ++px)
         {
             bufX[px] = (vx[px] < dx || vx[px] >= dx + dw) ? -1 : static_cast<int>((dbx + (vx[px] - dx) / magh) & 2047);
             has[px]  = bufX[px] >= 0;
         }
-        full  = std::find(has, has + GS_PICTURE_WIDTH, false) == has + GS_PICTURE_WIDTH;
-        units = g_columnUnits[index];
+        full = std::find(has, has + GS_PICTURE_WIDTH, false) == has + GS_PICTURE_WIDTH;
         std::fill(rowReady, rowReady + kMaxPageRows, false);
     }
 
@@ -104,16 +133,16 @@ struct Circuit
         const uint32_t* col  = units[y & ((1u << f.pageHShift) - 1)];
         if (f.store == Store::Bits32)
         {
-            const uint32_t* mem = reinterpret_cast<const uint32_t*>(Mem());
+            const uint32_t* words = reinterpret_cast<const uint32_t*>(mem);
             for (unsigned px = 0; px < GS_PICTURE_WIDTH; ++px)
-                out[px] = mem[(base + col[px]) & mask];
+                out[px] = words[(base + col[px]) & mask];
             return true;
         }
         for (unsigned px = 0; px < GS_PICTURE_WIDTH; ++px)
         {
             if (!has[px])
                 continue;
-            const uint32_t v = ReadUnit(f.store, (base + col[px]) & mask);
+            const uint32_t v = ReadUnitIn(mem, f.store, (base + col[px]) & mask);
             switch (f.store)
             {
             case Store::Bits16:
@@ -132,7 +161,10 @@ struct Circuit
     }
 };
 
-// Circuit 1 over the lower layer, weighed by ALP or its own alpha:
+namespace
+{
+
+// ShownCircuit 1 over the lower layer, weighed by ALP or its own alpha:
 // (top * a + lower * (255 - a)) / 255 rounded, per channel, as
 // (x + 128 + ((x + 128) >> 8)) >> 8; four pixels at a time in 16-bit lanes.
 void Mix(const uint32_t* top, const uint32_t* lower, bool mmod, uint32_t alp, uint32_t* out)
@@ -171,11 +203,11 @@ static_assert(GS_PICTURE_HEIGHT % kComposeRows == 0);
 
 struct Compose
 {
-    const Circuit *c1, *c2;
-    int            dy, dh; // the reference circuit's display area rows
-    bool           mmod, slbg;
-    uint32_t       alp, bg;
-    uint8_t*       out;
+    const ShownCircuit *c1, *c2;
+    int                 dy, dh; // the reference circuit's display area rows
+    bool                mmod, slbg;
+    uint32_t            alp, bg;
+    uint8_t*            out;
 
     int Line(unsigned py) const { return dy + static_cast<int>(py) * dh / static_cast<int>(GS_PICTURE_HEIGHT); }
 
@@ -216,48 +248,142 @@ struct Compose
 };
 
 } // namespace
+
+// The composer's state: both circuits and their column tables.
+struct ShownComposer
+{
+    ShownCircuit c1, c2;
+
+    // Composes from MEM with the registers P into OUT, on the drawing
+    // threads when PARALLEL.
+    void Run(const HostGsPrivRegs& p, const uint8_t* mem, uint8_t* out, bool parallel)
+    {
+        const uint64_t pm = p.pmode;
+        c1.Init(Bits(pm, 0, 1) != 0, p.dispfb1, p.display1, mem);
+        c2.Init(Bits(pm, 1, 1) != 0, p.dispfb2, p.display2, mem);
+        const bool     mmod = Bits(pm, 5, 1) != 0, slbg = Bits(pm, 7, 1) != 0;
+        const uint32_t alp = Bits(pm, 8, 8);
+        const uint32_t bg  = static_cast<uint32_t>(p.bgcolor & 0xFFFFFF);
+
+        // The picture covers the display area of circuit 2 (or 1 when only
+        // it is on), scaled to 640 x 448.
+        const ShownCircuit& ref = c2.on ? c2 : c1;
+        if (!ref.on)
+        {
+            std::fill(out, out + GS_PICTURE_WIDTH * GS_PICTURE_HEIGHT * 3, 0);
+            return;
+        }
+        int vx[GS_PICTURE_WIDTH];
+        for (unsigned px = 0; px < GS_PICTURE_WIDTH; ++px)
+            vx[px] = ref.dx + static_cast<int>(px) * ref.dw / static_cast<int>(GS_PICTURE_WIDTH);
+        c1.Columns(vx);
+        c2.Columns(vx);
+        Compose k{&c1, &c2, ref.dy, ref.dh, mmod, slbg, alp, bg, out};
+        for (unsigned py = 0; py < GS_PICTURE_HEIGHT; ++py)
+        {
+            c1.Prime(k.Line(py));
+            c2.Prime(k.Line(py));
+        }
+        if (!parallel)
+        {
+            k.Rows(0, GS_PICTURE_HEIGHT);
+            return;
+        }
+        // Rows are independent: the drawing threads share them.
+        RunParts(
+            GS_PICTURE_HEIGHT / kComposeRows,
+            [](void* ctx, unsigned part) { static_cast<const Compose*>(ctx)->Rows(part * kComposeRows, kComposeRows); },
+            &k);
+    }
+};
+
+namespace
+{
+
+// The bytes [start, end) of local memory circuit C's shown rows lie in, or
+// the whole memory when its reads could wrap or reach past its rows.
+void ShownBytes(const ShownCircuit& c, uint32_t& start, uint32_t& end)
+{
+    start           = 0;
+    end             = kMemBytes;
+    const Format& f = FormatOf(c.psm);
+    if (!f.valid)
+        return;
+    const uint32_t rows = static_cast<uint32_t>((c.dh + c.magv - 1) / c.magv);
+    const uint32_t cols = PageColumns(f, c.bw);
+    if (c.dby + rows > 2048 || c.dbx + static_cast<uint32_t>((c.dw + c.magh - 1) / c.magh) > (cols << f.pageWShift))
+        return;
+    const uint32_t s = c.bp * kBlockBytes + (c.dby >> f.pageHShift) * cols * kPageBytes;
+    const uint32_t e = c.bp * kBlockBytes + (((c.dby + rows - 1) >> f.pageHShift) + 1) * cols * kPageBytes;
+    if (e <= kMemBytes && s < e)
+    {
+        start = s;
+        end   = e;
+    }
+}
+
+} // namespace
 } // namespace gs
 
 using namespace gs;
 
+struct HostGsShown
+{
+    HostGsPrivRegs        priv{};
+    host::vector<uint8_t> mem = host::vector<uint8_t>(kMemBytes);
+    ShownComposer         composer;
+};
+
 void HOST_GsComposePicture()
 {
     FlushDrawing();
-    State&                s  = S();
-    const HostGsPrivRegs& p  = s.priv;
-    const uint64_t        pm = p.pmode;
-    static Circuit        c1, c2;
-    c1.Init(Bits(pm, 0, 1) != 0, p.dispfb1, p.display1);
-    c2.Init(Bits(pm, 1, 1) != 0, p.dispfb2, p.display2);
-    const bool     mmod = Bits(pm, 5, 1) != 0, slbg = Bits(pm, 7, 1) != 0;
-    const uint32_t alp = Bits(pm, 8, 8);
-    const uint32_t bg  = static_cast<uint32_t>(p.bgcolor & 0xFFFFFF);
-    uint8_t*       out = s.picture.data();
+    static ShownComposer composer;
+    composer.Run(S().priv, Mem(), S().picture.data(), true);
+}
 
-    // The picture covers the display area of circuit 2 (or 1 when only it
-    // is on), scaled to 640 x 448.
-    const Circuit& ref = c2.on ? c2 : c1;
-    if (!ref.on)
-    {
-        std::fill(s.picture.begin(), s.picture.end(), 0);
+HostGsShown* HOST_GsNewShown()
+{
+    void* p = std::malloc(sizeof(HostGsShown));
+    return p ? new (p) HostGsShown : nullptr;
+}
+
+void HOST_GsFreeShown(HostGsShown* shown)
+{
+    if (!shown)
         return;
-    }
-    int vx[GS_PICTURE_WIDTH];
-    for (unsigned px = 0; px < GS_PICTURE_WIDTH; ++px)
-        vx[px] = ref.dx + static_cast<int>(px) * ref.dw / static_cast<int>(GS_PICTURE_WIDTH);
-    c1.Columns(vx, 0);
-    c2.Columns(vx, 1);
-    Compose k{&c1, &c2, ref.dy, ref.dh, mmod, slbg, alp, bg, out};
-    for (unsigned py = 0; py < GS_PICTURE_HEIGHT; ++py)
+    shown->~HostGsShown();
+    std::free(shown);
+}
+
+void HOST_GsCopyShown(HostGsShown& shown)
+{
+    FlushDrawing();
+    const HostGsPrivRegs& p = S().priv;
+    shown.priv              = p;
+    const uint64_t pm       = p.pmode;
+    // Circuit 2 unread under SLBG; both circuits often show one buffer.
+    const bool on[2]    = {Bits(pm, 0, 1) != 0, Bits(pm, 1, 1) != 0 && !Bits(pm, 7, 1)};
+    uint32_t   start[2] = {0, 0}, end[2] = {0, 0};
+    for (int i = 0; i < 2; ++i)
+        if (on[i])
+        {
+            ShownCircuit& c = i ? shown.composer.c2 : shown.composer.c1;
+            c.Init(true, i ? p.dispfb2 : p.dispfb1, i ? p.display2 : p.display1, nullptr);
+            ShownBytes(c, start[i], end[i]);
+        }
+    if (start[0] < end[1] && start[1] < end[0])
     {
-        c1.Prime(k.Line(py));
-        c2.Prime(k.Line(py));
+        start[0] = std::min(start[0], start[1]);
+        end[0]   = std::max(end[0], end[1]);
+        end[1]   = start[1];
     }
-    // Rows are independent: the drawing threads share them.
-    RunParts(
-        GS_PICTURE_HEIGHT / kComposeRows,
-        [](void* ctx, unsigned part) { static_cast<const Compose*>(ctx)->Rows(part * kComposeRows, kComposeRows); },
-        &k);
+    for (int i = 0; i < 2; ++i)
+        std::memcpy(shown.mem.data() + start[i], Mem() + start[i], end[i] - start[i]);
+}
+
+void HOST_GsComposeShown(HostGsShown& shown, unsigned char* rgb)
+{
+    shown.composer.Run(shown.priv, shown.mem.data(), rgb, false);
 }
 
 const unsigned char* HOST_GsPicture() { return S().picture.data(); }

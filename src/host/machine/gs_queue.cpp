@@ -873,7 +873,18 @@ void WatchCrowding(unsigned threads)
 {
     static double   lastWall = 0, lastAll = 0, lastOwn = 0, lastMine = 0;
     static unsigned calls = 0;
-    if (++calls % 64 || g_measureSet.load(std::memory_order_relaxed))
+    if (g_measureSet.load(std::memory_order_relaxed))
+        return;
+    // Until the first measure, as many as the processors the minute's load
+    // average leaves free: starting at every thread, a run on a busy
+    // machine spent its first frames slower than one thread.
+    if (++calls == 1)
+    {
+        double load = 0;
+        if (getloadavg(&load, 1) == 1)
+            Decide(threads, static_cast<double>(Cores()) - load);
+    }
+    if (calls % 64)
         return;
     timespec now, mineNow;
     clock_gettime(CLOCK_MONOTONIC, &now);
@@ -1251,7 +1262,9 @@ void DrawPrimitive(const Vertex* v, unsigned type, uint64_t attrs)
             r.re = r.te;
         }
         const int64_t area = static_cast<int64_t>(bx1 - bx0 + 1) * (by1 - by0 + 1);
-        if (d.apart && HOST_GsThreads() > 1 && Enqueue(d, p.serial, r, v, type, by0, by1, area))
+        // With the load leaving the calling thread alone, queues only add
+        // their cost: it draws at once, as with one thread.
+        if (d.apart && Active(HOST_GsThreads()) > 1 && Enqueue(d, p.serial, r, v, type, by0, by1, area))
         {
             if (d.tme && !direct)
                 NoteQueued(d.tex);
@@ -1319,7 +1332,7 @@ void RunParts(unsigned parts, void (*fn)(void* ctx, unsigned part), void* ctx)
 uint32_t QueueWork(unsigned parts, int64_t cost, void (*fn)(void* ctx, unsigned part), void* ctx, uint32_t start,
                    uint32_t end, uint32_t mark)
 {
-    if (HOST_GsThreads() <= 1 || !parts || parts > kPrologueParts)
+    if (Active(HOST_GsThreads()) <= 1 || !parts || parts > kPrologueParts)
         return 0;
     // The filling queue's primitives come first when they may read what
     // the work changes or write what it reads. However small, they go to
