@@ -6,10 +6,12 @@
 #include <cstring>
 
 // The C library's copies are the platform's fastest (vector moves chosen
-// for the processor at load time). Like the library's, x_memcpy's ranges
-// must not overlap; x_memmove's may. Inline, so that a call costs no more
-// than the library's own. No count, no call: the pointers may then be null.
-inline void* x_memcpy(void* d, const void* s, int n) { return n > 0 ? std::memcpy(d, s, (size_t)n) : d; }
+// for the processor at load time). x_memcpy goes through memmove: its
+// callers could always hand it overlapping ranges wherever alignment sent
+// it to x_memmove, and the library's two copies are one routine here.
+// Inline, so that a call costs no more than the library's own. No count,
+// no call: the pointers may then be null.
+inline void* x_memcpy(void* d, const void* s, int n) { return n > 0 ? std::memmove(d, s, (size_t)n) : d; }
 inline void* x_memmove(void* d, const void* s, int n) { return n > 0 ? std::memmove(d, s, (size_t)n) : d; }
 void*        x_memset(void* d, int ch, int n);
 void*        x_memchr(void* p, int ch, int n);

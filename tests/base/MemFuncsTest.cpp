@@ -55,20 +55,22 @@ TEST(MemFuncs, MoveOverlapsBothWays)
     EXPECT_EQ(buf, Pattern(8));
 }
 
-// The move takes overlaps either way at sizes past the library's vector
+// Both copies take overlaps either way at sizes past the library's vector
 // steps; no count or a negative one copies nothing, for both copies, and
 // calls nothing with null pointers.
 TEST(MemFuncs, MoveTakesOverlapsAndCopiesTakeNegativeCounts)
 {
-    for (int shift : {-33, -1, 1, 17, 64})
-        for (int n : {15, 16, 33, 257, 4096})
-        {
-            auto buf  = Pattern(4096 + 256);
-            auto want = buf;
-            std::memmove(want.data() + 100 + shift, want.data() + 100, n);
-            ASSERT_EQ(x_memmove(buf.data() + 100 + shift, buf.data() + 100, n), buf.data() + 100 + shift);
-            ASSERT_EQ(buf, want) << shift << "/" << n;
-        }
+    // The copy takes overlaps too: its callers could always hand it them.
+    for (auto move : {x_memmove, x_memcpy})
+        for (int shift : {-33, -1, 1, 17, 64})
+            for (int n : {15, 16, 33, 257, 4096})
+            {
+                auto buf  = Pattern(4096 + 256);
+                auto want = buf;
+                std::memmove(want.data() + 100 + shift, want.data() + 100, n);
+                ASSERT_EQ(move(buf.data() + 100 + shift, buf.data() + 100, n), buf.data() + 100 + shift);
+                ASSERT_EQ(buf, want) << shift << "/" << n;
+            }
     for (auto copy : {x_memcpy, x_memmove})
     {
         auto buf = Pattern(8);
