@@ -219,6 +219,7 @@ void CheckFightSubject(const FightCase& c)
     std::string error;
     ASSERT_TRUE(IMG_ReadPicture(dir / name, p, error)) << error;
     CheckPlayersFrame(p);
+    EXPECT_GT(Peak(dir / "out/audio.wav"), 1000) << "the level is silent";
     if (!c.figure)
         return;
     const int half = std::max(4, int(height / 4.0f));
