@@ -17,31 +17,6 @@ namespace
 
 constexpr unsigned kMaxPageRows = 128;
 
-// A unit of local memory at MEM (the live memory or a copy of it).
-inline uint32_t ReadUnitIn(const uint8_t* m, Store s, uint32_t o)
-{
-    switch (s)
-    {
-    case Store::Bits32:
-        return reinterpret_cast<const uint32_t*>(m)[o];
-    case Store::Bits24:
-        return reinterpret_cast<const uint32_t*>(m)[o] & 0xFFFFFF;
-    case Store::Bits16:
-        return reinterpret_cast<const uint16_t*>(m)[o];
-    case Store::Bits8:
-        return m[o];
-    case Store::Bits4:
-        return (m[o >> 1] >> ((o & 1) * 4)) & 15;
-    case Store::High8:
-        return m[o * 4 + 3];
-    case Store::High4L:
-        return m[o * 4 + 3] & 15;
-    case Store::High4H:
-        return m[o * 4 + 3] >> 4;
-    }
-    return 0;
-}
-
 } // namespace
 
 struct ShownCircuit

@@ -93,17 +93,17 @@ inline int32_t FastFloor(float v)
     return i - (v < static_cast<float>(i) ? 1 : 0);
 }
 
-inline uint32_t ReadUnit(Store s, uint32_t o)
+// A unit of local memory at M (the live memory or a copy of it).
+inline uint32_t ReadUnitIn(const uint8_t* m, Store s, uint32_t o)
 {
-    uint8_t* m = g_localMem;
     switch (s)
     {
     case Store::Bits32:
-        return reinterpret_cast<uint32_t*>(m)[o];
+        return reinterpret_cast<const uint32_t*>(m)[o];
     case Store::Bits24:
-        return reinterpret_cast<uint32_t*>(m)[o] & 0xFFFFFF;
+        return reinterpret_cast<const uint32_t*>(m)[o] & 0xFFFFFF;
     case Store::Bits16:
-        return reinterpret_cast<uint16_t*>(m)[o];
+        return reinterpret_cast<const uint16_t*>(m)[o];
     case Store::Bits8:
         return m[o];
     case Store::Bits4:
@@ -117,6 +117,8 @@ inline uint32_t ReadUnit(Store s, uint32_t o)
     }
     return 0;
 }
+
+inline uint32_t ReadUnit(Store s, uint32_t o) { return ReadUnitIn(g_localMem, s, o); }
 
 inline void WriteUnit(Store s, uint32_t o, uint32_t v)
 {
