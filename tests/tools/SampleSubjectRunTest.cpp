@@ -297,3 +297,8 @@ TEST(StreetSubjectRun, TheLawGuardClosesIn)
 {
     CheckFightSubject({"Street.txt", "Street.txt", 300, "LawGuard", -1.06f, 0.8f, true});
 }
+
+TEST(StreetCoverSubjectRun, TheGuardHoldsItsCoverWhileThePlayerFires)
+{
+    CheckFightSubject({"Street.txt", "StreetCover.txt", 360, "LawGuard", -1.06f, 0.8f, true});
+}
