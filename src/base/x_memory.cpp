@@ -217,10 +217,10 @@ void ListReset(x_MemLink& head, x_MemLink& tail)
     tail.Prev = &head;
 }
 
-void InitBlock(x_MemBlock* b, s32 size, u8* start)
+// A free block's header; its body is left as it is.
+void InitBlockHeader(x_MemBlock* b, s32 size, u8* start)
 {
     HEAP_UNPOISON(b, kHeaderBytes);
-    HEAP_POISON((u8*)b + kHeaderBytes, size - kHeaderBytes);
     b->List.Next     = nullptr;
     b->List.Prev     = nullptr;
     b->AddrNext      = nullptr;
@@ -231,6 +231,12 @@ void InitBlock(x_MemBlock* b, s32 size, u8* start)
     b->FreeFlag      = 1;
     b->Reserved      = 0;
     b->TopFlag       = 0;
+}
+
+void InitBlock(x_MemBlock* b, s32 size, u8* start)
+{
+    InitBlockHeader(b, size, start);
+    HEAP_POISON((u8*)b + kHeaderBytes, size - kHeaderBytes);
 }
 
 void ClassLink(x_MemBlock* b)
@@ -394,6 +400,9 @@ x_MemBlock* AllocateBlock(x_MemBlock* b, u8* p, s32 size)
     AdoptChainPlace(n);
     ListInsertAfter(&HeapHead, &n->List);
 
+    // The pieces' bodies lie in the free block's, which is poisoned already:
+    // poisoning them again cost a write of shadow memory as long as the rest
+    // of the heap on every allocation from its top free block.
     // The free block's index node passes to the piece left at its address,
     // else to the rear piece; no other free block lies between them.
     x_MemBlock* f = nullptr;
@@ -401,7 +410,7 @@ x_MemBlock* AllocateBlock(x_MemBlock* b, u8* p, s32 size)
     if (front >= MinUsefulBlockSize)
     {
         f = (x_MemBlock*)start;
-        InitBlock(f, front, start);
+        InitBlockHeader(f, front, start);
         f->AddrPrev = prev;
         f->AddrNext = n;
         AdoptChainPlace(f);
@@ -413,7 +422,7 @@ x_MemBlock* AllocateBlock(x_MemBlock* b, u8* p, s32 size)
     {
         u8* at = p + rounded;
         t      = (x_MemBlock*)at;
-        InitBlock(t, rear, at);
+        InitBlockHeader(t, rear, at);
         t->AddrPrev = n;
         t->AddrNext = n->AddrNext;
         AdoptChainPlace(t);

@@ -537,7 +537,16 @@ TEST_F(SmallHeap, IndexedSearchPicksTheSameBlockAsAFullScan)
 }
 } // namespace
 
+// gcc names AddressSanitizer with a macro, clang only as a feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define HEAP_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HEAP_TEST_ASAN 1
+#endif
+#endif
+
+#ifdef HEAP_TEST_ASAN
 #include <sanitizer/asan_interface.h>
 
 namespace
@@ -552,6 +561,49 @@ TEST_F(Heap, BytesNotHandedOutAreUnaddressable)
     EXPECT_TRUE(__asan_address_is_poisoned(p + 200)); // free space after it
     x_free(p);
     EXPECT_TRUE(__asan_address_is_poisoned(p)); // freed
+}
+
+// Every 8-byte granule of [p, end) is unaddressable (the heap's blocks are
+// 16-byte aligned).
+bool AllPoisoned(const u8* p, const u8* end)
+{
+    for (; p < end; p += 8)
+        if (!__asan_address_is_poisoned(p))
+            return false;
+    return true;
+}
+
+// Carving pieces off free blocks (front pieces from alignment, rear pieces,
+// the top end, holes refilled) leaves every free block's body unaddressable
+// and every handed-out block's bytes addressable.
+TEST_F(Heap, CarvedFreePiecesStayUnaddressable)
+{
+    u8* a    = (u8*)x_fn_hmalloc(1000, 4, "", 0);
+    u8* hole = (u8*)x_fn_hmalloc(4000, 4, "", 0);
+    u8* b    = (u8*)x_fn_hmalloc(300, 4, "", 0);
+    u8* top  = (u8*)x_fn_hmalloc_top(500, 4, "", 0);
+    x_free(hole);
+    u8* in       = (u8*)x_fn_hmalloc(100, 4, "", 0);  // the hole's front: a rear piece stays
+    u8* aligned  = (u8*)x_fn_hmalloc(200, 10, "", 0); // in the hole's rest, past a front piece
+    u8* high     = (u8*)x_fn_hmalloc_top(64, 8, "", 0);
+    u8* handed[] = {a, b, top, in, aligned, high};
+
+    int freeBlocks = 0;
+    for (x_MemBlock* m = x_GetMemBlockHead(); m; m = m->AddrNext)
+        if (m->FreeFlag)
+        {
+            ++freeBlocks;
+            u8* body = (u8*)m + sizeof(x_MemBlock);
+            EXPECT_TRUE(AllPoisoned(body, End(m))) << "free block at " << Addr(m);
+        }
+        else
+        {
+            u8* user = (u8*)m + sizeof(x_MemBlock);
+            EXPECT_EQ(__asan_region_is_poisoned(user, size_t(m->RequestedSize)), nullptr);
+        }
+    EXPECT_GE(freeBlocks, 3);
+    for (u8* p : handed)
+        x_free(p);
 }
 } // namespace
 #endif
