@@ -45,7 +45,13 @@ char* CopyString(const char* s)
 
 //------------------------------------------------------------------------------
 
-bool CTextFile::tokentype::operator==(const char* s) const { return s && x_stricmp(nameUpper, s) == 0; }
+// Readers ask a token about one name after another: most differ in the first
+// letter, which is checked before the whole compare.
+bool CTextFile::tokentype::operator==(const char* s) const
+{
+    return s && quickUpper[static_cast<unsigned char>(nameUpper[0])] == quickUpper[static_cast<unsigned char>(*s)] &&
+           x_stricmp(nameUpper, s) == 0;
+}
 
 CTextFile::CTextFile()
     : m_Depth(0), m_ElementKind(0), m_Delimiter(0), m_Float(0), m_Int(0), m_NumberKind(NUMBER_FLOAT),

@@ -12,12 +12,23 @@ int (*CTextFileParser::m_DebugPrinter)(const char* format, ...) = nullptr;
 //------------------------------------------------------------------------------
 // Tables
 
+namespace
+{
+// A row whose first letter differs, case aside, cannot match: an actor's
+// property passes every row of every class above it, so most rows are
+// passed over on one byte.
+inline bool SameFirstLetter(const char* a, const char* b)
+{
+    return quickUpper[static_cast<unsigned char>(*a)] == quickUpper[static_cast<unsigned char>(*b)];
+}
+} // namespace
+
 const CProperty* CProperty::Find(const CProperty* table, const char* name)
 {
     if (!table || !name)
         return nullptr;
     for (const CProperty* row = table; row->tag; ++row)
-        if (x_stricmp(row->tag, name) == 0)
+        if (SameFirstLetter(row->tag, name) && x_stricmp(row->tag, name) == 0)
             return row;
     return nullptr;
 }
@@ -27,7 +38,7 @@ const CProperty::CEnumeration* CProperty::FindEnumeration(const char* name, cons
     if (!name || !table)
         return nullptr;
     for (const CEnumeration* row = table; row->name; ++row)
-        if (x_stricmp(row->name, name) == 0)
+        if (SameFirstLetter(row->name, name) && x_stricmp(row->name, name) == 0)
             return row;
     return nullptr;
 }

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -463,6 +464,35 @@ TEST(PropertyFiles, MemberTablesFillEveryTypeCode)
     EXPECT_FALSE(p.parser.GetNext());
     EXPECT_FALSE(p.parser.GetProperty(&t, kTable));
     EXPECT_EQ(t.i, 0);
+}
+
+// Lookups are case-blind and take the first row that matches, whatever the
+// rows before it share with the name (first letter, prefix, bytes past ASCII).
+TEST(PropertyFiles, LookupsTakeTheFirstRowTheNameMatchesCaseAside)
+{
+    const CProperty rows[] = {{"abc", 1, 0, nullptr}, {"ABD", 2, 0, nullptr},       {"aBc", 3, 0, nullptr},
+                              {"", 4, 0, nullptr},    {"\xe9t\xe9", 5, 0, nullptr}, {"_x1", 6, 0, nullptr},
+                              {"b", 7, 0, nullptr},   {nullptr, 0, 0, nullptr}};
+    const struct
+    {
+        const char* name;
+        int         type; // 0: none
+    } cases[] = {{"ABC", 1}, {"abd", 2}, {"Abc", 1},  {"", 4},  {"\xe9T\xe9", 5}, {"\xc9t\xe9", 0}, {"_X1", 6},
+                 {"B", 7},   {"ab", 0},  {"abcd", 0}, {"c", 0}, {"@bc", 0},       {"{x1", 0}};
+    for (const auto& c : cases)
+    {
+        const CProperty* row = CProperty::Find(rows, c.name);
+        EXPECT_EQ(row ? row->type : 0, c.type) << c.name;
+    }
+    EXPECT_EQ(CProperty::Find(rows, nullptr), nullptr);
+
+    const CProperty::CEnumeration values[] = {{"low", 1}, {"LOW", 2}, {"lower", 3}, {"high", 4}, {nullptr, 0}};
+    for (const auto& [name, value] :
+         {std::pair<const char*, int>{"Low", 1}, {"LOWER", 3}, {"HIGH", 4}, {"lo", 0}, {"mid", 0}})
+    {
+        const CProperty::CEnumeration* e = CProperty::FindEnumeration(name, values);
+        EXPECT_EQ(e ? e->value : 0, value) << name;
+    }
 }
 
 namespace
