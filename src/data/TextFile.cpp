@@ -5,6 +5,7 @@
 #include "base/x_stdio.h"
 #include "base/x_strfuncs.h"
 
+#include <array>
 #include <cstdarg>
 #include <cstring>
 
@@ -26,13 +27,47 @@ enum ItemClass
     ITEM_FLOAT  = 2,
 };
 
-bool IsNumberChar(char c)
+// What each byte is to the tokenizer, looked up once a byte rather than
+// compared against each character of each class in turn.
+enum CharClass : unsigned char
 {
-    return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E' || c == 'F' || c == 'Q' ||
-           c == 'N' || c == 'I' || c == 'A' || c == 'B' || c == '#';
-}
+    CHAR_SKIPPED  = 1,  // below '!' or past ASCII: between elements
+    CHAR_DELIM    = 2,  // , [ ] ( ) { } *
+    CHAR_NUMBER   = 4,  // may continue a number
+    CHAR_WORD_END = 8,  // tab, line ends, space or a delimiter
+    CHAR_NUM_LEAD = 16, // a digit or sign: a number starts
+};
 
-bool IsSkipped(unsigned char c) { return c < 33 || c >= 128; }
+constexpr std::array<unsigned char, 256> MakeCharClasses()
+{
+    std::array<unsigned char, 256> t{};
+    for (int c = 0; c < 256; ++c)
+    {
+        if (c < 33 || c >= 128)
+            t[c] |= CHAR_SKIPPED;
+        if ((c >= '0' && c <= '9') || c == '-' || c == '+')
+            t[c] |= CHAR_NUM_LEAD | CHAR_NUMBER;
+    }
+    for (char c : {',', '[', ']', '(', ')', '{', '}', '*'})
+        t[(unsigned char)c] |= CHAR_DELIM | CHAR_WORD_END;
+    for (char c : {'\t', '\n', '\r', ' '})
+        t[(unsigned char)c] |= CHAR_WORD_END;
+    for (char c : {'.', 'e', 'E', 'F', 'Q', 'N', 'I', 'A', 'B', '#'})
+        t[(unsigned char)c] |= CHAR_NUMBER;
+    return t;
+}
+constexpr std::array<unsigned char, 256> kCharClass = MakeCharClasses();
+
+inline bool Is(char c, unsigned char cls) { return (kCharClass[(unsigned char)c] & cls) != 0; }
+
+bool IsSkipped(unsigned char c) { return Is((char)c, CHAR_SKIPPED); }
+
+// Upper-cases n bytes and the terminator after them.
+void UpperCopy(char* to, const char* from, int n)
+{
+    for (int i = 0; i <= n; ++i)
+        to[i] = (char)quickUpper[(unsigned char)from[i]];
+}
 
 char* CopyString(const char* s)
 {
@@ -187,10 +222,7 @@ bool CTextFile::NextCharIsOpeningBrace()
 //------------------------------------------------------------------------------
 // Tokenizer
 
-bool CTextFile::IsDelimiter(char c)
-{
-    return c == ',' || c == '[' || c == ']' || c == '(' || c == ')' || c == '{' || c == '}' || c == '*';
-}
+bool CTextFile::IsDelimiter(char c) { return Is(c, CHAR_DELIM); }
 
 void CTextFile::InitTokenizer()
 {
@@ -262,20 +294,18 @@ void CTextFile::ReadTokenElement(int rawMode)
     for (;;)
     {
         InitTokenizer();
-        if (m_Position >= m_DataLength)
-        {
-            m_ElementKind = ELEMENT_END;
-            return;
-        }
-        while (m_Position < m_DataLength && IsSkipped((unsigned char)m_Data[m_Position]))
+        while (m_Position < m_DataLength && Is(m_Data[m_Position], CHAR_SKIPPED))
             ++m_Position;
         if (m_Position >= m_DataLength)
         {
             m_ElementKind = ELEMENT_END;
             return;
         }
-        const char c = m_Data[m_Position];
-        if (rawMode == 0 && IsDelimiter(c))
+        const char  c    = m_Data[m_Position];
+        const char* from = m_Data + m_Position;
+        // Elements are cut at their longest.
+        const int room = m_DataLength - m_Position < MAX_ELEMENT ? m_DataLength - m_Position : MAX_ELEMENT;
+        if (rawMode == 0 && Is(c, CHAR_DELIM))
         {
             ++m_Position;
             m_ElementKind     = ELEMENT_DELIMITER;
@@ -290,12 +320,14 @@ void CTextFile::ReadTokenElement(int rawMode)
                 --m_Depth;
             return;
         }
-        if ((c >= '0' && c <= '9') || c == '-' || c == '+')
+        if (Is(c, CHAR_NUM_LEAD))
         {
             int n = 0;
-            while (m_Position < m_DataLength && n < MAX_ELEMENT && IsNumberChar(m_Data[m_Position]))
-                m_ElementText[n++] = m_Data[m_Position++];
+            while (n < room && Is(from[n], CHAR_NUMBER))
+                ++n;
+            std::memcpy(m_ElementText, from, (size_t)n);
             m_ElementText[n] = 0;
+            m_Position += n;
             std::memcpy(m_ElementUpper, m_ElementText, (size_t)n + 1);
             m_ElementKind = ELEMENT_NUMBER;
             m_Float       = StrToFloat(m_ElementText);
@@ -305,45 +337,38 @@ void CTextFile::ReadTokenElement(int rawMode)
         }
         if (c == ';' || c == '#')
         {
-            while (m_Position < m_DataLength && m_Data[m_Position] != '\n')
-                ++m_Position;
-            if (m_Position < m_DataLength)
-                ++m_Position;
-            rawMode = 0;
+            const void* end = std::memchr(from, '\n', (size_t)(m_DataLength - m_Position));
+            m_Position      = end ? int(static_cast<const char*>(end) - m_Data) + 1 : m_DataLength;
+            rawMode         = 0;
             continue;
         }
         if (c == '"')
         {
+            ++from;
             ++m_Position;
-            int n = 0;
-            while (m_Position < m_DataLength && m_Data[m_Position] != '"' && n < MAX_ELEMENT)
-                m_ElementText[n++] = m_Data[m_Position++];
+            const int   limit = m_DataLength - m_Position < MAX_ELEMENT ? m_DataLength - m_Position : MAX_ELEMENT;
+            const void* quote = std::memchr(from, '"', (size_t)limit);
+            const int   n     = quote ? int(static_cast<const char*>(quote) - from) : limit;
+            std::memcpy(m_ElementText, from, (size_t)n);
+            m_Position += n;
             if (m_Position < m_DataLength && m_Data[m_Position] == '"')
                 ++m_Position;
             m_ElementText[n] = 0;
-            for (int i = 0; i <= n; ++i)
-                m_ElementUpper[i] = (char)x_toupper((unsigned char)m_ElementText[i]);
+            UpperCopy(m_ElementUpper, m_ElementText, n);
             m_ElementKind = ELEMENT_STRING;
             return;
         }
         // A word; in raw mode a leading delimiter is a one-character word.
         int n = 0;
-        if (IsDelimiter(c))
-            m_ElementText[n++] = m_Data[m_Position++];
+        if (Is(c, CHAR_DELIM))
+            n = 1;
         else
-        {
-            while (m_Position < m_DataLength && n < MAX_ELEMENT)
-            {
-                char w = m_Data[m_Position];
-                if (w == '\t' || w == '\n' || w == '\r' || w == ' ' || IsDelimiter(w))
-                    break;
-                m_ElementText[n++] = w;
-                ++m_Position;
-            }
-        }
+            while (n < room && !Is(from[n], CHAR_WORD_END))
+                ++n;
+        std::memcpy(m_ElementText, from, (size_t)n);
         m_ElementText[n] = 0;
-        for (int i = 0; i <= n; ++i)
-            m_ElementUpper[i] = (char)x_toupper((unsigned char)m_ElementText[i]);
+        m_Position += n;
+        UpperCopy(m_ElementUpper, m_ElementText, n);
         m_ElementKind = ELEMENT_WORD;
         return;
     }
