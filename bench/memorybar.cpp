@@ -5,7 +5,7 @@
 // Figures on the shared 8-helper machine (Release): the walk 91 us (4.6 ns
 // a block); with 4,000 segments drawn and the flip 7.9 ms, nearly all of it
 // the immediate mode and the GS model.
-#include "debug/MemoryBar.h"
+#include "actors/engine/MemoryBar.h"
 
 #include "BenchEngine.h"
 #include "base/x_memory.h"

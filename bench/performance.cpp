@@ -1,6 +1,6 @@
 // Decoding a minute of recorded performance: samples every 1/30 s with a
 // full synchronisation every 1.5 s, as a recording writes them.
-#include "animation/PerformanceStream.h"
+#include "game/cinema/PerformanceStream.h"
 
 #include <benchmark/benchmark.h>
 #include <cmath>

@@ -1,5 +1,5 @@
 // Feeds arbitrary bytes to the cinema script parser.
-#include "animation/Cinema.h"
+#include "game/cinema/Cinema.h"
 
 #include "data/PlainTextFileParser.h"
 

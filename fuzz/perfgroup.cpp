@@ -1,10 +1,10 @@
 // Feeds arbitrary bytes to the performance group reader: as a compiled group
 // file, and (for text without NUL bytes, such as the seeds) as a saved group
 // that datatool compiles first. Every stream read is decoded to its end.
-#include "animation/Performance.h"
-#include "animation/PerformanceGroup.h"
 #include "data/CompiledTextFileParser.h"
 #include "data/TextFile.h"
+#include "game/cinema/Performance.h"
+#include "game/cinema/PerformanceGroup.h"
 #include "lib/PerfWriter.h"
 
 #include <cstddef>

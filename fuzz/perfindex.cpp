@@ -2,7 +2,7 @@
 // pair up, each group loads or is dropped with a warning, and lookups stay
 // inside the list.
 #include "FuzzDataFile.h"
-#include "animation/PerformanceGroups.h"
+#include "game/cinema/PerformanceGroups.h"
 
 #include <cstddef>
 #include <cstdint>

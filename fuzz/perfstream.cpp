@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the performance stream's decoder and listing.
-#include "animation/PerformanceStream.h"
 #include "data/TextFile.h"
+#include "game/cinema/PerformanceStream.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,9 +1,9 @@
 #include "debug/DebugMessages.h"
 
 #include "base/x_printf.h"
-#include "data/text/Fonts.h"
+#include "data/text/Font.h"
 #include "debug/DebugSettings.h"
-#include "game/Game.h"
+#include "debug/DebugTextServices.h"
 
 #include <cstdarg>
 #include <cstring>
@@ -236,11 +236,13 @@ void CDebugMessages::Place(const CFont& font, f32 screenWidth, f32 screenHeight,
 
 void CDebugMessages::Render() const
 {
-    const CFont* font = g_Game && g_Game->m_pFonts ? g_Game->m_pFonts->Font(kDebugFontId) : nullptr;
-    if (!font)
+    const CFont* font   = DebugTextServices::Font(kDebugFontId);
+    f32          width  = 0.0f;
+    f32          height = 0.0f;
+    if (!font || !DebugTextServices::ScreenSize(width, height))
         return;
     Place(
-        *font, (f32)g_Game->ScreenWidth(), (f32)g_Game->ScreenHeight(),
+        *font, width, height,
         [](f32 x, f32 y, const char* text, color c, void* context)
         { ((const CFont*)context)->PrintString(x, y, text, c, 1.0f, 1.0f, 0, 0, 0, 0, nullptr); },
         (void*)font);

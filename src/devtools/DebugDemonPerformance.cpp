@@ -1,9 +1,9 @@
 // The debug demon's recording of its host as a performance: the demon lives
 // with the debug tools, the performances with the animation code above them.
-#include "animation/Performance.h"
-#include "animation/PerformanceGroup.h"
-#include "animation/PerformanceGroups.h"
 #include "devtools/DebugDemon.h"
+#include "game/cinema/Performance.h"
+#include "game/cinema/PerformanceGroup.h"
+#include "game/cinema/PerformanceGroups.h"
 
 int CDebugDemon::RecordNewPerformance(CPerformanceGroup* group, int groupIndex, CPerformanceGroups* groups, int kind,
                                       float sampleTime, float synchronizationPeriod, x_std::string& message)

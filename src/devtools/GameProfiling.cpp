@@ -12,7 +12,6 @@
 #include "debug/DebugEventTimers.h"
 #include "debug/DebugMessages.h"
 #include "debug/DebugSettings.h"
-#include "debug/MaterialProfiler.h"
 #include "game/Game.h"
 #include "game/app.h"
 #include "game/level/Level.h"
@@ -21,6 +20,7 @@
 #include "particles/Swoosh.h"
 #include "render/Geometry.h"
 #include "render/MaterialManager.h"
+#include "render/MaterialProfiler.h"
 #include "render/Mesh.h"
 #include "render/RenderManager.h"
 

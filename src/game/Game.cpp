@@ -19,7 +19,6 @@
 #include "debug/DebugEventTimers.h"
 #include "debug/DebugMessages.h"
 #include "debug/DebugSettings.h"
-#include "debug/MaterialProfiler.h"
 #include "engine/PS2_Engine.h"
 #include "game/CorvaneMemory.h"
 #include "game/DebugToolServices.h"
@@ -35,6 +34,7 @@
 #include "ps2render/effects/FogManager.h"
 #include "ps2render/video/StreamingVideoManager.h"
 #include "render/MaterialManager.h"
+#include "render/MaterialProfiler.h"
 #include "world/NavData.h"
 #include "world/Path.h"
 

@@ -19,7 +19,6 @@
 #include "debug/DebugEventTimers.h"
 #include "debug/DebugMessages.h"
 #include "debug/DebugSettings.h"
-#include "debug/MaterialProfiler.h"
 #include "engine/PS2_Engine.h"
 #include "engine/input/InputManager.h"
 #include "game/DebugToolServices.h"
@@ -31,6 +30,7 @@
 #include "particles/ParticleContainer.h"
 #include "particles/ParticleSystem.h"
 #include "render/AlphaManager.h"
+#include "render/MaterialProfiler.h"
 
 #include <cstring>
 

@@ -8,13 +8,13 @@
 #include "data/PlainTextFileParser.h"
 #include "data/TreeFile.h"
 #include "data/resources/TextureResourceManager.h"
-#include "debug/MaterialProfiler.h"
 #include "particles/PartDef.h"
 #include "particles/Swoosh.h"
 #include "render/BaseMaterial.h"
 #include "render/BaseTexture.h"
 #include "render/Geometry.h"
 #include "render/MaterialManager.h"
+#include "render/MaterialProfiler.h"
 
 #include <cstring>
 #include <string>

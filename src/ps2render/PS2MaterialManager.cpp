@@ -2,11 +2,11 @@
 
 #include "base/Iff.h"
 #include "base/x_printf.h"
-#include "debug/MaterialProfiler.h"
 #include "ps2render/PS2Material.h"
 #include "ps2render/PS2ShadowManager.h"
 #include "render/AmbientVolumeManager.h"
 #include "render/Material.h"
+#include "render/MaterialProfiler.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,7 +1,6 @@
 #include "ps2render/PS2RenderManager.h"
 
 #include "debug/DebugEventTimers.h"
-#include "debug/MaterialProfiler.h"
 #include "engine/PS2_Engine.h"
 #include "engine/gfx/E_States.h"
 #include "engine/gfx/PS2_VRAM.h"
@@ -16,6 +15,7 @@
 #include "render/AmbientVolumeManager.h"
 #include "render/LightManager.h"
 #include "render/MaterialManager.h"
+#include "render/MaterialProfiler.h"
 
 #include <cmath>
 

@@ -5,10 +5,10 @@
 #include "base/x_printf.h"
 #include "base/x_stdio.h"
 #include "debug/DebugEventTimers.h"
-#include "debug/MaterialProfiler.h"
 #include "engine/PS2_Engine.h"
 #include "game/Game.h"
 #include "render/Material.h"
+#include "render/MaterialProfiler.h"
 #include "render/RenderManager.h"
 
 #include <cstring>

@@ -2,9 +2,9 @@
 
 #include "base/x_printf.h"
 #include "debug/DebugEventTimers.h"
-#include "debug/MaterialProfiler.h"
 #include "engine/gfx/PS2_VRAM.h"
 #include "render/MaterialManager.h"
+#include "render/MaterialProfiler.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 #include "data/RenderServices.h"
 
-#include "debug/MaterialProfiler.h"
 #include "ps2render/effects/FogManager.h"
 #include "render/MaterialManager.h"
+#include "render/MaterialProfiler.h"
 #include "render/RenderManager.h"
 
 namespace RenderServices

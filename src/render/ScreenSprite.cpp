@@ -3,13 +3,13 @@
 #include "base/x_printf.h"
 #include "data/GameServices.h"
 #include "debug/GameProfilingCounters.h"
-#include "debug/MaterialProfiler.h"
 #include "engine/PS2_Engine.h"
 #include "engine/gfx/PS2_Draw.h"
 #include "engine/gfx/PS2_VRAM.h"
 #include "engine/gfx/view.h"
 #include "game/Game.h"
 #include "render/MaterialManager.h"
+#include "render/MaterialProfiler.h"
 #include "render/RenderManager.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 // Cinema scripts played in a level: actors bound, created and handed back,
 // shots and the cinema camera, the finishing cause and bad scripts.
-#include "animation/Cinema.h"
+#include "game/cinema/Cinema.h"
 
 #include "actors/ActorMode.h"
 #include "animation/UncompressedAnimation.h"

@@ -1,12 +1,12 @@
 // Performance groups on a common clock, loaded from compiled group files
 // that a level's index lists.
-#include "animation/PerformanceGroup.h"
+#include "game/cinema/PerformanceGroup.h"
 
-#include "animation/Performance.h"
-#include "animation/PerformanceGroups.h"
 #include "data/CauseTypes.h"
 #include "devtools/DebugDemon.h"
 #include "game/GameFixture.h"
+#include "game/cinema/Performance.h"
+#include "game/cinema/PerformanceGroups.h"
 #include "lib/PerfWriter.h"
 
 #include <filesystem>

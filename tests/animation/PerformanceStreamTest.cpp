@@ -1,5 +1,5 @@
 // The byte encoding of recorded performances and its text listing.
-#include "animation/PerformanceStream.h"
+#include "game/cinema/PerformanceStream.h"
 
 #include "data/TextFile.h"
 #include "host/host.h"

@@ -1,10 +1,9 @@
 // Recorded performances: playback with its start delay, walk to the first
 // sample, obstacles and end actions; recording from a controller; saving.
-#include "animation/Performance.h"
+#include "game/cinema/Performance.h"
 
 #include "actors/ActorMode.h"
 #include "actors/ActorTimers.h"
-#include "animation/PerformanceGroup.h"
 #include "collision/BasicPhysics.h"
 #include "collision/CollisionGeometry.h"
 #include "collision/parts/BoxCollisionPart.h"
@@ -15,6 +14,7 @@
 #include "debug/DebugSettings.h"
 #include "engine/input/InputManager.h"
 #include "game/GameFixture.h"
+#include "game/cinema/PerformanceGroup.h"
 #include "lib/PerfWriter.h"
 
 #include <cmath>

@@ -2,9 +2,9 @@
 // scrolling rows, statistics, profile and its speed tests, the controller
 // readout, the actor browser and the memory figures.
 #include "actors/Actor.h"
+#include "actors/engine/MemoryBar.h"
 #include "base/x_memory.h"
 #include "debug/DebugSettings.h"
-#include "debug/MemoryBar.h"
 #include "devtools/LevelSelectDebugMenu.h"
 #include "devtools/menus/ActorDebugMenu.h"
 #include "devtools/menus/ControllerTestDebugMenu.h"

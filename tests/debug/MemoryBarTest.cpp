@@ -1,6 +1,6 @@
 // The memory bar drawn through the GS over a hand-made block list, and the
 // game levels that carry it.
-#include "debug/MemoryBar.h"
+#include "actors/engine/MemoryBar.h"
 
 #include "../engine/EngineFixture.h"
 #include "base/x_memory.h"

@@ -2,12 +2,12 @@
 // three performance groups (files that do not exist load as empty groups).
 #include "devtools/menus/PerformanceDebugMenu.h"
 
-#include "animation/Performance.h"
-#include "animation/PerformanceGroup.h"
-#include "animation/PerformanceGroups.h"
 #include "devtools/DebugDemon.h"
 #include "engine/gfx/DMAMAN.h"
 #include "game/GameSettings.h"
+#include "game/cinema/Performance.h"
+#include "game/cinema/PerformanceGroup.h"
+#include "game/cinema/PerformanceGroups.h"
 #include "game/level/Level.h"
 #include "support/ScopedGlobals.h"
 #include "support/TestGame.h"

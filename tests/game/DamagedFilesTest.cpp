@@ -2,14 +2,14 @@
 // the reasons the chunked-file reader gives through Fatal, reach the run's
 // warning log, naming the file and why.
 #include "GameFixture.h"
-#include "animation/Cinema.h"
-#include "animation/PerformanceGroup.h"
 #include "animation/UncompressedAnimation.h"
 #include "data/GameServices.h"
 #include "data/resources/AnimationResourceManager.h"
 #include "data/resources/GameEngineResources.h"
 #include "data/resources/ResourceCacheManager.h"
 #include "engine/gfx/SMEM.h"
+#include "game/cinema/Cinema.h"
+#include "game/cinema/PerformanceGroup.h"
 #include "lib/IffWriter.h"
 #include "lib/MaterialWriter.h"
 #include "lib/PerfWriter.h"

@@ -2,8 +2,8 @@
 
 #include "EventTestSupport.h"
 #include "actors/ActorTimers.h"
+#include "actors/engine/TimedDebugMessage.h"
 #include "collision/BasicPhysics.h"
-#include "debug/TimedDebugMessage.h"
 #include "particles/Particle.h"
 #include "support/PlacedParticle.h"
 

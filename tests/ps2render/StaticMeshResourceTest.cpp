@@ -3,13 +3,13 @@
 #include "ps2render/meshes/StaticMeshResource.h"
 
 #include "base/Iff.h"
-#include "debug/MaterialProfiler.h"
 #include "host/host.h"
 #include "lib/CompressionWriter.h"
 #include "lib/GeomWriter.h"
 #include "lib/TempDir.h"
 #include "lib/ToolsCommon.h"
 #include "ps2render/PS2MaterialManager.h"
+#include "render/MaterialProfiler.h"
 #include "support/PrintCapture.h"
 #include "support/ScopedGlobals.h"
 

@@ -1,12 +1,12 @@
 #include "MaterialFixture.h"
 #include "animation/AnimTimer.h"
 #include "base/Iff.h"
-#include "debug/MaterialProfiler.h"
 #include "lib/DisplacementWriter.h"
 #include "ps2render/PS2Material.h"
 #include "ps2render/PS2RenderManager.h"
 #include "render/BaseTexture.h"
 #include "render/Material.h"
+#include "render/MaterialProfiler.h"
 
 #include <cctype>
 #include <cstdlib>

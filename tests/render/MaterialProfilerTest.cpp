@@ -1,7 +1,7 @@
 // The material profiler over a console material manager: groups recorded as
 // materials are made, activation figures from both render managers, frozen
 // figures, and the per-group summary.
-#include "debug/MaterialProfiler.h"
+#include "render/MaterialProfiler.h"
 
 #include "MaterialFixture.h"
 #include "base/EventTimer.h"

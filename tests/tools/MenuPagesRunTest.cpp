@@ -3,6 +3,7 @@
 // after every shown frame.
 #include "game/Game.h"
 #include "game/level/Level.h"
+#include "lib/ImageWriter.h"
 #include "tools/SampleGameRun.h"
 
 #include <cctype>
@@ -36,11 +37,32 @@ void WatchMenuPages(int frame)
 // menu; Cross on the extras opens the concept-art viewer on the selected
 // (unlocked) picture, and Triangle closes it back to the extras. The top
 // levels follow one another in that order and nothing else comes between.
+// The map page (frame 550) shows the scene's map picture on its left and,
+// on its right, the objectives' texts, each beside the box of its state:
+// open, achieved (green) and failed (red) among them.
 TEST(MenuPagesRun, TheMenuReachesEveryFrontEndPageAndBack)
 {
     s_MenuPagesTop.clear();
     TempDir dir;
-    ASSERT_EQ(RunSampleGame(dir, "Game.txt", 800, "MenuPages.txt", &WatchMenuPages), "");
+    ASSERT_EQ(RunSampleGame(dir, "Game.txt", 800, "MenuPages.txt", &WatchMenuPages, 550), "");
+    ImagePixels map;
+    std::string error;
+    ASSERT_TRUE(IMG_ReadPicture(dir / "out/frame_00550.png", map, error)) << error;
+    int mapPixels = 0, text = 0, achieved = 0, failed = 0;
+    for (int y = 0; y < map.height; ++y)
+        for (int x = 0; x < map.width; ++x)
+        {
+            const color& c    = map.pixels[size_t(y * map.width + x)];
+            const bool   left = x < map.width / 2;
+            mapPixels += left && c.g > c.r + 20 && c.g > c.b + 20 && c.g < 120;
+            text += !left && c.r > 240 && c.g > 240 && c.b > 240;
+            achieved += !left && c.g > 180 && c.r < 90 && c.b < 90;
+            failed += !left && c.r > 180 && c.g < 90 && c.b < 90;
+        }
+    EXPECT_GT(mapPixels, map.width * map.height / 8) << "the map picture";
+    EXPECT_GT(text, 300) << "the objectives' texts";
+    EXPECT_GT(achieved, 100) << "an achieved objective's box";
+    EXPECT_GT(failed, 100) << "a failed objective's box";
     std::vector<std::string> seen;
     for (size_t i = 480; i < s_MenuPagesTop.size(); ++i)
         if (!s_MenuPagesTop[i].empty() && (seen.empty() || seen.back() != s_MenuPagesTop[i]))

@@ -1,8 +1,8 @@
 // datatool cinema: what the engine's cinema parser reads from a script.
 
-#include "animation/Cinema.h"
 #include "data/PlainTextFileParser.h"
 #include "datatool/Command.h"
+#include "game/cinema/Cinema.h"
 #include "lib/ToolsCommon.h"
 
 #include <cstdio>

@@ -1,10 +1,10 @@
 #include "lib/PerfWriter.h"
 
-#include "animation/Performance.h"
-#include "animation/PerformanceGroup.h"
 #include "base/x_strfuncs.h"
 #include "data/CompiledTextFileParser.h"
 #include "data/PlainTextFileParser.h"
+#include "game/cinema/Performance.h"
+#include "game/cinema/PerformanceGroup.h"
 
 #include <cctype>
 #include <cmath>

@@ -2,8 +2,6 @@
 // cinemas that play in it, the expensive-task queue, and the camera and
 // microphone a menu level gets from its screen proxy.
 #include "actors/engine/Microphone.h"
-#include "animation/Cinema.h"
-#include "animation/PerformanceGroups.h"
 #include "base/CSchizoRotation.h"
 #include "base/EventTimer.h"
 #include "cameras/Camera.h"
@@ -11,6 +9,8 @@
 #include "debug/DebugEventTimers.h"
 #include "engine/PS2_Engine.h"
 #include "game/Game.h"
+#include "game/cinema/Cinema.h"
+#include "game/cinema/PerformanceGroups.h"
 #include "game/level/Level.h"
 
 #include <algorithm>

@@ -2,9 +2,9 @@
 
 #include "actors/Actor.h"
 #include "actors/behaviours/ActorRecords.h"
-#include "animation/PerformanceGroup.h"
 #include "base/x_strfuncs.h"
 #include "data/TextFileParser.h"
+#include "game/cinema/PerformanceGroup.h"
 #include "links/LinkServices.h"
 #include "links/causes/ActorLinkCauses.h"
 #include "ps2render/video/StreamingVideoManager.h"

@@ -1,9 +1,9 @@
 #include "links/events/ForceEvents.h"
 
 #include "actors/Actor.h"
+#include "actors/engine/TimedDebugMessage.h"
 #include "data/GameServices.h"
 #include "data/TextFileParser.h"
-#include "debug/TimedDebugMessage.h"
 #include "game/level/Level.h"
 #include "links/LinkKeywords.h"
 #include "links/LinkServices.h"

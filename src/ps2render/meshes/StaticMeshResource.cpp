@@ -4,11 +4,11 @@
 #include "base/Iff.h"
 #include "base/x_memory.h"
 #include "base/x_printf.h"
-#include "debug/MaterialProfiler.h"
 #include "engine/PS2_Engine.h"
 #include "host/arena.h"
 #include "ps2render/PS2Material.h"
 #include "render/MaterialManager.h"
+#include "render/MaterialProfiler.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "debug/TimedDebugMessage.h"
+#include "actors/engine/TimedDebugMessage.h"
 
 #include "actors/ActorTimers.h"
 #include "game/level/Level.h"

@@ -1,4 +1,4 @@
-#include "debug/MemoryBar.h"
+#include "actors/engine/MemoryBar.h"
 
 #include "base/x_memory.h"
 #include "data/text/Font.h"

@@ -1,4 +1,4 @@
-#include "animation/Cinema.h"
+#include "game/cinema/Cinema.h"
 
 #include "actors/ActorMode.h"
 #include "animation/SkeletonStream.h"

@@ -6,10 +6,10 @@
 #pragma once
 
 #include "actors/safe_ptr.h"
-#include "animation/PerformanceStream.h"
 #include "base/x_string.h"
 #include "data/TextFileParser.h"
 #include "engine/input/Joystick.h"
+#include "game/cinema/PerformanceStream.h"
 
 class CActor;
 class CLevel;

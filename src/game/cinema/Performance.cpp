@@ -1,9 +1,8 @@
-#include "animation/Performance.h"
+#include "game/cinema/Performance.h"
 
 #include "actors/Actor.h"
 #include "actors/ActorMode.h"
 #include "actors/ActorTimers.h"
-#include "animation/PerformanceGroup.h"
 #include "base/x_stdio.h"
 #include "collision/BasicPhysics.h"
 #include "collision/physics/GroundStepper.h"
@@ -13,6 +12,7 @@
 #include "debug/DebugSettings.h"
 #include "engine/input/InputManager.h"
 #include "game/Game.h"
+#include "game/cinema/PerformanceGroup.h"
 #include "game/level/Level.h"
 
 #include <algorithm>
@@ -48,7 +48,7 @@ const float kWaitForInput = 1e30f;
 // The debug switch that shows recording and playing progress.
 bool ShowProgress() { return DebugSettings::Miscellaneous.m_DisplayProgress; }
 
-void Display(const char* text, const void* key)
+void ShowText(const char* text, const void* key)
 {
     if (g_Game)
         g_Game->DisplaySE(text, 0.0f, key);
@@ -180,7 +180,7 @@ void CPerformance::AdvanceRecording(float dt)
         m_Wait -= dt;
         if (m_Wait > 0.0f)
         {
-            Display(m_Prompt.c_str(), this);
+            ShowText(m_Prompt.c_str(), this);
             StartRecordingIfNoLongerWaiting();
             return;
         }
@@ -209,12 +209,12 @@ void CPerformance::AdvanceRecording(float dt)
             m_Stream.AddSample(snapShot, m_Meters, m_Degrees);
     }
     if (m_Length < 5.0f)
-        Display(m_Length - float(int(m_Length)) <= 0.5f ? "Recording" : " ", &m_Length);
+        ShowText(m_Length - float(int(m_Length)) <= 0.5f ? "Recording" : " ", &m_Length);
     if (ShowProgress())
     {
         char text[128];
         x_sprintf(text, "Recording %s %4.1f KB %4.1fs", Name(), double(m_Stream.Size()) / 1024.0, double(m_Length));
-        Display(text, &m_Stream);
+        ShowText(text, &m_Stream);
     }
 }
 
@@ -454,7 +454,7 @@ int CPerformance::AdvancePlaying(float dt)
         const int n = x_sprintf(text, "%s %4.1f%%", Name(), done);
         if (m_BlockedTime > 0.0f && n > 0 && n < int(sizeof(text)))
             x_sprintf(text + n, " -%5.3f", double(m_BlockedTime));
-        Display(text, this);
+        ShowText(text, this);
     }
     return 0;
 }

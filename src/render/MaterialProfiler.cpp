@@ -1,4 +1,4 @@
-#include "debug/MaterialProfiler.h"
+#include "render/MaterialProfiler.h"
 
 #include "base/EventTimer.h"
 #include "debug/DebugEventTimers.h"

@@ -1,7 +1,6 @@
-#include "animation/PerformanceGroup.h"
+#include "game/cinema/PerformanceGroup.h"
 
 #include "actors/Actor.h"
-#include "animation/Performance.h"
 #include "base/x_stdio.h"
 #include "base/x_strfuncs.h"
 #include "data/CompiledTextFileParser.h"
@@ -10,6 +9,7 @@
 #include "debug/DebugI.h"
 #include "debug/DebugSettings.h"
 #include "game/Game.h"
+#include "game/cinema/Performance.h"
 #include "links/causes/NameLinkCauses.h"
 
 void CPerformanceGroup::Clear()

@@ -1,10 +1,10 @@
-#include "animation/PerformanceGroups.h"
+#include "game/cinema/PerformanceGroups.h"
 
-#include "animation/PerformanceGroup.h"
 #include "base/x_stdio.h"
 #include "base/x_strfuncs.h"
 #include "data/GameServices.h"
 #include "data/text/TextKeyValues.h"
+#include "game/cinema/PerformanceGroup.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "animation/PerformanceStream.h"
+#include "game/cinema/PerformanceStream.h"
 
 #include "actors/Actor.h"
 #include "actors/ActorMode.h"
