@@ -1,5 +1,6 @@
 #include "data/TextFile.h"
 
+#include "base/x_coverage.h"
 #include "base/x_numparse.h"
 #include "base/x_printf.h"
 #include "base/x_stdio.h"
@@ -58,12 +59,12 @@ constexpr std::array<unsigned char, 256> MakeCharClasses()
 }
 constexpr std::array<unsigned char, 256> kCharClass = MakeCharClasses();
 
-inline bool Is(char c, unsigned char cls) { return (kCharClass[(unsigned char)c] & cls) != 0; }
+inline bool HasClass(char c, unsigned char cls) { return (kCharClass[(unsigned char)c] & cls) != 0; }
 
-bool IsSkipped(unsigned char c) { return Is((char)c, CHAR_SKIPPED); }
+bool IsSkipped(unsigned char c) { return HasClass((char)c, CHAR_SKIPPED); }
 
 // Upper-cases n bytes and the terminator after them.
-void UpperCopy(char* to, const char* from, int n)
+X_NO_COVERAGE void UpperCopy(char* to, const char* from, int n)
 {
     for (int i = 0; i <= n; ++i)
         to[i] = (char)quickUpper[(unsigned char)from[i]];
@@ -222,7 +223,7 @@ bool CTextFile::NextCharIsOpeningBrace()
 //------------------------------------------------------------------------------
 // Tokenizer
 
-bool CTextFile::IsDelimiter(char c) { return Is(c, CHAR_DELIM); }
+bool CTextFile::IsDelimiter(char c) { return HasClass(c, CHAR_DELIM); }
 
 void CTextFile::InitTokenizer()
 {
@@ -294,7 +295,7 @@ void CTextFile::ReadTokenElement(int rawMode)
     for (;;)
     {
         InitTokenizer();
-        while (m_Position < m_DataLength && Is(m_Data[m_Position], CHAR_SKIPPED))
+        while (m_Position < m_DataLength && HasClass(m_Data[m_Position], CHAR_SKIPPED))
             ++m_Position;
         if (m_Position >= m_DataLength)
         {
@@ -305,7 +306,7 @@ void CTextFile::ReadTokenElement(int rawMode)
         const char* from = m_Data + m_Position;
         // Elements are cut at their longest.
         const int room = m_DataLength - m_Position < MAX_ELEMENT ? m_DataLength - m_Position : MAX_ELEMENT;
-        if (rawMode == 0 && Is(c, CHAR_DELIM))
+        if (rawMode == 0 && HasClass(c, CHAR_DELIM))
         {
             ++m_Position;
             m_ElementKind     = ELEMENT_DELIMITER;
@@ -320,10 +321,10 @@ void CTextFile::ReadTokenElement(int rawMode)
                 --m_Depth;
             return;
         }
-        if (Is(c, CHAR_NUM_LEAD))
+        if (HasClass(c, CHAR_NUM_LEAD))
         {
             int n = 0;
-            while (n < room && Is(from[n], CHAR_NUMBER))
+            while (n < room && HasClass(from[n], CHAR_NUMBER))
                 ++n;
             std::memcpy(m_ElementText, from, (size_t)n);
             m_ElementText[n] = 0;
@@ -360,10 +361,10 @@ void CTextFile::ReadTokenElement(int rawMode)
         }
         // A word; in raw mode a leading delimiter is a one-character word.
         int n = 0;
-        if (Is(c, CHAR_DELIM))
+        if (HasClass(c, CHAR_DELIM))
             n = 1;
         else
-            while (n < room && !Is(from[n], CHAR_WORD_END))
+            while (n < room && !HasClass(from[n], CHAR_WORD_END))
                 ++n;
         std::memcpy(m_ElementText, from, (size_t)n);
         m_ElementText[n] = 0;
