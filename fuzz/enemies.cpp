@@ -12,6 +12,7 @@
 #include "ai/AIGroupController.h"
 #include "ai/AIMarker.h"
 #include "ai/BaseEnemyAI.h"
+#include "base/x_strfuncs.h"
 #include "data/GameServices.h"
 #include "data/PlainTextFileParser.h"
 #include "enemies/factions/PinderGuard.h"
@@ -73,6 +74,17 @@ void EnemyFuzzRun(CLevel& level, CBaseEnemyAI& enemy, CActor& target, const CPat
     (void)level;
 }
 
+// Whether the bytes hold "path" in any case: only then can the level-text
+// reader find a "Path" block in them, and the walk over them is needed.
+bool MayHoldAPath(const uint8_t* data, size_t size)
+{
+    for (size_t i = 0; i + 4 <= size; ++i)
+        if (quickUpper[data[i]] == 'P' && quickUpper[data[i + 1]] == 'A' && quickUpper[data[i + 2]] == 'T' &&
+            quickUpper[data[i + 3]] == 'H')
+            return true;
+    return false;
+}
+
 // Types set up and run from one input: more repeat the same code with other
 // values, which the fuzzer reaches as well by changing the first ones.
 constexpr int kMaxTypesRun = 4;
@@ -87,6 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // The paths of the bytes read as level text.
     std::vector<std::unique_ptr<CPath>> paths;
+    if (MayHoldAPath(data, size))
     {
         std::string          text(reinterpret_cast<const char*>(data), size);
         CPlainTextFileParser parser;
