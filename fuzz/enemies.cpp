@@ -75,8 +75,9 @@ void EnemyFuzzRun(CLevel& level, CBaseEnemyAI& enemy, CActor& target, const CPat
 }
 
 // Whether the bytes hold "path" in any case: only then can the level-text
-// reader find a "Path" block in them, and the walk over them is needed.
-bool MayHoldAPath(const uint8_t* data, size_t size)
+// reader find a "Path" block in them, and the walk over them is needed. The
+// scan's branches are left uncounted: they say nothing of the reader.
+__attribute__((no_sanitize("coverage"))) bool MayHoldAPath(const uint8_t* data, size_t size)
 {
     for (size_t i = 0; i + 4 <= size; ++i)
         if (quickUpper[data[i]] == 'P' && quickUpper[data[i + 1]] == 'A' && quickUpper[data[i + 2]] == 'T' &&

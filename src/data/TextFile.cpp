@@ -61,7 +61,23 @@ constexpr std::array<unsigned char, 256> kCharClass = MakeCharClasses();
 
 inline bool HasClass(char c, unsigned char cls) { return (kCharClass[(unsigned char)c] & cls) != 0; }
 
-bool IsSkipped(unsigned char c) { return HasClass((char)c, CHAR_SKIPPED); }
+// How many bytes from p, at most room, have a class bit of cls (want true)
+// or none of them (want false). Scanning says nothing the element's kind has
+// not said already.
+X_NO_COVERAGE int Span(const char* p, int room, unsigned char cls, bool want)
+{
+    int n = 0;
+    while (n < room && HasClass(p[n], cls) == want)
+        ++n;
+    return n;
+}
+
+// The bytes to the next line end (or all of them), the line end left.
+int ToLineEnd(const char* p, int room)
+{
+    const void* end = std::memchr(p, '\n', (size_t)room);
+    return end ? int(static_cast<const char*>(end) - p) : room;
+}
 
 // Upper-cases n bytes and the terminator after them.
 X_NO_COVERAGE void UpperCopy(char* to, const char* from, int n)
@@ -201,14 +217,9 @@ void CTextFile::SkipWhiteSpace()
 {
     while (m_Position < m_DataLength)
     {
-        unsigned char c = (unsigned char)m_Data[m_Position];
-        if (IsSkipped(c))
-            ++m_Position;
-        else if (c == ';')
-        {
-            while (m_Position < m_DataLength && m_Data[m_Position] != '\n')
-                ++m_Position;
-        }
+        m_Position += Span(m_Data + m_Position, m_DataLength - m_Position, CHAR_SKIPPED, true);
+        if (m_Position < m_DataLength && m_Data[m_Position] == ';')
+            m_Position += ToLineEnd(m_Data + m_Position, m_DataLength - m_Position);
         else
             break;
     }
@@ -295,8 +306,7 @@ void CTextFile::ReadTokenElement(int rawMode)
     for (;;)
     {
         InitTokenizer();
-        while (m_Position < m_DataLength && HasClass(m_Data[m_Position], CHAR_SKIPPED))
-            ++m_Position;
+        m_Position += Span(m_Data + m_Position, m_DataLength - m_Position, CHAR_SKIPPED, true);
         if (m_Position >= m_DataLength)
         {
             m_ElementKind = ELEMENT_END;
@@ -323,9 +333,7 @@ void CTextFile::ReadTokenElement(int rawMode)
         }
         if (HasClass(c, CHAR_NUM_LEAD))
         {
-            int n = 0;
-            while (n < room && HasClass(from[n], CHAR_NUMBER))
-                ++n;
+            const int n = Span(from, room, CHAR_NUMBER, true);
             std::memcpy(m_ElementText, from, (size_t)n);
             m_ElementText[n] = 0;
             m_Position += n;
@@ -338,9 +346,10 @@ void CTextFile::ReadTokenElement(int rawMode)
         }
         if (c == ';' || c == '#')
         {
-            const void* end = std::memchr(from, '\n', (size_t)(m_DataLength - m_Position));
-            m_Position      = end ? int(static_cast<const char*>(end) - m_Data) + 1 : m_DataLength;
-            rawMode         = 0;
+            m_Position += ToLineEnd(from, m_DataLength - m_Position);
+            if (m_Position < m_DataLength)
+                ++m_Position;
+            rawMode = 0;
             continue;
         }
         if (c == '"')
@@ -364,8 +373,7 @@ void CTextFile::ReadTokenElement(int rawMode)
         if (HasClass(c, CHAR_DELIM))
             n = 1;
         else
-            while (n < room && !HasClass(from[n], CHAR_WORD_END))
-                ++n;
+            n = Span(from, room, CHAR_WORD_END, false);
         std::memcpy(m_ElementText, from, (size_t)n);
         m_ElementText[n] = 0;
         m_Position += n;
