@@ -2,7 +2,8 @@
 // compiled when they begin with the compiled prefix, as a file's would be: a
 // seed does) and to the level-text reader as "Path" blocks of the game's
 // nodes; sets enemies, guards, markers and a group controller up from each
-// of the first types read, puts an enemy on every path read, and runs a few frames of its
+// of the first two types read, puts an enemy on every path read, and runs a
+// few frames of its
 // states, movement, damage and death.
 #include "FuzzDataFile.h"
 #include "actors/ActorTypeInfo.h"
@@ -87,8 +88,9 @@ __attribute__((no_sanitize("coverage"))) bool MayHoldAPath(const uint8_t* data, 
 }
 
 // Types set up and run from one input: more repeat the same code with other
-// values, which the fuzzer reaches as well by changing the first ones.
-constexpr int kMaxTypesRun = 4;
+// values, which the fuzzer reaches as well by changing the first ones (an
+// instance file read as types has its first enemy second).
+constexpr int kMaxTypesRun = 2;
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
