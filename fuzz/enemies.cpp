@@ -3,8 +3,7 @@
 // seed does) and to the level-text reader as "Path" blocks of the game's
 // nodes; sets enemies, guards, markers and a group controller up from each
 // of the first two types read, puts an enemy on every path read, and runs a
-// few frames of its
-// states, movement, damage and death.
+// few frames of its states, movement, damage and death.
 #include "FuzzDataFile.h"
 #include "actors/ActorTypeInfo.h"
 #include "actors/ActorTypeList.h"
