@@ -1,8 +1,10 @@
-// Feeds arbitrary bytes to the actor-type list as a type file (plain and
-// compiled) and to the level-text reader as "Path" blocks of the game's
-// nodes; sets enemies, guards, markers and a group controller up from every
-// type read, puts an enemy on every path read, and runs a few frames of its
-// states, movement, damage and death.
+// Feeds arbitrary bytes to the actor-type list as a type file (read as
+// compiled when they begin with the compiled prefix, as a file's would be: a
+// seed does) and to the level-text reader as "Path" blocks of the game's
+// nodes; sets enemies, guards, markers and a group controller up from each
+// of the first two types read, puts an enemy on every path read, and runs a
+// few frames of its states, movement, damage and death.
+#include "FuzzDataFile.h"
 #include "actors/ActorTypeInfo.h"
 #include "actors/ActorTypeList.h"
 #include "actors/DamageInfo.h"
@@ -10,6 +12,7 @@
 #include "ai/AIGroupController.h"
 #include "ai/AIMarker.h"
 #include "ai/BaseEnemyAI.h"
+#include "base/x_strfuncs.h"
 #include "data/GameServices.h"
 #include "data/PlainTextFileParser.h"
 #include "enemies/factions/PinderGuard.h"
@@ -19,6 +22,7 @@
 #include "rules/GamePathNode.h"
 #include "world/Path.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -69,23 +73,37 @@ void EnemyFuzzRun(CLevel& level, CBaseEnemyAI& enemy, CActor& target, const CPat
     enemy.Reset();
     (void)level;
 }
+
+// Whether the bytes hold "path" in any case: only then can the level-text
+// reader find a "Path" block in them, and the walk over them is needed. The
+// scan's branches are left uncounted: they say nothing of the reader.
+__attribute__((no_sanitize("coverage"))) bool MayHoldAPath(const uint8_t* data, size_t size)
+{
+    for (size_t i = 0; i + 4 <= size; ++i)
+        if (quickUpper[data[i]] == 'P' && quickUpper[data[i + 1]] == 'A' && quickUpper[data[i + 2]] == 'T' &&
+            quickUpper[data[i + 3]] == 'H')
+            return true;
+    return false;
+}
+
+// Types set up and run from one input: more repeat the same code with other
+// values, which the fuzzer reaches as well by changing the first ones (an
+// instance file read as types has its first enemy second).
+constexpr int kMaxTypesRun = 2;
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static EnemyFuzzGame game;
     g_Game = &game;
-    MemoryFiles                files;
-    std::vector<unsigned char> bytes(data, data + size);
-    std::vector<unsigned char> compiled = {0x01, 'a', 't', 'r'};
-    compiled.insert(compiled.end(), bytes.begin(), bytes.end());
-    files.Add(GameServices::DataFileName("$/enemies.atr"), bytes);
-    files.Add(GameServices::DataFileName("$/enemies_compiled.atr"), compiled);
+    MemoryFiles files;
+    FuzzAddDataFile(files, "$/enemies.atr", data, size);
 
     // The paths of the bytes read as level text.
     std::vector<std::unique_ptr<CPath>> paths;
+    if (MayHoldAPath(data, size))
     {
-        std::string          text(bytes.begin(), bytes.end());
+        std::string          text(reinterpret_cast<const char*>(data), size);
         CPlainTextFileParser parser;
         parser.Load(text.data(), int(text.size()));
         parser.GetNext();
@@ -103,9 +121,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     CActorTypeList list(nullptr);
     list.AddTypeInfoFromFile("$/enemies.atr");
-    list.AddTypeInfoFromFile("$/enemies_compiled.atr");
     const int types = list.Count();
-    for (int i = 0; i < (types > 0 ? types : 1); ++i)
+    for (int i = 0; i < (types > 0 ? std::min(types, kMaxTypesRun) : 1); ++i)
     {
         CLevel level;
         auto*  enemy  = new CBaseEnemyAI;

@@ -1,15 +1,16 @@
 // Feeds arbitrary bytes to a level as its instance file (read as compiled
 // when they begin with the compiled prefix, as a file's would be: a seed
-// does) and runs the level a frame. The engine is active,
-// so that what the level draws at once (widget fills) goes into a display
-// list; the lists are dropped, not drawn: drawing reads no instance file and
-// cost more than the rest.
+// does), runs the level a frame and renders it. The engine is active, so that
+// what the level and its widgets draw goes into display lists; the lists are
+// dropped, not drawn.
 #include "FuzzDataFile.h"
 #include "actors/ActorTypeList.h"
 #include "base/x_stdio.h"
 #include "data/GameServices.h"
 #include "engine/PS2_Engine.h"
 #include "engine/debug/E_Text.h"
+#include "engine/debug/PS2_Font.h"
+#include "engine/gfx/DMAMAN.h"
 #include "engine/gfx/PS2_FrameBuff.h"
 #include "engine/gfx/SMEM.h"
 #include "engine/gfx/display_list.h"
@@ -50,10 +51,21 @@ bool StartEngine()
     return true;
 }
 
-// A frame's end without the GS: the display lists start again empty, and so
-// do the frame's scratch memory and debug text.
-void EndFrameUndrawn()
+// The level's frame into display lists (widgets draw their fills, sprites and
+// texts from the instance values), which are then dropped with the frame's
+// DMA task: the GS's drawing of them reads nothing of the instance file and
+// cost three times the rest.
+void RenderUndrawn(CLevel& level)
 {
+    ENG_BeginRenderMode();
+    level.Render();
+    // The frame's printed text, as the page flip draws it.
+    FONT_BeginRender();
+    TEXT_RenderAllText();
+    FONT_EndRender();
+    ENG_EndRenderMode();
+    DMAMAN_Kill();
+    DMAMAN_Init();
     DList.Switch();
     GifList.Switch();
     SMEM_Toggle();
@@ -81,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CLevel level;
         level.Load(GameServices::DataFileName("$/Level.atr"));
         level.Update(1.0f / 60.0f);
-        EndFrameUndrawn();
+        RenderUndrawn(level);
         game.m_pActorTypeList->RemoveReferences(&level);
     }
     game.m_pActorTypeList->DeleteUnusedTypes();

@@ -68,3 +68,9 @@ cat >"$out/limits.txt" <<'SEEDS'
 	}
 }
 SEEDS
+
+# The compiled reader's way in: the compiled prefix before a type file.
+{
+	printf '\001atr'
+	cat "$out/patroller.txt"
+} >"$out/patroller_compiled.txt"

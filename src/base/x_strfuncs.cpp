@@ -1,5 +1,7 @@
 #include "base/x_strfuncs.h"
 
+#include "base/x_coverage.h"
+
 #include <algorithm>
 
 #if defined(__x86_64__)
@@ -123,7 +125,7 @@ namespace
 {
 // The byte where the upper-cased strings first differ or a ends: its
 // difference, as the byte loop gives it.
-inline int UpperDifference(const char* a, const char* b)
+X_NO_COVERAGE inline int UpperDifference(const char* a, const char* b)
 {
     const unsigned char ca = quickUpper[Byte(*a)];
     const unsigned char cb = quickUpper[Byte(*b)];
@@ -153,7 +155,7 @@ inline size_t PageRoom(const char* p) { return 4096 - (reinterpret_cast<uintptr_
 
 // One step of 16 (or 32) bytes: the bits of the bytes where the upper-cased
 // strings differ or a ends.
-__attribute__((no_sanitize_address)) inline unsigned Stops16(const char* a, const char* b)
+X_NO_COVERAGE __attribute__((no_sanitize_address)) inline unsigned Stops16(const char* a, const char* b)
 {
     const __m128i va   = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
     const __m128i vb   = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
@@ -162,7 +164,7 @@ __attribute__((no_sanitize_address)) inline unsigned Stops16(const char* a, cons
     return (unsigned)_mm_movemask_epi8(go) ^ 0xFFFFu;
 }
 
-__attribute__((no_sanitize_address, target("avx2"))) inline unsigned Stops32(const char* a, const char* b)
+X_NO_COVERAGE __attribute__((no_sanitize_address, target("avx2"))) inline unsigned Stops32(const char* a, const char* b)
 {
     const __m256i va   = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a));
     const __m256i vb   = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b));
@@ -175,7 +177,7 @@ __attribute__((no_sanitize_address, target("avx2"))) inline unsigned Stops32(con
 // end. The loads may read past the terminator within the page, which the
 // address sanitizer would take for an overrun.
 template <int Step, unsigned (*Stops)(const char*, const char*)>
-__attribute__((no_sanitize_address, always_inline)) inline int StricmpSteps(const char* a, const char* b)
+X_NO_COVERAGE __attribute__((no_sanitize_address, always_inline)) inline int StricmpSteps(const char* a, const char* b)
 {
     for (size_t i = 0;; ++i)
     {
@@ -195,12 +197,12 @@ __attribute__((no_sanitize_address, always_inline)) inline int StricmpSteps(cons
     }
 }
 
-__attribute__((no_sanitize_address)) int Stricmp16(const char* a, const char* b)
+X_NO_COVERAGE __attribute__((no_sanitize_address)) int Stricmp16(const char* a, const char* b)
 {
     return StricmpSteps<16, Stops16>(a, b);
 }
 
-__attribute__((no_sanitize_address, target("avx2"))) int Stricmp32(const char* a, const char* b)
+X_NO_COVERAGE __attribute__((no_sanitize_address, target("avx2"))) int Stricmp32(const char* a, const char* b)
 {
     return StricmpSteps<32, Stops32>(a, b);
 }
@@ -213,7 +215,17 @@ const bool s_StricmpAvx2 = []
 #endif
 } // namespace
 
-int x_stricmp(const char* a, const char* b)
+#ifdef X_COVERAGE_BUILD
+// The fuzzer's own hook for the C library's case-blind compare: through it
+// the fuzzer learns the names the data is compared against, which the
+// vector compare's branches never show it.
+extern "C" void __sanitizer_weak_hook_strcasecmp(void* caller, const char* s1, const char* s2, int result)
+    __attribute__((weak));
+#endif
+
+namespace
+{
+X_NO_COVERAGE int StricmpAny(const char* a, const char* b)
 {
 #if defined(__x86_64__)
     return s_StricmpAvx2 ? Stricmp32(a, b) : Stricmp16(a, b);
@@ -228,6 +240,17 @@ int x_stricmp(const char* a, const char* b)
         }
     }
 #endif
+}
+} // namespace
+
+X_NO_COVERAGE int x_stricmp(const char* a, const char* b)
+{
+    const int d = StricmpAny(a, b);
+#ifdef X_COVERAGE_BUILD
+    if (__sanitizer_weak_hook_strcasecmp)
+        __sanitizer_weak_hook_strcasecmp(__builtin_return_address(0), a, b, d);
+#endif
+    return d;
 }
 
 int x_strnicmp(const char* a, const char* b, int n)

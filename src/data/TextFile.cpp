@@ -1,5 +1,6 @@
 #include "data/TextFile.h"
 
+#include "base/x_coverage.h"
 #include "base/x_numparse.h"
 #include "base/x_printf.h"
 #include "base/x_stdio.h"
@@ -58,12 +59,28 @@ constexpr std::array<unsigned char, 256> MakeCharClasses()
 }
 constexpr std::array<unsigned char, 256> kCharClass = MakeCharClasses();
 
-inline bool Is(char c, unsigned char cls) { return (kCharClass[(unsigned char)c] & cls) != 0; }
+inline bool HasClass(char c, unsigned char cls) { return (kCharClass[(unsigned char)c] & cls) != 0; }
 
-bool IsSkipped(unsigned char c) { return Is((char)c, CHAR_SKIPPED); }
+// How many bytes from p, at most room, have a class bit of cls (want true)
+// or none of them (want false). Scanning says nothing the element's kind has
+// not said already.
+X_NO_COVERAGE int Span(const char* p, int room, unsigned char cls, bool want)
+{
+    int n = 0;
+    while (n < room && HasClass(p[n], cls) == want)
+        ++n;
+    return n;
+}
+
+// The bytes to the next line end (or all of them), the line end left.
+int ToLineEnd(const char* p, int room)
+{
+    const void* end = std::memchr(p, '\n', (size_t)room);
+    return end ? int(static_cast<const char*>(end) - p) : room;
+}
 
 // Upper-cases n bytes and the terminator after them.
-void UpperCopy(char* to, const char* from, int n)
+X_NO_COVERAGE void UpperCopy(char* to, const char* from, int n)
 {
     for (int i = 0; i <= n; ++i)
         to[i] = (char)quickUpper[(unsigned char)from[i]];
@@ -200,14 +217,9 @@ void CTextFile::SkipWhiteSpace()
 {
     while (m_Position < m_DataLength)
     {
-        unsigned char c = (unsigned char)m_Data[m_Position];
-        if (IsSkipped(c))
-            ++m_Position;
-        else if (c == ';')
-        {
-            while (m_Position < m_DataLength && m_Data[m_Position] != '\n')
-                ++m_Position;
-        }
+        m_Position += Span(m_Data + m_Position, m_DataLength - m_Position, CHAR_SKIPPED, true);
+        if (m_Position < m_DataLength && m_Data[m_Position] == ';')
+            m_Position += ToLineEnd(m_Data + m_Position, m_DataLength - m_Position);
         else
             break;
     }
@@ -222,7 +234,7 @@ bool CTextFile::NextCharIsOpeningBrace()
 //------------------------------------------------------------------------------
 // Tokenizer
 
-bool CTextFile::IsDelimiter(char c) { return Is(c, CHAR_DELIM); }
+bool CTextFile::IsDelimiter(char c) { return HasClass(c, CHAR_DELIM); }
 
 void CTextFile::InitTokenizer()
 {
@@ -294,8 +306,7 @@ void CTextFile::ReadTokenElement(int rawMode)
     for (;;)
     {
         InitTokenizer();
-        while (m_Position < m_DataLength && Is(m_Data[m_Position], CHAR_SKIPPED))
-            ++m_Position;
+        m_Position += Span(m_Data + m_Position, m_DataLength - m_Position, CHAR_SKIPPED, true);
         if (m_Position >= m_DataLength)
         {
             m_ElementKind = ELEMENT_END;
@@ -305,7 +316,7 @@ void CTextFile::ReadTokenElement(int rawMode)
         const char* from = m_Data + m_Position;
         // Elements are cut at their longest.
         const int room = m_DataLength - m_Position < MAX_ELEMENT ? m_DataLength - m_Position : MAX_ELEMENT;
-        if (rawMode == 0 && Is(c, CHAR_DELIM))
+        if (rawMode == 0 && HasClass(c, CHAR_DELIM))
         {
             ++m_Position;
             m_ElementKind     = ELEMENT_DELIMITER;
@@ -320,11 +331,9 @@ void CTextFile::ReadTokenElement(int rawMode)
                 --m_Depth;
             return;
         }
-        if (Is(c, CHAR_NUM_LEAD))
+        if (HasClass(c, CHAR_NUM_LEAD))
         {
-            int n = 0;
-            while (n < room && Is(from[n], CHAR_NUMBER))
-                ++n;
+            const int n = Span(from, room, CHAR_NUMBER, true);
             std::memcpy(m_ElementText, from, (size_t)n);
             m_ElementText[n] = 0;
             m_Position += n;
@@ -337,9 +346,10 @@ void CTextFile::ReadTokenElement(int rawMode)
         }
         if (c == ';' || c == '#')
         {
-            const void* end = std::memchr(from, '\n', (size_t)(m_DataLength - m_Position));
-            m_Position      = end ? int(static_cast<const char*>(end) - m_Data) + 1 : m_DataLength;
-            rawMode         = 0;
+            m_Position += ToLineEnd(from, m_DataLength - m_Position);
+            if (m_Position < m_DataLength)
+                ++m_Position;
+            rawMode = 0;
             continue;
         }
         if (c == '"')
@@ -360,11 +370,10 @@ void CTextFile::ReadTokenElement(int rawMode)
         }
         // A word; in raw mode a leading delimiter is a one-character word.
         int n = 0;
-        if (Is(c, CHAR_DELIM))
+        if (HasClass(c, CHAR_DELIM))
             n = 1;
         else
-            while (n < room && !Is(from[n], CHAR_WORD_END))
-                ++n;
+            n = Span(from, room, CHAR_WORD_END, false);
         std::memcpy(m_ElementText, from, (size_t)n);
         m_ElementText[n] = 0;
         m_Position += n;

@@ -1,5 +1,6 @@
 #include "data/TextFileParser.h"
 
+#include "base/x_coverage.h"
 #include "base/x_stdio.h"
 #include "base/x_strfuncs.h"
 
@@ -17,7 +18,7 @@ namespace
 // A row whose first letter differs, case aside, cannot match: an actor's
 // property passes every row of every class above it, so most rows are
 // passed over on one byte.
-inline bool SameFirstLetter(const char* a, const char* b)
+X_NO_COVERAGE inline bool SameFirstLetter(const char* a, const char* b)
 {
     return quickUpper[static_cast<unsigned char>(*a)] == quickUpper[static_cast<unsigned char>(*b)];
 }

@@ -24,8 +24,11 @@ s32 CRunTimeWarningsDebugMenu::Printf(const char* format, ...)
     x_vsnprintf(text, sizeof(text), format, args);
     va_end(args);
 
+    // Case aside, equal texts are of equal length: most stored ones are
+    // passed over on it.
+    const size_t length = std::strlen(text);
     for (s32 i = 0; i < m_numberOfWarnings; ++i)
-        if (!x_stricmp(m_warnings[i], text))
+        if (std::strlen(m_warnings[i]) == length && !x_stricmp(m_warnings[i], text))
             return 0;
 
     if (m_numberOfWarnings < MAX_WARNINGS)

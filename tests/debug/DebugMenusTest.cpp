@@ -497,6 +497,18 @@ TEST_F(WarningsMenu, RightScrollsTheSelectedLineToOneShortOfItsLength)
     EXPECT_EQ(menu->m_HorizontalOffset, 0);
 }
 
+// A warning already kept, in any case, is not kept again; one that only
+// begins or ends like it is.
+TEST_F(WarningsMenu, AWarningIsKeptOnceWhateverItsCase)
+{
+    for (const char* text : {"Path Far", "PATH FAR", "path far", "Path Fa", "Path Far!", "Path Far", "path fa"})
+        CRunTimeWarningsDebugMenu::Printf("%s", text);
+    ASSERT_EQ(CRunTimeWarningsDebugMenu::m_numberOfWarnings, 3);
+    EXPECT_EQ(Slot(0), "Path Far");
+    EXPECT_EQ(Slot(1), "Path Fa");
+    EXPECT_EQ(Slot(2), "Path Far!");
+}
+
 TEST_F(WarningsMenu, AWarningStoredWhileOpenShowsFromTheNextUpdate)
 {
     Menu* menu = OpenWith(1);
