@@ -24,6 +24,7 @@
 #include "rules/CorvaneLevel.h"
 #include "support/FreshConsole.h"
 #include "support/ScopedGlobals.h"
+#include "tools/SampleGameRun.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -73,16 +74,7 @@ constexpr int kBoxingFrames = 240;
 class BoxingRun : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        const char* source = std::getenv("CORVANE_SOURCE_DIR");
-        if (source && !s_Dir)
-        {
-            s_Dir = new TempDir;
-            if (DatatoolRun({"disc", std::string(source) + "/sample", *s_Dir / "disc"}) != 0)
-                s_DiscError = "datatool disc failed";
-        }
-    }
+    static void SetUpTestSuite() { s_Dir = new TempDir; }
     static void TearDownTestSuite()
     {
         delete s_Dir;
@@ -92,45 +84,8 @@ protected:
     // The run's frames, or the reason there are none.
     static std::string Run(const char* script, int frames = kBoxingFrames, int shotEvery = 0)
     {
-        const char* source = std::getenv("CORVANE_SOURCE_DIR");
-        if (!source || !s_Dir)
-            return "CORVANE_SOURCE_DIR is not set";
-        if (!s_DiscError.empty())
-            return s_DiscError;
-        const TempDir&       dir = *s_Dir;
-        ScopedSystemManagers managers;
-        std::filesystem::create_directories(dir / "out");
-        HOST_McReset();
-        HOST_ResetConfig();
-        HOST_Config().discRoot  = (dir / "disc").c_str();
-        HOST_Config().hostRoot  = (dir / "out").c_str();
-        HOST_Config().outDir    = (dir / "out").c_str();
-        HOST_Config().fixedStep = true;
-        HOST_Config().frames    = frames;
-        HOST_Config().shotEvery = shotEvery;
-        HOST_Config().gameFile  = "Boxing.txt";
-        HOST_PictureReset();
-        StartFreshConsole();
-        host::string error;
-        if (!HOST_PadLoadScript(std::string(source) + "/sample/Input/" + script, error))
-            return std::string("input script: ") + error.c_str();
         s_BoxingFrames.clear();
-        HOST_SetFrameShownHook(&WatchBoxers);
-        HOST_GsSetDrawing(shotEvery > 0); // no pictures, no pixels to check
-        PS2_DVD_InitModule();
-        InitMultistreamInterface();
-        HOST_StartRunOutputs();
-        const int code = BrenMain(0, nullptr);
-        PS2_DVD_KillModule();
-        HOST_WriteRunOutputs();
-        HOST_SetFrameShownHook(nullptr);
-        HOST_GsSetDrawing(true);
-        x_Kill();
-        HOST_ResetConfig();
-        HOST_FrameReset();
-        HOST_SpuReset();
-        CRunTimeWarningsDebugMenu::Clear();
-        return code == 0 ? "" : "the game returned " + std::to_string(code);
+        return RunSampleGame(*s_Dir, "Boxing.txt", frames, script, &WatchBoxers, shotEvery);
     }
 
     // The modes a boxer passes through, each once in order of first entry.
@@ -146,8 +101,7 @@ protected:
         return seen;
     }
 
-    static inline TempDir*    s_Dir = nullptr;
-    static inline std::string s_DiscError;
+    static inline TempDir* s_Dir = nullptr;
 };
 } // namespace
 

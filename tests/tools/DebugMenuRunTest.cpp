@@ -28,6 +28,7 @@
 #include "lib/TempDir.h"
 #include "support/FreshConsole.h"
 #include "support/ScopedGlobals.h"
+#include "tools/SampleGameRun.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -120,12 +121,8 @@ class DebugMenuRun : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        s_Dir              = new TempDir;
-        const char* source = std::getenv("CORVANE_SOURCE_DIR");
-        if (!source)
-            s_DiscError = "CORVANE_SOURCE_DIR is not set";
-        else if (DatatoolRun({"disc", std::string(source) + "/sample", *s_Dir / "disc"}) != 0)
-            s_DiscError = "datatool disc failed";
+        s_Dir  = new TempDir;
+        s_Disc = SampleDiscFolder(s_DiscError);
     }
     static void TearDownTestSuite()
     {
@@ -149,7 +146,7 @@ protected:
             ScopedSystemManagers managers;
             HOST_McReset();
             HOST_ResetConfig();
-            HOST_Config().discRoot  = (*s_Dir / "disc").c_str();
+            HOST_Config().discRoot  = s_Disc.c_str();
             HOST_Config().hostRoot  = (*s_Dir / out).c_str();
             HOST_Config().outDir    = (*s_Dir / out).c_str();
             HOST_Config().fixedStep = true;
@@ -163,11 +160,9 @@ protected:
             PS2_DVD_InitModule();
             InitMultistreamInterface();
             HOST_StartRunOutputs();
-            HOST_SetFrameShownHook(NoteMenuRunFrame);
-            HOST_GsSetDrawing(shotEvery > 0); // no pictures, no pixels to check
+            SetRunWatch(NoteMenuRunFrame, {shotEvery});
             const int code = BrenMain(0, nullptr);
-            HOST_SetFrameShownHook(nullptr);
-            HOST_GsSetDrawing(true);
+            ClearRunWatch();
             PS2_DVD_KillModule();
             HOST_WriteRunOutputs();
             if (code != 0)
@@ -208,7 +203,7 @@ protected:
     }
 
     static inline TempDir*    s_Dir = nullptr;
-    static inline std::string s_DiscError;
+    static inline std::string s_Disc, s_DiscError;
 };
 } // namespace
 

@@ -4,9 +4,11 @@
 // reaches the pixels.
 #include "game/Game.h"
 #include "host/gs.h"
+#include "lib/ToolsCommon.h"
 #include "rules/CorvaneLevel.h"
 #include "tools/SampleGameRun.h"
 
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -52,26 +54,40 @@ unsigned long long DrawlessPixelsSoFar()
     return sum;
 }
 
-// Runs the arena's opening (the cinematic, then the goto's walk) with or
-// without drawing: a picture at the last frame is what makes the run draw.
-std::vector<std::vector<DrawlessActor>> RunDrawless(bool drawn, unsigned long long& pixels)
+constexpr int kDrawlessFrames = 300;
+
+// Runs the arena's opening (the cinematic, then the goto's walk) into DIR,
+// drawing LEAD frames before the picture at its last frame
+// (kDrawEveryFrame: every frame), or nothing with no picture.
+std::vector<std::vector<DrawlessActor>> RunDrawless(const TempDir& dir, bool pictured, int lead,
+                                                    unsigned long long& pixels)
 {
-    constexpr int kFrames = 300;
     s_DrawlessFrames.clear();
-    TempDir                  dir;
     const unsigned long long before = DrawlessPixelsSoFar();
-    EXPECT_EQ(RunSampleGame(dir, "Arena.txt", kFrames, "Arena.txt", &WatchDrawless, drawn ? kFrames : 0), "");
+    EXPECT_EQ(RunSampleGame(dir, "Arena.txt", kDrawlessFrames, "Arena.txt", &WatchDrawless,
+                            pictured ? kDrawlessFrames : 0, lead),
+              "");
     pixels = DrawlessPixelsSoFar() - before;
     EXPECT_TRUE(HOST_GsDrawing()); // the run leaves drawing on for the next
     return std::move(s_DrawlessFrames);
+}
+
+std::vector<unsigned char> DrawlessPicture(const TempDir& dir)
+{
+    std::vector<unsigned char> bytes;
+    char                       name[32];
+    std::snprintf(name, sizeof name, "out/frame_%05d.png", kDrawlessFrames);
+    EXPECT_TRUE(TOOLS_ReadFile(dir / name, bytes)) << name;
+    return bytes;
 }
 } // namespace
 
 TEST(DrawlessRun, TheActorsMoveAsInTheDrawnRun)
 {
+    TempDir            drawnDir, skippedDir;
     unsigned long long drawnPixels = 0, skippedPixels = 0;
-    const auto         drawn   = RunDrawless(true, drawnPixels);
-    const auto         skipped = RunDrawless(false, skippedPixels);
+    const auto         drawn   = RunDrawless(drawnDir, true, kDrawEveryFrame, drawnPixels);
+    const auto         skipped = RunDrawless(skippedDir, false, kDrawEveryFrame, skippedPixels);
     EXPECT_GT(drawnPixels, 1000000u);
     EXPECT_EQ(skippedPixels, 0u);
 
@@ -91,4 +107,15 @@ TEST(DrawlessRun, TheActorsMoveAsInTheDrawnRun)
     }
     // The player and the arena's actors were there to compare.
     EXPECT_GT(actors, drawn.size() * 5);
+
+    // Drawn only in the frames leading up to it, the picture is the one the
+    // run drawn throughout wrote, byte for byte, in a small part of the
+    // drawing.
+    TempDir            leadDir;
+    unsigned long long leadPixels = 0;
+    RunDrawless(leadDir, true, kShotLeadFrames, leadPixels);
+    EXPECT_LT(leadPixels, drawnPixels / 10);
+    const std::vector<unsigned char> picture = DrawlessPicture(drawnDir);
+    EXPECT_GT(picture.size(), 1000u);
+    EXPECT_TRUE(DrawlessPicture(leadDir) == picture);
 }

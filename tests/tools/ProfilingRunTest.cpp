@@ -18,6 +18,7 @@
 #include "lib/TempDir.h"
 #include "support/FreshConsole.h"
 #include "support/ScopedGlobals.h"
+#include "tools/SampleGameRun.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -54,11 +55,10 @@ int ProfilingLineIndex(const std::vector<std::string>& lines, const std::string&
 
 TEST(ProfilingRun, PagesFromTheCommandLineShowAndTheReportIsWritten)
 {
-    const char* source = std::getenv("CORVANE_SOURCE_DIR");
-    ASSERT_TRUE(source);
-    TempDir dir;
-    ASSERT_EQ(DatatoolRun({"disc", std::string(source) + "/sample", dir / "disc"}), 0);
-    const std::string disc = dir / "disc", out = dir / "out";
+    TempDir           dir;
+    std::string       discError;
+    const std::string disc = SampleDiscFolder(discError), out = dir / "out";
+    ASSERT_EQ(discError, "");
     std::filesystem::create_directories(out + "/card0");
     {
         ScopedSystemManagers managers;

@@ -24,6 +24,7 @@
 #include "rules/ActorAs.h"
 #include "support/FreshConsole.h"
 #include "support/ScopedGlobals.h"
+#include "tools/SampleGameRun.h"
 
 #include <algorithm>
 #include <cctype>
@@ -123,11 +124,14 @@ protected:
     // Frames 0 to 840: the loading screen's flip while Second loads is one
     // of them.
     static constexpr int kFrames = 841, kEvery = 10, kFlatFrames = 20;
+    // The motion blur's stretch, drawn throughout: each of its pictures
+    // holds the one before.
+    static constexpr int kMotionBlurFrames[2] = {200, 240};
 
     static void SetUpTestSuite()
     {
-        s_Dir   = new TempDir;
-        s_Error = BuildDisc();
+        s_Dir  = new TempDir;
+        s_Disc = SampleDiscFolder(s_Error);
         if (s_Error.empty())
             s_Error = FlatHazeRun();
         s_Managers = new ScopedSystemManagers;
@@ -146,16 +150,6 @@ protected:
     }
     void SetUp() override { ASSERT_EQ(s_Error, "") << "the sample run failed"; }
 
-    static std::string BuildDisc()
-    {
-        const char* source = std::getenv("CORVANE_SOURCE_DIR");
-        if (source == nullptr)
-            return "CORVANE_SOURCE_DIR is not set";
-        if (DatatoolRun({"disc", std::string(source) + "/sample", *s_Dir / "disc"}) != 0)
-            return "datatool disc failed";
-        return "";
-    }
-
     // The first kFlatFrames frames again on a copy of the disc whose ripple
     // map is flat, into "flat/out": the heat haze's strips still redraw the
     // frame behind them, but nothing is displaced. Everything it leaves is
@@ -165,7 +159,7 @@ protected:
         const TempDir&  dir = *s_Dir;
         std::error_code failed;
         std::filesystem::create_directories(dir / "flat", failed);
-        std::filesystem::copy(dir / "disc", dir / "flat/disc", std::filesystem::copy_options::recursive, failed);
+        std::filesystem::copy(s_Disc, dir / "flat/disc", std::filesystem::copy_options::recursive, failed);
         std::vector<u8> flat;
         std::string     error;
         if (failed || !TOOLS_DisplacementMapFromText("displace 64 64 16 0 0 0 0", flat, error) ||
@@ -174,7 +168,7 @@ protected:
         std::string result;
         {
             ScopedSystemManagers managers;
-            result = Play("flat/disc", "flat/out", kFlatFrames);
+            result = Play(dir / "flat/disc", "flat/out", kFlatFrames);
         }
         x_Kill();
         HOST_ResetConfig();
@@ -188,10 +182,9 @@ protected:
     // picture every kEvery frames; answers what went wrong.
     static std::string Run()
     {
-        HOST_SetFrameShownHook(&WatchSecond);
-        const std::string result = Play("disc", "out", kFrames);
-        HOST_SetFrameShownHook(nullptr);
-        s_ParticleStats = VU1_ParticleCodeStats();
+        const std::string result = Play(s_Disc, "out", kFrames, "", s_Mix, nullptr, &WatchSecond,
+                                        {kEvery, kShotLeadFrames, kMotionBlurFrames[0], kMotionBlurFrames[1]});
+        s_ParticleStats          = VU1_ParticleCodeStats();
         return result;
     }
 
@@ -221,12 +214,14 @@ protected:
             s_Second.cameraFrame = frame;
     }
 
-    // FRAMES frames of the disc in DISC (under the temporary folder), their
+    // FRAMES frames of the disc in the folder DISC, their
     // output in OUT, driven by the input script SCRIPT (./run.sh's without
     // one); the mix goes to MIX. GAME names the disc's game file, the
-    // default one for null.
-    static std::string Play(const char* disc, const char* out, int frames, const std::string& script = "",
-                            std::vector<s16>& mix = s_Mix, const char* game = nullptr)
+    // default one for null. WATCH sees every frame shown; DRAWING says
+    // which frames are drawn and written as pictures.
+    static std::string Play(const std::string& disc, const char* out, int frames, const std::string& script = "",
+                            std::vector<s16>& mix = s_Mix, const char*            game = nullptr,
+                            void (*watch)(int frame) = nullptr, const RunDrawing& drawing = {kEvery})
     {
         const char*    source = std::getenv("CORVANE_SOURCE_DIR");
         const TempDir& dir    = *s_Dir;
@@ -235,12 +230,12 @@ protected:
         std::filesystem::create_directories(dir / (std::string(out) + "/card0"));
         HOST_McReset();
         HOST_ResetConfig();
-        HOST_Config().discRoot  = (dir / disc).c_str();
+        HOST_Config().discRoot  = disc.c_str();
         HOST_Config().hostRoot  = (dir / out).c_str();
         HOST_Config().outDir    = (dir / out).c_str();
         HOST_Config().fixedStep = true;
         HOST_Config().frames    = frames;
-        HOST_Config().shotEvery = kEvery;
+        HOST_Config().shotEvery = drawing.shotEvery;
         if (game)
             HOST_Config().gameFile = game;
         HOST_PictureReset();
@@ -252,7 +247,9 @@ protected:
         InitMultistreamInterface();
         VU1_ResetParticleCodeStats();
         HOST_StartRunOutputs();
+        SetRunWatch(watch, drawing);
         const int code = BrenMain(0, nullptr);
+        ClearRunWatch();
         PS2_DVD_KillModule();
         HOST_WriteRunOutputs();
         if (code != 0)
@@ -269,7 +266,8 @@ protected:
         return p;
     }
 
-    static inline TempDir*              s_Dir      = nullptr;
+    static inline TempDir*              s_Dir = nullptr;
+    static inline std::string           s_Disc;
     static inline ScopedSystemManagers* s_Managers = nullptr;
     static inline std::string           s_Error;
     static inline VuParticleCodeStats   s_ParticleStats{};
@@ -644,7 +642,7 @@ TEST_F(SampleRun, BeginSavesTheGameOnTheCard)
     std::vector<unsigned char> block;
     ASSERT_TRUE(TOOLS_ReadFile(*s_Dir / "out/card0/BECORV-00000GAME0/corvane.sav", block));
     std::string out, error;
-    ASSERT_TRUE(SAVE_Dump(block, *s_Dir / "disc", out, error)) << error;
+    ASSERT_TRUE(SAVE_Dump(block, s_Disc, out, error)) << error;
     EXPECT_NE(out.find("Stats.hst 2 = 8  "), std::string::npos) << out;
     EXPECT_NE(out.find("Stats.hst 18 = 0  "), std::string::npos);
     EXPECT_NE(out.find("Options.hst 7 = 8  "), std::string::npos);
@@ -1458,7 +1456,7 @@ TEST_F(SampleRun, TheSampleMenusPointerFollowsTheDPad)
                                "45 0 down\n47 0 -\n55 0 up\n57 0 -\n";
     ASSERT_TRUE(TOOLS_WriteFile(script, text.data(), text.size()));
     std::vector<s16> mix;
-    ASSERT_EQ(Play("disc", "menu", 60, script, mix), "");
+    ASSERT_EQ(Play(s_Disc, "menu", 60, script, mix), "");
     // The row whose band holds the pointer's bright pixels, 0 for none.
     auto pointer = [](const ImagePixels& p)
     {
@@ -1492,7 +1490,7 @@ TEST_F(SampleRun, TheArenasDialogBoxesPageWithCrossAndChainKeepAndLeave)
     const char* source = std::getenv("CORVANE_SOURCE_DIR");
     ASSERT_NE(source, nullptr);
     std::vector<s16> mix;
-    ASSERT_EQ(Play("disc", "dialog", 300, std::string(source) + "/sample/Input/Dialog.txt", mix, "Arena.txt"), "");
+    ASSERT_EQ(Play(s_Disc, "dialog", 300, std::string(source) + "/sample/Input/Dialog.txt", mix, "Arena.txt"), "");
     // Pixels of the boxes' blue frame, and of text of one colour, in rows
     // TOP to BOTTOM across the boxes' width.
     auto frame = [](const ImagePixels& p, int top, int bottom)
@@ -1614,18 +1612,16 @@ TEST_F(SampleRun, AFailedSaveIsShownToThePlayer)
     ASSERT_TRUE(TOOLS_WriteFile(*s_Dir / "fullcard/card0/.card", "clusters 3\n", 11));
     static std::set<std::string> shown;
     shown.clear();
-    HOST_SetFrameShownHook(
-        [](int)
-        {
-            for (CLevel* level : g_Game ? g_Game->m_LevelStack : std::vector<CLevel*>())
-                for (int i = 0; i < level->PlayerCount(); ++i)
-                    if (CPlayer* player = ActorAs<CPlayer>(level->Player(i)))
-                        for (const auto* message : player->TimedMessageBuffer().m_Queue)
-                            shown.insert(message->m_Text.c_str());
-        });
+    const auto watch = [](int)
+    {
+        for (CLevel* level : g_Game ? g_Game->m_LevelStack : std::vector<CLevel*>())
+            for (int i = 0; i < level->PlayerCount(); ++i)
+                if (CPlayer* player = ActorAs<CPlayer>(level->Player(i)))
+                    for (const auto* message : player->TimedMessageBuffer().m_Queue)
+                        shown.insert(message->m_Text.c_str());
+    };
     std::vector<s16>  mix;
-    const std::string result = Play("disc", "fullcard", kFrames, "", mix);
-    HOST_SetFrameShownHook(nullptr);
+    const std::string result = Play(s_Disc, "fullcard", kFrames, "", mix, nullptr, watch, RunDrawing{});
     ASSERT_EQ(result, "");
     EXPECT_FALSE(std::filesystem::exists(*s_Dir / "fullcard/card0/BECORV-00000GAME0/corvane.sav"));
     EXPECT_EQ(shown.count("Game not saved in slot 1: the memory card is full"), 1u) << [&]

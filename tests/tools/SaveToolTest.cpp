@@ -6,6 +6,7 @@
 #include "lib/SavedGameTool.h"
 #include "lib/TempDir.h"
 #include "rules/SavedGame.h"
+#include "tools/SampleGameRun.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -18,23 +19,16 @@ namespace
 class SaveTool : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
+    void SetUp() override
     {
-        const char* source = std::getenv("CORVANE_SOURCE_DIR");
-        ASSERT_NE(source, nullptr);
-        s_Dir = new TempDir;
-        ASSERT_EQ(DatatoolRun({"disc", std::string(source) + "/sample", *s_Dir / "disc"}), 0);
+        std::string error;
+        s_Disc = SampleDiscFolder(error);
+        ASSERT_EQ(error, "");
     }
-    static void TearDownTestSuite()
-    {
-        delete s_Dir;
-        s_Dir = nullptr;
-    }
-    static std::string Disc() { return *s_Dir / "disc"; }
+    static std::string Disc() { return s_Disc; }
 
-    static TempDir* s_Dir;
+    static inline std::string s_Disc;
 };
-TempDir* SaveTool::s_Dir = nullptr;
 
 TEST_F(SaveTool, PackedListsDumpBackValueByValue)
 {

@@ -17,6 +17,7 @@
 #include "lib/TempDir.h"
 #include "support/FreshConsole.h"
 #include "support/ScopedGlobals.h"
+#include "tools/SampleGameRun.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -40,15 +41,17 @@ void WatchSoakPad(int frame)
     s_SoakCross[size_t(frame)] = CInputManager::m_joystick[0].m_buttonsDown & CPlatformJoystick::BUTTON_CROSS;
 }
 
-// Builds the disc, parses ARGS as the program's command line (the disc and
+// Parses ARGS as the program's command line (the sample disc and
 // out folders put in front) and runs the game; the exit code as main gives it.
 int RunSoakProgram(const TempDir& dir, std::vector<std::string> args)
 {
-    const char* source = std::getenv("CORVANE_SOURCE_DIR");
-    if (!source || DatatoolRun({"disc", std::string(source) + "/sample", dir / "disc"}) != 0)
+    const char*       source = std::getenv("CORVANE_SOURCE_DIR");
+    std::string       discError;
+    const std::string disc = SampleDiscFolder(discError);
+    if (!source || disc.empty())
         return -1;
     std::filesystem::create_directories(dir / "out");
-    args.insert(args.begin(), {"corvane", "--disc", dir / "disc", "--out", dir / "out", "--host", source});
+    args.insert(args.begin(), {"corvane", "--disc", disc, "--out", dir / "out", "--host", source});
     std::vector<char*> argv;
     for (std::string& a : args)
         argv.push_back(a.data());

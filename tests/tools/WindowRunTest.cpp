@@ -64,7 +64,7 @@ WinFrames WinRun(bool windowed, TempDir& dir)
     s_WinSeeded    = false;
     s_WinError.clear();
     s_WinSeen.assign(kWinFrames + 1, {});
-    EXPECT_EQ(RunSampleGame(dir, "Game.txt", kWinFrames, "Menu.txt", &WinWatch, kWinFrames), "");
+    EXPECT_EQ(RunSampleGame(dir, "Game.txt", kWinFrames, "Menu.txt", &WinWatch, kWinFrames, kDrawEveryFrame), "");
     EXPECT_EQ(s_WinError, "");
     EXPECT_FALSE(HOST_WindowIsOpen()) << "the run's end closes the window";
     return std::move(s_WinSeen);
