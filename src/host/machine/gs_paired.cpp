@@ -212,6 +212,7 @@ struct V8
     GS_AVX2 static I   Sll16(I a, int k) { return _mm256_slli_epi16(a, k); }
     GS_AVX2 static I   Packs32(I a, I b) { return _mm256_packs_epi32(a, b); } // within each 128-bit half
     GS_AVX2 static I   UnpackLo16(I a, I b) { return _mm256_unpacklo_epi16(a, b); }
+    GS_AVX2 static I   UnpackHi16(I a, I b) { return _mm256_unpackhi_epi16(a, b); }
     GS_AVX2 static I   UnpackHi64(I a, I b) { return _mm256_unpackhi_epi64(a, b); }
     GS_AVX2 static int Mask(I m) { return _mm256_movemask_ps(_mm256_castsi256_ps(m)); }
     GS_AVX2 static I   GreenAlpha(I g, I a) { return _mm256_blend_epi16(g, a, 0xAA); }
@@ -295,6 +296,19 @@ template <class V> GS_INLINE void PairChannels(const typename V::I& lo, const ty
     const typename V::I p = V::Packs32(V::Sra32(lo, 16), V::Sra32(hi, 16));
     const typename V::I v = V::UnpackLo16(p, V::UnpackHi64(p, p));
     out                   = V::Min16(V::Max16(v, V::Zero()), V::Set(Halves(255, 255)));
+}
+
+// The same for two groups at once (lo and hi of the first, then of the
+// second), which share the packs.
+template <class V>
+GS_INLINE void PairChannels2(const typename V::I& lo, const typename V::I& hi, const typename V::I& lo2,
+                             const typename V::I& hi2, typename V::I& out, typename V::I& out2)
+{
+    const typename V::I l = V::Packs32(V::Sra32(lo, 16), V::Sra32(lo2, 16));
+    const typename V::I h = V::Packs32(V::Sra32(hi, 16), V::Sra32(hi2, 16));
+    const typename V::I w = V::Set(Halves(255, 255));
+    out                   = V::Min16(V::Max16(V::UnpackLo16(l, h), V::Zero()), w);
+    out2                  = V::Min16(V::Max16(V::UnpackHi16(l, h), V::Zero()), w);
 }
 
 // ((A - B) * C >> 7) + D on a channel pair; c8 is C << 3, and (x * c) >> 7
@@ -538,10 +552,8 @@ template <class V, class K, bool kZFlat> struct PairedSpan
                 I rbA = prb, gaA = pga, rbB = prb, gaB = pga;
                 if (ramps)
                 {
-                    PairChannels<V>(pr, pb, rbA);
-                    PairChannels<V>(pg, pa, gaA);
-                    PairChannels<V>(V::Add32(pr, V::Set(4 * dr)), V::Add32(pb, V::Set(4 * db)), rbB);
-                    PairChannels<V>(V::Add32(pg, V::Set(4 * dg)), V::Add32(pa, V::Set(4 * da)), gaB);
+                    PairChannels2<V>(pr, pb, V::Add32(pr, V::Set(4 * dr)), V::Add32(pb, V::Set(4 * db)), rbA, rbB);
+                    PairChannels2<V>(pg, pa, V::Add32(pg, V::Set(4 * dg)), V::Add32(pa, V::Set(4 * da)), gaA, gaB);
                 }
                 if (f.tme)
                 {
@@ -1084,11 +1096,8 @@ void PairedAvx2(const Setup& d, const SpanIn& in, const RowSpan* rows, int count
     PairedRows<V4, K, kZFlat>(d, in, rows, count, tex);
 }
 #else
-// Flattened: the whole span is one function, and GCC left some of the
-// vector steps of the row pairs' set-up as calls once it had grown.
 template <class K, bool kZFlat>
-GS_AVX2 __attribute__((flatten)) void PairedAvx2(const Setup& d, const SpanIn& in, const RowSpan* rows, int count,
-                                                 const uint32_t* tex)
+GS_AVX2 void PairedAvx2(const Setup& d, const SpanIn& in, const RowSpan* rows, int count, const uint32_t* tex)
 {
     PairedRows<V8, K, kZFlat>(d, in, rows, count, tex);
 }
