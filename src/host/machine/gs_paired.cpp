@@ -45,10 +45,20 @@ struct V4
     template <bool kOdd> static I    LoadRow(const uint32_t* w);
     template <bool kOdd> static void StoreRow(uint32_t* w, I v);
     static I                         Select(I mask, I a, I b);
+    static I                         PairRowsOf(I even, I odd);
+    static I                         PairRowsOf(uint32_t even, uint32_t odd);
+    static I                         PairColumns();
+    static I                         PairTexels(const uint32_t* even, const uint32_t* odd);
     struct Z
     {
         D lo, hi; // lane indices as doubles
     };
+    static Z    PairIndices(I i);
+    static D    PairDepth(double even, double odd);
+    static I    PairRamp(I start, I cols, I x, uint32_t d);
+    static void Store(uint32_t* p, I v);
+    static I    Sub32(I a, I b);
+    static Z    ZAdd(const Z& z, double k);
 
     static I   Zero() { return _mm_setzero_si128(); }
     static I   Set(uint32_t v) { return _mm_set1_epi32(static_cast<int>(v)); }
@@ -137,9 +147,15 @@ struct V8
     GS_AVX2 static I Zero() { return _mm256_setzero_si256(); }
     GS_AVX2 static I Set(uint32_t v) { return _mm256_set1_epi32(static_cast<int>(v)); }
     // Lanes hold pixels 0 1 4 5 2 3 6 7 of their group (see above).
-    GS_AVX2 static I Set4(const int* v) { return _mm256_setr_epi32(v[0], v[1], v[0], v[1], v[2], v[3], v[2], v[3]); }
-    GS_AVX2 static I Lanes() { return _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7); }
-    GS_AVX2 static I Load(const uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+    GS_AVX2 static I    Set4(const int* v) { return _mm256_setr_epi32(v[0], v[1], v[0], v[1], v[2], v[3], v[2], v[3]); }
+    GS_AVX2 static I    Lanes() { return _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7); }
+    GS_AVX2 static I    Load(const uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+    GS_AVX2 static void Store(uint32_t* p, I v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+    GS_AVX2 static I    Sub32(I a, I b) { return _mm256_sub_epi32(a, b); }
+    GS_AVX2 static Z    ZAdd(const Z& z, double k)
+    {
+        return {_mm256_add_pd(z.lo, _mm256_set1_pd(k)), _mm256_add_pd(z.hi, _mm256_set1_pd(k))};
+    }
     GS_AVX2 static I LoadTexels(const uint32_t* p)
     {
         return _mm256_permute4x64_epi64(Load(p), _MM_SHUFFLE(3, 1, 2, 0));
@@ -196,11 +212,40 @@ struct V8
     GS_AVX2 static I   Sll16(I a, int k) { return _mm256_slli_epi16(a, k); }
     GS_AVX2 static I   Packs32(I a, I b) { return _mm256_packs_epi32(a, b); } // within each 128-bit half
     GS_AVX2 static I   UnpackLo16(I a, I b) { return _mm256_unpacklo_epi16(a, b); }
+    GS_AVX2 static I   UnpackHi16(I a, I b) { return _mm256_unpackhi_epi16(a, b); }
     GS_AVX2 static I   UnpackHi64(I a, I b) { return _mm256_unpackhi_epi64(a, b); }
     GS_AVX2 static int Mask(I m) { return _mm256_movemask_ps(_mm256_castsi256_ps(m)); }
     GS_AVX2 static I   GreenAlpha(I g, I a) { return _mm256_blend_epi16(g, a, 0xAA); }
     GS_AVX2 static I   Select(I m, I a, I b) { return _mm256_blendv_epi8(b, a, m); } // a where m
-    GS_AVX2 static I   SpreadAlpha(I ga)
+    // A whole line of a row pair holds, word by word, pixels 0 1 of the even
+    // row, 0 1 of the odd one, 2 3 of the even, 2 3 of the odd, and so on:
+    // lanes 2, 3, 6 and 7 are the odd row's, and the columns run as below.
+    GS_AVX2 static I PairRowsOf(I even, I odd) { return _mm256_blend_epi32(even, odd, 0xCC); }
+    GS_AVX2 static I PairRowsOf(uint32_t even, uint32_t odd)
+    {
+        return _mm256_blend_epi32(_mm256_set1_epi32(static_cast<int>(even)), _mm256_set1_epi32(static_cast<int>(odd)),
+                                  0xCC);
+    }
+    GS_AVX2 static I PairColumns() { return _mm256_setr_epi32(0, 1, 0, 1, 2, 3, 2, 3); }
+    // Columns 0-3 of the two rows' texels, in those lanes.
+    GS_AVX2 static I PairTexels(const uint32_t* even, const uint32_t* odd)
+    {
+        const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(even));
+        const __m128i o = _mm_loadu_si128(reinterpret_cast<const __m128i*>(odd));
+        return _mm256_permute4x64_epi64(_mm256_set_m128i(o, e), _MM_SHUFFLE(3, 1, 2, 0));
+    }
+    // Lane indices as doubles, in the halves Depth takes them.
+    GS_AVX2 static Z PairIndices(I i)
+    {
+        return {_mm256_cvtepi32_pd(_mm256_castsi256_si128(i)), _mm256_cvtepi32_pd(_mm256_extracti128_si256(i, 1))};
+    }
+    GS_AVX2 static D PairDepth(double even, double odd) { return _mm256_setr_pd(even, even, odd, odd); }
+    // start + (cols - x) * d, wrapping as the ramps do.
+    GS_AVX2 static I PairRamp(I start, I cols, I x, uint32_t d)
+    {
+        return _mm256_add_epi32(start, _mm256_mullo_epi32(_mm256_sub_epi32(cols, x), Set(d)));
+    }
+    GS_AVX2 static I SpreadAlpha(I ga)
     {
         return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(ga, _MM_SHUFFLE(3, 3, 1, 1)), _MM_SHUFFLE(3, 3, 1, 1));
     }
@@ -251,6 +296,19 @@ template <class V> GS_INLINE void PairChannels(const typename V::I& lo, const ty
     const typename V::I p = V::Packs32(V::Sra32(lo, 16), V::Sra32(hi, 16));
     const typename V::I v = V::UnpackLo16(p, V::UnpackHi64(p, p));
     out                   = V::Min16(V::Max16(v, V::Zero()), V::Set(Halves(255, 255)));
+}
+
+// The same for two groups at once (lo and hi of the first, then of the
+// second), which share the packs.
+template <class V>
+GS_INLINE void PairChannels2(const typename V::I& lo, const typename V::I& hi, const typename V::I& lo2,
+                             const typename V::I& hi2, typename V::I& out, typename V::I& out2)
+{
+    const typename V::I l = V::Packs32(V::Sra32(lo, 16), V::Sra32(lo2, 16));
+    const typename V::I h = V::Packs32(V::Sra32(hi, 16), V::Sra32(hi2, 16));
+    const typename V::I w = V::Set(Halves(255, 255));
+    out                   = V::Min16(V::Max16(V::UnpackLo16(l, h), V::Zero()), w);
+    out2                  = V::Min16(V::Max16(V::UnpackHi16(l, h), V::Zero()), w);
 }
 
 // ((A - B) * C >> 7) + D on a channel pair; c8 is C << 3, and (x * c) >> 7
@@ -362,6 +420,14 @@ template <class V, class K, bool kZFlat> struct PairedSpan
     {
         for (const RowSpan* row = rows; row != rows + count; ++row)
         {
+            if constexpr (V::kLines)
+            {
+                if (row + 1 != rows + count && RowPair(row[0], row[1], tex))
+                {
+                    ++row;
+                    continue;
+                }
+            }
             if (alphaRows && !AlphaPass(d.atst, RowAlpha(d, in.texel, row->a), static_cast<int>(d.aref)))
                 continue;
             // Groups start at the even pixel at or before the span when they
@@ -395,6 +461,155 @@ template <class V, class K, bool kZFlat> struct PairedSpan
         }
     }
 
+    // An even row and the odd one below it, in a lined layout, drawn
+    // together a whole line at a time: each of the line's two halves holds
+    // four pixels of each row (see PairRowsOf), which come in and go back as
+    // they lie, with no unpacking and no second read of the other row. Each
+    // lane takes the values its own row's steps give it (a ramp from the
+    // row's first pixel, a depth z0 + dz * i), so every pixel comes out as
+    // the rows drawn one at a time would draw it. Rows whose groups start or
+    // end more than a group apart, or that take dither or are passed over
+    // whole (alphaRows), go one at a time.
+    GS_INLINE bool RowPair(const RowSpan& r0, const RowSpan& r1, const uint32_t* tex)
+    {
+        if (!p.lined || f.dthe || alphaRows || (r0.y & 1) || r1.y != r0.y + 1)
+            return false;
+        const int e0 = r0.x + r0.n, e1 = r1.x + r1.n;
+        const int a0 = r0.x & ~7, a1 = r1.x & ~7, l0 = (e0 - 1) & ~7, l1 = (e1 - 1) & ~7;
+        if (a0 - a1 > 8 || a1 - a0 > 8 || l0 - l1 > 8 || l1 - l0 > 8)
+            return false;
+        const int xa = std::min(a0, a1), xl = std::max(l0, l1);
+        Walk      w;
+        w.xa = xa;
+        w.xe = xl + 8;
+        fb.At(mem, static_cast<unsigned>(r0.y), static_cast<unsigned>(xa), w.fp, w.ft, w.fTable);
+        const unsigned yn = static_cast<unsigned>(r0.y) + 2;
+        w.nTable          = fb.pageTable + ((yn & fb.phMask) << fb.pwShift);
+        w.nStep           = (yn & fb.phMask) == 0 ? static_cast<ptrdiff_t>(fb.rowUnits) : 0;
+        // Each lane's column, and its row's first and end columns.
+        I       cols = V::Add32(V::Set(static_cast<uint32_t>(xa)), V::PairColumns());
+        const I x0 = PairOf(r0.x, r1.x), x1 = PairOf(e0, e1);
+        const I four = V::Set(4u), eight = V::Set(8u);
+        I       pr = zero, pg = zero, pb = zero, pa = zero, prb = zero, pga = zero;
+        if (ramps)
+        {
+            pr = V::PairRamp(PairOf(r0.r, r1.r), cols, x0, dr);
+            pg = V::PairRamp(PairOf(r0.g, r1.g), cols, x0, dg);
+            pb = V::PairRamp(PairOf(r0.b, r1.b), cols, x0, db);
+            pa = V::PairRamp(PairOf(r0.a, r1.a), cols, x0, da);
+        }
+        else
+        {
+            I rb0, ga0, rb1, ga1;
+            FlatColours(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&r0.r)), rb0, ga0);
+            FlatColours(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&r1.r)), rb1, ga1);
+            prb = V::PairRowsOf(rb0, rb1);
+            pga = V::PairRowsOf(ga0, ga1);
+        }
+        // Column xa's texel of each row (up to 15 before the row's first).
+        const uint32_t* t0 = tex + r0.at + (xa - r0.x);
+        const uint32_t* t1 = tex + r1.at + (xa - r1.x);
+        // Depth: each row's z0, and the lanes' steps from their row's first pixel.
+        const D       z0 = V::PairDepth(r0.z, r1.z);
+        typename V::Z zi{};
+        I             zFlat = zero;
+        bool          fits  = false;
+        if (f.depth)
+        {
+            zi = V::PairIndices(V::Sub32(cols, x0));
+            if (kZFlat)
+                zFlat = V::Depth(zi, z0, dz, zmax, p.zWide);
+            else
+                fits = DepthFits(r0.z, r0.x - xa, xl - xa) && DepthFits(r1.z, r1.x - xa, xl - xa);
+        }
+        for (int x = xa; x <= xl; x += 8)
+        {
+            Prefetch<1>(w, x);
+            uint32_t* const fl    = w.fp + *w.ft;
+            uint32_t* const zl    = w.fp + zUnits + w.ft[zEntries];
+            const I         colsB = V::Add32(cols, four);
+            I               liveA = V::AndNot(V::Gt32(x0, cols), V::Gt32(x1, cols)),
+              liveB               = V::AndNot(V::Gt32(x0, colsB), V::Gt32(x1, colsB));
+            I zvA = zero, zvB = zero, zoA = zero, zoB = zero;
+            if (f.depth)
+            {
+                if (kZFlat)
+                    zvA = zvB = zFlat;
+                else
+                {
+                    const typename V::Z zj = V::ZAdd(zi, 4.0);
+                    zvA                    = fits ? V::DepthIn(zi, z0, dz) : V::Depth(zi, z0, dz, zmax, p.zWide);
+                    zvB                    = fits ? V::DepthIn(zj, z0, dz) : V::Depth(zj, z0, dz, zmax, p.zWide);
+                    zi                     = V::ZAdd(zi, 8.0);
+                }
+                zoA   = V::Load(zl);
+                zoB   = V::Load(zl + 8);
+                liveA = DepthTest(zvA, zoA, liveA);
+                liveB = DepthTest(zvB, zoB, liveB);
+            }
+            if (!(f.zRead && V::Mask(V::Or(liveA, liveB)) == 0))
+            {
+                I rbA = prb, gaA = pga, rbB = prb, gaB = pga;
+                if (ramps)
+                {
+                    PairChannels2<V>(pr, pb, V::Add32(pr, V::Set(4 * dr)), V::Add32(pb, V::Set(4 * db)), rbA, rbB);
+                    PairChannels2<V>(pg, pa, V::Add32(pg, V::Set(4 * dg)), V::Add32(pa, V::Set(4 * da)), gaA, gaB);
+                }
+                if (f.tme)
+                {
+                    const int k = x - xa;
+                    Texture(V::PairTexels(t0 + k, t1 + k), rbA, gaA);
+                    Texture(V::PairTexels(t0 + k + 4, t1 + k + 4), rbB, gaB);
+                }
+                LineHalf(fl, zl, rbA, gaA, zvA, zoA, liveA);
+                LineHalf(fl + 8, zl + 8, rbB, gaB, zvB, zoB, liveB);
+            }
+            if (ramps)
+            {
+                pr = V::Add32(pr, sr);
+                pg = V::Add32(pg, sg);
+                pb = V::Add32(pb, sb);
+                pa = V::Add32(pa, sa);
+            }
+            cols = V::Add32(cols, eight);
+            w.ft += 8;
+            if ((static_cast<unsigned>(x + 8) & fb.pwMask) == 0)
+            {
+                w.fp += fb.unitsPerPage;
+                w.ft = w.fTable;
+            }
+        }
+        return true;
+    }
+
+    // The even row's value in its lanes, the odd row's in the others.
+    GS_INLINE static I PairOf(int32_t even, int32_t odd)
+    {
+        return V::PairRowsOf(static_cast<uint32_t>(even), static_cast<uint32_t>(odd));
+    }
+
+    // Half of a row pair's line: the tests, blend and writes of its lanes.
+    GS_INLINE void LineHalf(uint32_t* fl, uint32_t* zl, I rb, I ga, I zv, I zold, I live) const
+    {
+        I mFb = live, mZ = f.zWrite ? live : zero, mKeep = zero;
+        if (f.ate)
+            AlphaTest(ga, mFb, mZ, mKeep);
+        const I dv = V::Load(fl);
+        if (f.date)
+        {
+            const I ok = V::Sra32(V::Xor(dv, V::Set(d.datm ? 0u : ~0u)), 31);
+            mFb        = V::And(mFb, ok);
+            mZ         = V::And(mZ, ok);
+        }
+        const I px = Pixels(dv, rb, ga);
+        V::Store(fl, V::Select(mFb, Kept(px, dv, mKeep), dv));
+        if (f.zWrite)
+        {
+            const I zn = f.zTop ? V::Or(V::And(zold, V::Set(p.zTop)), zv) : zv;
+            V::Store(zl, V::Select(mZ, zn, zold));
+        }
+    }
+
     // Ramps from the first group's lane 0, lead pixels before the span (the
     // lanes wrap like the scalar steps), or the flat colours.
     GS_INLINE void RowColours(const RowSpan& row, bool first, int lead)
@@ -415,13 +630,19 @@ template <class V, class K, bool kZFlat> struct PairedSpan
         const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&row.r));
         if (first || _mm_movemask_epi8(_mm_cmpeq_epi32(c, lastRgba)) != 0xFFFF)
         {
-            lastRgba         = c;
-            const __m128i w  = _mm_packs_epi32(_mm_srai_epi32(c, 16), _mm_srai_epi32(c, 16));
-            const __m128i h  = _mm_unpacklo_epi8(_mm_packus_epi16(w, w), _mm_setzero_si128());
-            const __m128i rb = _mm_shufflelo_epi16(h, _MM_SHUFFLE(3, 1, 2, 0));
-            rbFlat           = V::Set(static_cast<uint32_t>(_mm_cvtsi128_si32(rb)));
-            gaFlat           = V::Set(static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(rb, 4))));
+            lastRgba = c;
+            FlatColours(c, rbFlat, gaFlat);
         }
+    }
+
+    // r, g, b, a (16.16, in c) as red-blue and green-alpha lanes.
+    GS_INLINE static void FlatColours(__m128i c, I& rb, I& ga)
+    {
+        const __m128i w = _mm_packs_epi32(_mm_srai_epi32(c, 16), _mm_srai_epi32(c, 16));
+        const __m128i h = _mm_unpacklo_epi8(_mm_packus_epi16(w, w), _mm_setzero_si128());
+        const __m128i x = _mm_shufflelo_epi16(h, _MM_SHUFFLE(3, 1, 2, 0));
+        rb              = V::Set(static_cast<uint32_t>(_mm_cvtsi128_si32(x)));
+        ga              = V::Set(static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(x, 4))));
     }
 
     // The dither of row y, lane k being pixel xa + k.
@@ -554,13 +775,18 @@ template <class V, class K, bool kZFlat> struct PairedSpan
             zold = V::template LoadRow<kWay == 2>(ZLine<kWay>(w));
         else
             zold = V::LoadPairs(w.zp, w.zt);
-        if (f.zRead)
-        {
-            // (Only 24-bit depths have bits to leave.)
-            const I old = V::Xor(f.zTop ? V::And(zold, V::Set(p.zLow)) : zold, sign);
-            const I zx  = V::Xor(zv, sign);
-            w.live      = f.zGe ? V::AndNot(V::Gt32(old, zx), w.live) : V::And(V::Gt32(zx, old), w.live);
-        }
+        w.live = DepthTest(zv, zold, w.live);
+    }
+
+    // The live lanes that pass the depth test.
+    GS_INLINE I DepthTest(I zv, I zold, I live) const
+    {
+        if (!f.zRead)
+            return live;
+        // (Only 24-bit depths have bits to leave.)
+        const I old = V::Xor(f.zTop ? V::And(zold, V::Set(p.zLow)) : zold, sign);
+        const I zx  = V::Xor(zv, sign);
+        return f.zGe ? V::AndNot(V::Gt32(old, zx), live) : V::And(V::Gt32(zx, old), live);
     }
 
     // The half line of the group's frame and depth words (odd rows take the
@@ -619,9 +845,13 @@ template <class V, class K, bool kZFlat> struct PairedSpan
             PairChannels<V>(g, a, ga);
             StepRamps();
         }
-        if (!f.tme)
-            return;
-        const I tx  = V::LoadTexels(t);
+        if (f.tme)
+            Texture(V::LoadTexels(t), rb, ga);
+    }
+
+    // The texture function of texels tx over the shaded colour.
+    GS_INLINE void Texture(I tx, I& rb, I& ga) const
+    {
         const I trb = V::And(tx, lo8), tga = V::Srl16(tx, 8);
         if (f.decal)
         {
