@@ -302,6 +302,34 @@ void ShownBytes(const ShownCircuit& c, uint32_t& start, uint32_t& end)
 
 using namespace gs;
 
+namespace
+{
+// Copies N bytes (a multiple of 64: whole blocks) to TO (16-byte aligned)
+// past the caches:
+// the copy is read only later, by a writer thread, and stores that first
+// fetch their lines, and push the game's own out, cost twice.
+void StreamCopy(uint8_t* to, const uint8_t* from, size_t n)
+{
+    if (reinterpret_cast<uintptr_t>(to) % 16 || n % 64)
+    {
+        std::memcpy(to, from, n);
+        return;
+    }
+    for (size_t i = 0; i < n; i += 64)
+    {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 16));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 32));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 48));
+        _mm_stream_si128(reinterpret_cast<__m128i*>(to + i), a);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(to + i + 16), b);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(to + i + 32), c);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(to + i + 48), d);
+    }
+    _mm_sfence();
+}
+} // namespace
+
 struct HostGsShown
 {
     HostGsPrivRegs        priv{};
@@ -353,7 +381,7 @@ void HOST_GsCopyShown(HostGsShown& shown)
         end[1]   = start[1];
     }
     for (int i = 0; i < 2; ++i)
-        std::memcpy(shown.mem.data() + start[i], Mem() + start[i], end[i] - start[i]);
+        StreamCopy(shown.mem.data() + start[i], Mem() + start[i], end[i] - start[i]);
 }
 
 void HOST_GsComposeShown(HostGsShown& shown, unsigned char* rgb)
