@@ -187,8 +187,9 @@ struct FightCase
     const char* script;
     int         frame;
     const char* subject;
-    float       feet, head; // above the subject's origin
-    bool        figure;     // drawn as one of the sample's characters
+    float       feet, head;      // above the subject's origin
+    bool        figure;          // drawn as one of the sample's characters
+    float       tallest = 30.0f; // the least height it is drawn at, in pixels
 };
 
 void CheckFightSubject(const FightCase& c)
@@ -209,7 +210,7 @@ void CheckFightSubject(const FightCase& c)
     EXPECT_GT(s.headY, 8.0f);
     EXPECT_LT(s.feetY, 440.0f);
     const float height = s.feetY - s.headY;
-    EXPECT_GE(height, 30.0f) << "too small to tell";
+    EXPECT_GE(height, c.tallest) << "too small to tell";
     // Behind the player and within its width: hidden by its back.
     EXPECT_FALSE(s.depth > s.playerDepth && std::fabs(s.x - s.playerX) < s.playerHalfWidth)
         << "behind the player at " << s.x << ", the player at " << s.playerX << " +- " << s.playerHalfWidth;
@@ -263,34 +264,46 @@ TEST(GardenSubjectRun, TheThespianIsSeenInItsPoseAndTheGardenIsHeard)
 }
 
 // The fight levels of the README's table, each at the frame it names.
-TEST(HideoutSubjectRun, TheBossFiresFromTheMiddlePastThePlayersShoulder)
+// A boss or fighter stands a fifth of the picture tall or more.
+constexpr float kToTell = 90.0f;
+
+TEST(HideoutSubjectRun, TheBossFiresFromTheMiddleAlongTheAim)
 {
-    CheckFightSubject({"Hideout.txt", "Hideout.txt", 360, "Vexil", -1.06f, 0.8f, true});
+    CheckFightSubject({"Hideout.txt", "Hideout.txt", 360, "Vexil", -1.06f, 0.8f, true, kToTell});
 }
 
 TEST(TubSubjectRun, TheTubBossIsUpWhileTheAimIsTurnedAway)
 {
-    CheckFightSubject({"Tub.txt", "Tub.txt", 300, "Pinder", -1.06f, 0.8f, true});
+    CheckFightSubject({"Tub.txt", "Tub.txt", 300, "Pinder", -1.06f, 0.8f, true, kToTell});
 }
 
 TEST(KessaYardSubjectRun, TheArmouredCrewMemberFiresPastThePlayersShoulder)
 {
-    CheckFightSubject({"KessaYard.txt", "KessaYard.txt", 300, "MafiaCrew", -1.1f, 0.8f, true});
+    CheckFightSubject({"KessaYard.txt", "KessaYard.txt", 300, "MafiaCrew", -1.1f, 0.8f, true, kToTell});
 }
 
 TEST(TanksSubjectRun, RhosaIsSeenAtHerWeaponsCache)
 {
-    CheckFightSubject({"Tanks.txt", "Tanks.txt", 120, "Rhosa", 0.0f, 1.8f, true});
+    CheckFightSubject({"Tanks.txt", "Tanks.txt", 120, "Rhosa", 0.0f, 1.8f, true, kToTell});
 }
 
-TEST(WarehouseSubjectRun, TarrowWalksAlongTheCrates)
+TEST(WarehouseSubjectRun, TarrowThrowsFromTheMiddleCrate)
 {
-    CheckFightSubject({"Warehouse.txt", "Warehouse.txt", 600, "TarrowBoss1", -1.06f, 0.8f, true});
+    CheckFightSubject({"Warehouse.txt", "Warehouse.txt", 300, "TarrowBoss1", -1.06f, 0.8f, true, kToTell});
 }
 
+// The helicopter's body is two units from skids to rotor, and its
+// hovering ahead fills the narrow view.
 TEST(HelipadSubjectRun, TheHelicopterHoversAboveThePad)
 {
-    CheckFightSubject({"Helipad.txt", "Helipad.txt", 300, "Helo", -1.0f, 1.0f, false});
+    CheckFightSubject({"Helipad.txt", "Helipad.txt", 300, "Helo", -1.0f, 1.0f, false, 80.0f});
+}
+
+// Strafing, it flies high and far round the pad under a wider view, which
+// the aim follows: seen coming back from the west.
+TEST(HelipadStrafeSubjectRun, TheAimFollowsTheStrafingHelicopter)
+{
+    CheckFightSubject({"Helipad.txt", "Helipad.txt", 1260, "Helo", -1.0f, 1.0f, false, 30.0f});
 }
 
 TEST(StreetSubjectRun, TheLawGuardClosesIn)
