@@ -4,11 +4,17 @@
 // here.
 #include "SampleFigures.h"
 #include "cameras/Camera.h"
+#include "enemies/factions/LawCrew.h"
+#include "enemies/factions/LawGuard.h"
 #include "enemies/factions/ShotgunThug.h"
 #include "enemies/factions/StreetPunk.h"
 #include "game/Game.h"
 #include "game/GameDebug.h"
 #include "lib/ImageWriter.h"
+#include "particles/Emit.h"
+#include "particles/PartDef.h"
+#include "particles/ParticleContainer.h"
+#include "particles/ParticleSystem.h"
 #include "player/Player.h"
 #include "rules/ActorAs.h"
 #include "rules/CorvaneLevel.h"
@@ -23,6 +29,7 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace
@@ -272,6 +279,35 @@ std::string PunkStriking(CCorvaneLevel&, CActor& subject, CPlayer& player)
     return std::hypot(d.x, d.z) < 2.5f ? "" : "out of reach";
 }
 
+// A round of the law (the guard's or its backups') ends in a spark at the
+// player this very frame, and the player's health is down from its full 200.
+bool LawSparkAtPlayer(CParticle* p, const CPlayer& player)
+{
+    for (; p; p = p->m_pNextSibling)
+    {
+        if (p->IsEmitter() && LawSparkAtPlayer(static_cast<CEmit*>(p)->m_pFirstChild, player))
+            return true;
+        const CActor* root = p->GetActorFromRoot();
+        if (!root || !p->m_pPartDef || p->m_Age >= 0.5f / 60.0f ||
+            !std::string_view(p->m_pPartDef->m_Name.c_str()).ends_with("\\spark"))
+            continue;
+        const CActor* owner = root->RootOwner();
+        const vector3 at    = p->m_Position - player.m_Position;
+        if ((ActorAs<CLawGuard>(owner) || ActorAs<CLawCrew>(owner)) && std::hypot(at.x, at.z) < 1.0f && at.y > -1.2f &&
+            at.y < 1.0f)
+            return true;
+    }
+    return false;
+}
+
+std::string LawRoundStrikesThePlayer(CCorvaneLevel& level, CActor&, CPlayer& player)
+{
+    CParticleSystem* system = level.m_pParticles ? level.m_pParticles->GetPostEffectParticleSystem() : nullptr;
+    if (!system || !LawSparkAtPlayer(system->m_pRootList, player))
+        return "no law round strikes the player";
+    return player.Health() < 200.0f ? "" : "the player's health is full";
+}
+
 // Runs the case to its named frame and checks that frame (its subject, and
 // that it is a player's frame), the level's sound and the contact sheet. A second drawn run in one process draws
 // nothing yet, so each level's case is a suite run in a process of its own (tests/tools/CMakeLists.txt).
@@ -343,6 +379,13 @@ TEST(StreetSubjectRun, TheLawGuardClosesIn)
 TEST(StreetCoverSubjectRun, TheGuardHoldsItsCoverWhileThePlayerFires)
 {
     CheckFightSubject({"Street.txt", "StreetCover.txt", 360, "LawGuard", -1.06f, 0.8f, true});
+}
+
+// The law's round striking the player, its health falling, while the guard
+// is in view behind its cover.
+TEST(StreetCoverRoundSubjectRun, ALawRoundStrikesThePlayerWhileTheGuardIsInView)
+{
+    CheckFightSubject({"Street.txt", "StreetCover.txt", 241, "LawGuard", -1.06f, 0.8f, true, LawRoundStrikesThePlayer});
 }
 
 // The camera looks west down the low passage as the thug crosses it crouched.
