@@ -4,10 +4,19 @@
 // here.
 #include "SampleFigures.h"
 #include "cameras/Camera.h"
+#include "enemies/factions/LawCrew.h"
+#include "enemies/factions/LawGuard.h"
+#include "enemies/factions/ShotgunThug.h"
+#include "enemies/factions/StreetPunk.h"
 #include "game/Game.h"
 #include "game/GameDebug.h"
 #include "lib/ImageWriter.h"
+#include "particles/Emit.h"
+#include "particles/PartDef.h"
+#include "particles/ParticleContainer.h"
+#include "particles/ParticleSystem.h"
 #include "player/Player.h"
+#include "rules/ActorAs.h"
 #include "rules/CorvaneLevel.h"
 #include "tools/SampleGameRun.h"
 
@@ -20,6 +29,7 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace
@@ -114,12 +124,18 @@ struct Projected
     float playerX = 0.0f, playerHalfWidth = 0.0f, playerDepth = 0.0f;
 };
 
+// What a case asks of its level at the named frame besides the subject in
+// view (a mode, a round striking): answers what is wrong, empty when it holds.
+using StateCheck = std::string (*)(CCorvaneLevel& level, CActor& subject, CPlayer& player);
+
 const char* s_Subject      = nullptr;
 float       s_SubjectFeet  = 0.0f; // the subject's feet and head above its origin
 float       s_SubjectHead  = 0.0f;
 int         s_SubjectFrame = 0;
 Projected   s_Projected;
-bool        s_Overlays = false; // the debug overlays showed at the named frame
+bool        s_Overlays   = false; // the debug overlays showed at the named frame
+StateCheck  s_StateCheck = nullptr;
+std::string s_State; // what s_StateCheck answered at the named frame
 
 bool OnPicture(view& v, const vector3& world, float& x, float& y, float& depth)
 {
@@ -153,6 +169,8 @@ void WatchSubject(int frame)
     CCamera* camera  = player ? player->Camera() : nullptr;
     if (!subject || !camera)
         return;
+    if (s_StateCheck)
+        s_State = s_StateCheck(*level, *subject, *player);
     camera->RecomputeStaleMatrices();
     view&         v = camera->m_View;
     Projected     p;
@@ -190,6 +208,7 @@ struct FightCase
     float       feet, head;      // above the subject's origin
     bool        figure;          // drawn as one of the sample's characters
     float       tallest = 30.0f; // the least height it is drawn at, in pixels
+    StateCheck  state   = nullptr;
 };
 
 void CheckFightSubject(const FightCase& c)
@@ -201,8 +220,11 @@ void CheckFightSubject(const FightCase& c)
     s_SubjectFrame = c.frame;
     s_Projected    = {};
     s_Overlays     = true;
+    s_StateCheck   = c.state;
+    s_State        = c.state ? "the named frame was not watched" : "";
     TempDir dir;
     ASSERT_EQ(RunSampleGame(dir, c.game, c.frame, c.script, &WatchSubject, c.frame), "");
+    EXPECT_EQ(s_State, "");
     const Projected& s = s_Projected;
     ASSERT_TRUE(s.seen) << "the subject or the player is not in view";
     EXPECT_GT(s.x, 32.0f);
@@ -229,6 +251,62 @@ void CheckFightSubject(const FightCase& c)
         for (int x = std::max(0, int(s.x) - half); x < std::min(p.width, int(s.x) + half); ++x)
             n += Figure(p.pixels[size_t(y * p.width + x)]);
     EXPECT_GT(n, int(height)) << "figure pixels in its box";
+}
+
+// The street's shotgun thug walking crouched on the low passage's link,
+// between the passage's walls (x -10 to -2, z 4 to 6).
+std::string ThugCrouchedInThePassage(CCorvaneLevel&, CActor& subject, CPlayer&)
+{
+    const CShotgunThug* thug = ActorAs<CShotgunThug>(&subject);
+    if (!thug || !thug->m_pMode)
+        return "no shotgun thug";
+    const vector3& at = thug->m_Position;
+    if (at.x <= -10.0f || at.x >= -2.0f || at.z <= 4.0f || at.z >= 6.0f || !thug->m_OnSpecialLink)
+        return "not in the passage: " + std::to_string(at.x) + ", " + std::to_string(at.z);
+    const int mode = thug->m_pMode->m_CurrentId;
+    return mode == CShotgunThug::MODE_DUCKING_WALK ? "" : "mode " + std::to_string(mode);
+}
+
+// The street punk in one of its combo blows, within reach of the player.
+std::string PunkStriking(CCorvaneLevel&, CActor& subject, CPlayer& player)
+{
+    const CStreetPunk* punk = ActorAs<CStreetPunk>(&subject);
+    if (!punk || !punk->m_pMode)
+        return "no street punk";
+    const int mode = punk->m_pMode->m_CurrentId;
+    if (mode < CStreetPunk::MODE_ATTACK_SWING || mode > CStreetPunk::MODE_ATTACK_OVERHEAD)
+        return "mode " + std::to_string(mode);
+    const vector3 d = punk->m_Position - player.m_Position;
+    return std::hypot(d.x, d.z) < 2.5f ? "" : "out of reach";
+}
+
+// A round of the law (the guard's or its backups') ends in a spark at the
+// player this very frame, and the player's health is down from its full 200.
+bool LawSparkAtPlayer(CParticle* p, const CPlayer& player)
+{
+    for (; p; p = p->m_pNextSibling)
+    {
+        if (p->IsEmitter() && LawSparkAtPlayer(static_cast<CEmit*>(p)->m_pFirstChild, player))
+            return true;
+        const CActor* root = p->GetActorFromRoot();
+        if (!root || !p->m_pPartDef || p->m_Age >= 0.5f / 60.0f ||
+            !std::string_view(p->m_pPartDef->m_Name.c_str()).ends_with("\\spark"))
+            continue;
+        const CActor* owner = root->RootOwner();
+        const vector3 at    = p->m_Position - player.m_Position;
+        if ((ActorAs<CLawGuard>(owner) || ActorAs<CLawCrew>(owner)) && std::hypot(at.x, at.z) < 1.0f && at.y > -1.2f &&
+            at.y < 1.0f)
+            return true;
+    }
+    return false;
+}
+
+std::string LawRoundStrikesThePlayer(CCorvaneLevel& level, CActor&, CPlayer& player)
+{
+    CParticleSystem* system = level.m_pParticles ? level.m_pParticles->GetPostEffectParticleSystem() : nullptr;
+    if (!system || !LawSparkAtPlayer(system->m_pRootList, player))
+        return "no law round strikes the player";
+    return player.Health() < 200.0f ? "" : "the player's health is full";
 }
 
 // Runs the case to its named frame and checks that frame (its subject, and
@@ -314,4 +392,25 @@ TEST(StreetSubjectRun, TheLawGuardClosesIn)
 TEST(StreetCoverSubjectRun, TheGuardHoldsItsCoverWhileThePlayerFires)
 {
     CheckFightSubject({"Street.txt", "StreetCover.txt", 360, "LawGuard", -1.06f, 0.8f, true});
+}
+
+// The law's round striking the player, its health falling, while the guard
+// is in view behind its cover.
+TEST(StreetCoverRoundSubjectRun, ALawRoundStrikesThePlayerWhileTheGuardIsInView)
+{
+    CheckFightSubject(
+        {"Street.txt", "StreetCover.txt", 241, "LawGuard", -1.06f, 0.8f, true, 30.0f, LawRoundStrikesThePlayer});
+}
+
+// The camera looks west down the low passage as the thug crosses it crouched.
+TEST(StreetPassageSubjectRun, TheThugCrossesTheLowPassageCrouched)
+{
+    CheckFightSubject(
+        {"Street.txt", "StreetPassage.txt", 450, "ShotgunThug", -1.06f, 0.8f, true, 30.0f, ThugCrouchedInThePassage});
+}
+
+// The aim turned on past the punk, which strikes the player in its combo.
+TEST(StreetPassagePunkSubjectRun, ThePunkStrikesInItsCombo)
+{
+    CheckFightSubject({"Street.txt", "StreetPassage.txt", 780, "StreetPunk", -1.06f, 0.8f, true, 30.0f, PunkStriking});
 }

@@ -217,9 +217,10 @@ void WatchStreet(int frame)
         for (const StreetEnemyFrame& m : f.militia)
             std::printf(" s%d m%d k%d p%d d%.1f", m.state, m.mode, m.slot, m.phase, m.distance);
         const HalvekFrame& h = f.halvek;
-        std::printf(" | halvek s%d m%d sub%d (%.1f %.1f) turn %.0f g%d shots %zu | guard shot-at %d rounds %d", h.state,
-                    h.mode, h.subPhase, h.position.x, h.position.z, h.turnLeft, h.grenadeAtPoint, h.shots.size(),
-                    f.guardShotAt, f.playerRounds);
+        std::printf(
+            " | halvek s%d m%d sub%d (%.1f %.1f) turn %.0f g%d shots %zu | guard shot-at %d rounds %d struck %d",
+            h.state, h.mode, h.subPhase, h.position.x, h.position.z, h.turnLeft, h.grenadeAtPoint, h.shots.size(),
+            f.guardShotAt, f.playerRounds, f.roundsStruck);
         std::printf("\n");
     }
 }
