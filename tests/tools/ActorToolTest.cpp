@@ -14,6 +14,7 @@
 #include "lib/TempDir.h"
 #include "lib/ToolsCommon.h"
 #include "links/LinkServices.h"
+#include "player/Player.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -469,25 +470,24 @@ TEST(ActorTool, EveryClassTheFactoriesMakeIsKnownAlongItsChain)
     check(ActorCreation::ActorCreationTable, ActorCreation::ActorCreationTableCount);
 }
 
-// A common enemy's hit reactions, stun and prone modes hand it back only
-// when their animation ends: a sample enemy type that leaves one of them
-// without an animation, or loops it, keeps a struck enemy in it for the
-// rest of the run.
-TEST(SampleTypes, EveryEnemyReactionPlaysAnAnimationThatEnds)
+// Counts the sample types that `is` accepts (the actor their class makes,
+// and the type), and checks that each
+// plays an animation that ends in every one of `modes`: a mode that hands
+// the actor back only when its animation ends, left without one or looped,
+// keeps the actor in it for the rest of the run.
+template <typename Accept> int CheckSampleModesEnd(std::initializer_list<const char*> modes, Accept is)
 {
-    const char* const    waits[] = {"ReactionWeak", "ReactionStrong", "ReactionRecover", "StunEntry",
-                                    "StunRecovery", "Prone",          "ReactionProne"};
-    const char*          root    = std::getenv("CORVANE_SOURCE_DIR");
+    const char*          root = std::getenv("CORVANE_SOURCE_DIR");
     CCorvaneLinkServices gameLinks;
     CLinkServices* const previousLinks = SetLinkServices(&gameLinks);
-    int                  enemies       = 0;
+    int                  checked       = 0;
     for (const auto& entry :
          std::filesystem::recursive_directory_iterator(std::string(root ? root : ".") + "/sample/Data"))
     {
         if (entry.path().extension() != ".atr")
             continue;
         std::vector<unsigned char> bytes;
-        ASSERT_TRUE(TOOLS_ReadFile(entry.path().string(), bytes));
+        EXPECT_TRUE(TOOLS_ReadFile(entry.path().string(), bytes));
         const std::string name = "$/" + entry.path().filename().string();
         MemoryFiles       files;
         files.Add(GameServices::DataFileName(name.c_str()), bytes);
@@ -500,10 +500,10 @@ TEST(SampleTypes, EveryEnemyReactionPlaysAnAnimationThatEnds)
             if (CorvaneActorFactory::Table[i].m_Make &&
                 x_stricmp(CorvaneActorFactory::Table[i].m_CodeName, type->m_ClassName.c_str()) == 0)
                 made.reset(CorvaneActorFactory::Table[i].m_Make());
-        if (!dynamic_cast<CBadguy*>(made.get()))
+        if (!is(made.get(), *type))
             continue;
-        ++enemies;
-        for (const char* mode : waits)
+        ++checked;
+        for (const char* mode : modes)
         {
             const CActorTypeInfo::CModeInformation* found = nullptr;
             for (const CActorTypeInfo::CModeInformation* m : type->m_Modes)
@@ -519,6 +519,30 @@ TEST(SampleTypes, EveryEnemyReactionPlaysAnAnimationThatEnds)
         }
     }
     SetLinkServices(previousLinks);
-    EXPECT_GT(enemies, 5);
+    return checked;
+}
+
+// A common enemy's hit reactions, stun and prone modes.
+TEST(SampleTypes, EveryEnemyReactionPlaysAnAnimationThatEnds)
+{
+    EXPECT_GT(CheckSampleModesEnd({"ReactionWeak", "ReactionStrong", "ReactionRecover", "StunEntry", "StunRecovery",
+                                   "Prone", "ReactionProne"},
+                                  [](CActor* a, const CActorTypeInfo&)
+                                  { return dynamic_cast<CBadguy*>(a) != nullptr; }),
+              5);
+}
+
+// A player knocked down by a run of blows, or thrown, with its pistol: the
+// knock-down, the get-up and the throw (the street punk's combos knocked the
+// player down for good when they had none). Begin's box has no animation
+// at all and never fights.
+TEST(SampleTypes, EveryPlayerKnockDownPlaysAnAnimationThatEnds)
+{
+    EXPECT_GE(CheckSampleModesEnd({"Damaged.Knocked.Back.One.Pistol", "Damaged.Knocked.Forward.One.Pistol",
+                                   "Damaged.Getup.Back.One.Pistol", "Damaged.Getup.Forward.One.Pistol",
+                                   "Thrown.PinderMilitia", "Thrown.PinderMilitia.Getup"},
+                                  [](CActor* a, const CActorTypeInfo& t)
+                                  { return dynamic_cast<CPlayer*>(a) && !t.m_Modes.empty(); }),
+              1);
 }
 } // namespace
