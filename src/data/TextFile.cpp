@@ -86,6 +86,18 @@ X_NO_COVERAGE void UpperCopy(char* to, const char* from, int n)
         to[i] = (char)quickUpper[(unsigned char)from[i]];
 }
 
+// The scan and write buffers come into being at their first use: most
+// readers (one for each property line as types set actors up) use neither.
+char* Buffer(char*& buffer, int size)
+{
+    if (!buffer)
+    {
+        buffer    = new char[size];
+        buffer[0] = 0;
+    }
+    return buffer;
+}
+
 char* CopyString(const char* s)
 {
     size_t n = std::strlen(s);
@@ -107,15 +119,12 @@ bool CTextFile::tokentype::operator==(const char* s) const
 
 CTextFile::CTextFile()
     : m_Depth(0), m_ElementKind(0), m_Delimiter(0), m_Float(0), m_Int(0), m_NumberKind(NUMBER_FLOAT),
-      m_FormatCursor(nullptr), m_ScanBuffer(new char[SCAN_BUFFER_SIZE]), m_Output(nullptr), m_DataLength(0),
-      m_Position(0), m_Data(nullptr), m_FileName(nullptr), m_DataNotOwned(false), m_AtLineStart(false),
-      m_WriteBufferSize(WRITE_BUFFER_SIZE), m_WriteBuffer(new char[WRITE_BUFFER_SIZE]), m_ShortFloats(true),
-      m_ItemType(ITEM_STRING)
+      m_FormatCursor(nullptr), m_ScanBuffer(nullptr), m_Output(nullptr), m_DataLength(0), m_Position(0),
+      m_Data(nullptr), m_FileName(nullptr), m_DataNotOwned(false), m_AtLineStart(false),
+      m_WriteBufferSize(WRITE_BUFFER_SIZE), m_WriteBuffer(nullptr), m_ShortFloats(true), m_ItemType(ITEM_STRING)
 {
     m_ElementText[0]  = 0;
     m_ElementUpper[0] = 0;
-    m_ScanBuffer[0]   = 0;
-    m_WriteBuffer[0]  = 0;
     InitTokenizer();
 }
 
@@ -525,13 +534,14 @@ bool CTextFile::ZS_GetString(int stringMode)
         else
             break;
     }
-    int  n      = 0;
-    char first  = m_Data[m_Position];
-    int  cls    = stringMode ? ITEM_STRING : ITEM_INT;
-    auto Append = [&](char c)
+    char* scan   = Buffer(m_ScanBuffer, SCAN_BUFFER_SIZE);
+    int   n      = 0;
+    char  first  = m_Data[m_Position];
+    int   cls    = stringMode ? ITEM_STRING : ITEM_INT;
+    auto  Append = [&](char c)
     {
         if (n < SCAN_BUFFER_SIZE - 1)
-            m_ScanBuffer[n++] = c;
+            scan[n++] = c;
         if (!stringMode && cls != ITEM_STRING)
         {
             if (c == '.')
@@ -566,8 +576,8 @@ bool CTextFile::ZS_GetString(int stringMode)
                 Append(c);
         }
     }
-    m_ScanBuffer[n] = 0;
-    m_ItemType      = cls;
+    scan[n]    = 0;
+    m_ItemType = cls;
     return true;
 }
 
@@ -575,8 +585,9 @@ int CTextFile::fastsscanf(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    m_FormatCursor = format;
-    int done       = 0;
+    m_FormatCursor   = format;
+    int         done = 0;
+    const char* scan = Buffer(m_ScanBuffer, SCAN_BUFFER_SIZE);
     for (int type = ZS_GetType(); type != SCAN_END; type = ZS_GetType())
     {
         if (!ZS_GetString(type == SCAN_STRING))
@@ -585,19 +596,19 @@ int CTextFile::fastsscanf(const char* format, ...)
         {
             if (m_ItemType != ITEM_INT)
                 break;
-            *va_arg(args, int*) = x_atoi(m_ScanBuffer);
+            *va_arg(args, int*) = x_atoi(scan);
         }
         else if (type == SCAN_FLOAT)
         {
             if (m_ItemType == ITEM_STRING)
                 break;
-            *va_arg(args, float*) = (float)x_atof(m_ScanBuffer);
+            *va_arg(args, float*) = (float)x_atof(scan);
         }
         else if (type == SCAN_DOUBLE)
         {
             if (m_ItemType == ITEM_STRING)
                 break;
-            *va_arg(args, double*) = x_atof(m_ScanBuffer);
+            *va_arg(args, double*) = x_atof(scan);
         }
         else
         {
@@ -606,10 +617,10 @@ int CTextFile::fastsscanf(const char* format, ...)
             int   bytes = va_arg(args, int);
             if (bytes <= 0)
                 break;
-            int n = (int)std::strlen(m_ScanBuffer);
+            int n = (int)std::strlen(scan);
             if (n > bytes - 1)
                 n = bytes - 1;
-            std::memcpy(dest, m_ScanBuffer, (size_t)n);
+            std::memcpy(dest, scan, (size_t)n);
             dest[n] = 0;
         }
         ++done;
@@ -679,9 +690,10 @@ bool CTextFile::Get(char* buffer, int bufferBytes)
 
 bool CTextFile::Get(x_std::string* v)
 {
-    if (!Get(m_WriteBuffer, m_WriteBufferSize))
+    char* buffer = Buffer(m_WriteBuffer, m_WriteBufferSize);
+    if (!Get(buffer, m_WriteBufferSize))
         return false;
-    *v = m_WriteBuffer;
+    *v = buffer;
     return true;
 }
 
@@ -725,25 +737,26 @@ bool CTextFile::StoreText(const char* format, ...)
 {
     if (!m_Output)
         return true;
+    char*   text = Buffer(m_WriteBuffer, m_WriteBufferSize);
     va_list args;
     va_start(args, format);
-    x_vsnprintf(m_WriteBuffer, m_WriteBufferSize, format, args);
+    x_vsnprintf(text, m_WriteBufferSize, format, args);
     va_end(args);
     if (m_AtLineStart)
     {
         WriteTabs();
         m_AtLineStart = false;
     }
-    int n = (int)std::strlen(m_WriteBuffer);
-    if (n > 0 && m_WriteBuffer[n - 1] == '\n')
+    int n = (int)std::strlen(text);
+    if (n > 0 && text[n - 1] == '\n')
     {
-        m_WriteBuffer[--n] = 0;
-        m_AtLineStart      = true;
+        text[--n]     = 0;
+        m_AtLineStart = true;
     }
     for (int i = 0; i < n; ++i)
     {
-        x_fputc((unsigned char)m_WriteBuffer[i], m_Output);
-        if (m_WriteBuffer[i] == '\n')
+        x_fputc((unsigned char)text[i], m_Output);
+        if (text[i] == '\n')
             WriteTabs();
     }
     if (m_AtLineStart)

@@ -15,12 +15,15 @@ int (*CTextFileParser::m_DebugPrinter)(const char* format, ...) = nullptr;
 
 namespace
 {
-// A row whose first letter differs, case aside, cannot match: an actor's
-// property passes every row of every class above it, so most rows are
-// passed over on one byte.
-X_NO_COVERAGE inline bool SameFirstLetter(const char* a, const char* b)
+// A row whose first two letters differ, case aside, cannot match: an
+// actor's property passes every row of every class above it, so most rows
+// are passed over on a byte or two.
+X_NO_COVERAGE inline bool SameFirstLetters(const char* a, const char* b)
 {
-    return quickUpper[static_cast<unsigned char>(*a)] == quickUpper[static_cast<unsigned char>(*b)];
+    const unsigned char a0 = quickUpper[static_cast<unsigned char>(a[0])];
+    if (a0 != quickUpper[static_cast<unsigned char>(b[0])])
+        return false;
+    return a0 == 0 || quickUpper[static_cast<unsigned char>(a[1])] == quickUpper[static_cast<unsigned char>(b[1])];
 }
 } // namespace
 
@@ -29,7 +32,7 @@ const CProperty* CProperty::Find(const CProperty* table, const char* name)
     if (!table || !name)
         return nullptr;
     for (const CProperty* row = table; row->tag; ++row)
-        if (SameFirstLetter(row->tag, name) && x_stricmp(row->tag, name) == 0)
+        if (SameFirstLetters(row->tag, name) && x_stricmp(row->tag, name) == 0)
             return row;
     return nullptr;
 }
@@ -39,7 +42,7 @@ const CProperty::CEnumeration* CProperty::FindEnumeration(const char* name, cons
     if (!name || !table)
         return nullptr;
     for (const CEnumeration* row = table; row->name; ++row)
-        if (SameFirstLetter(row->name, name) && x_stricmp(row->name, name) == 0)
+        if (SameFirstLetters(row->name, name) && x_stricmp(row->name, name) == 0)
             return row;
     return nullptr;
 }
