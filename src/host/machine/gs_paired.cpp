@@ -386,6 +386,7 @@ template <class V, class K, bool kZFlat> struct PairedSpan
     const D           dz, zmax;
     const uint32_t    dr, dg, db, da;
     const I           sr, sg, sb, sa;
+    const I           hr, hg, hb, ha; // half a group's steps: a row pair's second half line
     // Colours that do not change along a row are clamped once, as the ramps
     // would clamp them at every pixel.
     const bool ramps;
@@ -407,7 +408,8 @@ template <class V, class K, bool kZFlat> struct PairedSpan
           gLane(V::Set(0xFFFF)), aLane(V::Set(0xFFFF0000u)), sign(V::Set(0x80000000u)), dz(V::SetD(in_.dz)),
           zmax(V::SetD(d_.zmax)), dr(static_cast<uint32_t>(in_.dr)), dg(static_cast<uint32_t>(in_.dg)),
           db(static_cast<uint32_t>(in_.db)), da(static_cast<uint32_t>(in_.da)), sr(V::Set(N * dr)), sg(V::Set(N * dg)),
-          sb(V::Set(N * db)), sa(V::Set(N * da)), ramps(d_.iip && (dr | dg | db | da) != 0),
+          sb(V::Set(N * db)), sa(V::Set(N * da)), hr(V::Set(N / 2 * dr)), hg(V::Set(N / 2 * dg)),
+          hb(V::Set(N / 2 * db)), ha(V::Set(N / 2 * da)), ramps(d_.iip && (dr | dg | db | da) != 0),
           alphaRows(f.ate && !f.fail && (!f.tme || (in_.flat && !in_.direct)) && !(d_.iip && in_.da != 0)),
           fb(d_.frame), zb(d_.zbuf),
           zUnits(static_cast<ptrdiff_t>(zb.baseUnits) - static_cast<ptrdiff_t>(fb.baseUnits)),
@@ -552,8 +554,8 @@ template <class V, class K, bool kZFlat> struct PairedSpan
                 I rbA = prb, gaA = pga, rbB = prb, gaB = pga;
                 if (ramps)
                 {
-                    PairChannels2<V>(pr, pb, V::Add32(pr, V::Set(4 * dr)), V::Add32(pb, V::Set(4 * db)), rbA, rbB);
-                    PairChannels2<V>(pg, pa, V::Add32(pg, V::Set(4 * dg)), V::Add32(pa, V::Set(4 * da)), gaA, gaB);
+                    PairChannels2<V>(pr, pb, V::Add32(pr, hr), V::Add32(pb, hb), rbA, rbB);
+                    PairChannels2<V>(pg, pa, V::Add32(pg, hg), V::Add32(pa, ha), gaA, gaB);
                 }
                 if (f.tme)
                 {
