@@ -83,9 +83,10 @@ BENCHMARK(BM_CopyShown)->Unit(benchmark::kMicrosecond);
 
 // What a --shots frame costs the game's thread: the wall time of queueing
 // one shot (the copy, the hand-over to the writer threads) and of a frame's
-// work after it (2-3 ms of arithmetic, which a writer woken on the game's
-// processor would delay), against that work alone (FrameWork). The writers
-// keep up: each shot is written, and a frame's time passes, before the next.
+// work after it (2-3 ms of arithmetic, which the writers' work beside it
+// may delay on a busy machine), against that work alone (FrameWork). The
+// writers keep up: each shot is written, and a frame's time passes, before
+// the next.
 double g_sink = 0;
 void   FrameWork()
 {

@@ -12,8 +12,6 @@
 #include <mutex>
 #include <new>
 #include <pthread.h>
-#include <sched.h>
-#include <time.h>
 
 namespace
 {
@@ -23,12 +21,6 @@ constexpr unsigned kMostPending = 8;
 // Composing and encoding a shot takes about half a fast frame: two writers
 // keep up with a shot every frame.
 constexpr unsigned kWriters = 2;
-// A writer out of work looks for the next shot every millisecond for this
-// many, then sleeps until the game's thread wakes it. Woken, a writer was
-// put on the game's own processor and took it from the game's thread: on a
-// busy machine a shot every frame cost the frame 1-1.5 ms, five times its
-// copy. Shots every frame or every few are found this way, never woken.
-constexpr unsigned kLooks = 100;
 
 struct ShotJob
 {
@@ -50,7 +42,6 @@ struct ShotWriter
     unsigned              pending = 0; // queued and not yet on the sheet
     unsigned              nextSeq = 0, sheetTurn = 0;
     unsigned              started = 0; // writer threads
-    unsigned              asleep  = 0; // writers waiting to be woken
 };
 
 // Never destroyed: the writer threads may still wait on it while the
@@ -101,23 +92,11 @@ bool WriteShot(ShotJob& job)
 
 void* WriteShots(void* arg)
 {
-    ShotWriter& w = *static_cast<ShotWriter*>(arg);
-    // Nor does a writer that becomes runnable preempt a running thread.
-    sched_param batch{};
-    pthread_setschedparam(pthread_self(), SCHED_BATCH, &batch);
+    ShotWriter&                  w = *static_cast<ShotWriter*>(arg);
     std::unique_lock<std::mutex> hold(w.lock);
     for (;;)
     {
-        for (unsigned i = 0; w.jobs.empty() && i < kLooks; ++i)
-        {
-            hold.unlock();
-            const timespec ms{0, 1000000};
-            nanosleep(&ms, nullptr);
-            hold.lock();
-        }
-        ++w.asleep;
         w.queued.wait(hold, [&] { return !w.jobs.empty(); });
-        --w.asleep;
         ShotJob job = std::move(w.jobs.front());
         w.jobs.pop_front();
         hold.unlock();
@@ -194,10 +173,10 @@ void HOST_QueueShot(std::string_view path, int frame)
     job.seq = w.nextSeq++;
     ++w.pending;
     w.jobs.push_back(std::move(job));
-    const bool wake = w.asleep > 0;
+    // Woken after the lock is let go: a writer woken inside would find it
+    // still held and sleep again, on the game's thread's time.
     hold.unlock();
-    if (wake)
-        w.queued.notify_one();
+    w.queued.notify_one();
 }
 
 void HOST_FinishShots()

@@ -10,14 +10,12 @@
 #include "host/shotwriter.h"
 #include "lib/TempDir.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
-#include <thread>
 #include <vector>
 
 #define STB_IMAGE_IMPLEMENTATION
@@ -145,22 +143,6 @@ TEST(Picture, QueuedShotsAreEveryOneWrittenAsShown)
         const int x = (f - 1) % 8 * cellW, y = (f - 1) / 8 * cellH;
         EXPECT_EQ(sheet[(size_t(y) * size_t(w) + size_t(x)) * 3], f * 10) << "cell " << f;
     }
-    HOST_ContactSheetReset();
-    HOST_ResetConfig();
-    HOST_FrameReset();
-}
-
-// Writers look for shots on their own while they come often, then sleep:
-// one queued after a pause wakes them (else waiting for it never ends).
-TEST(Picture, AShotAfterTheWritersSleptIsWritten)
-{
-    TempDir first, second;
-    ShowDistinctFrames(first.Path(), 2);
-    HOST_FinishShots();
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    ShowDistinctFrames(second.Path(), 2);
-    HOST_FinishShots();
-    ExpectShotsAsShown(second.Path(), 2);
     HOST_ContactSheetReset();
     HOST_ResetConfig();
     HOST_FrameReset();

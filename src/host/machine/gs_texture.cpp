@@ -1,23 +1,60 @@
 #include "host/machine/gs_texture.h"
 
+#include "host/fatal.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <immintrin.h>
+#include <new>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 namespace gs
 {
 
+// Memory for decoded texels, zero as it comes (calloc), so that a growing
+// array's new texels need no filling: freshly mapped pages are zero already
+// and are touched only where tiles are decoded. With several drawing
+// threads the slots' arrays grow to megabytes each (a level that queued
+// primitives still read goes to another slot), and filling them, page
+// faults and all, took a fifth of the game's thread in the first frames.
+template <class T> struct ZeroedTexels
+{
+    static_assert(std::is_trivially_default_constructible_v<T>);
+    using value_type        = T;
+    ZeroedTexels() noexcept = default;
+    template <class U> ZeroedTexels(const ZeroedTexels<U>&) noexcept {}
+    T* allocate(std::size_t n)
+    {
+        void* p = std::calloc(n ? n : 1, sizeof(T));
+        if (!p)
+            HOST_Fatal("gs: out of memory for %zu decoded texels", n);
+        return static_cast<T*>(p);
+    }
+    void deallocate(T* p, std::size_t) noexcept { std::free(p); }
+    // Texels past the old end were never written (the arrays only grow):
+    // still zero.
+    template <class U> void             construct(U*) noexcept {}
+    template <class U, class... A> void construct(U* p, A&&... a)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+    }
+    template <class U> bool operator==(const ZeroedTexels<U>&) const noexcept { return true; }
+};
+
 // Decoded levels, checked against the page write generations.
 struct CachedLevel
 {
-    bool                   used = false;
-    uint32_t               bp = 0, bw = 0, psm = 0, w = 0, h = 0;
-    uint64_t               texa = 0;
-    uint32_t               gen = 0, lastUse = 0;
-    host::vector<uint32_t> pages;
-    host::vector<uint32_t> rgba;
-    host::vector<uint8_t>  idx;
+    bool                                          used = false;
+    uint32_t                                      bp = 0, bw = 0, psm = 0, w = 0, h = 0;
+    uint64_t                                      texa = 0;
+    uint32_t                                      gen = 0, lastUse = 0;
+    host::vector<uint32_t>                        pages;
+    std::vector<uint32_t, ZeroedTexels<uint32_t>> rgba;
+    std::vector<uint8_t, ZeroedTexels<uint8_t>>   idx;
 
     uint64_t groups = 0;          // bit g: a page of group g is in pages
     uint32_t first = 0, last = 0; // bytes [first, last) hold its pages
