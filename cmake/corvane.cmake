@@ -76,9 +76,16 @@ function(corvane_test name)
     list(JOIN _excluded ":" _excluded)
     set(_filter "--gtest_filter=-${_excluded}")
   endif()
-  foreach(_shard RANGE 0 ${CORVANE_TEST_SHARDS_LAST})
+  # A folder whose tests are few but long sets CORVANE_TEST_FOLDER_SHARDS to
+  # spread them over more entries.
+  set(_shards ${CORVANE_TEST_SHARDS})
+  if(CORVANE_TEST_FOLDER_SHARDS)
+    set(_shards ${CORVANE_TEST_FOLDER_SHARDS})
+  endif()
+  math(EXPR _last "${_shards} - 1")
+  foreach(_shard RANGE 0 ${_last})
     add_test(NAME ${name}.${_shard} COMMAND test_${name} ${_filter})
     set_tests_properties(${name}.${_shard} PROPERTIES ENVIRONMENT
-                         "${_env};GTEST_TOTAL_SHARDS=${CORVANE_TEST_SHARDS};GTEST_SHARD_INDEX=${_shard}")
+                         "${_env};GTEST_TOTAL_SHARDS=${_shards};GTEST_SHARD_INDEX=${_shard}")
   endforeach()
 endfunction()

@@ -273,6 +273,19 @@ protected:
     static inline VuParticleCodeStats   s_ParticleStats{};
     static inline SecondSeen            s_Second;
 };
+
+// The sample's runs of their own (the menu, the dialog, a full card): none
+// of them reads the main run, so they go beside it rather than after it.
+class SampleSideRun : public SampleRun
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_Dir      = new TempDir;
+        s_Disc     = SampleDiscFolder(s_Error);
+        s_Managers = new ScopedSystemManagers;
+    }
+};
 } // namespace
 
 // The crate drops onto the world's collision mesh: landing on the stone ramp
@@ -1449,7 +1462,7 @@ TEST_F(SampleRun, TheLandingsDustSparksAndLightAndTheLampsFlaresShow)
 // MenuDoor.ati) in a short run of its own: its panel's five rows stack from
 // the panel's top left, and the ">" left of them starts on the first row
 // and follows the D-pad: Down three times, then Up.
-TEST_F(SampleRun, TheSampleMenusPointerFollowsTheDPad)
+TEST_F(SampleSideRun, TheSampleMenusPointerFollowsTheDPad)
 {
     const std::string script = *s_Dir / "menu-input.txt";
     const std::string text   = "0 0 plug\n10 0 l3\n12 0 -\n25 0 down\n27 0 -\n35 0 down\n37 0 -\n"
@@ -1485,7 +1498,7 @@ TEST_F(SampleRun, TheSampleMenusPointerFollowsTheDPad)
 // portrait and white text at the bottom, the chained text in pale yellow in
 // the same box, then the kept box at the top beside the last one at the
 // bottom, and nothing once Cross has paged past them all.
-TEST_F(SampleRun, TheArenasDialogBoxesPageWithCrossAndChainKeepAndLeave)
+TEST_F(SampleSideRun, TheArenasDialogBoxesPageWithCrossAndChainKeepAndLeave)
 {
     const char* source = std::getenv("CORVANE_SOURCE_DIR");
     ASSERT_NE(source, nullptr);
@@ -1604,9 +1617,9 @@ TEST_F(SampleRun, ThePlayerWalksThroughTheGateAndTheCameraFollows)
 
 // With a card too full for the save, Begin's save desk (Save.ati) puts the
 // game's own account of it before the player: a timed message of the text
-// the game wrote for the failed save. (Last: its run's warnings are not the
-// main run's.)
-TEST_F(SampleRun, AFailedSaveIsShownToThePlayer)
+// the game wrote for the failed save. (Apart from the main run: its run's
+// warnings are not the main run's.)
+TEST_F(SampleSideRun, AFailedSaveIsShownToThePlayer)
 {
     std::filesystem::create_directories(*s_Dir / "fullcard/card0");
     ASSERT_TRUE(TOOLS_WriteFile(*s_Dir / "fullcard/card0/.card", "clusters 3\n", 11));

@@ -22,7 +22,10 @@ WinFrames   s_WinSeen;
 std::string s_WinError;
 int         s_WinLastFrame = 0;
 
-bool WinCompared(int frame) { return frame == 10 || frame == 20 || frame == 30; }
+// Every tenth frame up to 30: the runs draw the frames before each
+// (RunSampleGame's pictures).
+constexpr int kWinEvery = 10;
+bool          WinCompared(int frame) { return frame > 0 && frame <= 30 && frame % kWinEvery == 0; }
 
 bool s_WinSeeded = false;
 
@@ -64,7 +67,7 @@ WinFrames WinRun(bool windowed, TempDir& dir)
     s_WinSeeded    = false;
     s_WinError.clear();
     s_WinSeen.assign(kWinFrames + 1, {});
-    EXPECT_EQ(RunSampleGame(dir, "Game.txt", kWinFrames, "Menu.txt", &WinWatch, kWinFrames, kDrawEveryFrame), "");
+    EXPECT_EQ(RunSampleGame(dir, "Game.txt", kWinFrames, "Menu.txt", &WinWatch, kWinEvery), "");
     EXPECT_EQ(s_WinError, "");
     EXPECT_FALSE(HOST_WindowIsOpen()) << "the run's end closes the window";
     return std::move(s_WinSeen);
