@@ -7,11 +7,12 @@
 #include "animation/UncompressedAnimation.h"
 #include "base/Iff.h"
 #include "base/x_memory.h"
-#include "data/resources/GameEngineResources.h"
 #include "data/resources/ResourceCacheManager.h"
 #include "engine/gfx/SMEM.h"
 #include "lib/AnimWriter.h"
 #include "lib/IffWriter.h"
+#include "ps2render/GameEngineResources.h"
+#include "ps2render/ResourceManagers.h"
 
 #include <benchmark/benchmark.h>
 #include <cmath>

@@ -7,7 +7,6 @@
 
 #include "base/Iff.h"
 #include "base/x_memory.h"
-#include "data/resources/GameEngineResources.h"
 #include "data/resources/ResourceCacheManager.h"
 #include "engine/PS2_Engine.h"
 #include "engine/gfx/SMEM.h"
@@ -17,8 +16,10 @@
 #include "lib/GeomWriter.h"
 #include "lib/TempDir.h"
 #include "lib/ToolsCommon.h"
+#include "ps2render/GameEngineResources.h"
 #include "ps2render/PS2MaterialManager.h"
 #include "ps2render/PS2RenderManager.h"
+#include "ps2render/ResourceManagers.h"
 #include "ps2render/TransformInfo.h"
 #include "ps2render/meshes/DynamicMeshResource.h"
 #include "support/ScopedGlobals.h"

@@ -1,9 +1,10 @@
 // Resource requests by name: a full texture table (its reserve of 2,000
 // entries) searched for the last name, and the direct look-up by handle that
 // every later use makes.
-#include "data/resources/GameEngineResources.h"
 #include "data/resources/ResourceCacheManager.h"
 #include "data/resources/TextureResourceManager.h"
+#include "ps2render/GameEngineResources.h"
+#include "ps2render/ResourceManagers.h"
 
 #include <benchmark/benchmark.h>
 #include <string>

@@ -7,7 +7,6 @@
 #include "base/Iff.h"
 #include "base/x_memory.h"
 #include "base/x_stdio.h"
-#include "data/resources/GameEngineResources.h"
 #include "data/resources/ResourceCacheManager.h"
 #include "engine/gfx/PS2_VRAM.h"
 #include "engine/gfx/SMEM.h"
@@ -17,6 +16,8 @@
 #include "lib/IffWriter.h"
 #include "lib/TempDir.h"
 #include "lib/ToolsCommon.h"
+#include "ps2render/GameEngineResources.h"
+#include "ps2render/ResourceManagers.h"
 #include "render/DynamicMeshBase.h"
 #include "render/DynamicMeshResourceBase.h"
 

@@ -5,13 +5,14 @@
 // material manager for the material chunks.
 #pragma once
 
-#include "data/resources/GameEngineResources.h"
 #include "data/resources/ResourceCacheManager.h"
 #include "engine/gfx/SMEM.h"
 #include "lib/DynamicGeomWriter.h"
 #include "lib/GeomWriter.h"
 #include "lib/IffWriter.h"
+#include "ps2render/GameEngineResources.h"
 #include "ps2render/PS2MaterialManager.h"
+#include "ps2render/ResourceManagers.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -5,9 +5,10 @@
 #include "animation/SkeletonStream.h"
 #include "animation/UncompressedAnimation.h"
 #include "base/Iff.h"
-#include "data/resources/GameEngineResources.h"
 #include "data/resources/ResourceCacheManager.h"
 #include "engine/gfx/SMEM.h"
+#include "ps2render/GameEngineResources.h"
+#include "ps2render/ResourceManagers.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,12 +4,13 @@
 // made from it, with its hierarchy, must take bounds, materials and a draw
 // without reading outside what was loaded.
 #include "base/Iff.h"
-#include "data/resources/GameEngineResources.h"
-#include "data/resources/GeometryResourceManager.h"
 #include "data/resources/ResourceCacheManager.h"
 #include "engine/gfx/SMEM.h"
 #include "host/arena.h"
+#include "ps2render/GameEngineResources.h"
+#include "ps2render/ResourceManagers.h"
 #include "ps2render/meshes/MeshLoader.h"
+#include "render/GeometryResourceManager.h"
 #include "render/GeometryResources.h"
 #include "render/Mesh.h"
 #include "render/MeshResource.h"

@@ -6,8 +6,9 @@
 #include "animation/MorphTargets.h"
 #include "animation/UncompressedAnimation.h"
 #include "base/Iff.h"
-#include "data/resources/GameEngineResources.h"
 #include "data/resources/ResourceCacheManager.h"
+#include "ps2render/GameEngineResources.h"
+#include "ps2render/ResourceManagers.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,11 +1,12 @@
 // Texture and animation PAKs from untrusted bytes, loaded through their
 // managers: registration, look-ups and release must stay inside the data.
+#include "animation/AnimationResourceManager.h"
 #include "animation/UncompressedAnimation.h"
-#include "data/resources/AnimationResourceManager.h"
-#include "data/resources/GameEngineResources.h"
 #include "data/resources/ResourceCacheManager.h"
 #include "data/resources/TextureResourceManager.h"
 #include "engine/gfx/PS2_VRAM.h"
+#include "ps2render/GameEngineResources.h"
+#include "ps2render/ResourceManagers.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Precache lists from untrusted bytes: the list reader must stay inside the
 // text and keep its entries whole, whatever the properties and counts say.
 #include "data/PlainTextFileParser.h"
-#include "data/PreCacheManager.h"
+#include "game/PreCacheManager.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -7,12 +7,12 @@
 #include "data/CompiledTextFileParser.h"
 #include "data/GameServices.h"
 #include "data/PlainTextFileParser.h"
-#include "data/resources/GeometryResourceManager.h"
 #include "data/text/StringGroup.h"
 #include "debug/DebugEventTimers.h"
 #include "links/Link.h"
 #include "links/TimeEvents.h"
 #include "ps2render/meshes/MeshLoader.h"
+#include "render/GeometryResourceManager.h"
 #include "world/Prop.h"
 
 #include <algorithm>

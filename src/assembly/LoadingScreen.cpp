@@ -7,9 +7,9 @@
 #include "assembly/CorvaneGame.h"
 #include "base/x_strfuncs.h"
 #include "base/x_time.h"
-#include "data/PreCacheManager.h"
 #include "data/text/Font.h"
 #include "engine/PS2_Engine.h"
+#include "game/PreCacheManager.h"
 #include "game/level/Level.h"
 #include "render/ScreenSprite.h"
 

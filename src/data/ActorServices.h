@@ -1,6 +1,7 @@
-// The actor framework's services that lower layers (the precache lists in
-// data, the sound sets in audio) call upward. They include this header only,
-// never the actor's or the actor types' class headers.
+// The actor framework's services that lower layers (the sound sets in audio)
+// call upward. They include this header only, never the actor's or the actor
+// types' class headers. The precache lists (game/) and the game's events use
+// them too.
 #pragma once
 
 #include "base/x_math.h"

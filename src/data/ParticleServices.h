@@ -1,5 +1,5 @@
-// The particle system's services that the precache lists (data) call
-// upward. The data layer includes this header only, never the particle
+// The particle system's services that the sound sets (audio) and the
+// precache lists (game/) call, through this header only, never the particle
 // loader's or the container's.
 #pragma once
 

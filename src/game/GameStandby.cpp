@@ -4,8 +4,8 @@
 #include "actors/Actor.h"
 #include "base/x_printf.h"
 #include "base/x_strfuncs.h"
-#include "data/PreCacheManager.h"
 #include "game/Game.h"
+#include "game/PreCacheManager.h"
 #include "game/level/Level.h"
 
 namespace

@@ -1,8 +1,8 @@
 #include "render/Geometry.h"
 
 #include "actors/Actor.h"
-#include "data/resources/GeometryResourceManager.h"
 #include "ps2render/meshes/MeshLoader.h"
+#include "render/GeometryResourceManager.h"
 #include "render/MeshResource.h"
 
 CGeometry::CGeometry(const char* fileName, int loadNow, signed char meshOption, int loadCollision,

@@ -8,11 +8,12 @@
 #include "base/Iff.h"
 #include "base/x_memory.h"
 #include "base/x_printf.h"
-#include "data/resources/GameEngineResources.h"
 #include "data/resources/ResourceCacheManager.h"
 #include "engine/gfx/SMEM.h"
 #include "lib/AnimWriter.h"
 #include "lib/IffWriter.h"
+#include "ps2render/GameEngineResources.h"
+#include "ps2render/ResourceManagers.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -3,16 +3,17 @@
 #include "game/cinema/Cinema.h"
 
 #include "actors/ActorMode.h"
+#include "animation/AnimationResourceManager.h"
 #include "animation/UncompressedAnimation.h"
 #include "base/x_memory.h"
 #include "cameras/CameraCinemaBehavior.h"
 #include "data/GameServices.h"
-#include "data/resources/AnimationResourceManager.h"
-#include "data/resources/GameEngineResources.h"
 #include "data/resources/ResourceCacheManager.h"
 #include "engine/gfx/SMEM.h"
 #include "game/GameFixture.h"
 #include "lib/AnimWriter.h"
+#include "ps2render/GameEngineResources.h"
+#include "ps2render/ResourceManagers.h"
 
 #include <filesystem>
 

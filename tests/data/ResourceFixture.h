@@ -3,12 +3,10 @@
 // read (stored images, stand-in animation, morph and geometry files).
 #pragma once
 
+#include "animation/AnimationResourceManager.h"
+#include "animation/MorphResourceManager.h"
 #include "base/x_memory.h"
 #include "base/x_stdio.h"
-#include "data/resources/AnimationResourceManager.h"
-#include "data/resources/GameEngineResources.h"
-#include "data/resources/GeometryResourceManager.h"
-#include "data/resources/MorphResourceManager.h"
 #include "data/resources/PakManager.h"
 #include "data/resources/ResourceCacheManager.h"
 #include "data/resources/TextureAnimationResourceManager.h"
@@ -19,6 +17,9 @@
 #include "lib/ImageWriter.h"
 #include "lib/TempDir.h"
 #include "lib/ToolsCommon.h"
+#include "ps2render/GameEngineResources.h"
+#include "ps2render/ResourceManagers.h"
+#include "render/GeometryResourceManager.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -1,6 +1,5 @@
 // The sample disc's texture PAK, built from its PNG sources as `datatool disc`
 // builds it, loaded through the texture manager and drawn.
-#include "data/resources/GameEngineResources.h"
 #include "data/resources/ResourceCacheManager.h"
 #include "data/resources/TextureResourceManager.h"
 #include "engine/EngineFixture.h"
@@ -10,6 +9,8 @@
 #include "lib/PakWriter.h"
 #include "lib/TempDir.h"
 #include "lib/ToolsCommon.h"
+#include "ps2render/GameEngineResources.h"
+#include "ps2render/ResourceManagers.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -154,6 +154,36 @@ TEST_F(Resources, GeometryBundlesFromTheirFiles)
 // An actor's geometry file brings its octree as the actor's collision part;
 // a second actor of the file gets it at once, and a file that cannot be read
 // still ends loaded, with no part.
+// The geometry and animation managers stand above the cache, which knows
+// their objects by name only: it still holds their finished loads, once, and
+// a shortfall of memory destroys them through their own managers.
+TEST_F(Resources, AnEnabledCacheHoldsGeometryAndAnimationsUntilMemoryRunsOut)
+{
+    gResourceCacheManager->m_Enabled = 1;
+    Write("two.geo", Geometry(2, {1, 2, 1}));
+    Write("walk.anm", AnimationFile(2, 2));
+    unsigned int geoKey, animKey;
+    {
+        GeoHandle  g = gGeometryResourceManager->LoadResources("two.geo", 0, 0, 1, false);
+        AnimHandle a = gAnimResourceManager->LoadResource("walk.anm");
+        ASSERT_NE(g.LookUp(), nullptr);
+        ASSERT_NE(a.LookUp(), nullptr);
+        geoKey  = g.GetResourceKey();
+        animKey = a.GetResourceKey();
+        (void)gAnimResourceManager->LoadResource("walk.anm");
+    }
+    EXPECT_TRUE(gGeometryResourceManager->IsLoaded(geoKey));
+    EXPECT_TRUE(gAnimResourceManager->IsLoaded(animKey));
+    EXPECT_EQ(gResourceCacheManager->m_Geometry.size(), 1u);
+    EXPECT_EQ(gResourceCacheManager->m_Animations.size(), 1u);
+
+    EXPECT_EQ(gResourceMemoryHeap->AllocateMemory(0x7FFFFFF0u, nullptr, 0), 0u);
+    EXPECT_FALSE(gGeometryResourceManager->IsLoaded(geoKey));
+    EXPECT_FALSE(gAnimResourceManager->IsLoaded(animKey));
+    EXPECT_TRUE(gResourceCacheManager->m_Geometry.empty());
+    EXPECT_TRUE(gResourceCacheManager->m_Animations.empty());
+}
+
 TEST_F(Resources, AnActorsGeometryFileGivesItsOctreeAsACollisionPart)
 {
     Write("two.geo", Geometry(2, {1, 2, 1}));

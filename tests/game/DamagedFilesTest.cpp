@@ -2,10 +2,9 @@
 // the reasons the chunked-file reader gives through Fatal, reach the run's
 // warning log, naming the file and why.
 #include "GameFixture.h"
+#include "animation/AnimationResourceManager.h"
 #include "animation/UncompressedAnimation.h"
 #include "data/GameServices.h"
-#include "data/resources/AnimationResourceManager.h"
-#include "data/resources/GameEngineResources.h"
 #include "data/resources/ResourceCacheManager.h"
 #include "engine/gfx/SMEM.h"
 #include "game/cinema/Cinema.h"
@@ -13,6 +12,8 @@
 #include "lib/IffWriter.h"
 #include "lib/MaterialWriter.h"
 #include "lib/PerfWriter.h"
+#include "ps2render/GameEngineResources.h"
+#include "ps2render/ResourceManagers.h"
 #include "render/BaseTexture.h"
 
 #include <filesystem>

@@ -1,9 +1,9 @@
 #include "links/events/LevelEvents.h"
 
 #include "EventTestSupport.h"
-#include "data/PreCacheManager.h"
 #include "devtools/RunTimeWarningsDebugMenu.h"
 #include "engine/gfx/DMAMAN.h"
+#include "game/PreCacheManager.h"
 #include "game/level/LevelProperties.h"
 #include "support/ScopedGlobals.h"
 #include "support/TestGame.h"

@@ -4,8 +4,6 @@
 // transform microcode draws them where the immediate mode drew the same
 // triangles.
 #include "base/Iff.h"
-#include "data/resources/GameEngineResources.h"
-#include "data/resources/GeometryResourceManager.h"
 #include "engine/EngineFixture.h"
 #include "engine/PS2_Engine.h"
 #include "engine/gfx/PS2_Draw.h"
@@ -15,12 +13,14 @@
 #include "lib/TempDir.h"
 #include "lib/ToolsCommon.h"
 #include "ps2render/ContextInfo.h"
+#include "ps2render/GameEngineResources.h"
 #include "ps2render/PS2MaterialManager.h"
 #include "ps2render/PS2RenderManager.h"
 #include "ps2render/TransformInfo.h"
 #include "ps2render/meshes/StaticMesh.h"
 #include "ps2render/meshes/StaticMeshResource.h"
 #include "ps2render/vu1/VuTransformCode.h"
+#include "render/GeometryResourceManager.h"
 #include "render/LightManager.h"
 #include "support/MeshPassEngine.h"
 #include "support/ScopedGlobals.h"

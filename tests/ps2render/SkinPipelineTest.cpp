@@ -7,7 +7,6 @@
 #include "base/CRollingBuffer.h"
 #include "base/Iff.h"
 #include "base/x_memory.h"
-#include "data/resources/GameEngineResources.h"
 #include "data/resources/ResourceCacheManager.h"
 #include "engine/PS2_Engine.h"
 #include "engine/gfx/SMEM.h"
@@ -15,6 +14,8 @@
 #include "host/dma.h"
 #include "host/vif.h"
 #include "lib/IffWriter.h"
+#include "ps2render/GameEngineResources.h"
+#include "ps2render/ResourceManagers.h"
 #include "ps2render/meshes/DynamicMesh.h"
 #include "ps2render/meshes/MorphTargets.h"
 

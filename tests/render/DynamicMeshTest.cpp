@@ -13,7 +13,6 @@
 #include "animation/SkeletonStream.h"
 #include "animation/UncompressedAnimation.h"
 #include "base/Iff.h"
-#include "data/resources/GameEngineResources.h"
 #include "engine/EngineFixture.h"
 #include "engine/gfx/PS2_Draw.h"
 #include "lib/AnimWriter.h"
@@ -24,8 +23,10 @@
 #include "lib/SkinnedReader.h"
 #include "lib/TempDir.h"
 #include "lib/ToolsCommon.h"
+#include "ps2render/GameEngineResources.h"
 #include "ps2render/PS2MaterialManager.h"
 #include "ps2render/PS2RenderManager.h"
+#include "ps2render/ResourceManagers.h"
 #include "ps2render/meshes/DynamicMeshResource.h"
 #include "ps2render/meshes/MeshLoader.h"
 

@@ -2,7 +2,6 @@
 // triangles to the alpha manager, drawn through the software GS.
 #include "../support/ScopedGlobals.h"
 #include "base/Iff.h"
-#include "data/resources/GameEngineResources.h"
 #include "engine/EngineFixture.h"
 #include "engine/PS2_Engine.h"
 #include "engine/gfx/PS2_MicroCode.h"
@@ -13,6 +12,7 @@
 #include "lib/ToolsCommon.h"
 #include "ps2render/AlphaManager.h"
 #include "ps2render/ContextInfo.h"
+#include "ps2render/GameEngineResources.h"
 #include "ps2render/PS2MaterialManager.h"
 #include "ps2render/PS2RenderManager.h"
 #include "ps2render/TransformInfo.h"

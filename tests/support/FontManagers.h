@@ -4,10 +4,11 @@
 // game's. Made after the engine is activated and gone before it stops.
 #pragma once
 
-#include "data/resources/GameEngineResources.h"
 #include "data/resources/ResourceCacheManager.h"
+#include "ps2render/GameEngineResources.h"
 #include "ps2render/PS2MaterialManager.h"
 #include "ps2render/PS2RenderManager.h"
+#include "ps2render/ResourceManagers.h"
 #include "support/ScopedGlobals.h"
 
 #include <memory>

@@ -4,15 +4,16 @@
 // whatever earlier tests left. Host files go in m_Dir.
 #pragma once
 
-#include "data/resources/GameEngineResources.h"
 #include "data/resources/ResourceCacheManager.h"
 #include "engine/EngineFixture.h"
 #include "engine/PS2_Engine.h"
 #include "engine/gfx/PS2_MicroCode.h"
 #include "lib/TempDir.h"
 #include "ps2render/ContextInfo.h"
+#include "ps2render/GameEngineResources.h"
 #include "ps2render/PS2MaterialManager.h"
 #include "ps2render/PS2RenderManager.h"
+#include "ps2render/ResourceManagers.h"
 #include "ps2render/TransformInfo.h"
 #include "ps2render/vu1/VuTransformCode.h"
 #include "render/LightManager.h"

@@ -8,11 +8,12 @@
 #include "animation/SkeletonStream.h"
 #include "animation/UncompressedAnimation.h"
 #include "base/Iff.h"
-#include "data/resources/GameEngineResources.h"
 #include "data/resources/ResourceCacheManager.h"
 #include "datatool/Command.h"
 #include "lib/AnimWriter.h"
 #include "lib/ToolsCommon.h"
+#include "ps2render/GameEngineResources.h"
+#include "ps2render/ResourceManagers.h"
 
 #include <cstdio>
 #include <cstdlib>

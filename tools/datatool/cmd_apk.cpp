@@ -4,12 +4,13 @@
 // datatool apk dump APK [NAMES...]: loads the PAK through the animation
 //   manager and lists what it registered.
 
-#include "data/resources/AnimationResourceManager.h"
-#include "data/resources/GameEngineResources.h"
+#include "animation/AnimationResourceManager.h"
 #include "data/resources/ResourceCacheManager.h"
 #include "datatool/Command.h"
 #include "lib/PakWriter.h"
 #include "lib/ToolsCommon.h"
+#include "ps2render/GameEngineResources.h"
+#include "ps2render/ResourceManagers.h"
 
 #include <cstdio>
 #include <map>

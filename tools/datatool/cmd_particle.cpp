@@ -13,7 +13,6 @@
 #include "data/CompiledTextFileParser.h"
 #include "data/PlainTextFileParser.h"
 #include "data/TreeFile.h"
-#include "data/resources/GameEngineResources.h"
 #include "data/resources/ResourceCacheManager.h"
 #include "datatool/Command.h"
 #include "datatool/ParticleCommands.h"
@@ -27,7 +26,9 @@
 #include "particles/PartDef.h"
 #include "particles/Swoosh.h"
 #include "particles/emit/ShapeCursor.h"
+#include "ps2render/GameEngineResources.h"
 #include "ps2render/PS2MaterialManager.h"
+#include "ps2render/ResourceManagers.h"
 
 #include <cctype>
 #include <cstdio>

@@ -5,7 +5,6 @@
 // datatool tpk dump TPK [NAMES...]: loads the PAK through the texture
 //   manager and lists what it registered.
 
-#include "data/resources/GameEngineResources.h"
 #include "data/resources/ResourceCacheManager.h"
 #include "data/resources/TextureResourceManager.h"
 #include "datatool/Command.h"
@@ -13,6 +12,8 @@
 #include "lib/ImageWriter.h"
 #include "lib/PakWriter.h"
 #include "lib/ToolsCommon.h"
+#include "ps2render/GameEngineResources.h"
+#include "ps2render/ResourceManagers.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 #include "lib/PreCacheWriter.h"
 
 #include "data/PlainTextFileParser.h"
-#include "data/PreCacheManager.h"
+#include "game/PreCacheManager.h"
 #include "host/host.h"
 
 #include <sstream>

@@ -1,14 +1,9 @@
 #include "data/resources/ResourceCacheManager.h"
 
 #include "base/x_memory.h"
-#include "data/resources/AnimationResourceManager.h"
-#include "data/resources/GeometryResourceManager.h"
 #include "data/resources/MainHeapMemMgr.h"
-#include "data/resources/MorphResourceManager.h"
-#include "data/resources/TextureAnimationResourceManager.h"
 #include "data/resources/TextureResourceManager.h"
 #include "engine/DebugServices.h"
-#include "ps2render/meshes/MeshLoader.h"
 
 CResourceCacheManager*                   gResourceCacheManager                                 = nullptr;
 CMainHeapMemMgr*                         gResourceMemoryHeap                                   = nullptr;
@@ -16,17 +11,6 @@ CResourceCacheManager::PreCacheListQuery CResourceCacheManager::s_DoesFileExistI
 
 namespace
 {
-template <class T>
-void Register(std::vector<TResourceHandle<T>>& cached, TResourceManager<T>* manager, unsigned int key)
-{
-    if (!gResourceCacheManager || !gResourceCacheManager->m_Enabled || !manager)
-        return;
-    for (const TResourceHandle<T>& h : cached)
-        if (h.GetResourceKey() == key)
-            return;
-    cached.push_back(TResourceHandle<T>(key, manager));
-}
-
 template <class T> unsigned int References(const TResourceHandle<T>& h)
 {
     const CReferenceCountedResource* e = h.GetManager()->GetResourceEntry(h.GetResourceKey());
@@ -103,19 +87,7 @@ void CResourceCacheManager::Install(int enabled, int second)
 void CResourceCacheManager::RegisterTextureResource(unsigned int key)
 {
     if (gResourceCacheManager)
-        Register(gResourceCacheManager->m_Textures, gTextureResourceManager, key);
-}
-
-void CResourceCacheManager::RegisterGeometryResource(unsigned int key)
-{
-    if (gResourceCacheManager)
-        Register(gResourceCacheManager->m_Geometry, gGeometryResourceManager, key);
-}
-
-void CResourceCacheManager::RegisterAnimationResource(unsigned int key)
-{
-    if (gResourceCacheManager)
-        Register(gResourceCacheManager->m_Animations, gAnimResourceManager, key);
+        Hold(gResourceCacheManager->m_Textures, gTextureResourceManager, key);
 }
 
 bool CResourceCacheManager::FreeFirstBigEnoughResource(unsigned int wanted, unsigned int free)
@@ -157,36 +129,4 @@ void CResourceCacheManager::Clear()
     m_Textures.clear();
     m_Geometry.clear();
     m_Animations.clear();
-}
-
-void InstallResourceManagers()
-{
-    CResourceCacheManager::Install(0, 0);
-    CAnimationResourceManager::Install();
-    CMorphResourceManager::Install();
-    CTextureResourceManager::Install();
-    CGeometryResourceManager::Install();
-    CTextureAnimationResourceManager::Install();
-    CMeshLoader::Install();
-}
-
-void RemoveResourceManagers()
-{
-    if (gResourceCacheManager)
-        gResourceCacheManager->Clear();
-    delete gTextureAnimationResourceManager;
-    gTextureAnimationResourceManager = nullptr;
-    delete gGeometryResourceManager;
-    gGeometryResourceManager     = nullptr;
-    CMeshLoader::m_MemoryManager = nullptr;
-    delete gTextureResourceManager;
-    gTextureResourceManager = nullptr;
-    delete gMorphResourceManager;
-    gMorphResourceManager = nullptr;
-    delete gAnimResourceManager;
-    gAnimResourceManager = nullptr;
-    delete gResourceCacheManager;
-    gResourceCacheManager = nullptr;
-    delete gResourceMemoryHeap;
-    gResourceMemoryHeap = nullptr;
 }

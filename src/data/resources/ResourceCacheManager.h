@@ -5,15 +5,21 @@
 // disabled. Installing it also creates the resource memory.
 #pragma once
 
-#include "animation/SkeletonStream.h"
 #include "base/x_bitmap.h"
 #include "data/resources/MainHeapMemMgr.h"
 #include "data/resources/ResourceManager.h"
-#include "render/GeometryResources.h"
 
 #include <vector>
 
 class CLevel;
+class CGeometryResources;
+namespace Anim
+{
+class CSkeletonStream;
+}
+
+class CResourceCacheManager;
+extern CResourceCacheManager* gResourceCacheManager;
 
 class CResourceCacheManager
 {
@@ -22,10 +28,25 @@ public:
 
     static void Install(int enabled, int second);
 
-    // The status notifiers of the three managers.
+    // The status notifiers of the three managers. The geometry and animation
+    // managers stand in the layers above: each defines its own notifier
+    // beside itself (render/GeometryResourceManager.cpp,
+    // animation/AnimationResourceManager.cpp), through Hold.
     static void RegisterTextureResource(unsigned int key);
     static void RegisterGeometryResource(unsigned int key);
     static void RegisterAnimationResource(unsigned int key);
+    // Holds a reference to MANAGER's resource KEY, once, while the cache is
+    // enabled.
+    template <class T>
+    static void Hold(std::vector<TResourceHandle<T>>& cached, TResourceManager<T>* manager, unsigned int key)
+    {
+        if (!gResourceCacheManager || !gResourceCacheManager->m_Enabled || !manager)
+            return;
+        for (const TResourceHandle<T>& h : cached)
+            if (h.GetResourceKey() == key)
+                return;
+        cached.push_back(TResourceHandle<T>(key, manager));
+    }
 
     // The resource memory's out-of-memory callback.
     static void FreeSomeResourcesCallback(CMemoryManager& manager, void* user, unsigned int wanted);
@@ -48,13 +69,4 @@ public:
     std::vector<TResourceHandle<Anim::CSkeletonStream>> m_Animations;
 };
 
-extern CResourceCacheManager* gResourceCacheManager;
-extern CMainHeapMemMgr*       gResourceMemoryHeap;
-
-// The resource layer in its order: the cache (disabled) with the resource
-// memory, animations, morphs, textures, geometry, texture animations, then
-// the mesh loader.
-void InstallResourceManagers();
-// Takes it all down again, last first (for tools and tests; the game never
-// removes it).
-void RemoveResourceManagers();
+extern CMainHeapMemMgr* gResourceMemoryHeap;

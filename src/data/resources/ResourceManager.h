@@ -75,7 +75,7 @@ public:
     };
 
     TResourceManager(CMemoryManager& memory, unsigned int reserve, ResourceLoadCallback loadCallback)
-        : m_MemoryManager(memory), m_LoadCallback(loadCallback)
+        : m_MemoryManager(memory), m_LoadCallback(loadCallback), m_DestroyObject([](T* object) { object->~T(); })
     {
         m_Entries.reserve(reserve);
     }
@@ -195,6 +195,10 @@ protected:
     ResourceStatusNotifier              m_StatusNotifier = nullptr;
     std::list<CCallbackLink>            m_CallbackLinks;
     std::map<unsigned int, std::string> m_LoadingNames;
+    // Destroys an unloaded object. Set where the manager is made, the one
+    // place that must see the whole of T: holders of handles (the resource
+    // cache) may know T by name only.
+    void (*m_DestroyObject)(T* object);
 };
 
 #include "data/resources/ResourceManager.inl"

@@ -116,7 +116,7 @@ template <class T> void TResourceManager<T>::Unload(unsigned int key)
         T*                 object = (T*)m_MemoryManager.LookUp(state);
         HandleObjectDeletion(key);
         if (object)
-            object->~T();
+            m_DestroyObject(object);
         m_MemoryManager.FreeMemory(state);
     }
     m_Entries[key].m_pPAK  = nullptr;

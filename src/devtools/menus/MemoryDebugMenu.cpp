@@ -1,9 +1,8 @@
 #include "devtools/menus/MemoryDebugMenu.h"
 
+#include "animation/AnimationResourceManager.h"
 #include "base/x_memory.h"
 #include "collision/octree/CollisionOctree.h"
-#include "data/resources/AnimationResourceManager.h"
-#include "data/resources/GeometryResourceManager.h"
 #include "data/resources/TextureResourceManager.h"
 #include "debug/DebugI.h"
 #include "game/Game.h"
@@ -12,6 +11,7 @@
 #include "particles/LoadParticle.h"
 #include "particles/Particle.h"
 #include "particles/ParticleContainer.h"
+#include "render/GeometryResourceManager.h"
 #include "world/Prop.h"
 #include "world/Region.h"
 

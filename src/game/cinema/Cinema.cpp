@@ -1,11 +1,11 @@
 #include "game/cinema/Cinema.h"
 
 #include "actors/ActorMode.h"
+#include "animation/AnimationResourceManager.h"
 #include "animation/SkeletonStream.h"
 #include "cameras/CameraCinemaBehavior.h"
 #include "data/GameServices.h"
 #include "data/PlainTextFileParser.h"
-#include "data/resources/AnimationResourceManager.h"
 #include "game/level/Level.h"
 #include "render/Geometry.h"
 #include "render/Mesh.h"

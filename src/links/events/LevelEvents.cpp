@@ -2,9 +2,9 @@
 
 #include "actors/Actor.h"
 #include "base/x_strfuncs.h"
-#include "data/PreCacheManager.h"
 #include "data/TextFileParser.h"
 #include "game/Game.h"
+#include "game/PreCacheManager.h"
 #include "game/level/Level.h"
 #include "links/LinkServices.h"
 #include "world/Portal.h"

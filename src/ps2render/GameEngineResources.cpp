@@ -1,9 +1,9 @@
-#include "data/resources/GameEngineResources.h"
+#include "ps2render/GameEngineResources.h"
 
+#include "animation/AnimationResourceManager.h"
+#include "animation/MorphResourceManager.h"
 #include "animation/UncompressedAnimation.h"
-#include "data/resources/AnimationResourceManager.h"
 #include "data/resources/DefraggingMemoryManager.h"
-#include "data/resources/MorphResourceManager.h"
 #include "data/resources/TextureResourceManager.h"
 #include "ps2render/meshes/DynamicMeshResource.h"
 #include "ps2render/meshes/MeshLoader.h"

@@ -1,4 +1,4 @@
-#include "data/resources/AnimationResourceManager.h"
+#include "animation/AnimationResourceManager.h"
 
 #include "base/Iff.h"
 #include "data/resources/ChunkedLoad.h"
@@ -12,7 +12,7 @@ CAnimationResourceManager* gAnimResourceManager = nullptr;
 
 namespace
 {
-u32 ReadU32(const u8* p)
+u32 PakU32(const u8* p)
 {
     u32 v;
     std::memcpy(&v, p, 4);
@@ -65,6 +65,12 @@ void CAnimationResourceManager::Install()
     gAnimResourceManager->SetStatusNotifier(CResourceCacheManager::RegisterAnimationResource);
 }
 
+void CResourceCacheManager::RegisterAnimationResource(unsigned int key)
+{
+    if (gResourceCacheManager)
+        Hold(gResourceCacheManager->m_Animations, gAnimResourceManager, key);
+}
+
 void CAnimationResourceManager::AsyncCallback(const void* data, unsigned int bytes, void* context)
 {
     // Without a byte count the data are the name of a file too large for the
@@ -106,8 +112,8 @@ CPAKFileData* CAnimationResourceManager::LoadAndParsePAKFile(char* cleanedName, 
     // index anything; a damaged PAK registers what came before the damage.
     const u8* base  = pak->m_pData;
     const u32 bytes = pak->m_DataBytes;
-    const u32 h     = bytes >= 8 ? ReadU32(base) : 0;
-    const u32 n     = bytes >= 8 ? ReadU32(base + 4) : 0;
+    const u32 h     = bytes >= 8 ? PakU32(base) : 0;
+    const u32 n     = bytes >= 8 ? PakU32(base + 4) : 0;
     if (h < 8 || h > bytes || (u64)n * 4 > h - 8 || !pak->AllocateAnimations(n))
         return pak;
     const u32 headersEnd = h;
@@ -119,7 +125,7 @@ CPAKFileData* CAnimationResourceManager::LoadAndParsePAKFile(char* cleanedName, 
     std::memcpy(headers, base + 8, h - 8);
     for (u32 i = 0; i < n; ++i)
     {
-        const u32 k = ReadU32(base + 8 + 4 * i);
+        const u32 k = PakU32(base + 8 + 4 * i);
         Iff       iff;
         const u32 left = headersEnd - header;
         if (!left || !iff.open("AnimPAK", headers + (header - 8), (int)left))

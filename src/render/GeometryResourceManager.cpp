@@ -1,11 +1,10 @@
-#include "data/resources/GeometryResourceManager.h"
+#include "render/GeometryResourceManager.h"
 
 #include "animation/Skeleton.h"
 #include "base/Iff.h"
-#include "collision/octree/CollisionOctree.h"
 #include "data/GameServices.h"
 #include "data/resources/ResourceCacheManager.h"
-#include "ps2render/meshes/MeshLoader.h"
+#include "render/GeometryResourceServices.h"
 #include "render/MeshResource.h"
 #include "render/SplittingPlanes.h"
 
@@ -23,9 +22,15 @@ CGeometryResourceManager::~CGeometryResourceManager() { ReleaseAll(); }
 
 void CGeometryResourceManager::Install()
 {
-    gGeometryResourceManager     = new CGeometryResourceManager(*gResourceMemoryHeap);
-    CMeshLoader::m_MemoryManager = &gGeometryResourceManager->GetMemoryManager();
+    gGeometryResourceManager = new CGeometryResourceManager(*gResourceMemoryHeap);
+    GeometryResourceServices::SetMeshMemory(&gGeometryResourceManager->GetMemoryManager());
     gGeometryResourceManager->SetStatusNotifier(CResourceCacheManager::RegisterGeometryResource);
+}
+
+void CResourceCacheManager::RegisterGeometryResource(unsigned int key)
+{
+    if (gResourceCacheManager)
+        Hold(gResourceCacheManager->m_Geometry, gGeometryResourceManager, key);
 }
 
 void CGeometryResourceManager::_PreserveArgs(unsigned int key, int meshOption, signed char meshByteOption,
@@ -82,7 +87,7 @@ CGeometryResourceManager::Handle CGeometryResourceManager::LoadResources(const c
 CMeshResource* CGeometryResourceManager::LoadMesh(Iff* iff, int meshOption, signed char meshByteOption)
 {
     unsigned int size = 0;
-    return CMeshLoader::LoadResource(iff, meshOption, meshByteOption, &size);
+    return GeometryResourceServices::LoadMesh(iff, meshOption, meshByteOption, &size);
 }
 
 void CGeometryResourceManager::MeshIsDoneCallback(unsigned int key, unsigned int memoryKey, unsigned int size)
@@ -165,14 +170,7 @@ void CGeometryResourceManager::AsyncCallback(const void* data, unsigned int byte
         if (iff.seekFirstForm("COLL", 0))
         {
             if (args.m_CollisionOption)
-            {
-                g->m_pCollision = new CCollisionOctree;
-                if (!g->m_pCollision->Load(iff))
-                {
-                    delete g->m_pCollision;
-                    g->m_pCollision = nullptr;
-                }
-            }
+                g->m_pCollision = GeometryResourceServices::LoadCollision(iff);
             iff.exitForm();
         }
         if (iff.seekFirstForm("SPLN", 0))

@@ -1,4 +1,4 @@
-#include "data/resources/MorphResourceManager.h"
+#include "animation/MorphResourceManager.h"
 
 #include "data/resources/ChunkedLoad.h"
 #include "data/resources/ResourceCacheManager.h"

@@ -1,5 +1,7 @@
-#include "data/PreCacheManager.h"
+#include "game/PreCacheManager.h"
 
+#include "animation/AnimationResourceManager.h"
+#include "animation/MorphResourceManager.h"
 #include "base/x_crc32.h"
 #include "base/x_memory.h"
 #include "base/x_printf.h"
@@ -12,9 +14,6 @@
 #include "data/PlainTextFileParser.h"
 #include "data/TreeFile.h"
 #include "data/TreeFileManager.h"
-#include "data/resources/AnimationResourceManager.h"
-#include "data/resources/GeometryResourceManager.h"
-#include "data/resources/MorphResourceManager.h"
 #include "data/resources/PakManager.h"
 #include "data/resources/ResourceCacheManager.h"
 #include "data/resources/TextureAnimationResourceManager.h"
@@ -24,6 +23,7 @@
 #include "engine/input/E_Input.h"
 #include "host/gs.h"
 #include "host/gslib.h"
+#include "render/GeometryResourceManager.h"
 
 #include <algorithm>
 #include <cstring>
