@@ -489,8 +489,11 @@ TEST(WidgetProperties, KeysSetTheirMembersAndUnknownKeysAreRefused)
     EXPECT_EQ(w.m_DropShadowColor, color(0, 255, 0, 255));
     EXPECT_EQ(w.m_BackgroundColor, color(0, 0, 255, 0));
 
-    // "w_ba" held to 0..1 before the byte: 1.5 must not wrap.
-    for (auto [value, alpha] : {std::pair{"1.0", 255}, {"0.5", 127}, {"0", 0}, {"1.5", 255}, {"-2", 0}})
+    // "w_ba" held to 0..1 before the byte: 1.5 must not wrap; a fraction too
+    // long for the reader's float comes out NaN and counts as none.
+    const std::string tooLong = "0." + std::string(60, '1');
+    for (auto [value, alpha] :
+         {std::pair{"1.0", 255}, {"0.5", 127}, {"0", 0}, {"1.5", 255}, {"-2", 0}, {tooLong.c_str(), 0}})
     {
         EXPECT_EQ(WidgetBaseRead(w, std::string("*w_ba = ") + value), "");
         EXPECT_EQ(w.m_BackgroundColor.a, alpha) << value;

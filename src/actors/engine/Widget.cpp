@@ -681,8 +681,9 @@ bool CWidget::ParseProperty(CTextFileParser& parser)
     {
         float value = 0.0f;
         parser.Get(&value);
-        // Held to 0..1 first: 1.5 would otherwise wrap to a faint fill.
-        value               = value < 0.0f ? 0.0f : value > 1.0f ? 1.0f : value;
+        // Held to 0..1 first: 1.5 would otherwise wrap to a faint fill, and a
+        // value the reader could not make a number of (NaN) counts as none.
+        value               = value > 1.0f ? 1.0f : value > 0.0f ? value : 0.0f;
         m_BackgroundColor.a = (u8)(int)(255.99f * value);
         return true;
     }
