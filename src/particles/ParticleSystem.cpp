@@ -1,8 +1,8 @@
 #include "particles/ParticleSystem.h"
 
-#include "actors/Actor.h"
 #include "base/x_random.h"
 #include "data/GameServices.h"
+#include "engine/gfx/view.h"
 #include "particles/Effect.h"
 #include "particles/Emit.h"
 #include "particles/EmitSimple.h"
