@@ -35,6 +35,15 @@ bool SightBlocked(const CLevel& level, const vector3& camera, const vector3& toP
     return blocked;
 }
 
+bool SweepSphere(const CLevel& level, CCollision& hit, const CActor* ignored, const vector3& start, const vector3& move,
+                 float radius)
+{
+    return level.FindClosestBlockingCollisionFromSphere(hit, ignored, 0x8003, start, move, radius, 0x20, 0, 0, nullptr,
+                                                        10.0f);
+}
+
+const CCollision*& CurrentCollision(CLevel& level) { return level.m_pCurrentCollision; }
+
 CCamera* const* CurrentCameraSlot(CLevel* level) { return level ? &level->m_pCurrentCamera : nullptr; }
 CCamera*        DefaultCamera(CLevel& level) { return level.DefaultCamera(); }
 CPostEffects&   PostEffects(CLevel& level) { return level.PostEffects(); }

@@ -8,7 +8,9 @@
 
 #include "base/x_math.h"
 
+class CActor;
 class CCamera;
+class CCollision;
 class CLevel;
 class CMicrophone;
 class CPostEffects;
@@ -30,6 +32,13 @@ float DefaultMaximumDrawDistance();
 // Whether the level's collision blocks a particle's centre seen from the
 // camera, with the game settings' particle visibility flags and setting.
 bool SightBlocked(const CLevel& level, const vector3& camera, const vector3& toPoint);
+// A particle's sphere swept through the level's blocking collision (the
+// closest hit into the record); false when nothing blocks it.
+bool SweepSphere(const CLevel& level, CCollision& hit, const CActor* ignored, const vector3& start, const vector3& move,
+                 float radius);
+// The collision whose cause the level is raising, which a particle's
+// collision links set around their trigger.
+const CCollision*& CurrentCollision(CLevel& level);
 // Where the level keeps its current camera: a system reads through it per
 // particle without a call. Null without a level.
 CCamera* const* CurrentCameraSlot(CLevel* level);
