@@ -1,6 +1,5 @@
 #include "actors/Actor.h"
 
-#include "actors/ActorDrawInfo.h"
 #include "actors/ActorLinks.h"
 #include "actors/ActorTimers.h"
 #include "actors/ActorTypeInfo.h"
@@ -22,6 +21,7 @@
 #include "game/level/Level.h"
 #include "links/Link.h"
 #include "links/LinkCauseIterator.h"
+#include "render/ActorDrawInfo.h"
 #include "world/ActorRegions.h"
 #include "world/Path.h"
 #include "world/PathFollower.h"

@@ -1,9 +1,9 @@
 // Starting animations and morphs on the actor's geometry, root motion, and
 // per-material visibility.
 #include "actors/Actor.h"
-#include "actors/ActorDrawInfo.h"
 #include "actors/ActorModeDetails.h"
 #include "actors/ActorTypeInfo.h"
+#include "render/ActorDrawInfo.h"
 #include "render/Geometry.h"
 
 namespace

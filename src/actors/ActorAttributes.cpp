@@ -1,7 +1,6 @@
 // Public settings, distances, and the optional attribute records that are
 // made only when a value differs from the default.
 #include "actors/Actor.h"
-#include "actors/ActorDrawInfo.h"
 #include "actors/ActorTypeInfo.h"
 #include "actors/behaviours/ActorJoystick.h"
 #include "collision/AngularPhysics.h"
@@ -13,6 +12,7 @@
 #include "game/GameControllers.h"
 #include "game/GameSettings.h"
 #include "game/level/Level.h"
+#include "render/ActorDrawInfo.h"
 #include "world/ActorRegions.h"
 
 namespace

@@ -2,11 +2,11 @@
 // distance, draw-info alpha and material overrides, rendering behaviours
 // around the mesh, and the decision whether the actor is a plain mesh.
 #include "actors/Actor.h"
-#include "actors/ActorDrawInfo.h"
 #include "cameras/Camera.h"
 #include "debug/DebugEventCounters.h"
 #include "debug/DebugSettings.h"
 #include "game/level/Level.h"
+#include "render/ActorDrawInfo.h"
 #include "render/Geometry.h"
 #include "render/RenderManager.h"
 

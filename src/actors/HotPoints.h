@@ -7,19 +7,12 @@
 #include "base/x_math.h"
 #include "base/x_string.h"
 #include "base/x_types.h"
+#include "render/HotPointResource.h"
 
 #include <vector>
 
 struct CProperty;
 class CTextFileParser;
-
-// The record handed to the mesh for each hot point.
-struct CHotPointResource
-{
-    s32        m_Bone = -1;
-    vector3    m_Position{0.0f, 0.0f, 0.0f};
-    quaternion m_Orientation{0.0f, 0.0f, 0.0f, 1.0f};
-};
 
 class CHotPoint
 {

@@ -1,7 +1,7 @@
 #include "particles/PartRend.h"
 
+#include "data/GameServices.h"
 #include "engine/gfx/RenderState.h"
-#include "game/level/Level.h"
 #include "particles/EmitSimple.h"
 #include "particles/LoadParticle.h"
 #include "particles/Particle.h"
@@ -37,10 +37,10 @@ enum
 // without a loader, the definition's own first texture.
 int MaterialOfTexture(int t, const CPartDef* def)
 {
-    const CLevel*        level  = g_pParticleSystem ? g_pParticleSystem->m_pLevel : nullptr;
+    CLevel*              level  = g_pParticleSystem ? g_pParticleSystem->m_pLevel : nullptr;
     const CLoadParticle* loader = g_pParticleSystem ? g_pParticleSystem->m_pLoader : nullptr;
-    if (!loader && level && level->m_pParticles)
-        loader = level->m_pParticles->m_pLoadParticle;
+    if (!loader && GameServices::LevelParticles(level))
+        loader = GameServices::LevelParticles(level)->m_pLoadParticle;
     if (loader && t >= 0 && t < (int)loader->m_Textures.size())
         return loader->m_Textures[(size_t)t];
     return def && t == def->m_FirstTextureIndex ? def->m_FirstTextureMaterial : -1;

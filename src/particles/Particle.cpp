@@ -3,7 +3,6 @@
 #include "actors/Actor.h"
 #include "audio/Sounds.h"
 #include "base/x_random.h"
-#include "collision/Collision.h"
 #include "data/CauseTypes.h"
 #include "engine/DebugServices.h"
 #include "links/Link.h"

@@ -3,24 +3,24 @@
 #include "actors/Actor.h"
 #include "base/x_bitmap.h"
 #include "base/x_strfuncs.h"
-#include "cameras/Camera.h"
 #include "data/GameServices.h"
 #include "debug/DebugSettings.h"
 #include "engine/gfx/E_States.h"
 #include "engine/gfx/PS2_VRAM.h"
 #include "engine/gfx/RenderState.h"
-#include "game/Game.h"
-#include "game/level/Level.h"
 #include "particles/EffectSys.h"
 #include "particles/Emit.h"
 #include "particles/LoadParticle.h"
+#include "particles/ParticleGameServices.h"
 #include "particles/ParticleSystem.h"
 #include "particles/RenderParticleTable.h"
 #include "particles/ShimmerEffect.h"
 #include "particles/SpawnParticleVars.h"
 #include "particles/Swoosh.h"
 #include "particles/swoosh/SwooshRender.h"
+#include "render/MaterialManager.h"
 #include "render/PostEffects.h"
+#include "render/RenderGameServices.h"
 
 #include <string>
 
@@ -49,7 +49,7 @@ CParticleContainer::~CParticleContainer()
     // The level's post-effect list keeps the shimmer: it must not draw
     // through this container's proxy once the container is gone. Removing
     // the level's cameras may have deleted it already.
-    if (m_pShimmerEffect && m_pLevel && m_pLevel->PostEffects().HasEffect(m_pShimmerEffect))
+    if (m_pShimmerEffect && m_pLevel && ParticleGameServices::PostEffects(*m_pLevel).HasEffect(m_pShimmerEffect))
         m_pShimmerEffect->SetRenderProxy(nullptr);
     delete m_pParticleSystem;
     m_pParticleSystem = nullptr;
@@ -74,12 +74,8 @@ void CParticleContainer::InitializeParticleSystem()
     {
         m_SwooshManager = new CSwooshManager;
         // In a buffer of its own: a level being loaded holds the game's.
-        char        file[CGame::DATA_FILE_NAME_SIZE];
-        const char* name = "Data\\Swooshes\\Swooshes.swh";
-        if (g_Game)
-            g_Game->GetDataFileName(name, file);
-        else
-            CGame::GetDataFileName(name, "", file);
+        char file[CMaterialManager::DATA_PATH_SIZE];
+        RenderGameServices::DataFileName("Data\\Swooshes\\Swooshes.swh", nullptr, file);
         m_SwooshManager->LoadSwooshDefinitions(file);
     }
     ++m_SwooshManagerReferenceCount;
@@ -139,7 +135,7 @@ void CParticleContainer::EnableParticleSystem(int particles, int swooshes)
 
 CShimmerEffect* CParticleContainer::InitalizeShimmer()
 {
-    CCamera* camera = m_pLevel ? m_pLevel->DefaultCamera() : nullptr;
+    CCamera* camera = m_pLevel ? ParticleGameServices::DefaultCamera(*m_pLevel) : nullptr;
     if (m_pShimmerEffect || !camera)
         return nullptr;
     m_pShimmerEffect = CShimmerEffect::Alloc(m_pRenderTarget);
@@ -147,7 +143,8 @@ CShimmerEffect* CParticleContainer::InitalizeShimmer()
         return nullptr;
     m_pShimmerEffect->SetRenderProxy(&m_RenderProxy);
     // The list owns it from here and draws it with the camera's view.
-    m_pLevel->PostEffects().AddEffect(m_pShimmerEffect, camera->m_ViewIndex, nullptr);
+    ParticleGameServices::PostEffects(*m_pLevel).AddEffect(m_pShimmerEffect,
+                                                           ParticleGameServices::CameraViewIndex(*camera), nullptr);
     // Not activated here: its activation sets GS state, which it does itself
     // each time it draws, and set-up may run without a display list.
     m_RenderProxy.SetCamera(camera);
@@ -169,9 +166,9 @@ void CParticleContainer::Render(const matrix4& cameraToWorld, int pass)
     if (!m_pParticleSystem || !DebugSettings::Rendering.m_Render || !DebugSettings::Rendering.m_RenderParticles)
         return;
     // The game's flags and alpha live in the render manager: only a game has one.
-    CGame*             game  = GameServices::HasGame() ? g_Game : nullptr;
-    const unsigned int flags = game ? game->GlobalRenderFlags() : 0;
-    const float        alpha = game ? game->GlobalAlpha() : 1.0f;
+    const bool         game  = GameServices::HasGame();
+    const unsigned int flags = game ? ParticleGameServices::GlobalRenderFlags() : 0;
+    const float        alpha = game ? ParticleGameServices::GlobalAlpha() : 1.0f;
     // The engine's blend enable is this word here; the blend function lives
     // in the render states, which the push and pop keep.
     const s32 blend = g_PS2_ENG_SetAlphaBlendEnable;
@@ -187,8 +184,8 @@ void CParticleContainer::Render(const matrix4& cameraToWorld, int pass)
         m_pParticleSystem->Render(cameraToWorld, pass);
     if (game)
     {
-        game->SetGlobalRenderFlags(flags);
-        game->SetGlobalAlpha(alpha);
+        ParticleGameServices::SetGlobalRenderFlags(flags);
+        ParticleGameServices::SetGlobalAlpha(alpha);
     }
     ENG_SetAlphaBlendEnable(blend);
     if (draws)

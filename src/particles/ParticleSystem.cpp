@@ -1,22 +1,18 @@
 #include "particles/ParticleSystem.h"
 
-#include "actors/Actor.h"
 #include "base/x_random.h"
-#include "cameras/Camera.h"
-#include "collision/Collision.h"
-#include "collision/octree/CollisionOctree.h"
 #include "data/GameServices.h"
-#include "game/Game.h"
-#include "game/GameSettings.h"
-#include "game/level/Level.h"
+#include "engine/gfx/view.h"
 #include "particles/Effect.h"
 #include "particles/Emit.h"
 #include "particles/EmitSimple.h"
 #include "particles/PartDef.h"
 #include "particles/PartRend.h"
+#include "particles/ParticleGameServices.h"
 #include "particles/RenderParticleTable.h"
 #include "particles/SpawnParticle.h"
 #include "particles/emit/EmitDef.h"
+#include "render/RenderGameServices.h"
 
 #include <algorithm>
 #include <new>
@@ -101,7 +97,7 @@ void CParticleSystem::Initialize(CEffectSys* effects, CSwooshSystem* swooshes, C
     m_pShimmerTexture = nullptr;
     if (table)
         table->m_pSystem = this;
-    m_pLevel        = level;
+    SetLevel(level);
     m_FrameRate     = frameRate;
     m_MaxParticles  = capacity < 1 ? 1 : capacity;
     m_ParticleCount = m_SimpleParticleCount = m_KilledForPriority = 0;
@@ -510,6 +506,12 @@ void CParticleSystem::DeclineRange(int priority, int& start, int& range) const
     range              = (int)(m_DeclineEnd[i] * e * (float)m_MaxParticles) - start;
 }
 
+void CParticleSystem::SetLevel(CLevel* level)
+{
+    m_pLevel        = level;
+    m_ppLevelCamera = ParticleGameServices::CurrentCameraSlot(level);
+}
+
 int CParticleSystem::ParticleCenterPointVisible(CParticle* p)
 {
     // Spread over the frames by the particle's slot, one test in 2^shift frames each.
@@ -522,14 +524,7 @@ int CParticleSystem::ParticleCenterPointVisible(CParticle* p)
     bool          visible = false;
     if (toPoint.LengthSquared() <= m_VisibilityRange * m_VisibilityRange && m_pLevel)
     {
-        const CGameSettings* settings = g_Game ? g_Game->m_pSettings : nullptr;
-        const u8             old      = CollisionOctree::NonCollidingFaceFlags();
-        CollisionOctree::SetNonCollidingFaceFlags(u8(old | (settings ? settings->m_ParticleVisibilityFlags : 0)));
-        CCollision hit;
-        visible = !m_pLevel->FindClosestBlockingCollisionFromSphere(
-            hit, nullptr, 7, camera, toPoint, 0.0f, settings ? unsigned(settings->m_ParticleVisibilitySetting) : 0u, 0,
-            0, nullptr, 10.0f);
-        CollisionOctree::SetNonCollidingFaceFlags(old);
+        visible = !ParticleGameServices::SightBlocked(*m_pLevel, camera, toPoint);
     }
     p->m_Flags = visible ? (p->m_Flags | CParticle::PF_CENTER_TEST_RESULT)
                          : (p->m_Flags & ~u32(CParticle::PF_CENTER_TEST_RESULT));
@@ -559,16 +554,19 @@ vector4 CullPlaneFromView(view& v, const vector3& viewNormal, const vector3& wor
     return vector4(n.x, n.y, n.z, -Dot(n, worldPoint));
 }
 
-view* CurrentCullView(CLevel* level)
+CCamera* CurrentCullCamera(CCamera* const* slot) { return slot ? *slot : nullptr; }
+
+view* CurrentCullView(CCamera* const* slot)
 {
-    return level && level->m_pCurrentCamera ? &level->m_pCurrentCamera->m_View : nullptr;
+    CCamera* camera = CurrentCullCamera(slot);
+    return camera ? &RenderGameServices::CameraView(*camera) : nullptr;
 }
 
 // The side planes through the eye, at half the field of view plus the
 // widening: left and right (x), or top and bottom (y).
-void SideCullPlanes(CLevel* level, bool vertical, float widen, vector4& first, vector4& second)
+void SideCullPlanes(CCamera* const* slot, bool vertical, float widen, vector4& first, vector4& second)
 {
-    view* v = CurrentCullView(level);
+    view* v = CurrentCullView(slot);
     if (!v)
         return;
     float fov = 0.0f;
@@ -577,16 +575,16 @@ void SideCullPlanes(CLevel* level, bool vertical, float widen, vector4& first, v
     else
         v->GetXFOV(fov);
     const float   t   = x_tan((fov + widen) * 0.5f);
-    const vector3 eye = level->m_pCurrentCamera->m_Position;
+    const vector3 eye = RenderGameServices::CameraPosition(*CurrentCullCamera(slot));
     const vector3 axis(vertical ? 0.0f : 1.0f, vertical ? 1.0f : 0.0f, 0.0f);
     first  = CullPlaneFromView(*v, vector3(-axis.x, -axis.y, t), eye);
     second = CullPlaneFromView(*v, vector3(axis.x, axis.y, t), eye);
 }
 
 // The near (or far) plane of the view moved by the offset, facing inward.
-void DepthCullPlane(CLevel* level, bool far, float offset, vector4& plane)
+void DepthCullPlane(CCamera* const* slot, bool far, float offset, vector4& plane)
 {
-    view* v = CurrentCullView(level);
+    view* v = CurrentCullView(slot);
     if (!v)
         return;
     float nearZ = 0.0f, farZ = 0.0f;
@@ -599,22 +597,28 @@ void DepthCullPlane(CLevel* level, bool far, float offset, vector4& plane)
 
 void CParticleSystem::GetLeftRightCullPlanes(float widen, vector4& left, vector4& right)
 {
-    SideCullPlanes(m_pLevel, false, widen, left, right);
+    SideCullPlanes(m_ppLevelCamera, false, widen, left, right);
 }
 
 void CParticleSystem::GetTopBottomCullPlanes(float widen, vector4& top, vector4& bottom)
 {
-    SideCullPlanes(m_pLevel, true, widen, top, bottom);
+    SideCullPlanes(m_ppLevelCamera, true, widen, top, bottom);
 }
 
-void CParticleSystem::GetNearCullPlane(float offset, vector4& plane) { DepthCullPlane(m_pLevel, false, offset, plane); }
+void CParticleSystem::GetNearCullPlane(float offset, vector4& plane)
+{
+    DepthCullPlane(m_ppLevelCamera, false, offset, plane);
+}
 
-void CParticleSystem::GetFarCullPlane(float offset, vector4& plane) { DepthCullPlane(m_pLevel, true, offset, plane); }
+void CParticleSystem::GetFarCullPlane(float offset, vector4& plane)
+{
+    DepthCullPlane(m_ppLevelCamera, true, offset, plane);
+}
 
 void CParticleSystem::SetCullingPlaneToCurrentCamera()
 {
     m_CullPlaneCount = 0;
-    view* v          = CurrentCullView(m_pLevel);
+    view* v          = CurrentCullView(m_ppLevelCamera);
     if (!v)
         return;
     m_FrameRateCullDistance = 0.0f;
@@ -640,7 +644,7 @@ void CParticleSystem::SetCullingPlaneToCurrentCamera()
         matrix4 viewMatrix;
         v->GetW2VMatrix(viewMatrix);
         const vector3 forward = viewMatrix.GetRow(2);
-        const vector3 eye     = m_pLevel->m_pCurrentCamera->m_Position;
+        const vector3 eye     = RenderGameServices::CameraPosition(*CurrentCullCamera(m_ppLevelCamera));
         m_CullPlanes[n++]     = vector4(forward.x, forward.y, forward.z, -Dot(forward, eye));
         break;
     }

@@ -12,6 +12,7 @@
 #include "particles/ParticleSystemMemory.h"
 
 class CActor;
+class CCamera;
 class CEffectSys;
 class CEmitDef;
 class CPartDef;
@@ -44,6 +45,8 @@ public:
     // table (may be null) is told this system is its own.
     void Initialize(CEffectSys* effects, CSwooshSystem* swooshes, CLoadParticle* loader, CRenderParticleTable* table,
                     CLevel* level, float frameRate, int capacity);
+    // The level whose cameras and collision the particles use (null: none).
+    void SetLevel(CLevel* level);
     // Binds the system to a pool (null: its own), killing every particle
     // first; a pool that refuses the registration leaves the system on its own.
     void SetMemoryBuffer(CParticleSystemMemory* pool);
@@ -169,8 +172,9 @@ public:
     int                   m_MaxParticles    = 0;
     int                   m_ParticleCount   = 0;
     CLevel*               m_pLevel          = nullptr;
-    int                   m_CullEmitters    = 1; // emitters skip emission outside the view
-    int                   m_UpdateCulling   = 1; // emitters with an update radius skip frames outside the view
+    CCamera* const*       m_ppLevelCamera   = nullptr; // the level's current camera (SetLevel), read per particle
+    int                   m_CullEmitters    = 1;       // emitters skip emission outside the view
+    int                   m_UpdateCulling   = 1;       // emitters with an update radius skip frames outside the view
     matrix4               m_CameraMatrix;
     vector3               m_CameraPosition{0.0f, 0.0f, 0.0f};
     vector4               m_CullPlanes[MAX_PLANES];

@@ -1,11 +1,12 @@
 #include "particles/RenderParticleTable.h"
 
 #include "base/x_memory.h"
+#include "data/GameServices.h"
 #include "data/text/StringHash.h"
-#include "game/Game.h"
 #include "particles/LoadParticle.h"
 #include "particles/PartDef.h"
 #include "particles/Particle.h"
+#include "particles/ParticleGameServices.h"
 #include "particles/ParticleSystem.h"
 #include "render/Geometry.h"
 #include "render/RenderManager.h"
@@ -122,29 +123,28 @@ void CRenderParticleTable::Render3DDisplay(CGeometry* geometry, matrix4& m, colo
     if (!geometry)
         return;
     // Without a game and its render manager there is no global state to set.
-    CGame* game = g_pRenderManager ? g_Game : nullptr;
-    if (!game)
+    if (!g_pRenderManager || !GameServices::HasGame())
     {
         geometry->Render(&m);
         return;
     }
-    const unsigned int flags  = game->GlobalRenderFlags();
-    const float        alpha  = game->GlobalAlpha();
+    const unsigned int flags  = ParticleGameServices::GlobalRenderFlags();
+    const float        alpha  = ParticleGameServices::GlobalAlpha();
     const float        a      = c.a == 255 ? 1.0f : float(c.a) / 255.0f;
     const bool         tinted = c.r < 255 || c.g < 255 || c.b < 255;
-    game->SetGlobalRenderFlags(0x3000);
+    ParticleGameServices::SetGlobalRenderFlags(0x3000);
     if (a != 1.0f)
-        game->SetGlobalAlpha(a * alpha);
+        ParticleGameServices::SetGlobalAlpha(a * alpha);
     color saved;
     if (tinted)
     {
-        saved = game->GlobalColor();
-        game->SetGlobalColor(c);
+        saved = ParticleGameServices::GlobalColor();
+        ParticleGameServices::SetGlobalColor(c);
     }
     geometry->Render(&m);
-    game->SetGlobalRenderFlags(flags);
+    ParticleGameServices::SetGlobalRenderFlags(flags);
     if (a != 1.0f)
-        game->SetGlobalAlpha(alpha);
+        ParticleGameServices::SetGlobalAlpha(alpha);
     if (tinted)
-        game->SetGlobalColor(saved);
+        ParticleGameServices::SetGlobalColor(saved);
 }

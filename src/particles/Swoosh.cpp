@@ -1,11 +1,11 @@
 #include "particles/Swoosh.h"
 
-#include "actors/Actor.h"
-#include "actors/ActorTypeInfo.h"
+#include "base/x_printf.h"
 #include "base/x_random.h"
 #include "base/x_stdio.h"
 #include "data/GameServices.h"
 #include "data/TextFile.h"
+#include "particles/ParticleActorServices.h"
 
 #include <algorithm>
 #include <cmath>
@@ -327,10 +327,9 @@ CSwoosh::CSwoosh(CSwooshSystem* system, const char* name, vector3* position, flo
     m_SwipeMode                = flatPair && !d.m_AlignScreen && d.m_SwipeType ? (d.m_SwipeType == 1 ? 1 : 2) : 0;
     if (d.m_HotPointName[0] && actor)
     {
-        m_UseHotPoint              = 1;
-        m_pActor                   = actor;
-        const CActorTypeInfo* type = actor->ActorTypeInfo();
-        m_HotPointIndex            = (signed char)(type ? type->FindHotPointIndex(d.m_HotPointName) : -1);
+        m_UseHotPoint   = 1;
+        m_pActor        = actor;
+        m_HotPointIndex = (signed char)ParticleActorServices::HotPointIndex(*actor, d.m_HotPointName);
     }
 }
 
@@ -339,7 +338,7 @@ bool CSwoosh::GetCurrentHotpoint(CSample& out) const
     if (!m_pActor)
         return false;
     matrix4 m;
-    m_pActor->GetHotPoint(m_HotPointIndex, m);
+    ParticleActorServices::HotPoint(*m_pActor, m_HotPointIndex, m);
     out.m_Position = m.GetTranslation();
     out.m_Angle    = 0.0f;
     out.m_Scale    = vector3(1.0f, 1.0f, 1.0f);

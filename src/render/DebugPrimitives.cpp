@@ -1,7 +1,7 @@
 #include "render/DebugPrimitives.h"
 
 #include "engine/gfx/PS2_Draw.h"
-#include "ps2render/effects/FogManager.h"
+#include "render/ConsoleRenderServices.h"
 
 #include <cmath>
 #include <initializer_list>
@@ -52,9 +52,9 @@ void Rendering::RenderLines(int count, const vector3* positions, const color* co
 {
     if (count <= 0 || !positions)
         return;
-    const bool fogged = g_pFogManager && g_pFogManager->m_Active;
+    const bool fogged = ConsoleRenderServices::FogActive();
     if (fogged)
-        g_pFogManager->Deactivate();
+        ConsoleRenderServices::DeactivateFog();
     const u32 mode = modeFlag ? LINE_MODE_DEPTH : LINE_MODE_NO_DEPTH;
     if (s_Sink)
         s_Sink(count, positions, colours, mode);
@@ -64,7 +64,7 @@ void Rendering::RenderLines(int count, const vector3* positions, const color* co
         DRAW_Lines(count, positions, colours);
     }
     if (fogged)
-        g_pFogManager->Activate();
+        ConsoleRenderServices::ActivateFog();
 }
 
 void Rendering::RenderSphereWireFrame(const vector3& centre, float radius, color c, float segments)

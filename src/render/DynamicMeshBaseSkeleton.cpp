@@ -1,12 +1,12 @@
 // The skinned mesh's bone matrices, hot points, bone and skeleton overrides
 // and its frustum test (members of CDynamicMeshBase).
-#include "actors/HotPoints.h"
 #include "animation/Skeleton.h"
 #include "animation/SkeletonStream.h"
 #include "data/GameServices.h"
 #include "engine/PS2_Engine.h"
 #include "engine/gfx/view.h"
 #include "render/DynamicMeshBase.h"
+#include "render/HotPointResource.h"
 
 #include <vector>
 

@@ -1,9 +1,9 @@
 #include "render/Geometry.h"
 
-#include "actors/Actor.h"
-#include "ps2render/meshes/MeshLoader.h"
+#include "render/ConsoleRenderServices.h"
 #include "render/GeometryResourceManager.h"
 #include "render/MeshResource.h"
+#include "render/RenderGameServices.h"
 
 CGeometry::CGeometry(const char* fileName, int loadNow, signed char meshOption, int loadCollision,
                      const CStreamFileNamesList* streams)
@@ -43,7 +43,7 @@ CGeometry::~CGeometry()
     if (m_pMesh)
     {
         m_pMesh->m_pAnimationsLoadedCallback = nullptr;
-        CMeshLoader::Unload(m_pMesh);
+        ConsoleRenderServices::UnloadMesh(m_pMesh);
     }
     Initialize();
     m_Resources = TResourceHandle<CGeometryResources>();
@@ -83,7 +83,7 @@ void CGeometry::NameMesh()
     if (m_pOwner)
     {
         m_pMesh->m_Source += " of ";
-        m_pMesh->m_Source += m_pOwner->IdText();
+        m_pMesh->m_Source += RenderGameServices::ActorIdText(*m_pOwner);
     }
 }
 
@@ -99,7 +99,7 @@ void CGeometry::LoadFinished()
     m_pCollisionOctree = bundle->m_pCollision;
     NameMesh();
     if (m_pOwner)
-        m_pOwner->HandleMeshLoaded(this);
+        RenderGameServices::MeshLoaded(*m_pOwner, this);
     if (!m_pMesh || !m_pStreams || m_pStreams->empty())
     {
         AllResourcesAreLoaded();
@@ -128,7 +128,7 @@ void CGeometry::LoadFinished()
 void CGeometry::AnimationsLoadedCallback()
 {
     if (m_pOwner)
-        m_pOwner->HandleAnimationsLoaded(this);
+        RenderGameServices::AnimationsLoaded(*m_pOwner, this);
     AllResourcesAreLoaded();
 }
 
@@ -136,7 +136,7 @@ void CGeometry::AllResourcesAreLoaded()
 {
     m_Loaded = 1;
     if (m_pOwner)
-        m_pOwner->HandleAllResourcesLoaded(this);
+        RenderGameServices::AllResourcesLoaded(*m_pOwner, this);
     if (m_pCompletion)
     {
         void (*completion)(void*) = m_pCompletion;

@@ -1,12 +1,9 @@
 #include "render/Material.h"
 
-#include "actors/Actor.h"
-#include "actors/DamageInfo.h"
-#include "actors/behaviours/ActorHealth.h"
 #include "data/TextFileParser.h"
 #include "debug/DebugI.h"
-#include "game/Game.h"
 #include "render/MaterialManager.h"
+#include "render/RenderGameServices.h"
 
 #include <cstddef>
 #include <cstring>
@@ -47,7 +44,7 @@ CMaterial* CMaterial::CreateByParsing(CTextFileParser& parser)
     if (parser.IsDone() || parser != "Material")
         return nullptr;
     const char* name = parser.Value();
-    CMaterial*  m    = g_Game ? g_Game->CreateMaterial(name) : new CMaterial(name);
+    CMaterial*  m    = RenderGameServices::CreateMaterial(name);
     CDebugI::Print(kGameLoadChannel, "Loading material properties for '%s'...\n", m->m_Name.c_str());
     const int depth = parser.Indentation();
     while (parser.GetNext() && parser.Indentation() > depth)
@@ -64,20 +61,7 @@ bool CMaterial::ParseProperty(CTextFileParser& parser) { return parser.GetProper
 
 void CMaterial::Apply2(CActor&, CActor& target) const
 {
-    if (!(target.m_TypeFlags & m_DamageMask))
-        return;
-    const float d = m_Damage * (g_Game ? g_Game->m_FrameTime : 0.0f);
-    if (d > 0.0f && !(target.m_PublicSettings & CActor::PUBLIC_NOT_DAMAGEABLE))
-    {
-        CDamageInfo info(d, m_DamageKind);
-        target.HandleDamage(info, 1);
-    }
-    else if (d < 0.0f)
-    {
-        // Healing reaches even actors that take no damage.
-        if (CActorHealth* health = CActorHealth::Find(target))
-            health->SetHealth(health->m_Health - d, 1, 1);
-    }
+    RenderGameServices::ApplyMaterialDamage(target, m_DamageMask, m_Damage, m_DamageKind);
 }
 
 void CMaterialList::Reserve(int count)

@@ -6,15 +6,13 @@
 #include "base/x_stdio.h"
 #include "debug/DebugEventTimers.h"
 #include "engine/PS2_Engine.h"
-#include "game/Game.h"
 #include "render/Material.h"
 #include "render/MaterialProfiler.h"
+#include "render/RenderGameServices.h"
 #include "render/RenderManager.h"
 
 #include <cstring>
 #include <string>
-
-static_assert(int(CMaterialManager::DATA_PATH_SIZE) == int(CGame::DATA_FILE_NAME_SIZE), "one name size");
 
 CMaterialManager* g_pMaterialManager = nullptr;
 
@@ -532,7 +530,7 @@ u32 CMaterialManager::GetTextureSize(const CMaterialList* list) const
 
 void CMaterialManager::GetDataFileName(const char* name, char* out) const
 {
-    CGame::GetDataFileName(name, m_DataPath.c_str(), out);
+    RenderGameServices::DataFileName(name, m_DataPath.c_str(), out);
 }
 
 int CMaterialManager::GetNumberOfLoadedMaterials() const

@@ -4,10 +4,9 @@
 #include "base/x_strfuncs.h"
 #include "engine/PS2_Engine.h"
 #include "engine/gfx/PS2_VRAM.h"
-#include "game/Game.h"
-#include "game/level/Level.h"
-#include "ps2render/effects/FogManager.h"
+#include "render/ConsoleRenderServices.h"
 #include "render/MaterialManager.h"
+#include "render/RenderGameServices.h"
 #include "render/RenderManager.h"
 
 // ---- The effect base ------------------------------------------------------------
@@ -17,7 +16,7 @@ s32     CPostEffectOrderedRenderClient::m_nCurrentConstants    = 0;
 s32     CPostEffectOrderedRenderClient::m_bHasCurrentConstants = 0;
 s32     CPostEffectOrderedRenderClient::s_RawModeWasOn         = 0;
 
-float CPostEffectOrderedRenderClient::Time() { return g_Game ? g_Game->m_FrameTime : 0.0f; }
+float CPostEffectOrderedRenderClient::Time() { return RenderGameServices::FrameTime(); }
 
 void CPostEffectOrderedRenderClient::SetCurrentConstants(float x, float y, float z, float w, int index)
 {
@@ -71,8 +70,8 @@ void CPostEffectOrderedRenderClient::ActivateDefaultMaterial(bool deactivateFog)
 {
     if (g_pRenderManager && g_pMaterialManager)
         g_pRenderManager->ActivateMaterial(g_pMaterialManager->GetDefaultMaterial(), 0.0f, nullptr);
-    if (deactivateFog && g_pFogManager)
-        g_pFogManager->Deactivate();
+    if (deactivateFog)
+        ConsoleRenderServices::DeactivateFog();
 }
 
 bool CPostEffectOrderedRenderClient::CopyScreen(u32 flags, f32 r, f32 g, f32 b, f32 a)
@@ -152,14 +151,7 @@ void CPostEffects::AddEffect(CPostEffectOrderedRenderClient* effect, int view, c
 {
     if (!effect)
         return;
-    // One effect is in at most one level's list.
-    if (g_Game)
-    {
-        for (const std::vector<CLevel*>* levels : {&g_Game->m_LevelStack, &g_Game->m_StandbyLevels})
-            for (CLevel* level : *levels)
-                if (level->m_pPostEffects && level->m_pPostEffects != this)
-                    level->m_pPostEffects->RemoveEffect(effect);
-    }
+    RenderGameServices::RemovePostEffectFromOtherLevels(effect, this);
     if (HasEffect(effect))
         return;
     m_Entries.push_back({name ? name : "", effect, view});

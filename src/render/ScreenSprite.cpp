@@ -7,9 +7,9 @@
 #include "engine/gfx/PS2_Draw.h"
 #include "engine/gfx/PS2_VRAM.h"
 #include "engine/gfx/view.h"
-#include "game/Game.h"
 #include "render/MaterialManager.h"
 #include "render/MaterialProfiler.h"
+#include "render/RenderGameServices.h"
 #include "render/RenderManager.h"
 
 #include <algorithm>
@@ -23,12 +23,7 @@ namespace
 {
 void ScreenSize(int& w, int& h)
 {
-    if (g_Game)
-    {
-        w = g_Game->ScreenWidth();
-        h = g_Game->ScreenHeight();
-    }
-    else
+    if (!RenderGameServices::ScreenSize(w, h))
         ENG_GetResolution(w, h);
 }
 } // namespace
@@ -88,11 +83,8 @@ bool CScreenSprite::Load(int slot, const char* fileName)
 {
     if (slot < 0 || slot >= (int)m_Textures.size() || !fileName || !g_pMaterialManager)
         return false;
-    char name[CGame::DATA_FILE_NAME_SIZE];
-    if (g_Game)
-        g_Game->GetDataFileName(fileName, name);
-    else
-        CGame::GetDataFileName(fileName, "", name);
+    char name[CMaterialManager::DATA_PATH_SIZE];
+    RenderGameServices::DataFileName(fileName, nullptr, name);
     Texture& t      = m_Textures[(size_t)slot];
     int      width  = 0;
     int      height = 0;

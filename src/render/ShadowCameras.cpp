@@ -1,6 +1,6 @@
 // The light's camera for a shadow pass: where the light is, what it looks
 // at, how wide it sees and how deep. Members of CShadowManager.
-#include "cameras/Camera.h"
+#include "render/RenderGameServices.h"
 #include "render/ShadowManager.h"
 
 #include <cmath>
@@ -112,8 +112,7 @@ void CShadowManager::GroundCamera(CLightManager* lights, CCamera* camera, bool f
 {
     if (!camera)
         return;
-    camera->ObjectToWorld();
-    view&   v = camera->m_View;
+    view&   v = RenderGameServices::CameraWorldView(*camera);
     vector3 P, edges[4];
     v.GetPosition(P);
     v.GetViewEdges(view::WORLD, edges[0], edges[1], edges[2], edges[3]);
@@ -233,8 +232,8 @@ void CShadowManager::SetupShadowCamera(CLightManager* lights, vector3 T, const v
     m_ShadowView.SetZLimits(std::fmax(dist - R, 0.1f), dist + R + 400.0f);
     if (camera)
     {
-        camera->SetPosition(L);
-        camera->SetLookAtPoint(T);
+        RenderGameServices::SetCameraPosition(*camera, L);
+        RenderGameServices::SetCameraLookAt(*camera, T);
     }
     m_ShadowView.GetW2VMatrix(m_ShadowW2V);
 }

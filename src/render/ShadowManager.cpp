@@ -2,7 +2,6 @@
 
 #include "base/x_bitmap.h"
 #include "base/x_printf.h"
-#include "cameras/Camera.h"
 #include "debug/DebugEventTimers.h"
 #include "debug/DebugSettings.h"
 #include "engine/PS2_Engine.h"
@@ -10,6 +9,7 @@
 #include "render/LightManager.h"
 #include "render/MaterialManager.h"
 #include "render/Mesh.h"
+#include "render/RenderGameServices.h"
 #include "render/RenderManager.h"
 
 CShadowManager::CShadowManager() : m_Casters(new castinginfo[MAX_CASTERS]()) { m_ShadowW2V.Identity(); }
@@ -110,9 +110,8 @@ bool CShadowManager::BeginPass(CCamera* camera, int frustum)
         DebugEventTimers::ShadowCollectionTimer.TrueEnd();
         return false;
     }
-    m_SavedCameraPosition = camera->m_Position;
-    camera->ObjectToWorld();
-    m_SavedCameraView = camera->m_View;
+    m_SavedCameraPosition = RenderGameServices::CameraPosition(*camera);
+    m_SavedCameraView     = RenderGameServices::CameraWorldView(*camera);
     if (frustum)
     {
         m_DepthMin = 1.0e9f;
@@ -140,9 +139,10 @@ void CShadowManager::EndPass(CCamera* camera)
         g_pRenderManager->DeferredRender(1, 1);
     ResetRenderToTexture();
     ResetShadowRenderTarget();
-    camera->SetPosition(m_SavedCameraPosition);
-    camera->m_View = m_SavedCameraView;
-    ENG_SetActiveView(camera->m_View);
+    RenderGameServices::SetCameraPosition(*camera, m_SavedCameraPosition);
+    view& v = RenderGameServices::CameraView(*camera);
+    v       = m_SavedCameraView;
+    ENG_SetActiveView(v);
     BeginRenderMode();
     DebugEventTimers::ShadowCollectionTimer.TrueEnd();
 }
@@ -155,8 +155,8 @@ void CShadowManager::CollectFrustumShadows(CCamera* camera, CLightManager& light
     SetShadowRenderTarget();
     for (int i = 0; i < m_CasterCount; ++i)
         GarnerZBounds(m_Casters[i].m_Position, m_Casters[i].m_pBounds);
-    camera->m_View = m_ShadowView;
-    camera->ObjectToWorld();
+    RenderGameServices::CameraView(*camera) = m_ShadowView;
+    RenderGameServices::CameraWorldView(*camera);
     ENG_SetActiveView(m_ShadowView);
     InitRenderToTexture();
     if (g_pRenderManager)
@@ -172,9 +172,8 @@ void CShadowManager::CollectPlayerShadow(CCamera* camera, CLightManager& lights,
         return;
     SetupShadowCamera(&lights, m_Casters[0].m_Position, m_Casters[0].m_pBounds, camera, fromCamera);
     SetShadowRenderTarget();
-    camera->m_View = m_ShadowView;
-    camera->ObjectToWorld();
-    ENG_SetActiveView(camera->m_View);
+    RenderGameServices::CameraView(*camera) = m_ShadowView;
+    ENG_SetActiveView(RenderGameServices::CameraWorldView(*camera));
     InitRenderToTexture();
     if (g_pRenderManager)
         g_pRenderManager->DeferredPreRender();

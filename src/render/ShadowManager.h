@@ -5,9 +5,9 @@
 // pass is placed by the set-ups in ShadowCameras.cpp.
 #pragma once
 
-#include "actors/ActorDrawInfo.h"
 #include "base/x_math.h"
 #include "engine/gfx/view.h"
+#include "render/ActorDrawInfo.h"
 
 class CCamera;
 class CLightManager;

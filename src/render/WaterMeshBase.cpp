@@ -1,14 +1,11 @@
 #include "render/WaterMeshBase.h"
 
-#include "actors/engine/WaterActor.h"
 #include "base/x_random.h"
-#include "collision/Collision.h"
-#include "collision/octree/CollisionOctree.h"
 #include "data/GameServices.h"
 #include "engine/gfx/SMEM.h"
-#include "game/level/Level.h"
 #include "host/arena.h"
 #include "render/Material.h"
+#include "render/RenderGameServices.h"
 #include "render/RenderManager.h"
 
 #include <algorithm>
@@ -82,14 +79,10 @@ void CWaterMeshBase::SetProperties(const CActor* actor, int cellsX, int cellsZ)
 {
     if (!m_pResource || !actor)
         return;
-    const CWaterActor* water = dynamic_cast<const CWaterActor*>(actor);
-    const float        speed = water ? water->m_V : 1.0f;
-    const float        d     = water ? water->m_D : 0.0f;
-    const float        p     = water ? water->m_Perturbation : 1.0f;
-    m_pResource->SetProperties(speed, d, p, cellsX, cellsZ);
-    const matrix4& world = actor->ObjectToWorld();
-    if (actor->m_pLevel)
-        m_pResource->CreateWaterSurfaces(*actor->m_pLevel, world, water ? water->m_IR : 0, p);
+    const RenderGameServices::WaterSettings water = RenderGameServices::WaterActorSettings(*actor);
+    m_pResource->SetProperties(water.m_Speed, water.m_Depth, water.m_Perturbation, cellsX, cellsZ);
+    if (water.m_pLevel)
+        m_pResource->CreateWaterSurfaces(*water.m_pLevel, *water.m_pWorld, water.m_IR, water.m_Perturbation);
 }
 
 void CWaterMeshBase::SetMaterial(int material)
@@ -163,12 +156,10 @@ bool CWaterMeshBaseResource::IsVisibleVertex(const CCollisionOctree* octree, vec
 {
     if (!octree)
         return false;
-    CCollision hit;
-    hit.Reset(nullptr, nullptr);
-    hit.m_Material = nullptr;
-    if (!octree->FindCollisionFromRay(hit, p, way_down))
+    s32 surface = 0;
+    if (!RenderGameServices::SurfaceBelow(*octree, p, way_down, surface))
         return false;
-    return !hit.m_Material || !(hit.m_Material->m_SP & kDrySurface);
+    return !(surface & kDrySurface);
 }
 
 bool CWaterMeshBaseResource::IsRealVertex(const short* grid, int x, int z) const
@@ -211,7 +202,7 @@ void CWaterMeshBaseResource::CreateWaterSurfaces(const CLevel& level, const matr
     }
 
     // Cells whose centre lies above wet collision; the last row is never one.
-    const CCollisionOctree* octree = level.m_pWorldCollisionOctree;
+    const CCollisionOctree* octree = RenderGameServices::LevelWorldOctree(level);
     for (int z = 0; z < nz; ++z)
         for (int x = 0; x < nx; ++x)
         {

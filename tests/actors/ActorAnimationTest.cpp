@@ -1,10 +1,10 @@
 #include "ActorAnimationSupport.h"
 #include "ActorTestSupport.h"
-#include "actors/ActorDrawInfo.h"
 #include "actors/ActorModeDetails.h"
 #include "collision/CollisionGeometry.h"
 #include "collision/octree/CollisionOctree.h"
 #include "collision/parts/OctreeCollisionPart.h"
+#include "render/ActorDrawInfo.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,6 @@
 #include "actors/channels/ActorChannels.h"
 
 #include "ActorTestSupport.h"
-#include "actors/ActorDrawInfo.h"
 #include "actors/ActorMode.h"
 #include "actors/ActorShadow.h"
 #include "actors/behaviours/ActorHealth.h"
@@ -17,6 +16,7 @@
 #include "collision/BasicPhysics.h"
 #include "engine/input/InputManager.h"
 #include "game/level/Level.h"
+#include "render/ActorDrawInfo.h"
 #include "support/ScopedGlobals.h"
 #include "world/Light.h"
 

@@ -1,9 +1,9 @@
 #include "ActorAnimationSupport.h"
 #include "ActorTestSupport.h"
-#include "actors/ActorDrawInfo.h"
 #include "cameras/Camera.h"
 #include "debug/DebugSettings.h"
 #include "game/level/Level.h"
+#include "render/ActorDrawInfo.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -1,7 +1,6 @@
 // Carriers and passengers, platforms that sag and respond, and the plain
 // record behaviours.
 #include "ActorTestSupport.h"
-#include "actors/ActorDrawInfo.h"
 #include "actors/ActorList.h"
 #include "actors/ActorTypeInfo.h"
 #include "actors/behaviours/ActorCarrier.h"
@@ -9,6 +8,7 @@
 #include "actors/behaviours/PlatformBehaviour.h"
 #include "collision/BasicPhysics.h"
 #include "game/level/Level.h"
+#include "render/ActorDrawInfo.h"
 #include "world/Path.h"
 #include "world/PathFollower.h"
 

@@ -1,11 +1,11 @@
 #include "EventTestSupport.h"
-#include "actors/ActorDrawInfo.h"
 #include "actors/behaviours/ActorRecords.h"
 #include "actors/channels/ActorChannels.h"
 #include "audio/RIVUDU.h"
 #include "debug/DebugSettings.h"
 #include "devtools/RunTimeWarningsDebugMenu.h"
 #include "links/events/SoundSettingEvents.h"
+#include "render/ActorDrawInfo.h"
 #include "render/Geometry.h"
 #include "render/Mesh.h"
 

@@ -11,7 +11,7 @@ TEST(ParticleCenterPoint, TestedEveryFourthFrameWithinRange)
 {
     CLevel          level;
     CParticleSystem system;
-    system.m_pLevel = &level;
+    system.SetLevel(&level);
     system.m_CameraMatrix.Identity();
     CParticle near, far;
     near.m_Matrix.Identity();

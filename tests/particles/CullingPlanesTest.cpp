@@ -24,7 +24,7 @@ TEST(ParticleCullingPlanes, EachModeBuildsItsPlanesFromTheCurrentCamera)
     CLevel          level;
     CCamera         camera;
     CParticleSystem system;
-    system.m_pLevel = &level;
+    system.SetLevel(&level);
     camera.m_View.SetXFOV(1.5f);
     camera.m_View.SetZLimits(1.0f, 100.0f);
 

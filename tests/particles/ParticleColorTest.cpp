@@ -206,7 +206,7 @@ TEST(ParticleAlpha, CentrePointVisibilityFromTheSystem)
     {
         LookRig rig;
         CLevel  level;
-        rig.system->m_pLevel = &level;
+        rig.system->SetLevel(&level);
         rig.system->m_CameraMatrix.Identity();
         rig.def.m_Flags       = CPartDef::PDF_CENTER_POINT_VISIBLE;
         rig.def.m_FadeInTime  = 2.0f;

@@ -2,10 +2,10 @@
 #include "../support/TestGame.h"
 #include "../support/TestMaterialManager.h"
 #include "actors/Actor.h"
-#include "actors/ActorDrawInfo.h"
 #include "actors/DamageInfo.h"
 #include "actors/behaviours/ActorHealth.h"
 #include "data/PlainTextFileParser.h"
+#include "render/ActorDrawInfo.h"
 #include "render/Material.h"
 
 #include <cstdarg>

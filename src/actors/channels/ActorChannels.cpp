@@ -1,7 +1,6 @@
 #include "actors/channels/ActorChannels.h"
 
 #include "actors/Actor.h"
-#include "actors/ActorDrawInfo.h"
 #include "actors/ActorMode.h"
 #include "actors/ActorShadow.h"
 #include "actors/ActorTimers.h"
@@ -26,6 +25,7 @@
 #include "game/Game.h"
 #include "game/GameControllers.h"
 #include "game/GameSettings.h"
+#include "render/ActorDrawInfo.h"
 #include "world/Light.h"
 
 #include <limits>

@@ -1,7 +1,6 @@
 // The level's debug drawing (markers, ray casts, actor summaries, markers and
 // collision shapes), the collection of shadow casters for the shadow manager
 // and the reports of the memory its resources hold.
-#include "actors/ActorDrawInfo.h"
 #include "base/x_printf.h"
 #include "cameras/Camera.h"
 #include "collision/Collision.h"
@@ -13,6 +12,7 @@
 #include "game/PreCacheManager.h"
 #include "game/level/Level.h"
 #include "ps2render/effects/FogManager.h"
+#include "render/ActorDrawInfo.h"
 #include "render/DebugPrimitives.h"
 #include "render/Geometry.h"
 #include "render/LightManager.h"

@@ -1,9 +1,8 @@
 #include "particles/emit/EmitDef.h"
 
 #include "base/x_strfuncs.h"
-#include "game/Game.h"
-#include "game/GameSettings.h"
 #include "particles/EffectSys.h"
+#include "particles/ParticleGameServices.h"
 #include "particles/defs/ParticleSaveLoad.h"
 
 #include <cstring>
@@ -122,8 +121,7 @@ void CEmitDef::StreamlineData()
 {
     if (MAX_DIST_TO_CAM > 0.0f)
         return;
-    const CGameSettings fallback;
-    const float d   = (g_Game && g_Game->m_pSettings ? g_Game->m_pSettings : &fallback)->m_DefaultMaximumDrawDistance;
+    const float d   = ParticleGameServices::DefaultMaximumDrawDistance();
     MAX_DIST_TO_CAM = (1.1f * d) * (1.1f * d);
 }
 

@@ -4,11 +4,11 @@
 #include "audio/Sounds.h"
 #include "data/CauseTypes.h"
 #include "debug/DebugEventCounters.h"
-#include "game/level/Level.h"
 #include "particles/Emit.h"
 #include "particles/PartDef.h"
 #include "particles/Particle.h"
 #include "particles/ParticleFormulaHandler.h"
+#include "particles/ParticleGameServices.h"
 #include "particles/ParticleRenderOrderManager.h"
 #include "particles/ParticleSystem.h"
 #include "particles/SpawnParticleVars.h"
@@ -58,8 +58,9 @@ bool CulledFromAdvance(const CParticle& p, const CPartDef& def, const vector3& c
         if (d2 < def.m_VisibleNear || (def.m_VisibleFar > 0.0f && d2 > def.m_VisibleFar))
             return true;
     }
-    const CLevel* level = p.Level();
-    if (!level || !level->m_pCurrentCamera || def.Flag(CPartDef::PDF_IS_3D))
+    // The level's current camera through the system's slot: no call per particle.
+    CCamera* const* levelCamera = p.m_pSystem ? p.m_pSystem->m_ppLevelCamera : nullptr;
+    if (!levelCamera || !*levelCamera || def.Flag(CPartDef::PDF_IS_3D))
         return false;
     const float            r   = 1.4142f * std::max(p.m_Scale.x, p.m_Scale.y) * p.m_Scale.z;
     const CParticleSystem& sys = *p.m_pSystem;
@@ -333,7 +334,7 @@ void CParticle::Advance()
             return;
     }
     if (m_pSounds && level)
-        m_pSounds->Update(level->MicrophoneCount() > 0 ? level->Microphone(0) : nullptr, this);
+        m_pSounds->Update(ParticleGameServices::FirstMicrophone(*level), this);
 }
 
 const CSpawnParticleVars* CParticle::FollowSettings() const

@@ -6,9 +6,9 @@
 #include "base/x_printf.h"
 #include "collision/Collision.h"
 #include "data/CauseTypes.h"
-#include "game/level/Level.h"
 #include "particles/PartDef.h"
 #include "particles/Particle.h"
+#include "particles/ParticleGameServices.h"
 #include "particles/ParticleSystem.h"
 
 #include <algorithm>
@@ -29,8 +29,7 @@ constexpr int kMaxParticleHitsPerStep = 64;
 bool SweepParticleSphere(const CLevel& level, CCollision& c, const CActor* ignored, const vector3& start,
                          const vector3& move, float radius)
 {
-    return level.FindClosestBlockingCollisionFromSphere(c, ignored, 0x8003, start, move, radius, 0x20, 0, 0, nullptr,
-                                                        10.0f);
+    return ParticleGameServices::SweepSphere(level, c, ignored, start, move, radius);
 }
 
 // nm 1 and tm 1 mirror v on the surface; nm 0 kills the normal part.
@@ -93,13 +92,14 @@ int CParticle::SetNewPhyPos(float dt)
         CCollision c;
         if (!SweepParticleSphere(*level, c, ignored, m_LocalPosition, m_Displacement, radius))
             break;
-        hit                                 = 1;
-        g_spParticleMoving                  = this;
-        const vector3 kept                  = m_Position;
-        m_Position                          = c.SourcePosition();
-        const CCollision* previousCollision = level->m_pCurrentCollision;
-        level->m_pCurrentCollision          = &c;
-        sys.m_LastCollisionNormal           = c.m_Contact.m_Normal;
+        hit                                  = 1;
+        g_spParticleMoving                   = this;
+        const vector3 kept                   = m_Position;
+        m_Position                           = c.SourcePosition();
+        const CCollision*& current           = ParticleGameServices::CurrentCollision(*level);
+        const CCollision*  previousCollision = current;
+        current                              = &c;
+        sys.m_LastCollisionNormal            = c.m_Contact.m_Normal;
         m_Flags |= PF_IGNORE_HIT_ACTOR;
         CActor*                         hitActor = const_cast<CActor*>(c.m_Target);
         const CParticleCollisionRecord  record{hitActor, c.m_Contact.m_Normal};
@@ -131,9 +131,9 @@ int CParticle::SetNewPhyPos(float dt)
             previousIgnore = ignored;
             ignored        = hitActor;
         }
-        level->m_pCurrentCollision = previousCollision;
-        m_pCurrentCollision        = previousRecord;
-        g_spParticleMoving         = nullptr;
+        current             = previousCollision;
+        m_pCurrentCollision = previousRecord;
+        g_spParticleMoving  = nullptr;
         if (!(m_Flags & PF_ALIVE))
             return 1;
         sys.m_pLastCollisionActor = nullptr;
@@ -250,8 +250,9 @@ int CParticle::CollideNonBounce()
         if (!SweepParticleSphere(*level, c, ignored, m_Position, m_Matrix.GetTranslation() - m_Position, radius))
             break;
         m_Position                               = c.SourcePosition();
-        const CCollision* previousCollision      = level->m_pCurrentCollision;
-        level->m_pCurrentCollision               = &c;
+        const CCollision*& current               = ParticleGameServices::CurrentCollision(*level);
+        const CCollision*  previousCollision     = current;
+        current                                  = &c;
         m_pSystem->m_LastCollisionNormal         = c.m_Contact.m_Normal;
         CActor*                         hitActor = const_cast<CActor*>(c.m_Target);
         const CParticleCollisionRecord  record{hitActor, c.m_Contact.m_Normal};
@@ -261,9 +262,9 @@ int CParticle::CollideNonBounce()
             answer = hitActor->HandleCollisionFromParticle(*this, c);
         if (answer)
             def.m_Links.Trigger(CAUSE_COLLISION, *level, this, &c);
-        ignored                    = hitActor;
-        level->m_pCurrentCollision = previousCollision;
-        m_pCurrentCollision        = previousRecord;
+        ignored             = hitActor;
+        current             = previousCollision;
+        m_pCurrentCollision = previousRecord;
         if (!(m_Flags & PF_ALIVE))
         {
             m_Position = kept;
@@ -276,8 +277,8 @@ int CParticle::CollideNonBounce()
 
 bool CParticle::ClipToCollisionSurface()
 {
-    const CLevel*     level = Level();
-    const CCollision* c     = level ? level->m_pCurrentCollision : nullptr;
+    CLevel*           level = Level();
+    const CCollision* c     = level ? ParticleGameServices::CurrentCollision(*level) : nullptr;
     if (!c)
         return false;
     const vector3& n     = c->m_Contact.m_Normal;

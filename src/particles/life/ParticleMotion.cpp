@@ -1,12 +1,10 @@
 // The motion base: the frame a particle's local motion happens in, built
 // from the definition's initial position, the spawn matrix and the parent,
 // and the following of a parent, an actor or one of its hot points.
-#include "actors/Actor.h"
-#include "actors/ActorTypeInfo.h"
-#include "actors/HotPoints.h"
 #include "particles/Emit.h"
 #include "particles/PartDef.h"
 #include "particles/Particle.h"
+#include "particles/ParticleActorServices.h"
 #include "particles/SpawnParticleVars.h"
 
 namespace
@@ -135,16 +133,8 @@ int ParticleFollow(const CSpawnParticleVars* vars, vector3& position, matrix4& m
     const CActor* actor = vars ? static_cast<const CActor*>(vars->m_Spawner) : nullptr;
     if (!actor)
         return 0;
-    // The index comes from data: one the actor's type does not have follows
-    // the actor itself, as the spawn places it.
-    const CActorTypeInfo* type        = actor->ActorTypeInfo();
-    const CHotPoints*     hotPoints   = type ? type->m_pHotPoints : nullptr;
-    const bool            hasHotPoint = vars->m_HotPoint >= 0 && hotPoints && vars->m_HotPoint < hotPoints->Count();
-    matrix4               where;
-    if (hasHotPoint)
-        actor->GetHotPoint(vars->m_HotPoint, where);
-    else
-        where = actor->ObjectToWorld(); // recomputed first when stale
+    matrix4 where;
+    ParticleActorServices::FollowFrame(*actor, vars->m_HotPoint, where);
     if (vars->m_IgnoreActorRotation)
     {
         position = where.GetTranslation();

@@ -1,11 +1,10 @@
 // The small rigid-body step of "PHYSICS" particles: the start-up that turns
 // spawn-time values into the motion frame, forces, the position step (with
 // collision), rotation and the world matrix; and placing and pushing them.
-#include "actors/Actor.h"
-#include "collision/BasicPhysics.h"
 #include "particles/Emit.h"
 #include "particles/PartDef.h"
 #include "particles/Particle.h"
+#include "particles/ParticleActorServices.h"
 #include "particles/look/ParticleAlign.h"
 
 #include <algorithm>
@@ -49,10 +48,7 @@ void TurnZXY(vector3& v, const vector3& angles)
     TurnPair(v.x, v.z, angles.y, true);
 }
 
-vector3 FollowedActorVelocity(const CActor& actor)
-{
-    return actor.m_pPhysics ? actor.m_pPhysics->m_Velocity : CActor::m_ZeroVector;
-}
+vector3 FollowedActorVelocity(const CActor& actor) { return ParticleActorServices::Velocity(actor); }
 
 float ClampToLimit(float v, float limit) { return v < -limit ? -limit : (v > limit ? limit : v); }
 } // namespace

@@ -1,10 +1,9 @@
 #include "particles/look/ParticleAlign.h"
 
-#include "actors/Actor.h"
-#include "collision/BasicPhysics.h"
 #include "particles/Emit.h"
 #include "particles/PartDef.h"
 #include "particles/Particle.h"
+#include "particles/ParticleActorServices.h"
 #include "particles/ParticleSystem.h"
 
 #include <algorithm>
@@ -260,12 +259,12 @@ void CParticle::Setup_ParentAlign()
     CActor* actor = IsEmitter() ? static_cast<CEmit*>(this)->GetActor() : nullptr;
     if (!actor)
         return;
-    vector3 d = actor->m_pPhysics ? actor->m_pPhysics->m_Velocity : CActor::m_ZeroVector;
+    vector3 d = ParticleActorServices::Velocity(*actor);
     if (!SafeNormalize(d))
         return;
     vector3 s = d.Cross(SmallestAxis(d));
     SafeNormalize(s);
-    SetRows(a->m_AlignMatrix, s, s.Cross(d), d, actor->m_Position);
+    SetRows(a->m_AlignMatrix, s, s.Cross(d), d, ParticleActorServices::Position(*actor));
     m_Flags &= ~u32(PF_POSITION_RELATIVE);
     a->m_LastDirection = d;
     a->m_First         = 0;
