@@ -405,6 +405,15 @@ const Case kCases[] = {
      "declares 2147483632 bytes: it leaves the file",
      {}},
 
+    // A number no 32-bit word holds is refused, not converted undefined.
+    {"IffItemOutOfRange",
+     [](const TempDir& d) { Write(d, "a.desc", "form TEST\nchunk HEAD u32 1 8e44\nend\n"); },
+     DATATOOL,
+     {"iff", "@a.desc", "@a.iff"},
+     1,
+     "item out of range: 8e44",
+     {"a.iff"}},
+
     // Archives hold only names the game can ask for again.
     {"TreePackParentFolder",
      [](const TempDir& d)

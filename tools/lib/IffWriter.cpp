@@ -159,6 +159,13 @@ bool AddItems(const std::vector<std::string>& words, size_t from, const std::str
             }
             else
             {
+                // Whatever a 32-bit word holds, signed or not: beyond that
+                // the conversion has no defined value.
+                if (!(v >= -2147483648.0 && v < 4294967296.0))
+                {
+                    error = "item out of range: " + word;
+                    return false;
+                }
                 const u32 bits  = (u32)(s64)v;
                 const int bytes = type == "u8" || type == "s8" ? 1 : type == "u16" || type == "s16" ? 2 : 4;
                 for (int i = 0; i < bytes; ++i)
