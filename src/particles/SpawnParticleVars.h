@@ -1,7 +1,7 @@
 // What a spawning actor hands the particle container with a spawn.
 #pragma once
 
-#include "actors/safe_ptr.h"
+#include "base/safe_ptr.h"
 #include "base/x_types.h"
 
 class CActor;
