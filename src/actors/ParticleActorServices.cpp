@@ -30,4 +30,10 @@ void FollowFrame(const CActor& actor, int hotPoint, matrix4& out)
 vector3 Velocity(const CActor& actor) { return actor.m_pPhysics ? actor.m_pPhysics->m_Velocity : CActor::m_ZeroVector; }
 
 vector3 Position(const CActor& actor) { return actor.m_Position; }
+
+void Follow(safe_ptr<CActor>& pointer, CActor* actor) { pointer = actor; }
+
+void AddFollowingParticle(CActor& actor, CEmit& emit) { actor.AddFollowingParticle(&emit); }
+
+void ParticleFollowingRemove(CActor& actor, CEmit& emit) { actor.ParticleFollowingRemove(&emit); }
 } // namespace ParticleActorServices

@@ -1,6 +1,5 @@
 #include "particles/Particle.h"
 
-#include "actors/Actor.h"
 #include "audio/Sounds.h"
 #include "base/x_random.h"
 #include "data/CauseTypes.h"
@@ -8,6 +7,7 @@
 #include "links/Link.h"
 #include "particles/Emit.h"
 #include "particles/PartDef.h"
+#include "particles/ParticleActorServices.h"
 #include "particles/ParticleSystem.h"
 #include "particles/SpawnParticle.h"
 #include "particles/Swoosh.h"
@@ -74,7 +74,7 @@ void CSpawnParticle::Clear(float time)
     m_AdvanceAtSpawn   = 1;
     m_Matrix.Identity();
     // The follow mode, its second word and the hot point stay.
-    m_Vars.m_Spawner    = nullptr;
+    ParticleActorServices::Follow(m_Vars.m_Spawner, nullptr);
     m_Vars.m_TrackingId = nullptr;
     m_Vars.m_Flags      = 0;
 }

@@ -8,6 +8,11 @@ class CActor;
 
 struct CSpawnParticleVars
 {
+    CSpawnParticleVars() = default;
+    // Out of line: copying the spawner links it into the actor's ring.
+    CSpawnParticleVars(const CSpawnParticleVars& other);
+    CSpawnParticleVars& operator=(const CSpawnParticleVars& other);
+
     int              m_IgnoreActorRotation = 0; // following takes the position only
     int              m_Follow              = 0;
     safe_ptr<CActor> m_Spawner;         // the actor it belongs to or follows
