@@ -6,6 +6,7 @@
 #include "game/Game.h"
 #include "game/GameSettings.h"
 #include "game/level/Level.h"
+#include "links/Link.h"
 
 namespace ParticleGameServices
 {
@@ -52,5 +53,25 @@ int             CameraViewIndex(const CCamera& camera) { return camera.m_ViewInd
 const CMicrophone* FirstMicrophone(const CLevel& level)
 {
     return level.MicrophoneCount() > 0 ? level.Microphone(0) : nullptr;
+}
+
+CLinks* NewLinks() { return new CLinks; }
+
+void DeleteLinks(CLinks* links) { delete links; }
+
+bool ParseLinks(CLinks& links, CTextFileParser& parser)
+{
+    return links.ParseAndAddLinks(parser, CLink::CONTEXT_PARTICLE);
+}
+
+bool LinksHaveCause(const CLinks& links, s16 type) { return links.HasCause(type); }
+
+bool TriggerLinks(const CLinks& links, s16 type, CLevel& level, CParticle* particle, const void* details)
+{
+    if (!links.m_pHead)
+        return false;
+    if (links.MayHave(type))
+        links.Trigger(type, level, particle, details);
+    return true;
 }
 } // namespace ParticleGameServices

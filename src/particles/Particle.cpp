@@ -4,10 +4,10 @@
 #include "base/x_random.h"
 #include "data/CauseTypes.h"
 #include "engine/DebugServices.h"
-#include "links/Link.h"
 #include "particles/Emit.h"
 #include "particles/PartDef.h"
 #include "particles/ParticleActorServices.h"
+#include "particles/ParticleGameServices.h"
 #include "particles/ParticleSystem.h"
 #include "particles/SpawnParticle.h"
 #include "particles/Swoosh.h"
@@ -278,9 +278,9 @@ void CParticle::Kill()
     if (m_pSwoosh)
         TellSwooshWeDied();
     m_Flags &= ~u32(PF_ALIVE);
-    if (m_pPartDef && m_pPartDef->m_Links.MayHave(CAUSE_DEATH))
+    if (m_pPartDef)
         if (CLevel* level = Level())
-            m_pPartDef->m_Links.Trigger(CAUSE_DEATH, *level, this, nullptr);
+            ParticleGameServices::TriggerLinks(*m_pPartDef->m_pLinks, CAUSE_DEATH, *level, this, nullptr);
     TellActorWeDied();
     if (!(m_Flags & PF_SIMPLE_EMITTER) && (m_Flags & PF_IN_RENDER_LIST) && m_pSystem)
         m_pSystem->m_RenderOrder.RemoveParticle(this, CParticleSystem::DrawOrderOf(m_pPartDef));

@@ -7,13 +7,17 @@
 #pragma once
 
 #include "base/x_math.h"
+#include "base/x_types.h"
 
 class CActor;
 class CCamera;
 class CCollision;
 class CLevel;
+class CLinks;
 class CMicrophone;
+class CParticle;
 class CPostEffects;
+class CTextFileParser;
 class view;
 
 namespace ParticleGameServices
@@ -49,4 +53,13 @@ CPostEffects& PostEffects(CLevel& level);
 int CameraViewIndex(const CCamera& camera);
 // The level's first microphone, which a particle's sounds hear; null for none.
 const CMicrophone* FirstMicrophone(const CLevel& level);
+// A particle definition's link list, which the framework makes and frees.
+CLinks* NewLinks();
+void    DeleteLinks(CLinks* links);
+// Reads the link blocks at the reader into the list (in particle context).
+bool ParseLinks(CLinks& links, CTextFileParser& parser);
+bool LinksHaveCause(const CLinks& links, s16 type);
+// Raises the list's links of that cause for the particle; false when the
+// list is empty.
+bool TriggerLinks(const CLinks& links, s16 type, CLevel& level, CParticle* particle, const void* details);
 } // namespace ParticleGameServices

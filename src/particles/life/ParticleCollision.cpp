@@ -114,7 +114,7 @@ int CParticle::SetNewPhyPos(float dt)
         if (answer)
         {
             m_Flags |= PF_BUSY;
-            def.m_Links.Trigger(CAUSE_COLLISION, *level, this, &c);
+            ParticleGameServices::TriggerLinks(*def.m_pLinks, CAUSE_COLLISION, *level, this, &c);
             m_Flags &= ~u32(PF_BUSY);
         }
         if (!(m_Flags & PF_BOUNCED))
@@ -261,7 +261,7 @@ int CParticle::CollideNonBounce()
         if (hitActor)
             answer = hitActor->HandleCollisionFromParticle(*this, c);
         if (answer)
-            def.m_Links.Trigger(CAUSE_COLLISION, *level, this, &c);
+            ParticleGameServices::TriggerLinks(*def.m_pLinks, CAUSE_COLLISION, *level, this, &c);
         ignored             = hitActor;
         current             = previousCollision;
         m_pCurrentCollision = previousRecord;
