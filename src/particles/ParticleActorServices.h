@@ -9,7 +9,9 @@
 #include "base/x_math.h"
 
 class CActor;
+class CCollision;
 class CEmit;
+class CParticle;
 
 namespace ParticleActorServices
 {
@@ -30,4 +32,9 @@ void Follow(safe_ptr<CActor>& pointer, CActor* actor);
 // (CActor::AddFollowingParticle, CActor::ParticleFollowingRemove).
 void AddFollowingParticle(CActor& actor, CEmit& emit);
 void ParticleFollowingRemove(CActor& actor, CEmit& emit);
+// The hit actor's answer to a particle that hit it: nonzero raises the
+// particle's collision links (CActor::HandleCollisionFromParticle).
+int HandleCollisionFromParticle(CActor& actor, CParticle& particle, const CCollision& hit);
+// Whether the actor's own collision blocks a sphere moving from start.
+bool BlocksSphere(const CActor& actor, const vector3& start, const vector3& move, float radius);
 } // namespace ParticleActorServices

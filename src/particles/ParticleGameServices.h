@@ -6,6 +6,7 @@
 // per-particle paths read what a system caches, not these calls.
 #pragma once
 
+#include "base/math/Intersection.h"
 #include "base/x_math.h"
 #include "base/x_types.h"
 
@@ -36,10 +37,17 @@ float DefaultMaximumDrawDistance();
 // Whether the level's collision blocks a particle's centre seen from the
 // camera, with the game settings' particle visibility flags and setting.
 bool SightBlocked(const CLevel& level, const vector3& camera, const vector3& toPoint);
-// A particle's sphere swept through the level's blocking collision (the
-// closest hit into the record); false when nothing blocks it.
-bool SweepSphere(const CLevel& level, CCollision& hit, const CActor* ignored, const vector3& start, const vector3& move,
-                 float radius);
+// A particle's sphere swept through the level's blocking collision: the
+// closest hit's record goes to onHit (when given), living until it returns;
+// false when nothing blocks it.
+using HitHandler = void (*)(void* context, const CCollision& hit);
+bool SweepSphere(const CLevel& level, const CActor* ignored, const vector3& start, const vector3& move, float radius,
+                 HitHandler onHit, void* context);
+// What a particle reads of a collision record.
+const Intersection::CContact& HitContact(const CCollision& hit);
+const CActor*                 HitTarget(const CCollision& hit);
+vector3                       HitSourcePosition(const CCollision& hit);
+vector3                       HitUnitTangent(const CCollision& hit);
 // The collision whose cause the level is raising, which a particle's
 // collision links set around their trigger.
 const CCollision*& CurrentCollision(CLevel& level);
