@@ -158,7 +158,7 @@ void BM_BouncingParticlesPerFrame(benchmark::State& state)
         cause->m_CauseType = CAUSE_COLLISION;
         link->SetCause(cause);
         link->m_Events.Add(new BenchBounceEvent);
-        def.m_Links.Add(link);
+        def.m_pLinks->Add(link);
         def.SetFlag(CPartDef::PDF_HAS_COLLISION_LINKS, true);
     }
     if (!rig.SpawnAll(state, def, 500, 0.05f))

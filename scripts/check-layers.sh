@@ -4,12 +4,6 @@
 # ...". A file may include from its own layer and the layers below; the
 # folders of one layer (the actor framework's mutual group) may include each
 # other. Every folder of src/ must be in exactly one layer.
-# The `upward` block of the same file lists, as "file: header", the upward
-# includes not yet replaced by a service of the lower layer: one not listed
-# fails, and so does a listed one that no longer exists, so the list only
-# shrinks.
-#   scripts/check-layers.sh            the check
-#   scripts/check-layers.sh --upward   prints every upward include as the block lists them
 set -euo pipefail
 cd "$(dirname "$0")/.."
 block() { awk -v name="$1" '$0 == "```" name { on = 1; next } on && /^```/ { exit } on' docs/layout.md; }
@@ -18,12 +12,10 @@ if [ -z "$layers" ]; then
     echo "layer check: no \`\`\`layers block in docs/layout.md"
     exit 1
 fi
-upward=$(block upward)
 folders=$(cd src && find . -mindepth 1 -maxdepth 1 -type d | sed 's|^\./||' | sort)
-mode=${1:-check}
 grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' src --include='*.cpp' --include='*.h' --include='*.inl' --include='*.def' |
     sort -t: -k1,1 -k2,2n |
-    awk -v layers="$layers" -v upward="$upward" -v folders="$folders" -v mode="$mode" '
+    awk -v layers="$layers" -v folders="$folders" '
     BEGIN {
         n = split(layers, lines, "\n")
         rank = 0
@@ -46,13 +38,6 @@ grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' src --include='*.cpp'
                 printf "src/%s/: a folder the layers of docs/layout.md do not list\n", fs[i]
                 bad = 1
             }
-        n = split(upward, lines, "\n")
-        for (i = 1; i <= n; i++) {
-            line = lines[i]
-            sub(/#.*/, "", line)
-            gsub(/[[:space:]]+/, " ", line); sub(/^ /, "", line); sub(/ $/, "", line)
-            if (line != "") listed[line] = 1
-        }
     }
     {
         split($0, parts, ":")
@@ -61,21 +46,11 @@ grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' src --include='*.cpp'
         from = file; sub(/\/.*/, "", from)
         to = header; sub(/\/.*/, "", to)
         if (header !~ /\// || !(to in level) || !(from in level) || level[to] <= level[from]) next
-        key = file ": " header
-        seen[key] = 1
-        count++
-        if (mode == "--upward") { print key; next }
-        if (key in listed) next
         printf "src/%s:%s: %s (layer %d) may not include %s (layer %d)\n", file, parts[2], from, level[from], header, level[to]
         bad = 1
     }
-    END {
-        if (mode == "--upward") exit 0
-        for (key in listed)
-            if (!(key in seen)) { printf "docs/layout.md: the upward include \"%s\" is gone: take it off the list\n", key; bad = 1 }
-        printf "layer check: %d upward includes (docs/layout.md lists those still to replace)\n", count + 0
-        exit bad
-    }' || {
+    END { exit bad }' || {
     echo "layer check: an include reaches a higher layer (see the \"Layers\" section of docs/layout.md)"
     exit 1
 }
+echo "layer check: no include reaches a higher layer"

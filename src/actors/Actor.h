@@ -11,7 +11,7 @@
 #include "actors/ActorBehaviour.h"
 #include "actors/ActorMode.h"
 #include "actors/InlineList.h"
-#include "actors/safe_ptr.h"
+#include "base/safe_ptr.h"
 #include "base/x_math.h"
 #include "base/x_string.h"
 #include "base/x_types.h"

@@ -2,7 +2,7 @@
 // gone. The references are to CActor; Actor(i) gives the entry as an A.
 #pragma once
 
-#include "actors/safe_ptr.h"
+#include "base/safe_ptr.h"
 
 #include <cstddef>
 #include <vector>

@@ -4,6 +4,7 @@
 #include "actors/ActorTypeInfo.h"
 #include "actors/HotPoints.h"
 #include "collision/BasicPhysics.h"
+#include "collision/Collision.h"
 
 namespace ParticleActorServices
 {
@@ -30,4 +31,21 @@ void FollowFrame(const CActor& actor, int hotPoint, matrix4& out)
 vector3 Velocity(const CActor& actor) { return actor.m_pPhysics ? actor.m_pPhysics->m_Velocity : CActor::m_ZeroVector; }
 
 vector3 Position(const CActor& actor) { return actor.m_Position; }
+
+void Follow(safe_ptr<CActor>& pointer, CActor* actor) { pointer = actor; }
+
+void AddFollowingParticle(CActor& actor, CEmit& emit) { actor.AddFollowingParticle(&emit); }
+
+void ParticleFollowingRemove(CActor& actor, CEmit& emit) { actor.ParticleFollowingRemove(&emit); }
+
+int HandleCollisionFromParticle(CActor& actor, CParticle& particle, const CCollision& hit)
+{
+    return actor.HandleCollisionFromParticle(particle, hit);
+}
+
+bool BlocksSphere(const CActor& actor, const vector3& start, const vector3& move, float radius)
+{
+    CCollision hit;
+    return actor.FindClosestBlockingCollisionFromSphere(hit, start, move, radius);
+}
 } // namespace ParticleActorServices

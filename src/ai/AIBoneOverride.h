@@ -8,7 +8,7 @@
 // the transform A followed by B.
 #pragma once
 
-#include "actors/safe_ptr.h"
+#include "base/safe_ptr.h"
 #include "base/x_math.h"
 
 class CActor;

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "actors/Actor.h"
-#include "actors/safe_ptr.h"
+#include "base/safe_ptr.h"
 
 #include <new>
 #include <vector>

@@ -8,8 +8,8 @@
 #pragma once
 
 #include "actors/ActorMode.h"
-#include "actors/safe_ptr.h"
 #include "base/CInlineGlobalLister.h"
+#include "base/safe_ptr.h"
 #include "base/x_math.h"
 #include "base/x_string.h"
 #include "rules/CorvaneActor.h"

@@ -3,8 +3,8 @@
 // data, and the owner hands the call to its manager.
 #pragma once
 
-#include "actors/safe_ptr.h"
 #include "ai/AIBoneOverride.h"
+#include "base/safe_ptr.h"
 #include "render/Mesh.h"
 
 #include <vector>

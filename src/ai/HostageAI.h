@@ -5,9 +5,9 @@
 #pragma once
 
 #include "actors/ActorMode.h"
-#include "actors/safe_ptr.h"
 #include "ai/AITimer.h"
 #include "ai/BaseEnemyAI.h"
+#include "base/safe_ptr.h"
 
 class CHostageAI : public CBaseEnemyAI
 {

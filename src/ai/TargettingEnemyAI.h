@@ -6,10 +6,10 @@
 // makes one. Every live instance is on one list, newest first.
 #pragma once
 
-#include "actors/safe_ptr.h"
 #include "ai/AITimer.h"
 #include "ai/HostageAI.h"
 #include "base/CInlineGlobalLister.h"
+#include "base/safe_ptr.h"
 #include "rules/GameCauses.h"
 
 #include <new>

@@ -3,8 +3,8 @@
 // swing and the victims each swing has struck.
 #pragma once
 
-#include "actors/safe_ptr.h"
 #include "base/math/Intersection.h"
+#include "base/safe_ptr.h"
 #include "base/x_math.h"
 
 #include <array>

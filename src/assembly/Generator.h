@@ -7,8 +7,8 @@
 
 #include "actors/Actor.h"
 #include "actors/ActorMode.h"
-#include "actors/safe_ptr.h"
 #include "base/CInlineGlobalLister.h"
+#include "base/safe_ptr.h"
 #include "base/x_string.h"
 #include "rules/GameCauses.h"
 

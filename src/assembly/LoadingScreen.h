@@ -3,7 +3,7 @@
 #pragma once
 
 #include "actors/engine/TextMessage.h"
-#include "actors/safe_ptr.h"
+#include "base/safe_ptr.h"
 
 class CHUD;
 class CLevel;

@@ -7,8 +7,8 @@
 #pragma once
 
 #include "actors/ActorMode.h"
-#include "actors/safe_ptr.h"
 #include "ai/BaseAI.h"
+#include "base/safe_ptr.h"
 #include "base/x_math.h"
 
 #include <new>

@@ -5,7 +5,7 @@
 // in this class they do nothing.
 #pragma once
 
-#include "actors/safe_ptr.h"
+#include "base/safe_ptr.h"
 #include "base/x_math.h"
 #include "cameras/BlendedCamera.h"
 

@@ -5,7 +5,7 @@
 // CDebugDemons list.
 #pragma once
 
-#include "actors/safe_ptr.h"
+#include "base/safe_ptr.h"
 #include "base/x_string.h"
 #include "base/x_types.h"
 #include "cameras/Camera.h"

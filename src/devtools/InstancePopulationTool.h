@@ -5,7 +5,7 @@
 // instance file "ActorTool.ati" in the output folder.
 #pragma once
 
-#include "actors/safe_ptr.h"
+#include "base/safe_ptr.h"
 #include "base/x_math.h"
 #include "base/x_string.h"
 #include "devtools/StandardDebugMenu.h"

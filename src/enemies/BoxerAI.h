@@ -9,9 +9,9 @@
 #pragma once
 
 #include "actors/ActorMode.h"
-#include "actors/safe_ptr.h"
 #include "ai/AITimer.h"
 #include "ai/BaseAI.h"
+#include "base/safe_ptr.h"
 #include "base/x_string.h"
 
 #include <new>

@@ -6,6 +6,7 @@
 #include "game/Game.h"
 #include "game/GameSettings.h"
 #include "game/level/Level.h"
+#include "links/Link.h"
 
 namespace ParticleGameServices
 {
@@ -35,12 +36,22 @@ bool SightBlocked(const CLevel& level, const vector3& camera, const vector3& toP
     return blocked;
 }
 
-bool SweepSphere(const CLevel& level, CCollision& hit, const CActor* ignored, const vector3& start, const vector3& move,
-                 float radius)
+bool SweepSphere(const CLevel& level, const CActor* ignored, const vector3& start, const vector3& move, float radius,
+                 HitHandler onHit, void* context)
 {
-    return level.FindClosestBlockingCollisionFromSphere(hit, ignored, 0x8003, start, move, radius, 0x20, 0, 0, nullptr,
-                                                        10.0f);
+    CCollision hit;
+    if (!level.FindClosestBlockingCollisionFromSphere(hit, ignored, 0x8003, start, move, radius, 0x20, 0, 0, nullptr,
+                                                      10.0f))
+        return false;
+    if (onHit)
+        onHit(context, hit);
+    return true;
 }
+
+const Intersection::CContact& HitContact(const CCollision& hit) { return hit.m_Contact; }
+const CActor*                 HitTarget(const CCollision& hit) { return hit.m_Target; }
+vector3                       HitSourcePosition(const CCollision& hit) { return hit.SourcePosition(); }
+vector3                       HitUnitTangent(const CCollision& hit) { return hit.UnitTangent(); }
 
 const CCollision*& CurrentCollision(CLevel& level) { return level.m_pCurrentCollision; }
 
@@ -52,5 +63,25 @@ int             CameraViewIndex(const CCamera& camera) { return camera.m_ViewInd
 const CMicrophone* FirstMicrophone(const CLevel& level)
 {
     return level.MicrophoneCount() > 0 ? level.Microphone(0) : nullptr;
+}
+
+CLinks* NewLinks() { return new CLinks; }
+
+void DeleteLinks(CLinks* links) { delete links; }
+
+bool ParseLinks(CLinks& links, CTextFileParser& parser)
+{
+    return links.ParseAndAddLinks(parser, CLink::CONTEXT_PARTICLE);
+}
+
+bool LinksHaveCause(const CLinks& links, s16 type) { return links.HasCause(type); }
+
+bool TriggerLinks(const CLinks& links, s16 type, CLevel& level, CParticle* particle, const void* details)
+{
+    if (!links.m_pHead)
+        return false;
+    if (links.MayHave(type))
+        links.Trigger(type, level, particle, details);
+    return true;
 }
 } // namespace ParticleGameServices

@@ -4,7 +4,7 @@
 // it updates every frame.
 #pragma once
 
-#include "actors/safe_ptr.h"
+#include "base/safe_ptr.h"
 #include "base/x_types.h"
 #include "game/GameAllocator.h"
 

@@ -1,6 +1,5 @@
 #include "particles/Effect.h"
 
-#include "actors/Actor.h"
 #include "base/x_strfuncs.h"
 #include "particles/Emit.h"
 #include "particles/PartDef.h"

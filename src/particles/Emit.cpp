@@ -1,9 +1,9 @@
 #include "particles/Emit.h"
 
-#include "actors/Actor.h"
 #include "base/x_random.h"
 #include "particles/Effect.h"
 #include "particles/PartDef.h"
+#include "particles/ParticleActorServices.h"
 #include "particles/ParticleContainer.h"
 #include "particles/ParticleSystem.h"
 #include "particles/SpawnParticle.h"
@@ -39,7 +39,7 @@ CEmit::~CEmit()
     delete m_pShapeData;
     delete m_pFollowedFrame;
     if (CActor* actor = m_Follow)
-        actor->ParticleFollowingRemove(this);
+        ParticleActorServices::ParticleFollowingRemove(*actor, *this);
 }
 
 void CEmit::Spawn(const CSpawnParticle& r)

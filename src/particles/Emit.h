@@ -8,7 +8,7 @@
 // at once on Remove.
 #pragma once
 
-#include "actors/safe_ptr.h"
+#include "base/safe_ptr.h"
 #include "base/x_math.h"
 #include "base/x_types.h"
 #include "data/text/StringHash.h"

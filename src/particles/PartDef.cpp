@@ -4,6 +4,7 @@
 #include "base/x_strfuncs.h"
 #include "data/CauseTypes.h"
 #include "particles/ParticleFormulaHandler.h"
+#include "particles/ParticleGameServices.h"
 #include "render/BaseMaterial.h"
 #include "render/BaseTexture.h"
 #include "render/MaterialManager.h"
@@ -76,13 +77,15 @@ const std::array<CPartDef::SUVCoords, 16>  CPartDef::UVCoords16  = MakeAtlas<4>(
 const std::array<CPartDef::SUVCoords, 64>  CPartDef::UVCoords64  = MakeAtlas<8>();
 const std::array<CPartDef::SUVCoords, 256> CPartDef::UVCoords256 = MakeAtlas<16>();
 
-CPartDef::CPartDef() { m_InitPosMatrix.Identity(); }
+CPartDef::CPartDef() : m_pLinks(ParticleGameServices::NewLinks()) { m_InitPosMatrix.Identity(); }
 
-CPartDef::CPartDef(const char* name) : m_Name(name), m_NameHash(name)
+CPartDef::CPartDef(const char* name) : m_Name(name), m_NameHash(name), m_pLinks(ParticleGameServices::NewLinks())
 {
     m_InitPosMatrix.Identity();
     Default();
 }
+
+CPartDef::~CPartDef() { ParticleGameServices::DeleteLinks(m_pLinks); }
 
 void CPartDef::Default()
 {
@@ -254,7 +257,7 @@ void CPartDef::StreamlineData()
     m_Color2Ratio *= 0.01f;
     if (Flag(PDF_IS_3D))
         m_AnimFrameCount = 0;
-    SetFlag(PDF_HAS_COLLISION_LINKS, m_Links.HasCause(CAUSE_COLLISION));
+    SetFlag(PDF_HAS_COLLISION_LINKS, ParticleGameServices::LinksHaveCause(*m_pLinks, CAUSE_COLLISION));
     LinkAllFormulae();
     if (m_AnimFrameCount == 1)
     {

@@ -10,9 +10,10 @@
 #include "base/x_types.h"
 #include "data/resources/ResourceManager.h"
 #include "data/text/StringHash.h"
-#include "links/Link.h"
 
 #include <array>
+
+class CLinks;
 
 class CGeometry;
 class CParticle;
@@ -177,7 +178,7 @@ public:
     CPartDef();
     // Named and defaulted, as the loader makes one.
     explicit CPartDef(const char* name);
-    ~CPartDef() {}
+    ~CPartDef();
     CPartDef(const CPartDef&)            = delete;
     CPartDef& operator=(const CPartDef&) = delete;
 
@@ -293,7 +294,7 @@ public:
     ParticleFormulaFunction m_FormulaFuncXRot = nullptr, m_FormulaFuncYRot = nullptr, m_FormulaFuncZRot = nullptr;
     ParticleFormulaFunction m_FormulaFuncXScale = nullptr, m_FormulaFuncYScale = nullptr, m_FormulaFuncZScale = nullptr;
     ParticleFormulaFunction m_FormulaFuncA = nullptr;
-    CLinks                  m_Links;
+    CLinks*                 m_pLinks; // never null: the framework makes and frees it
     s32                     m_FirstTextureIndex = 0;
     const SUVCoords*        m_UVCoords          = UVCoords1.data();
     s32                     m_FramesPerRow      = 1; // the atlas grid's cells per side

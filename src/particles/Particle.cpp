@@ -1,13 +1,13 @@
 #include "particles/Particle.h"
 
-#include "actors/Actor.h"
 #include "audio/Sounds.h"
 #include "base/x_random.h"
 #include "data/CauseTypes.h"
 #include "engine/DebugServices.h"
-#include "links/Link.h"
 #include "particles/Emit.h"
 #include "particles/PartDef.h"
+#include "particles/ParticleActorServices.h"
+#include "particles/ParticleGameServices.h"
 #include "particles/ParticleSystem.h"
 #include "particles/SpawnParticle.h"
 #include "particles/Swoosh.h"
@@ -74,7 +74,7 @@ void CSpawnParticle::Clear(float time)
     m_AdvanceAtSpawn   = 1;
     m_Matrix.Identity();
     // The follow mode, its second word and the hot point stay.
-    m_Vars.m_Spawner    = nullptr;
+    ParticleActorServices::Follow(m_Vars.m_Spawner, nullptr);
     m_Vars.m_TrackingId = nullptr;
     m_Vars.m_Flags      = 0;
 }
@@ -278,9 +278,9 @@ void CParticle::Kill()
     if (m_pSwoosh)
         TellSwooshWeDied();
     m_Flags &= ~u32(PF_ALIVE);
-    if (m_pPartDef && m_pPartDef->m_Links.MayHave(CAUSE_DEATH))
+    if (m_pPartDef)
         if (CLevel* level = Level())
-            m_pPartDef->m_Links.Trigger(CAUSE_DEATH, *level, this, nullptr);
+            ParticleGameServices::TriggerLinks(*m_pPartDef->m_pLinks, CAUSE_DEATH, *level, this, nullptr);
     TellActorWeDied();
     if (!(m_Flags & PF_SIMPLE_EMITTER) && (m_Flags & PF_IN_RENDER_LIST) && m_pSystem)
         m_pSystem->m_RenderOrder.RemoveParticle(this, CParticleSystem::DrawOrderOf(m_pPartDef));

@@ -1,6 +1,5 @@
 #include "particles/ParticleContainer.h"
 
-#include "actors/Actor.h"
 #include "base/x_bitmap.h"
 #include "base/x_strfuncs.h"
 #include "data/GameServices.h"
@@ -11,6 +10,7 @@
 #include "particles/EffectSys.h"
 #include "particles/Emit.h"
 #include "particles/LoadParticle.h"
+#include "particles/ParticleActorServices.h"
 #include "particles/ParticleGameServices.h"
 #include "particles/ParticleSystem.h"
 #include "particles/RenderParticleTable.h"
@@ -309,9 +309,9 @@ CEmit* CParticleContainer::SpawnEffect(CParticleSystem* system, const CEffect& e
     CActor* spawner        = vars ? static_cast<CActor*>(vars->m_Spawner) : nullptr;
     if (spawner && vars->m_Follow)
     {
-        emit->m_Follow = spawner;
+        ParticleActorServices::Follow(emit->m_Follow, spawner);
         emit->m_Flags |= CEmit::FLAG_FOLLOWING;
-        spawner->AddFollowingParticle(emit);
+        ParticleActorServices::AddFollowingParticle(*spawner, *emit);
     }
     return emit;
 }

@@ -3,7 +3,7 @@
 // frame; a hey to itself hands the view back to the other cameras.
 #pragma once
 
-#include "actors/safe_ptr.h"
+#include "base/safe_ptr.h"
 #include "player/CorvaneCamera.h"
 
 #include <new>

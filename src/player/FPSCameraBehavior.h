@@ -5,7 +5,7 @@
 // along its forward direction.
 #pragma once
 
-#include "actors/safe_ptr.h"
+#include "base/safe_ptr.h"
 #include "cameras/CameraBehavior.h"
 
 #include <new>

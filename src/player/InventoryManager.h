@@ -4,7 +4,7 @@
 // games, and one weapon actor per item type, made on first use.
 #pragma once
 
-#include "actors/safe_ptr.h"
+#include "base/safe_ptr.h"
 #include "base/x_types.h"
 
 class CActor;

@@ -4,7 +4,7 @@
 // and camera pitch. It is also the player's targeting system.
 #pragma once
 
-#include "actors/safe_ptr.h"
+#include "base/safe_ptr.h"
 #include "base/x_math.h"
 #include "player/JoystickHandler.h"
 #include "rules/Timer.h"

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "actors/engine/HUD.h"
-#include "actors/safe_ptr.h"
+#include "base/safe_ptr.h"
 #include "data/text/Font.h"
 
 #include <new>

@@ -2,7 +2,7 @@
 // normal modes, the hostage modes and the wall-hug modes.
 #pragma once
 
-#include "actors/safe_ptr.h"
+#include "base/safe_ptr.h"
 #include "base/x_math.h"
 
 class CActor;

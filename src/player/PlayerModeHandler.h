@@ -6,7 +6,7 @@
 #pragma once
 
 #include "actors/ActorMode.h"
-#include "actors/safe_ptr.h"
+#include "base/safe_ptr.h"
 #include "base/x_math.h"
 #include "player/CorridorInfo.h"
 #include "player/PlayerModeFlags.h"

@@ -2,7 +2,7 @@
 // from where the two targets stand around the player.
 #pragma once
 
-#include "actors/safe_ptr.h"
+#include "base/safe_ptr.h"
 
 #include <cstddef>
 #include <vector>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "actors/Actor.h"
-#include "actors/safe_ptr.h"
+#include "base/safe_ptr.h"
 #include "rules/DialogMessage.h"
 
 #include <deque>

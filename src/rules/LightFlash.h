@@ -3,7 +3,7 @@
 // of times, and ends itself when its time runs out.
 #pragma once
 
-#include "actors/safe_ptr.h"
+#include "base/safe_ptr.h"
 #include "base/x_string.h"
 #include "rules/Timer.h"
 #include "world/Light.h"

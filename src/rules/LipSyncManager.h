@@ -5,8 +5,8 @@
 #pragma once
 
 #include "actors/Actor.h"
-#include "actors/safe_ptr.h"
 #include "audio/Sounds.h"
+#include "base/safe_ptr.h"
 #include "base/x_string.h"
 
 #include <new>

@@ -3,7 +3,7 @@
 // time runs out, when the next one follows.
 #pragma once
 
-#include "actors/safe_ptr.h"
+#include "base/safe_ptr.h"
 #include "base/x_string.h"
 #include "rules/Timer.h"
 

@@ -3,7 +3,7 @@
 // A* search whose step cost is the squared link length.
 #pragma once
 
-#include "actors/safe_ptr.h"
+#include "base/safe_ptr.h"
 #include "base/x_math.h"
 #include "base/x_types.h"
 #include "data/TextFileParser.h"

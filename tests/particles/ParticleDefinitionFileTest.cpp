@@ -222,7 +222,7 @@ TEST_P(ParticleFileForms, LinksTakeTheirCountOfBlocksAndTheReadingGoesOn)
     const std::string link     = "*Link = \"L\" { *Cause = \"c_c\" { *c_r = 5 } *Event = \"_rem\" }\n";
     auto              def      = ReadPartDef("*LINKS = 2\n" + link + link + "*MASS = 3.0\n", compiled);
     int               links    = 0;
-    for (const CLink* l = def->m_Links.m_pHead; l; l = l->m_pNext)
+    for (const CLink* l = def->m_pLinks->m_pHead; l; l = l->m_pNext)
         ++links;
     EXPECT_EQ(links, 2);
     EXPECT_EQ(def->m_Mass, 3.0f); // the entry after the links is read
@@ -231,7 +231,7 @@ TEST_P(ParticleFileForms, LinksTakeTheirCountOfBlocksAndTheReadingGoesOn)
 
     // A count past the end of the file stops there.
     auto cut = ReadPartDef("*LINKS = 2000000000\n" + link, compiled);
-    EXPECT_NE(cut->m_Links.m_pHead, nullptr);
+    EXPECT_NE(cut->m_pLinks->m_pHead, nullptr);
 
     // Links may come first after the header.
     DefinitionText bare("*PARTDEF = \"bare\"\n*LINKS = 1\n" + link + "*MASS = 3.0\n", compiled);
@@ -242,7 +242,7 @@ TEST_P(ParticleFileForms, LinksTakeTheirCountOfBlocksAndTheReadingGoesOn)
     loader.LoadPartDef(effects, bare.Parser(), name);
     ASSERT_NE(effects.FindPartDef(name), nullptr);
     EXPECT_EQ(effects.FindPartDef(name)->m_Mass, 3.0f);
-    EXPECT_NE(effects.FindPartDef(name)->m_Links.m_pHead, nullptr);
+    EXPECT_NE(effects.FindPartDef(name)->m_pLinks->m_pHead, nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(PlainAndCompiled, ParticleFileForms, ::testing::Values(false, true),

@@ -70,7 +70,7 @@ struct ParticleLifeRig
         c->m_CauseType   = cause;
         link->SetCause(c);
         link->m_Events.Add(new ParticleActionEvent(std::move(action)));
-        def.m_Links.Add(link);
+        def.m_pLinks->Add(link);
         if (cause == CAUSE_COLLISION)
             def.SetFlag(CPartDef::PDF_HAS_COLLISION_LINKS, true);
     }

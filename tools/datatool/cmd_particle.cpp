@@ -20,6 +20,7 @@
 #include "lib/ParticleCompiler.h"
 #include "lib/ToolsCommon.h"
 #include "lib/TreeWriter.h"
+#include "links/Link.h"
 #include "particles/EffectSys.h"
 #include "particles/Emit.h"
 #include "particles/LoadParticle.h"
@@ -209,11 +210,11 @@ void PrintPartDef(const CPartDef& d)
     std::printf("FORMULA_DROPIN_NAME \"%s\"\n", d.m_FormulaDropInName.c_str());
     std::printf("atlas %d x %d\ncell size %g\n", d.m_FramesPerRow, d.m_FramesPerRow, d.m_UVCoords[0].size);
     int links = 0;
-    for (const CLink* l = d.m_Links.m_pHead; l; l = l->m_pNext)
+    for (const CLink* l = d.m_pLinks->m_pHead; l; l = l->m_pNext)
         ++links;
     std::printf("links %d\n", links);
     for (int type = 1; type < 32; ++type)
-        if (d.m_Links.HasCause((s16)type))
+        if (d.m_pLinks->HasCause((s16)type))
             std::printf("  cause %d %s\n", type, CauseTypeName(type) ? CauseTypeName(type) : "(game)");
 }
 

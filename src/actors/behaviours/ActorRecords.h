@@ -4,7 +4,7 @@
 #pragma once
 
 #include "actors/ActorBehaviour.h"
-#include "actors/safe_ptr.h"
+#include "base/safe_ptr.h"
 #include "base/x_math.h"
 
 class CActor;

@@ -4,7 +4,7 @@
 
 #include "actors/ActorBehaviour.h"
 #include "actors/behaviours/MotionInfo.h"
-#include "actors/safe_ptr.h"
+#include "base/safe_ptr.h"
 
 class CMoveBehaviour : public CActorBehaviour
 {

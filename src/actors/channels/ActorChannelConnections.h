@@ -3,7 +3,7 @@
 // actors whose channel connections drive it.
 #pragma once
 
-#include "actors/safe_ptr.h"
+#include "base/safe_ptr.h"
 
 #include <vector>
 

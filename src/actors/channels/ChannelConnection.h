@@ -3,8 +3,8 @@
 // the level calculator's memories and wave functions, every frame.
 #pragma once
 
-#include "actors/safe_ptr.h"
 #include "base/math/CCalculator.h"
+#include "base/safe_ptr.h"
 #include "base/x_types.h"
 
 class CActor;

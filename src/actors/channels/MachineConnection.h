@@ -3,7 +3,7 @@
 // wheel to piston).
 #pragma once
 
-#include "actors/safe_ptr.h"
+#include "base/safe_ptr.h"
 #include "base/x_math.h"
 #include "base/x_types.h"
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "actors/ActorMode.h"
-#include "actors/safe_ptr.h"
+#include "base/safe_ptr.h"
 #include "enemies/common/Badguy.h"
 
 #include <new>

@@ -16,9 +16,9 @@
 #pragma once
 
 #include "actors/ActorMode.h"
-#include "actors/safe_ptr.h"
 #include "ai/AITimer.h"
 #include "ai/CoverUsingEnemyAI.h"
+#include "base/safe_ptr.h"
 
 #include <new>
 

@@ -5,8 +5,8 @@
 #pragma once
 
 #include "actors/ActorMode.h"
-#include "actors/safe_ptr.h"
 #include "ai/AITimer.h"
+#include "base/safe_ptr.h"
 #include "enemies/common/Badguy.h"
 
 #include <new>

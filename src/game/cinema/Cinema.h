@@ -8,7 +8,7 @@
 #pragma once
 
 #include "actors/Actor.h"
-#include "actors/safe_ptr.h"
+#include "base/safe_ptr.h"
 #include "base/x_math.h"
 #include "base/x_string.h"
 #include "data/CauseTypes.h"

@@ -5,7 +5,7 @@
 // back too long, it takes its configured action.
 #pragma once
 
-#include "actors/safe_ptr.h"
+#include "base/safe_ptr.h"
 #include "base/x_string.h"
 #include "data/TextFileParser.h"
 #include "engine/input/Joystick.h"

@@ -5,7 +5,7 @@
 // game settings say. Fragments are numbered from 1.
 #pragma once
 
-#include "actors/safe_ptr.h"
+#include "base/safe_ptr.h"
 #include "base/x_string.h"
 #include "base/x_types.h"
 

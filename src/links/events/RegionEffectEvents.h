@@ -4,7 +4,7 @@
 // withdraws its effect from every region still naming it.
 #pragma once
 
-#include "actors/safe_ptr.h"
+#include "base/safe_ptr.h"
 #include "links/LinkEvent.h"
 #include "world/Region.h"
 #include "world/RegionEffects.h"

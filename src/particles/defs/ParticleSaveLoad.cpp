@@ -8,6 +8,7 @@
 #include "particles/Effect.h"
 #include "particles/LoadParticle.h"
 #include "particles/PartDef.h"
+#include "particles/ParticleGameServices.h"
 #include "particles/emit/EmitDef.h"
 
 #include <string>
@@ -187,7 +188,7 @@ void CParticleSaveLoad::LoadLinkData(CPartDef& def, int count, CTextFileParser& 
     // Each call reads the consecutive link blocks; once the reader is past
     // them the remaining calls would read nothing.
     for (int i = 0; i < count && !parser.IsDone() && parser == "Link"; ++i)
-        def.m_Links.ParseAndAddLinks(parser, CLink::CONTEXT_PARTICLE);
+        ParticleGameServices::ParseLinks(*def.m_pLinks, parser);
     // The links leave the reader on the entry after them.
     m_NextRead = true;
 }

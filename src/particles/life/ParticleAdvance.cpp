@@ -327,9 +327,8 @@ void CParticle::Advance()
     Align();
 
     CLevel* level = Level();
-    if (first && def->m_Links.m_pHead && level)
+    if (first && level && ParticleGameServices::TriggerLinks(*def->m_pLinks, CAUSE_BEGIN, *level, this, nullptr))
     {
-        def->m_Links.Trigger(CAUSE_BEGIN, *level, this, nullptr);
         if (!(m_Flags & PF_ALIVE))
             return;
     }

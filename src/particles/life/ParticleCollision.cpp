@@ -2,12 +2,11 @@
 // slides and rests, the hit reports of particles moved without physics,
 // and whether a particle spawned on a surface fits there. Only definitions
 // with a collision link take part.
-#include "actors/Actor.h"
 #include "base/x_printf.h"
-#include "collision/Collision.h"
 #include "data/CauseTypes.h"
 #include "particles/PartDef.h"
 #include "particles/Particle.h"
+#include "particles/ParticleActorServices.h"
 #include "particles/ParticleGameServices.h"
 #include "particles/ParticleSystem.h"
 
@@ -26,10 +25,13 @@ float      g_fTimeSinceStartOfThisVector = 0.0f;
 // sweep that something unforeseen keeps alive.
 constexpr int kMaxParticleHitsPerStep = 64;
 
-bool SweepParticleSphere(const CLevel& level, CCollision& c, const CActor* ignored, const vector3& start,
-                         const vector3& move, float radius)
+// The hit's record lives on the framework's side, for the call to onHit only.
+template <class F>
+bool SweepParticleSphere(const CLevel& level, const CActor* ignored, const vector3& start, const vector3& move,
+                         float radius, F& onHit)
 {
-    return ParticleGameServices::SweepSphere(level, c, ignored, start, move, radius);
+    return ParticleGameServices::SweepSphere(
+        level, ignored, start, move, radius, [](void* f, const CCollision& c) { (*static_cast<F*>(f))(c); }, &onHit);
 }
 
 // nm 1 and tm 1 mirror v on the surface; nm 0 kills the normal part.
@@ -89,55 +91,66 @@ int CParticle::SetNewPhyPos(float dt)
             m_Displacement.Zero();
             break;
         }
-        CCollision c;
-        if (!SweepParticleSphere(*level, c, ignored, m_LocalPosition, m_Displacement, radius))
+        int  state = 0; // 0: nothing blocks, 1: hit, 2: hit and died
+        auto onHit = [&](const CCollision& c)
+        {
+            hit                                   = 1;
+            g_spParticleMoving                    = this;
+            const Intersection::CContact& contact = ParticleGameServices::HitContact(c);
+            const vector3                 kept    = m_Position;
+            m_Position                            = ParticleGameServices::HitSourcePosition(c);
+            const CCollision*& current            = ParticleGameServices::CurrentCollision(*level);
+            const CCollision*  previousCollision  = current;
+            current                               = &c;
+            sys.m_LastCollisionNormal             = contact.m_Normal;
+            m_Flags |= PF_IGNORE_HIT_ACTOR;
+            CActor*                         hitActor = const_cast<CActor*>(ParticleGameServices::HitTarget(c));
+            const CParticleCollisionRecord  record{hitActor, contact.m_Normal};
+            const CParticleCollisionRecord* previousRecord = m_pCurrentCollision;
+            m_pCurrentCollision                            = &record;
+            if (hitActor)
+            {
+                answer                    = ParticleActorServices::HandleCollisionFromParticle(*hitActor, *this, c);
+                sys.m_pLastCollisionActor = hitActor;
+            }
+            m_Flags &= ~u32(PF_BOUNCED);
+            if (answer)
+            {
+                m_Flags |= PF_BUSY;
+                ParticleGameServices::TriggerLinks(*def.m_pLinks, CAUSE_COLLISION, *level, this, &c);
+                m_Flags &= ~u32(PF_BUSY);
+            }
+            if (!(m_Flags & PF_BOUNCED))
+            {
+                if (contact.m_Time == 0.0f && hitActor == previousIgnore)
+                    ComeToRest();
+                const vector3 part = m_Displacement * ClampUnit(contact.m_Time + 0.001f);
+                m_LocalPosition += part;
+                m_Displacement -= part;
+                g_fTimeSinceStartOfThisVector = -1.0f;
+            }
+            if (m_Flags & PF_IGNORE_HIT_ACTOR)
+            {
+                previousIgnore = ignored;
+                ignored        = hitActor;
+            }
+            current             = previousCollision;
+            m_pCurrentCollision = previousRecord;
+            g_spParticleMoving  = nullptr;
+            if (!(m_Flags & PF_ALIVE))
+            {
+                state = 2;
+                return;
+            }
+            sys.m_pLastCollisionActor = nullptr;
+            m_Position                = kept;
+            state                     = 1;
+        };
+        SweepParticleSphere(*level, ignored, m_LocalPosition, m_Displacement, radius, onHit);
+        if (state == 0)
             break;
-        hit                                  = 1;
-        g_spParticleMoving                   = this;
-        const vector3 kept                   = m_Position;
-        m_Position                           = c.SourcePosition();
-        const CCollision*& current           = ParticleGameServices::CurrentCollision(*level);
-        const CCollision*  previousCollision = current;
-        current                              = &c;
-        sys.m_LastCollisionNormal            = c.m_Contact.m_Normal;
-        m_Flags |= PF_IGNORE_HIT_ACTOR;
-        CActor*                         hitActor = const_cast<CActor*>(c.m_Target);
-        const CParticleCollisionRecord  record{hitActor, c.m_Contact.m_Normal};
-        const CParticleCollisionRecord* previousRecord = m_pCurrentCollision;
-        m_pCurrentCollision                            = &record;
-        if (hitActor)
-        {
-            answer                    = hitActor->HandleCollisionFromParticle(*this, c);
-            sys.m_pLastCollisionActor = hitActor;
-        }
-        m_Flags &= ~u32(PF_BOUNCED);
-        if (answer)
-        {
-            m_Flags |= PF_BUSY;
-            def.m_Links.Trigger(CAUSE_COLLISION, *level, this, &c);
-            m_Flags &= ~u32(PF_BUSY);
-        }
-        if (!(m_Flags & PF_BOUNCED))
-        {
-            if (c.m_Contact.m_Time == 0.0f && hitActor == previousIgnore)
-                ComeToRest();
-            const vector3 part = m_Displacement * ClampUnit(c.m_Contact.m_Time + 0.001f);
-            m_LocalPosition += part;
-            m_Displacement -= part;
-            g_fTimeSinceStartOfThisVector = -1.0f;
-        }
-        if (m_Flags & PF_IGNORE_HIT_ACTOR)
-        {
-            previousIgnore = ignored;
-            ignored        = hitActor;
-        }
-        current             = previousCollision;
-        m_pCurrentCollision = previousRecord;
-        g_spParticleMoving  = nullptr;
-        if (!(m_Flags & PF_ALIVE))
+        if (state == 2)
             return 1;
-        sys.m_pLastCollisionActor = nullptr;
-        m_Position                = kept;
     }
     m_LocalPosition += m_Displacement;
     return hit;
@@ -147,7 +160,8 @@ void CParticle::BounceEvent(const CCollision* collision, float nm, float tm)
 {
     if (!collision || (m_Flags & PF_BOUNCED))
         return;
-    if (g_spParticleMoving == this && collision->m_Contact.m_Time <= 0.001f && g_nPreviousBounces >= 2)
+    if (g_spParticleMoving == this && ParticleGameServices::HitContact(*collision).m_Time <= 0.001f &&
+        g_nPreviousBounces >= 2)
     {
         ComeToRest();
         return;
@@ -163,9 +177,10 @@ void CParticle::BounceEvent(const CCollision* collision, float nm, float tm)
 void CParticle::BouncePhysics(const CCollision* collision, float nm, float tm, float& tv)
 {
     g_nPreviousBounces++;
-    const vector3& n    = collision->m_Contact.m_Normal;
-    const float    f    = ClampUnit(collision->m_Contact.m_Time + (nm <= 0.0f ? 0.001f : -0.001f));
-    const vector3  part = m_Displacement * f;
+    const Intersection::CContact& contact = ParticleGameServices::HitContact(*collision);
+    const vector3&                n       = contact.m_Normal;
+    const float                   f       = ClampUnit(contact.m_Time + (nm <= 0.0f ? 0.001f : -0.001f));
+    const vector3                 part    = m_Displacement * f;
     m_LocalPosition += part;
 
     if (g_spParticleMoving != this)
@@ -246,26 +261,31 @@ int CParticle::CollideNonBounce()
     int           answer  = 0;
     for (int i = 0; i < 5; i++)
     {
-        CCollision c;
-        if (!SweepParticleSphere(*level, c, ignored, m_Position, m_Matrix.GetTranslation() - m_Position, radius))
+        int  state = 0; // 0: nothing blocks, 1: hit, 2: hit and died
+        auto onHit = [&](const CCollision& c)
+        {
+            const Intersection::CContact& contact    = ParticleGameServices::HitContact(c);
+            m_Position                               = ParticleGameServices::HitSourcePosition(c);
+            const CCollision*& current               = ParticleGameServices::CurrentCollision(*level);
+            const CCollision*  previousCollision     = current;
+            current                                  = &c;
+            m_pSystem->m_LastCollisionNormal         = contact.m_Normal;
+            CActor*                         hitActor = const_cast<CActor*>(ParticleGameServices::HitTarget(c));
+            const CParticleCollisionRecord  record{hitActor, contact.m_Normal};
+            const CParticleCollisionRecord* previousRecord = m_pCurrentCollision;
+            m_pCurrentCollision                            = &record;
+            if (hitActor)
+                answer = ParticleActorServices::HandleCollisionFromParticle(*hitActor, *this, c);
+            if (answer)
+                ParticleGameServices::TriggerLinks(*def.m_pLinks, CAUSE_COLLISION, *level, this, &c);
+            ignored             = hitActor;
+            current             = previousCollision;
+            m_pCurrentCollision = previousRecord;
+            state               = (m_Flags & PF_ALIVE) ? 1 : 2;
+        };
+        if (!SweepParticleSphere(*level, ignored, m_Position, m_Matrix.GetTranslation() - m_Position, radius, onHit))
             break;
-        m_Position                               = c.SourcePosition();
-        const CCollision*& current               = ParticleGameServices::CurrentCollision(*level);
-        const CCollision*  previousCollision     = current;
-        current                                  = &c;
-        m_pSystem->m_LastCollisionNormal         = c.m_Contact.m_Normal;
-        CActor*                         hitActor = const_cast<CActor*>(c.m_Target);
-        const CParticleCollisionRecord  record{hitActor, c.m_Contact.m_Normal};
-        const CParticleCollisionRecord* previousRecord = m_pCurrentCollision;
-        m_pCurrentCollision                            = &record;
-        if (hitActor)
-            answer = hitActor->HandleCollisionFromParticle(*this, c);
-        if (answer)
-            def.m_Links.Trigger(CAUSE_COLLISION, *level, this, &c);
-        ignored             = hitActor;
-        current             = previousCollision;
-        m_pCurrentCollision = previousRecord;
-        if (!(m_Flags & PF_ALIVE))
+        if (state == 2)
         {
             m_Position = kept;
             return 1;
@@ -281,14 +301,15 @@ bool CParticle::ClipToCollisionSurface()
     const CCollision* c     = level ? ParticleGameServices::CurrentCollision(*level) : nullptr;
     if (!c)
         return false;
-    const vector3& n     = c->m_Contact.m_Normal;
-    const vector3  base  = c->m_Contact.m_Point + n * 0.01f;
-    const vector3  probe = n * -0.02f;
-    const float    h     = 0.5f * m_Scale.x * m_Scale.z;
-    const CActor*  actor = c->m_Target;
+    const Intersection::CContact& contact = ParticleGameServices::HitContact(*c);
+    const vector3&                n       = contact.m_Normal;
+    const vector3                 base    = contact.m_Point + n * 0.01f;
+    const vector3                 probe   = n * -0.02f;
+    const float                   h       = 0.5f * m_Scale.x * m_Scale.z;
+    const CActor*                 actor   = ParticleGameServices::HitTarget(*c);
 
     vector3 corners[4];
-    corners[0] = c->UnitTangent() * h;
+    corners[0] = ParticleGameServices::HitUnitTangent(*c) * h;
     corners[1] = -corners[0];
     corners[2] = corners[0];
     if (n.y == 0.0f)
@@ -304,10 +325,9 @@ bool CParticle::ClipToCollisionSurface()
     // Without an actor the level answers the same radius-0 probes.
     auto blocked = [&](const vector3& start, const vector3& move)
     {
-        CCollision probeHit;
         if (actor)
-            return actor->FindClosestBlockingCollisionFromSphere(probeHit, start, move, 0.0f);
-        return SweepParticleSphere(*level, probeHit, nullptr, start, move, 0.0f);
+            return ParticleActorServices::BlocksSphere(*actor, start, move, 0.0f);
+        return ParticleGameServices::SweepSphere(*level, nullptr, start, move, 0.0f, nullptr, nullptr);
     };
     for (const vector3& k : corners)
         if (!blocked(base + k, probe) && !blocked(base, k))
