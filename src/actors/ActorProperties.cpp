@@ -62,9 +62,12 @@ CNumber ParseNumber(const char*& p)
     n.i    = 0;
     if (!((*s >= '0' && *s <= '9') || *s == '.'))
         return n;
-    s32 i = 0;
+    // Digits past a 32-bit word wrap, as the console's arithmetic does,
+    // instead of overflowing.
+    u32 digits = 0;
     while (*s >= '0' && *s <= '9')
-        i = i * 10 + (*s++ - '0');
+        digits = digits * 10u + u32(*s++ - '0');
+    const s32 i = s32(digits);
     if (*s == '.')
     {
         s++;
@@ -80,7 +83,7 @@ CNumber ParseNumber(const char*& p)
     else
     {
         n.kind = CNumber::INTEGER;
-        n.i    = negative ? -i : i;
+        n.i    = s32(negative ? 0u - digits : digits);
     }
     p = s;
     return n;

@@ -111,8 +111,16 @@ TEST(ActorProperties, NumberScanner)
         float       value;
         int         consumed;
     } cases[] = {
-        {"-.5", CNumber::DECIMAL, -0.5f, 3},    {"12x", CNumber::INTEGER, 12, 2}, {"-x", CNumber::NOT_A_NUMBER, 0, 0},
-        {"+3.25,", CNumber::DECIMAL, 3.25f, 5}, {"-7", CNumber::INTEGER, -7, 2},  {"", CNumber::NOT_A_NUMBER, 0, 0},
+        {"-.5", CNumber::DECIMAL, -0.5f, 3},
+        {"12x", CNumber::INTEGER, 12, 2},
+        {"-x", CNumber::NOT_A_NUMBER, 0, 0},
+        {"+3.25,", CNumber::DECIMAL, 3.25f, 5},
+        {"-7", CNumber::INTEGER, -7, 2},
+        {"", CNumber::NOT_A_NUMBER, 0, 0},
+        // Past a 32-bit word the digits wrap rather than overflow.
+        {"4294967297", CNumber::INTEGER, 1, 10},
+        {"-2147483648", CNumber::INTEGER, -2147483648.0f, 11},
+        {"2222222222", CNumber::INTEGER, -2072745074.0f, 10},
     };
     for (const Case& c : cases)
     {
