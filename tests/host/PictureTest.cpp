@@ -402,6 +402,10 @@ TEST(Picture, DeflateStreamsInflateBack)
 TEST(Picture, FramePartsNestAndTheSummaryShowsThem)
 {
     HOST_ResetConfig();
+    // Three processors free from the start: the drawing threads the summary
+    // counts are then three whatever the machine's load, even for a load
+    // measure taken between the reset and the summary.
+    HOST_GsSetFreeProcessors(3);
     HOST_FrameReset();
     HOST_PictureReset();
     EXPECT_EQ(HOST_FramePartNow(), HOST_PART_UPDATE);
@@ -430,7 +434,6 @@ TEST(Picture, FramePartsNestAndTheSummaryShowsThem)
     HOST_PrintRunSummary();
     EXPECT_NE(testing::internal::GetCapturedStdout().find(" (1 gs thread)\n"), std::string::npos);
     HOST_GsSetThreads(6);
-    HOST_GsSetFreeProcessors(3);
     testing::internal::CaptureStdout();
     HOST_PrintRunSummary();
     const std::string capped = testing::internal::GetCapturedStdout();
