@@ -118,6 +118,27 @@ u64 CPS2ContextInfoManager::TestRegister(int context) const
                       s.destAlphaTestMode, 1, m_zBuff ? 2 : 1);
 }
 
+bool CPS2ContextInfoManager::ShadowPassRejects(int alpha) const
+{
+    const u64 test = TestRegister(SHADOW_CONTEXT);
+    const int ate = int(test & 1), atst = int(test >> 1 & 7), aref = int(test >> 4 & 255), afail = int(test >> 12 & 3);
+    if (!ate || afail != 0) // a failing fragment that still writes
+        return false;
+    switch (atst)
+    {
+    case 0:
+        return true; // NEVER
+    case 4:
+        return aref > alpha; // EQUAL
+    case 5:
+        return aref > alpha; // GEQUAL
+    case 6:
+        return aref >= alpha; // GREATER
+    default:
+        return false;
+    }
+}
+
 u64 CPS2ContextInfoManager::ZbufRegister(int context) const
 {
     const PS2ContextValue& custom = g_PS2_ContextSettings[PS2_CS_CUSTOM_ZBUF].context[0];

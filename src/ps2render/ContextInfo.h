@@ -52,6 +52,9 @@ public:
     int  BuildPerInstanceChanges(void* buffer, int n);
     int  BuildBasicContextSwitchInfo(void* buffer, int n);
     void SendBasicContextSwitchInfo(int shadowed);
+    // Whether the shadow context's alpha test turns away every fragment of
+    // at most ALPHA, writing nothing (the pass then cannot change a pixel).
+    bool ShadowPassRejects(int alpha) const;
 
     s32               m_nContexts     = 0;
     f32               m_instanceAlpha = 1.0f;

@@ -206,7 +206,8 @@ void CPS2RenderManager::DeferredPreRender()
 
 void CPS2RenderManager::DeferredRender(int, int)
 {
-    m_drawing = 1;
+    m_drawing  = 1;
+    m_PassDrew = false;
     // The mip bias of the pass: the first material recomputes it.
     if (view* v = ENG_GetActiveView())
     {
@@ -230,6 +231,7 @@ void CPS2RenderManager::DeferredRender(int, int)
             _sceDmaTag *      head, *tail;
             if (!g->Render(&head, &tail))
                 continue;
+            m_PassDrew = true;
             ActivateMaterial(g->GetID(), time, timer);
             // Into the chain and, from its tail, back to the display list.
             DList.AddTag(DMA_TAG_NEXT, 0, head);
@@ -244,6 +246,7 @@ void CPS2RenderManager::DeferredRender(int, int)
     for (int i = m_FirstInstance; i >= 0; i = m_pInstances[i].m_Next)
     {
         const CInstance& in = m_pInstances[i];
+        m_PassDrew          = true;
         ActivateMaterial(in.m_pMaterial->m_SlotIndex, in.m_pFirst->m_Time, in.m_pFirst->m_pTimer);
         for (const CDeferredClient* b = in.m_pFirst; b; b = b->m_pNext)
             if (b->m_pObject)

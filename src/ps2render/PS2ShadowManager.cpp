@@ -7,7 +7,9 @@
 #include "engine/gfx/RenderState.h"
 #include "engine/gfx/display_list.h"
 #include "host/dma.h"
+#include "ps2render/ContextInfo.h"
 #include "ps2render/TransformInfo.h"
+#include "ps2render/vu1/VuTransformCode.h"
 #include "render/MaterialManager.h"
 
 #include <cmath>
@@ -109,7 +111,7 @@ void CPS2ShadowManager::GarnerZBounds(vector3 p, const vector3*)
     m_nearestPoint   = m_LightPosition + m_shadowLightDir * m_DepthMin;
 }
 
-void CPS2ShadowManager::LinkCached(Slow slow, _sceDmaTag* (&packets)[2], int (&sizes)[2])
+bool CPS2ShadowManager::LinkCached(Slow slow, _sceDmaTag* (&packets)[2], int (&sizes)[2])
 {
     const int parity = PS2FRAMEBUFF_GetOddEven() ? 1 : 0;
     if (!packets[parity])
@@ -120,7 +122,7 @@ void CPS2ShadowManager::LinkCached(Slow slow, _sceDmaTag* (&packets)[2], int (&s
         const int size = int(DList.m_Cursor - start);
         u8*       copy = static_cast<u8*>(x_fn_malloc_aligned(size + 16, 7, __FILE__, __LINE__));
         if (!copy)
-            return;
+            return false;
         std::memcpy(copy, start, size_t(size));
         display_list::BuildSublistDmaRet(reinterpret_cast<_sceDmaTag*>(copy + size), 0);
         // The packets live on in the copy; the display list forgets them.
@@ -130,12 +132,14 @@ void CPS2ShadowManager::LinkCached(Slow slow, _sceDmaTag* (&packets)[2], int (&s
         sizes[parity]   = size;
     }
     DList.LinkDmaCall(packets[parity]);
+    return true;
 }
 
 void CPS2ShadowManager::InitRenderToTexture()
 {
-    m_Collecting = 1;
-    LinkCached(&CPS2ShadowManager::SlowInit, m_initPackets, m_initSize);
+    m_Collecting      = 1;
+    m_targetClearFlip = -1; // being drawn
+    m_clearFlip = LinkCached(&CPS2ShadowManager::SlowInit, m_initPackets, m_initSize) ? ENG_GetPageFlipCount() : -1;
 }
 
 void CPS2ShadowManager::SetShadowRenderTarget()
@@ -147,7 +151,19 @@ void CPS2ShadowManager::SetShadowRenderTarget()
 
 void CPS2ShadowManager::ResetShadowRenderTarget()
 {
+    // The pass set state and drew no caster: the clear is all the target holds.
+    const int flip    = ENG_GetPageFlipCount();
+    m_targetClear     = m_clearFlip == flip && !m_CastersDrew;
+    m_targetClearFlip = flip;
+    m_clearFlip       = -1;
     LinkCached(&CPS2ShadowManager::SlowReset, m_resetPackets, m_resetSize);
+}
+
+bool CPS2ShadowManager::TargetHoldsOnlyClear() const
+{
+    // A receiver's fragment alpha is the texel's plus its own (HIGHLIGHT).
+    return m_targetClear && m_targetClearFlip == ENG_GetPageFlipCount() &&
+           g_ContextInfo.ShadowPassRejects(CLEAR_ALPHA + int(VU_SHADOW_ALPHA_MAX));
 }
 
 void CPS2ShadowManager::SlowInit()

@@ -44,6 +44,12 @@ public:
     void ResetShadowRenderTarget() override;
     void BeginRenderMode() override {}
 
+    // Whether, this frame, the last collection left the target holding only
+    // its clear (no caster drew between the clear and the target's reset)
+    // and the shadow context's alpha test then turns every receiver
+    // fragment away: the receivers' shadow passes can be skipped.
+    bool TargetHoldsOnlyClear() const;
+
     // What the transform information's shadow block takes from the
     // installed material manager's shadow manager; null without one.
     static const PS2ShadowInfo* CurrentShadowInfo();
@@ -69,9 +75,16 @@ public:
 
 private:
     using Slow = void (CPS2ShadowManager::*)();
-    // Records SLOW's packets once for the parity, then calls them.
-    void LinkCached(Slow slow, _sceDmaTag* (&packets)[2], int (&sizes)[2]);
+    // Records SLOW's packets once for the parity, then calls them; false when
+    // they could not be recorded (nothing was linked).
+    bool LinkCached(Slow slow, _sceDmaTag* (&packets)[2], int (&sizes)[2]);
     void SlowInit();
     void SlowSetTarget();
     void SlowReset();
+
+    // The frame the target's clear was last linked in (-1: none since the
+    // last reset); after a reset, whether it held only the clear, and when.
+    int  m_clearFlip       = -1;
+    bool m_targetClear     = false;
+    int  m_targetClearFlip = -1;
 };

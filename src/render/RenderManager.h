@@ -110,6 +110,9 @@ public:
     // Starts a deferred phase.
     virtual void DeferredPreRender();
     virtual void DeferredRender(int, int) {}
+    // Whether the last DeferredRender drew a group or a client (its other
+    // packets only set state).
+    bool         m_PassDrew = false;
     virtual int  Light(const matrix4*, int /*mesh type*/) { return 0; }
     virtual void HandleEndOfFrame() {}
     // Adds to a per-frame triangle tally. Counts come from files and may be

@@ -6,6 +6,7 @@
 #include "debug/DebugSettings.h"
 #include "engine/PS2_Engine.h"
 #include "engine/gfx/PS2_VRAM.h"
+#include "engine/gfx/display_list.h"
 #include "render/LightManager.h"
 #include "render/MaterialManager.h"
 #include "render/Mesh.h"
@@ -120,23 +121,33 @@ bool CShadowManager::BeginPass(CCamera* camera, int frustum)
     return true;
 }
 
-void CShadowManager::RenderCaster(const castinginfo& caster)
+bool CShadowManager::RenderCasters(int first, int count)
 {
-    if (!caster.m_pMesh)
-        return;
-    if (caster.m_pMaterialVisibility)
-        for (const CMaterialChange& c : *caster.m_pMaterialVisibility)
-            caster.m_pMesh->SetMaterialVisibility(c.m_MaterialIndex, c.m_Visibility);
-    caster.m_pMesh->Render(&caster.m_RenderMatrix);
-    if (caster.m_pMaterialVisibility)
-        for (const CMaterialChange& c : *caster.m_pMaterialVisibility)
-            caster.m_pMesh->SetMaterialVisibility(c.m_MaterialIndex, 1.0f);
+    const u8* const         cursor  = DList.m_Cursor;
+    const _sceDmaTag* const lastTag = DList.m_LastTag;
+    for (int i = first; i < first + count; ++i)
+    {
+        const castinginfo& caster = m_Casters[i];
+        if (!caster.m_pMesh)
+            continue;
+        if (caster.m_pMaterialVisibility)
+            for (const CMaterialChange& c : *caster.m_pMaterialVisibility)
+                caster.m_pMesh->SetMaterialVisibility(c.m_MaterialIndex, c.m_Visibility);
+        caster.m_pMesh->Render(&caster.m_RenderMatrix);
+        if (caster.m_pMaterialVisibility)
+            for (const CMaterialChange& c : *caster.m_pMaterialVisibility)
+                caster.m_pMesh->SetMaterialVisibility(c.m_MaterialIndex, 1.0f);
+    }
+    return DList.m_Cursor != cursor || DList.m_LastTag != lastTag;
 }
 
 void CShadowManager::EndPass(CCamera* camera)
 {
     if (g_pRenderManager)
+    {
         g_pRenderManager->DeferredRender(1, 1);
+        m_CastersDrew = m_CastersDrew || g_pRenderManager->m_PassDrew;
+    }
     ResetRenderToTexture();
     ResetShadowRenderTarget();
     RenderGameServices::SetCameraPosition(*camera, m_SavedCameraPosition);
@@ -161,8 +172,7 @@ void CShadowManager::CollectFrustumShadows(CCamera* camera, CLightManager& light
     InitRenderToTexture();
     if (g_pRenderManager)
         g_pRenderManager->DeferredPreRender();
-    for (int i = 0; i < m_CasterCount; ++i)
-        RenderCaster(m_Casters[i]);
+    m_CastersDrew = RenderCasters(0, m_CasterCount);
     EndPass(camera);
 }
 
@@ -177,10 +187,11 @@ void CShadowManager::CollectPlayerShadow(CCamera* camera, CLightManager& lights,
     InitRenderToTexture();
     if (g_pRenderManager)
         g_pRenderManager->DeferredPreRender();
+    m_CastersDrew = false;
     if (m_CasterCount != 0)
     {
         GarnerZBounds(m_Casters[0].m_Position, m_Casters[0].m_pBounds);
-        RenderCaster(m_Casters[0]);
+        m_CastersDrew = RenderCasters(0, 1);
     }
     EndPass(camera);
 }

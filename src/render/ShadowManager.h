@@ -94,11 +94,15 @@ public:
     f32     m_LowerLimit = -8.0f;
     vector3 m_LightOverride{0.0f, 0.0f, 0.0f};
     s32     m_LightOverrideSet = 0;
+    // Whether the pass's casters sent any drawing (set before the target is
+    // reset, so the console's manager knows the target holds only its clear).
+    bool m_CastersDrew = true;
 
 private:
     // What both passes do first; false when the pass stops there.
     bool BeginPass(CCamera* camera, int frustum);
-    void RenderCaster(const castinginfo& caster);
+    // Renders the casters; whether any of them linked packets of its own.
+    bool RenderCasters(int first, int count);
     void EndPass(CCamera* camera);
     // The light position for the FPS and frustum set-ups around focus F,
     // ground point G.

@@ -13,6 +13,7 @@
 #include "ps2render/effects/PortalEffect.h"
 #include "ps2render/meshes/StaticMesh.h"
 #include "ps2render/meshes/StaticMeshResource.h"
+#include "ps2render/vu1/VuTransformCode.h"
 #include "render/BaseMaterial.h"
 #include "render/MaterialManager.h"
 
@@ -187,6 +188,8 @@ void CStaticMeshResource::RenderGeomChunks(const matrix4* m, float time, const s
             g_TransInfo.m_uvTrans[s] = vector4(mod.m_OutputU, mod.m_OutputV, 0.0f, 0.0f);
             scrolling                = true;
         }
+        if (receiving && shadows && shadows->TargetHoldsOnlyClear())
+            flags |= VU_FLAG_SHADOW_TARGET_CLEAR;
         const int pointHit = (flags & 0x800) ? int(g_ClipResult >> 24) : 0;
         if (opacity < LEAST_OPACITY)
             continue;

@@ -423,7 +423,7 @@ void UvScrolling(u32 count, u32 verts, u32 base)
 
 void ShadowProjection(u32 count, u32 verts)
 {
-    if (Q(VU_MEM_CULLED).y || !(Flags() & VU_FLAG_RECEIVE_SHADOW))
+    if (Q(VU_MEM_CULLED).y || !(Flags() & VU_FLAG_RECEIVE_SHADOW) || (Flags() & VU_FLAG_SHADOW_TARGET_CLEAR))
         return;
     const M4  s  = LoadM(VU_MEM_SHADOW_INFO);
     const V4  l  = F(VU_MEM_SHADOW_INFO + 5);
@@ -438,7 +438,7 @@ void ShadowProjection(u32 count, u32 verts)
         if (f < 0.0f)
         {
             f32 a = (p.z - offset) * scale;
-            a     = !(a >= 1.0f) ? 1.0f : (a > 104.0f ? 104.0f : a); // NaN counts as below
+            a     = !(a >= 1.0f) ? 1.0f : (a > f32(VU_SHADOW_ALPHA_MAX) ? f32(VU_SHADOW_ALPHA_MAX) : a); // NaN: below
             SetF(VU_MEM_SHADOW_COORDS + slot, V4{p.x * su + 0.5f * p.z, p.y * sv + 0.5f * p.z, p.z, 0.0f});
             Q(VU_MEM_SHADOW_COORDS + slot).w = (u32)a;
         }
@@ -1078,7 +1078,8 @@ void VU1_RunTransformCode(HostVuRun& run)
             Kick(y, base + z, PassSource{w, false}, false);
             break;
         case COMMAND_SHADOW_KICK:
-            if (Q(VU_MEM_CULLED).y || !(Flags() & VU_FLAG_RECEIVE_SHADOW) || w == 0)
+            if (Q(VU_MEM_CULLED).y || !(Flags() & VU_FLAG_RECEIVE_SHADOW) || (Flags() & VU_FLAG_SHADOW_TARGET_CLEAR) ||
+                w == 0)
                 break;
             Kick(VU_CONTEXT_STRIDE * 3 + 1, base + z, PassSource{w, true}, y == 0);
             break;

@@ -65,10 +65,16 @@ enum VuRuntimeFlag : u32
     VU_FLAG_WIREFRAME         = 0x400,
     VU_FLAG_POINT_LIGHT       = 0x800,
     VU_FLAG_PORTAL_FAR_SIDE   = 0x1000,
+    // The shadow target holds only its clear: the shadow pass cannot pass its
+    // alpha test, so its projection and kicks are skipped.
+    VU_FLAG_SHADOW_TARGET_CLEAR = 0x4000,
     // What COMMAND_SET_RUNTIME_FLAGS keeps of the old word and takes of the new.
     VU_FLAGS_KEPT  = 0x1861,
     VU_FLAGS_TAKEN = 0x67DE,
 };
+
+// The most a receiver's shadow projection gives a vertex's alpha.
+constexpr u32 VU_SHADOW_ALPHA_MAX = 104;
 
 // VU1 data memory (quadwords). Addresses below VU_MEM_INPUT are absolute.
 enum VuMemory : u32
