@@ -385,6 +385,7 @@ TEST_F(Vu1Test, ShadowKicksUseContextThreeAndTheExtraPassBrightens)
         {"not receiving", 0, 1, 101, 0, false, false},
         {"w of 0", VU_FLAG_RECEIVE_SHADOW, 1, 0, 0, false, false},
         {"shadow culled", VU_FLAG_RECEIVE_SHADOW, 1, 101, 1, false, false},
+        {"target holds only its clear", VU_FLAG_RECEIVE_SHADOW | VU_FLAG_SHADOW_TARGET_CLEAR, 1, 101, 0, false, false},
     };
     for (const Case& c : cases)
     {
@@ -431,6 +432,11 @@ TEST_F(Vu1Test, ShadowProjectionMapsFacingVerticesAndClampsTheirAlpha)
     EXPECT_EQ(VuMem(VU_MEM_SHADOW_COORDS + 3).w, 20u);
     EXPECT_EQ(VuF(VU_MEM_SHADOW_COORDS + 4, 2), 0.0f);
     EXPECT_EQ(VuMem(VU_MEM_SHADOW_COORDS + 4).w, 1u);
+    // A target holding only its clear: no pass reads the coordinates.
+    VuMem(VU_MEM_FLAGS).x             = VU_FLAG_RECEIVE_SHADOW | VU_FLAG_SHADOW_TARGET_CLEAR;
+    VuMem(VU_MEM_SHADOW_COORDS + 3).w = 77;
+    RunVu(v);
+    EXPECT_EQ(VuMem(VU_MEM_SHADOW_COORDS + 3).w, 77u);
 }
 
 TEST_F(Vu1Test, FrustumCheckCullsEndsAndDecidesTheClipFlag)

@@ -12,7 +12,9 @@
 #include "engine/gfx/RenderState.h"
 #include "engine/gfx/display_list.h"
 #include "host/dma.h"
+#include "ps2render/ContextInfo.h"
 #include "ps2render/PS2MaterialManager.h"
+#include "ps2render/vu1/VuTransformCode.h"
 #include "render/LightManager.h"
 #include "render/Mesh.h"
 
@@ -228,5 +230,86 @@ TEST_F(PS2ShadowTarget, TheCastersSilhouetteSitsCentred)
     // cleared screen's.
     EXPECT_EQ(Texel(255, 127) & 0xFFFFFF, Texel(5, 5) & 0xFFFFFF);
     EXPECT_NE(Texel(255, 127) >> 24, clear);
+}
+// A caster out of the light's view: it sends nothing.
+class CHiddenMesh : public CMesh
+{
+public:
+    void Render(const matrix4*) override {}
+};
+
+// The receivers' shadow pass is skipped only in the frame whose collection
+// drew no caster, and only while the shadow context's alpha test turns away
+// the clear's alpha plus the most a projection adds; the target then holds
+// nothing but the clear.
+TEST_F(PS2ShadowTarget, OnlyATargetLeftAtItsClearLetsTheShadowPassGo)
+{
+    const DebugSettings::CRenderSettings saved     = DebugSettings::Rendering;
+    const CPS2ContextInfoManager         savedInfo = g_ContextInfo;
+    DebugSettings::Rendering.m_Shadows             = true;
+    const int most                                 = CPS2ShadowManager::CLEAR_ALPHA + int(VU_SHADOW_ALPHA_MAX);
+    g_ContextInfo.SetRenderSettings(3, PS2RenderSettings{1, 0, 0, 1, 2, 2, 2, 64, 1, 1, {0, 0}});
+    struct Case
+    {
+        const char* name;
+        bool        casterDraws, hasCaster;
+        unsigned    atst;
+        int         aref;
+        bool        skipped;
+    } cases[] = {
+        {"no caster", false, false, CPS2ContextInfoManager::ALPHA_GREATER, most + 5, true},
+        {"a caster out of view", false, true, CPS2ContextInfoManager::ALPHA_GREATER, most + 5, true},
+        {"a caster drawn", true, true, CPS2ContextInfoManager::ALPHA_GREATER, most + 5, false},
+        {"greater than the most", false, true, CPS2ContextInfoManager::ALPHA_GREATER, most, true},
+        {"greater than one below", false, true, CPS2ContextInfoManager::ALPHA_GREATER, most - 1, false},
+        {"at least one above", false, true, 5, most + 1, true},
+        {"at least the most", false, true, 5, most, false},
+        {"never", false, true, 0, 0, true},
+        {"always", false, true, 1, 255, false},
+    };
+    for (const Case& c : cases)
+    {
+        g_ContextInfo.SetAlphaTest(3, c.atst);
+        g_ContextInfo.SetPunchRef(3, c.aref);
+        // The alpha of the frame buffer not being drawn this frame.
+        const unsigned target = PS2FRAMEBUFF_GetOddEven() ? 0 : 140 * 32;
+        ENG_BeginRenderMode();
+        {
+            CPS2ShadowManager shadows;
+            CLightManager     lights(nullptr);
+            CCamera           camera;
+            camera.SetPosition(vector3(-20.0f, 5.0f, 0.0f));
+            const vector3 bounds[2] = {vector3(0.0f, 0.0f, 0.0f), vector3(1.0f, 2.0f, 1.0f)};
+            const vector3 T(10.0f, 0.0f, 20.0f);
+            CBoxMesh      box(bounds[1]);
+            CHiddenMesh   hidden;
+            if (c.hasCaster)
+            {
+                castinginfo& caster = shadows.m_Casters[0];
+                caster.m_pBounds    = bounds;
+                caster.m_Position   = T;
+                caster.m_pMesh      = c.casterDraws ? static_cast<CMesh*>(&box) : &hidden;
+                caster.m_RenderMatrix.Identity();
+                caster.m_RenderMatrix.SetTranslation(T);
+                shadows.IncrementCasters();
+            }
+            shadows.m_LightOverride    = T + vector3(0.0f, 40.0f, 0.0f);
+            shadows.m_LightOverrideSet = 1;
+            EXPECT_FALSE(shadows.TargetHoldsOnlyClear()) << c.name << ": before the collection";
+            shadows.CollectPlayerShadow(&camera, lights, 0);
+            EXPECT_EQ(shadows.TargetHoldsOnlyClear(), c.skipped) << c.name;
+            ENG_EndRenderMode();
+            ENG_PageFlip();
+            EXPECT_FALSE(shadows.TargetHoldsOnlyClear()) << c.name << ": the next frame";
+        }
+        // What the skip assumes: a target with no caster drawn is all clear.
+        bool allClear = true;
+        for (int y = 0; y < 256 && allClear; ++y)
+            for (int x = 0; x < 512 && allClear; ++x)
+                allClear = (HOST_GsReadPixel(target, 8, GS_PSMCT32, x, y) >> 24) == CPS2ShadowManager::CLEAR_ALPHA;
+        EXPECT_EQ(allClear, !c.casterDraws) << c.name;
+    }
+    g_ContextInfo            = savedInfo;
+    DebugSettings::Rendering = saved;
 }
 } // namespace
