@@ -6,8 +6,10 @@
 #include "base/x_printf.h"
 #include "cameras/Camera.h"
 #include "engine/gfx/E_States.h"
+#include "engine/gfx/display_list.h"
 #include "game/Game.h"
 #include "game/level/Level.h"
+#include "ps2render/effects/PortalEffect.h"
 #include "render/Geometry.h"
 #include "render/GeometryResources.h"
 #include "render/RenderManager.h"
@@ -89,11 +91,20 @@ void CPortal::BaseClassRender()
     if (m_TriggerDistance != 0.0f && (m_PublicSettings & PUBLIC_OFF))
         return;
     SetRendered(1);
+    const u8* const start = DList.m_Cursor;
     if (g_pRenderManager)
         g_pRenderManager->DeferredPreRender();
+    // The pass's own packets set state; the actor's and the groups' draw.
+    const u8* const         cursor  = DList.m_Cursor;
+    const _sceDmaTag* const lastTag = DList.m_LastTag;
     CActor::Render();
+    bool drew = DList.m_Cursor != cursor || DList.m_LastTag != lastTag;
     if (g_pRenderManager)
+    {
         g_pRenderManager->DeferredRender(1, 1);
+        drew = drew || g_pRenderManager->m_PassDrew;
+    }
+    PortalEffect::NoteSurface(drew, long(DList.m_Cursor - start));
     SetRendered(0);
 }
 

@@ -4,6 +4,7 @@
 #include "engine/gfx/E_States.h"
 #include "engine/gfx/PS2_Draw.h"
 #include "engine/gfx/RenderState.h"
+#include "engine/gfx/display_list.h"
 #include "host/shotwriter.h"
 #include "lib/ImageWriter.h"
 #include "lib/TempDir.h"
@@ -365,4 +366,71 @@ TEST_F(PortalEffectFrame, OutsideThePaneAMirrorChangesNotOnePixel)
         }
     EXPECT_EQ(outside, 0);
     EXPECT_GT(inside, 1000); // the reflection shows where the nearer square leaves the pane
+}
+
+namespace
+{
+// A portal's surface drawing that sent nothing of its own and reports
+// whether its groups drew, as a pane culled before the microcode does.
+class ReportingPaneProxy : public CRenderProxy
+{
+public:
+    explicit ReportingPaneProxy(bool drew) : m_Drew(drew) {}
+    void Render() override { PortalEffect::NoteSurface(m_Drew, 0); }
+    bool m_Drew;
+};
+
+// The view through: what it was told of the mask, then a red screen.
+class MaskProbe : public RectangleProxy
+{
+public:
+    MaskProbe() : RectangleProxy(0, 0, 640, 448, color(255, 0, 0, 255)) {}
+    void Render() override
+    {
+        m_Empty = PortalEffect::OtherSideMaskEmpty();
+        RectangleProxy::Render();
+    }
+    int m_Empty = -1;
+};
+} // namespace
+
+// Only panes that report every byte they sent, none of it drawing, leave
+// the mask empty; then the depth reset is left out, and the picture is the
+// one the full stage gives, since nothing passes an empty mask.
+TEST_F(PortalEffectFrame, APaneThatDrewNothingLeavesOutTheDepthReset)
+{
+    ReportingPaneProxy silent(false), drew(true);
+    RectangleProxy     unreported(200, 100, 160, 120, color(0, 255, 0, 255));
+    struct Case
+    {
+        const char*   name;
+        CRenderProxy* pane;
+        int           empty;
+    } cases[]            = {{"reported, nothing drawn", &silent, 1},
+                            {"reported drawing", &drew, 0},
+                            {"drawn without a report", &unreported, 0}};
+    long        bytes[3] = {};
+    ImagePixels pictures[2];
+    for (int i = 0; i < 3; ++i)
+    {
+        ENG_BeginRenderMode();
+        Rectangle(0, 0, 640, 448, color(0, 0, 255, 255));
+        MaskProbe       probe;
+        const u8* const start = DList.m_Cursor;
+        PortalEffect::RenderStage4(cases[i].pane, &probe);
+        bytes[i] = long(DList.m_Cursor - start);
+        EXPECT_EQ(probe.m_Empty, cases[i].empty) << cases[i].name;
+        EXPECT_EQ(PortalEffect::OtherSideMaskEmpty(), 0) << cases[i].name << ": after the stage";
+        const ImagePixels p = Shown();
+        if (i < 2)
+            pictures[i] = p;
+        else
+            EXPECT_GT(At(p, 280, 160).r, 100) << "the view through the unreported pane";
+    }
+    EXPECT_LT(bytes[0], bytes[1]);
+    ASSERT_EQ(pictures[0].pixels.size(), pictures[1].pixels.size());
+    EXPECT_TRUE(pictures[0].pixels == pictures[1].pixels);
+    EXPECT_TRUE(std::all_of(pictures[0].pixels.begin(), pictures[0].pixels.end(),
+                            [](const color& c) { return c.r < 20 && c.b > 100; }))
+        << "nothing passed an empty mask";
 }

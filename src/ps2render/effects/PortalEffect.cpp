@@ -10,11 +10,15 @@
 #include "engine/gfx/E_States.h"
 #include "engine/gfx/PS2_Draw.h"
 #include "engine/gfx/RenderState.h"
+#include "engine/gfx/display_list.h"
 #include "render/OrderedRender.h"
 
 namespace
 {
-int s_PortalEffectPS2_RenderingOtherSide = 0;
+int  s_PortalEffectPS2_RenderingOtherSide = 0;
+bool s_SurfaceDrew                        = false;
+long s_SurfaceBytes                       = 0;
+int  s_MaskEmpty                          = 0;
 
 using RS = RenderState;
 
@@ -98,7 +102,13 @@ int PortalEffect::RenderStage3(CRenderProxy*, CRenderProxy*) { return 0; }
 int PortalEffect::RenderStage5(CRenderProxy*, CRenderProxy*) { return 0; }
 int PortalEffect::RenderStage6(CRenderProxy*, CRenderProxy*) { return 0; }
 
-int PortalEffect::IsRenderingOtherSide() { return s_PortalEffectPS2_RenderingOtherSide; }
+int  PortalEffect::IsRenderingOtherSide() { return s_PortalEffectPS2_RenderingOtherSide; }
+void PortalEffect::NoteSurface(bool drew, long bytes)
+{
+    s_SurfaceDrew = s_SurfaceDrew || drew;
+    s_SurfaceBytes += bytes;
+}
+int PortalEffect::OtherSideMaskEmpty() { return s_MaskEmpty; }
 
 int PortalEffect::RenderStage4(CRenderProxy* surfaces, CRenderProxy* otherSide)
 {
@@ -133,8 +143,14 @@ int PortalEffect::RenderStage4(CRenderProxy* surfaces, CRenderProxy* otherSide)
     ApplyStates();
     PinWriteMask(true);
     ApplyStates();
+    s_SurfaceDrew                 = false;
+    s_SurfaceBytes                = 0;
+    const u8* const surfacesStart = DList.m_Cursor;
     if (surfaces)
         surfaces->Render();
+    // Alpha was cleared to 0 and no surface drew: every destination-alpha
+    // test below fails.
+    const int maskEmpty = ENG_GetRenderMode() && !s_SurfaceDrew && DList.m_Cursor - surfacesStart == s_SurfaceBytes;
     SetLocks(kSurfaceStates, 6, false);
     PinWriteMask(false);
     RS::Set(RS::FrameBufferMask, RS::Enable, 0);
@@ -154,7 +170,8 @@ int PortalEffect::RenderStage4(CRenderProxy* surfaces, CRenderProxy* otherSide)
     PinWriteMask(true);
     PinDestAlphaTest(true);
     ApplyStates();
-    DepthResetTriangles();
+    if (!maskEmpty)
+        DepthResetTriangles();
 
     // 4. The ordinary mode for the other side, the mask's test kept.
     SetDrawMode(OTHER_SIDE_DRAW_MODE);
@@ -162,9 +179,11 @@ int PortalEffect::RenderStage4(CRenderProxy* surfaces, CRenderProxy* otherSide)
 
     // 5. The other side, kept to the mask.
     s_PortalEffectPS2_RenderingOtherSide = 1;
+    s_MaskEmpty                          = maskEmpty;
     if (otherSide)
         otherSide->Render();
     s_PortalEffectPS2_RenderingOtherSide = 0;
+    s_MaskEmpty                          = 0;
 
     // 6. Everything back as the rest of the frame expects it.
     SetLocks(kMaskStates, 4, false);

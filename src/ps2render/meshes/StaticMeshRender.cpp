@@ -231,6 +231,10 @@ void CStaticMeshResource::RenderGeomChunks(const matrix4* m, float time, const s
             call[CStaticMesh::CALL_CLIP].addr           = clipPacket;
             w->m_pSlots[CStaticMesh::SLOT_PACKET]->addr = chunk.m_pPacket;
             w->m_pSlots[CStaticMesh::SLOT_PACKET]->qwc  = u16(chunk.m_PacketSize / 16);
+            // Through a portal whose mask holds no pixel nothing can pass the
+            // destination-alpha test; all else above is still done.
+            if (portal && PortalEffect::OtherSideMaskEmpty() && !(shadows && shadows->IsCollectingShadows()))
+                continue;
             if (CPS2RenderManager::CPS2Group* g = dynamic_cast<CPS2RenderManager::CPS2Group*>(group))
                 g->Add(&call[CStaticMesh::CALL_CLIP], &call[CStaticMesh::CALL_NEXT], time, timer);
         }
