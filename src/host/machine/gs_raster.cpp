@@ -429,13 +429,15 @@ bool FlatTexture(const Setup& d, const Vertex* const* v)
     double       u[3], w[3];
     if (d.fst)
     {
+        const bool sameU = v[0]->u == v[1]->u && v[0]->u == v[2]->u;
+        const bool sameV = v[0]->v == v[1]->v && v[0]->v == v[2]->v;
+        if ((!sameU && t.wms != 1) || (!sameV && t.wmt != 1))
+            return false; // (as AxisFixed answers)
         for (int i = 0; i < 3; ++i)
         {
             u[i] = v[i]->u / 16.0;
             w[i] = v[i]->v / 16.0;
         }
-        const bool sameU = v[0]->u == v[1]->u && v[0]->u == v[2]->u;
-        const bool sameV = v[0]->v == v[1]->v && v[0]->v == v[2]->v;
         return AxisFixed(u, sameU, t.wms == 1, t.magLinear, t.level[0].w, 0x1p-14 * 1024) &&
                AxisFixed(w, sameV, t.wmt == 1, t.magLinear, t.level[0].h, 0x1p-14 * 1024);
     }
@@ -445,6 +447,8 @@ bool FlatTexture(const Setup& d, const Vertex* const* v)
     const bool  sameT = sameQ && v[0]->t == v[1]->t && v[0]->t == v[2]->t && std::isfinite(v[0]->t);
     if (sameS && sameT)
         return true;
+    if ((!sameS && t.wms != 1) || (!sameT && t.wmt != 1))
+        return false; // (as AxisFixed answers)
     // s / q over the triangle lies between its corners' when q keeps one sign.
     if (!((q0 > 0 && q1 > 0 && q2 > 0) || (q0 < 0 && q1 < 0 && q2 < 0)))
         return false;
