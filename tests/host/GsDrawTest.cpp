@@ -120,6 +120,85 @@ TEST(GsDraw, TriangleFollowsTopLeftRule)
         }
 }
 
+// Whether sample (x, y) lies in the triangle by the GS's rule: rows from the
+// top vertex's y (inclusive) to the bottom one's (exclusive), and on a row
+// from the left edge (inclusive) to the right one (exclusive). Corners in
+// 16ths; the edges' x compared exactly as fractions.
+bool SampleInside(const int (&t)[6], int x, int y)
+{
+    struct Frac
+    {
+        long long n, d; // n / d, d > 0
+    };
+    const long long sy = y * 16, sx = x * 16;
+    Frac            at[2];
+    int             found = 0;
+    for (int e = 0; e < 3; ++e)
+    {
+        const int* a = t + 2 * e;
+        const int* b = t + 2 * ((e + 1) % 3);
+        if (a[1] > b[1])
+            std::swap(a, b);
+        if (a[1] == b[1] || sy < a[1] || sy >= b[1])
+            continue;
+        const long long d = b[1] - a[1];
+        if (found < 2)
+            at[found++] = {a[0] * d + (sy - a[1]) * (b[0] - a[0]), d};
+    }
+    if (found < 2)
+        return false;
+    const bool firstLeft = at[0].n * at[1].d <= at[1].n * at[0].d;
+    const Frac lo = firstLeft ? at[0] : at[1], hi = firstLeft ? at[1] : at[0];
+    return sx * lo.d >= lo.n && sx * hi.d < hi.n;
+}
+
+// Specks of a pixel or less and slivers under a pixel wide, which mostly
+// fall between sample points, one to each 8 x 8 cell: each covers exactly
+// the samples inside it (the rasteriser passes over most such triangles
+// before working out their attributes).
+TEST(GsDraw, SpecksAndSliversCoverExactlyTheirSamples)
+{
+    SetupDraw();
+    AddBlend();
+    Reg(GS_PRIM, kPrimTri | kAbe);
+    Reg(GS_RGBAQ, Rgbaq(1, 0, 0, 0x80));
+    unsigned rng = 12345;
+    auto     any = [&](int n)
+    {
+        rng = rng * 1103515245u + 12345u;
+        return static_cast<int>((rng >> 16) % static_cast<unsigned>(n));
+    };
+    std::vector<unsigned> want(64 * 64, 0);
+    int                   covered = 0, empty = 0;
+    for (int cell = 0; cell < 64; ++cell)
+    {
+        const int cx = (cell % 8) * 8 * 16 + 24, cy = (cell / 8) * 8 * 16 + 24; // 16ths, 1.5 px into the cell
+        // Specks within 2 px, slivers up to 0.9 px wide and 5 px tall.
+        const bool sliver = cell % 2;
+        const int  w = sliver ? 15 : 32, h = sliver ? 80 : 32;
+        int        t[6];
+        for (int i = 0; i < 3; ++i)
+        {
+            t[2 * i]     = cx + any(w);
+            t[2 * i + 1] = cy + any(h);
+        }
+        for (int i = 0; i < 3; ++i)
+            Reg(GS_XYZ2, Xyz(t[2 * i] / 16.0, t[2 * i + 1] / 16.0));
+        int n = 0;
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                if (SampleInside(t, x, y))
+                {
+                    want[y * 64 + x] = 0x80000001u;
+                    ++n;
+                }
+        (n ? covered : empty) += 1;
+    }
+    EXPECT_GT(covered, 8) << empty;
+    EXPECT_GT(empty, 8) << covered;
+    EXPECT_EQ(Pixels64(), want);
+}
+
 TEST(GsDraw, PointsLinesAndStrips)
 {
     SetupDraw();

@@ -1211,7 +1211,7 @@ void DrawPrimitive(const Vertex* v, unsigned type, uint64_t attrs)
               bx1 = std::min(d.scx1, FloorDiv(maxx - d.ofx, 16) + 1);
     const int by0 = std::max(d.scy0, FloorDiv(miny - d.ofy, 16)),
               by1 = std::min(d.scy1, FloorDiv(maxy - d.ofy, 16) + 1);
-    if (bx0 > bx1 || by0 > by1)
+    if (bx0 > bx1 || by0 > by1 || (type >= 3 && type <= 6 && NoPixels(d, minx, maxx, miny, maxy)))
         return;
     g_markedFrame.Mark(d.frame, p.serial, d.framePsm, d.frameBp, d.frameBw, bx0, by0, bx1, by1);
     if (d.zWrite)

@@ -429,13 +429,15 @@ bool FlatTexture(const Setup& d, const Vertex* const* v)
     double       u[3], w[3];
     if (d.fst)
     {
+        const bool sameU = v[0]->u == v[1]->u && v[0]->u == v[2]->u;
+        const bool sameV = v[0]->v == v[1]->v && v[0]->v == v[2]->v;
+        if ((!sameU && t.wms != 1) || (!sameV && t.wmt != 1))
+            return false; // (as AxisFixed answers)
         for (int i = 0; i < 3; ++i)
         {
             u[i] = v[i]->u / 16.0;
             w[i] = v[i]->v / 16.0;
         }
-        const bool sameU = v[0]->u == v[1]->u && v[0]->u == v[2]->u;
-        const bool sameV = v[0]->v == v[1]->v && v[0]->v == v[2]->v;
         return AxisFixed(u, sameU, t.wms == 1, t.magLinear, t.level[0].w, 0x1p-14 * 1024) &&
                AxisFixed(w, sameV, t.wmt == 1, t.magLinear, t.level[0].h, 0x1p-14 * 1024);
     }
@@ -445,6 +447,8 @@ bool FlatTexture(const Setup& d, const Vertex* const* v)
     const bool  sameT = sameQ && v[0]->t == v[1]->t && v[0]->t == v[2]->t && std::isfinite(v[0]->t);
     if (sameS && sameT)
         return true;
+    if ((!sameS && t.wms != 1) || (!sameT && t.wmt != 1))
+        return false; // (as AxisFixed answers)
     // s / q over the triangle lies between its corners' when q keeps one sign.
     if (!((q0 > 0 && q1 > 0 && q2 > 0) || (q0 < 0 && q1 < 0 && q2 < 0)))
         return false;
@@ -604,9 +608,33 @@ void SampleFlat(const Setup& d, SpanIn& in)
     in.texel = c[0];
 }
 
-// Draws (or queues) the triangle's rows from py to ye that lie in this
-// thread's strips; other strips are jumped over, the edges worked out
-// afresh where this thread's next strip starts.
+// The first row from py on, before ye, in this thread's strips that has
+// pixels, with sides at it; ye if none has. Most of a scene's triangles are
+// specks whose rows all lie between pixel centres: they need no
+// attribute planes.
+int FirstRow(const Setup& d, Sides& sides, bool longLeft, Band band, int py, int ye)
+{
+    sides.At(py);
+    while (py < ye)
+    {
+        for (const int end = OwnedEnd(band, py, ye); py < end; ++py, sides.Step())
+        {
+            sides.Turn(py);
+            const int32_t xl = sides.el.X(), xs = sides.es.X();
+            if (std::max(longLeft ? xl : xs, d.scx0) < std::min(longLeft ? xs : xl, d.scx1 + 1))
+                return py;
+        }
+        const int next = OwnedRow(band, py, ye);
+        if (next != py && next < ye)
+            sides.At(next);
+        py = next;
+    }
+    return ye;
+}
+
+// Draws (or queues) the triangle's rows from py (where sides stand) to ye
+// that lie in this thread's strips; other strips are jumped over, the
+// edges worked out afresh where this thread's next strip starts.
 void DrawRows(const Setup& d, const Attributes& at, Sides& sides, bool longLeft, bool flat, SpanIn& in, Scratch& w,
               Band band, int py, int ye)
 {
@@ -616,7 +644,6 @@ void DrawRows(const Setup& d, const Attributes& at, Sides& sides, bool longLeft,
     // (0 <= du <= 1), as the bits of the two floats tell.
     const bool runs = !d.fst || (int((std::bit_cast<uint32_t>(in.dv) & 0x7FFFFFFFu) < 0x3E000000u) &
                                  int(std::bit_cast<uint32_t>(in.du) <= 0x3F800000u));
-    sides.At(py);
     while (py < ye)
     {
         for (const int end = OwnedEnd(band, py, ye); py < end; ++py, sides.Step())
@@ -666,13 +693,20 @@ void DrawTriangle(const Setup& d, const Vertex* vin, Scratch& w, Band band)
     if (area == 0)
         return;
     const int ys = std::max(CeilDiv(p[0].y, 16), d.scy0), ye = std::min(CeilDiv(p[2].y, 16), d.scy1 + 1);
-    const int py = OwnedRow(band, ys, ye);
+    int       py = OwnedRow(band, ys, ye);
+    if (py >= ye)
+        return;
+    // A row's pixels lie between the corners' least and greatest x.
+    const int32_t xmin = std::min({p[0].x, p[1].x, p[2].x}), xmax = std::max({p[0].x, p[1].x, p[2].x});
+    if (std::max(CeilDiv(xmin, 16), d.scx0) >= std::min(CeilDiv(xmax, 16), d.scx1 + 1))
+        return;
+    Sides sides(p);
+    py = FirstRow(d, sides, area > 0, band, py, ye);
     if (py >= ye)
         return;
     SpanIn in;
     Clear(in);
     const Attributes at(d, Shape(p, static_cast<double>(area) / 256.0), v, vin, in);
-    Sides            sides(p);
     DrawRows(d, at, sides, area > 0, FlatTexture(d, v), in, w, band, py, ye);
 }
 
@@ -759,6 +793,8 @@ void DrawSprite(const Setup& d, const Vertex* v, Scratch& w, Band band)
     // none for it).
     in.direct       = d.apart && OneToOne(d, v, in.tu, in.tv);
     const bool copy = in.direct && d.copy && !rowwise;
+    // Plain fills (a frame's clear) go a row pair at a time.
+    const bool pairs = d.fastFill && d.scanmsk < 2;
     for (int py = OwnedRow(band, y0, y1); py < y1; py = OwnedRow(band, py, y1))
     {
         if (copy)
@@ -773,6 +809,12 @@ void DrawSprite(const Setup& d, const Vertex* v, Scratch& w, Band band)
         for (const int end = OwnedEnd(band, py, y1); py < end; ++py)
         {
             in.y = py;
+            if (pairs && !(py & 1) && py + 1 < end)
+            {
+                FillPair(d, in, w);
+                ++py;
+                continue;
+            }
             if (d.tme)
                 (d.fst ? in.v : in.t) = static_cast<float>(v0 + dvy * (py - ay / 16.0));
             if (rowwise)

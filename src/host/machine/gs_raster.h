@@ -289,6 +289,18 @@ inline int32_t FloorDiv(int64_t a, int64_t b) // b > 0
     return static_cast<int32_t>(q);
 }
 
+// Whether a triangle or sprite whose corners lie within [minx, maxx] x
+// [miny, maxy] (12.4, before the offset) has no pixel centre inside the
+// scissor: its rows and columns run from the first centre at or past the
+// least corner to before the first at or past the greatest, so it draws
+// nothing.
+inline bool NoPixels(const Setup& d, int32_t minx, int32_t maxx, int32_t miny, int32_t maxy)
+{
+    const auto ceil16 = [](int64_t a) { return -FloorDiv(-a, 16); };
+    return std::max(ceil16(minx - d.ofx), d.scx0) >= std::min(ceil16(maxx - d.ofx), d.scx1 + 1) ||
+           std::max(ceil16(miny - d.ofy), d.scy0) >= std::min(ceil16(maxy - d.ofy), d.scy1 + 1);
+}
+
 // Primitive set-up (gs_raster.cpp).
 void Prepare(Setup& d, uint64_t attrs);
 void DrawTriangle(const Setup& d, const Vertex* vin, Scratch& w, Band band);
@@ -308,6 +320,11 @@ void DrawLine(const Setup& d, const Vertex* v);
 
 // The pixel pipeline (gs_spans.cpp): one span through every step.
 void DrawSpan(const Setup& d, const SpanIn& in, Scratch& w);
+// Rows in.y and in.y + 1 (in.y even) of a plain fill (d.fastFill) of flat
+// depth over the same pixels, as DrawSpan draws each: where both buffers
+// keep the rows' aligned groups of eight in shared 64-byte lines, those
+// lines are stored whole.
+void FillPair(const Setup& d, const SpanIn& in, Scratch& w);
 // A span of a sprite reading its texels from memory (in.direct) in the
 // copy state (gs_copy.cpp), not row-wise, on rows [in.y, in.y + rows): its texels go to
 // the frame as they are.

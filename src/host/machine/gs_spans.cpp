@@ -17,11 +17,13 @@ namespace
 // In a lined layout (see Columns) the pixels of an aligned group of eight
 // lie in four word pairs four words apart from the group's table entry:
 // one word v over the groups of a page that [x, end) holds whole, two
-// masked stores a group. x is even.
-__attribute__((target("avx2"))) void FillLinedGroups(uint32_t* page, const uint32_t* table, uint32_t pwMask, int& x,
+// masked stores a group. x is even; it is counted in a register: read
+// back through the reference, every group waited for the stores before.
+__attribute__((target("avx2"))) void FillLinedGroups(uint32_t* page, const uint32_t* table, uint32_t pwMask, int& xio,
                                                      int end, uint32_t v)
 {
     const __m256i mine = _mm256_setr_epi32(-1, -1, 0, 0, -1, -1, 0, 0), c = _mm256_set1_epi32(static_cast<int>(v));
+    int           x = xio;
     for (; x & 7 && x + 2 <= end; x += 2)
         std::memcpy(page + table[static_cast<uint32_t>(x) & pwMask], &c, 8);
     for (; x + 8 <= end; x += 8)
@@ -30,6 +32,7 @@ __attribute__((target("avx2"))) void FillLinedGroups(uint32_t* page, const uint3
         _mm256_maskstore_epi32(w, mine, c);
         _mm256_maskstore_epi32(w + 8, mine, c);
     }
+    xio = x;
 }
 
 // One depth value over pixels [x, xe) of a row, a page at a time, the
@@ -132,6 +135,76 @@ void FillSpan(const Setup& d, const SpanIn& in)
         WriteUnit(d.zbuf.store, zr.At(static_cast<unsigned>(in.x + i)), static_cast<uint32_t>(zc));
     }
 }
+
+// Whether a row's pages up to pixel xb all lie before the end of memory.
+bool Unwrapped(const Row& r, int xb)
+{
+    return r.base + (static_cast<uint32_t>(xb - 1) >> r.pwShift) * r.unitsPerPage + r.unitsPerPage <= r.mask + 1;
+}
+
+// One word v over the aligned groups of eight [xa, xb) of rows y and y + 1
+// (y even) of a lined layout (see FillFramePair), whose pages do not
+// wrap: each group's 64-byte line holds both rows', two plain stores.
+__attribute__((target("avx2"))) void FillLines(const Row& r, int xa, int xb, uint32_t v)
+{
+    uint32_t* const mem = reinterpret_cast<uint32_t*>(Mem());
+    const __m256i   c   = _mm256_set1_epi32(static_cast<int>(v));
+    for (int x = xa; x < xb; x += 8)
+    {
+        __m256i* const line = reinterpret_cast<__m256i*>(mem + r.At(static_cast<unsigned>(x)));
+        _mm256_store_si256(line, c);
+        _mm256_store_si256(line + 1, c);
+    }
+}
+
+} // namespace
+
+void FillPair(const Setup& d, const SpanIn& in, Scratch& w)
+{
+    if (in.n <= 0)
+        return;
+    w.drawn[w.kind] += 2u * static_cast<unsigned>(in.n);
+    SpanIn    row = in;
+    const int xe = in.x + in.n, xa = (in.x + 7) & ~7, xb = xe & ~7;
+    // The lined layouts are known of the common state's buffers; 24-bit
+    // depth keeps its top bits, so only 32-bit depth goes by whole words.
+    const Row  fr(d.frame, static_cast<unsigned>(in.y)), zr(d.zbuf, static_cast<unsigned>(in.y));
+    const bool lines = !g_scalarReference && g_vectorLevel >= 1 && d.usual && d.pairs.lined && !(in.y & 1) && xa < xb &&
+                       Unwrapped(fr, xb) && (!d.zWrite || (d.zbuf.store == Store::Bits32 && Unwrapped(zr, xb)));
+    if (!lines)
+    {
+        FillSpan(d, row);
+        ++row.y;
+        FillSpan(d, row);
+        return;
+    }
+    const uint32_t colour = static_cast<uint32_t>(in.r >> 16) | (static_cast<uint32_t>(in.g >> 16) << 8) |
+                            (static_cast<uint32_t>(in.b >> 16) << 16) |
+                            ((static_cast<uint32_t>(in.a >> 16) | (d.fba << 7)) << 24);
+    FillLines(fr, xa, xb, colour);
+    if (d.zWrite)
+    {
+        // As FillSpan clamps a flat depth.
+        const double zc = !(in.z > 0.0) ? 0.0 : (in.z > d.zmax ? d.zmax : in.z);
+        FillLines(zr, xa, xb, static_cast<uint32_t>(zc));
+    }
+    // The pixels before and after the whole groups, row by row.
+    for (int y = in.y; y <= in.y + 1; ++y)
+    {
+        row.y = y;
+        row.x = in.x;
+        row.n = xa - in.x;
+        if (row.n > 0)
+            FillSpan(d, row);
+        row.x = xb;
+        row.n = xe - xb;
+        if (row.n > 0)
+            FillSpan(d, row);
+    }
+}
+
+namespace
+{
 
 // The steps of one span, in pipeline order, over the scratch arrays.
 
