@@ -1094,9 +1094,9 @@ void PublishReady()
 // others); it is drawn after those already handed over. When handing it
 // over would keep the calling thread waiting (the older queue on the
 // workers not drawn yet), it waits its turn instead and the calling thread
-// goes on with a fourth: waiting, or helping with the older queue, took a
-// fifth of the calling thread's time at eight threads, mostly where the
-// primitives move to another buffer (the inset view, the depth passes).
+// goes on with a fourth: waiting, or helping with the older queue, took
+// about a quarter of the calling thread's time at eight threads, much of it
+// where the primitives move to another buffer (the inset view, a depth pass).
 void Submit(bool hand = false)
 {
     Queue& q = *g_fill;
@@ -1497,9 +1497,7 @@ void HOST_GsThreadsDrawing(double& seconds, double& threadSeconds)
 unsigned HOST_GsThreads()
 {
     if (!gs::g_threads)
-    {
         gs::g_threads = HOST_GsDefaultThreads();
-    }
     return gs::g_threads;
 }
 
