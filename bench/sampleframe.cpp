@@ -9,6 +9,11 @@
 // time one GS thread and the default in turns, several times, and give both
 // rates and their ratio: on a machine whose load moves, turns compare like
 // with like. Each run is a child process: the game boots once per process.
+// Beside the wall time they give the process's processor time over the
+// timed frames ("cpu_1", "cpu_N", ms a frame), which moves far less with
+// the load than wall time. SampleThreadsLoaded runs the turns while one
+// busy loop per processor the process may run on keeps every one busy:
+// there no setting should be slower than one thread.
 // CORVANE_SOURCE_DIR names the source tree (default: the working folder).
 #include "base/x_stdio.h"
 #include "datatool/Command.h"
@@ -30,7 +35,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
 #include <string>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -51,15 +60,38 @@ constexpr Scene kSample{"", "run-input.txt", 190}, kArena{"Arena.txt", "sample/I
 
 using Clock = std::chrono::steady_clock;
 Clock::time_point g_timedStart, g_timedEnd;
+double            g_cpuStart = 0.0, g_cpuEnd = 0.0;
 int               g_from = 0;
+
+// The process's processor time so far, every thread's, in seconds.
+double ProcessSeconds()
+{
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    const auto secs = [](const timeval& t)
+    { return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec); };
+    return secs(ru.ru_utime) + secs(ru.ru_stime);
+}
 
 void OnFrame(int frame)
 {
     if (frame == g_from)
+    {
         g_timedStart = Clock::now();
+        g_cpuStart   = ProcessSeconds();
+    }
     else if (frame == g_from + kTimed)
+    {
         g_timedEnd = Clock::now();
+        g_cpuEnd   = ProcessSeconds();
+    }
 }
+
+// A timed run: wall and processor seconds of its timed frames.
+struct Timed
+{
+    double wall = -1.0, cpu = 0.0;
+};
 
 std::string SourceDir()
 {
@@ -106,11 +138,11 @@ double RunGame(const TempDir& dir, const Scene& scene, unsigned threads)
 }
 
 // The timed frames' seconds from a child process (its output dropped).
-double TimeInChild(const TempDir& dir, const Scene& scene, unsigned threads)
+Timed TimeInChild(const TempDir& dir, const Scene& scene, unsigned threads)
 {
     int fds[2];
     if (pipe(fds) != 0)
-        return -1.0;
+        return Timed{};
     const pid_t pid = fork();
     if (pid == 0)
     {
@@ -118,14 +150,16 @@ double TimeInChild(const TempDir& dir, const Scene& scene, unsigned threads)
         const int null = open("/dev/null", O_WRONLY);
         dup2(null, 1);
         dup2(null, 2);
-        const double secs = RunGame(dir, scene, threads);
-        const bool   ok   = write(fds[1], &secs, sizeof secs) == static_cast<ssize_t>(sizeof secs);
+        Timed t;
+        t.wall        = RunGame(dir, scene, threads);
+        t.cpu         = g_cpuEnd - g_cpuStart;
+        const bool ok = write(fds[1], &t, sizeof t) == static_cast<ssize_t>(sizeof t);
         _exit(ok ? 0 : 1);
     }
     close(fds[1]);
-    double secs = -1.0;
+    Timed secs;
     if (pid < 0 || read(fds[0], &secs, sizeof secs) != static_cast<ssize_t>(sizeof secs))
-        secs = -1.0;
+        secs.wall = -1.0;
     close(fds[0]);
     if (pid > 0)
         waitpid(pid, nullptr, 0);
@@ -148,7 +182,7 @@ void SceneFrames(benchmark::State& state, const Scene& scene)
     double         total   = 0.0;
     for (auto _ : state)
     {
-        const double secs = TimeInChild(dir, scene, threads);
+        const double secs = TimeInChild(dir, scene, threads).wall;
         if (secs <= 0.0)
         {
             state.SkipWithError("the run did not reach its timed frames");
@@ -164,11 +198,49 @@ void SceneFrames(benchmark::State& state, const Scene& scene)
 void SampleFrames(benchmark::State& state) { SceneFrames(state, kSample); }
 void ArenaFrames(benchmark::State& state) { SceneFrames(state, kArena); }
 
+// One busy loop per processor the process may run on, as child processes,
+// until destroyed.
+class BusyLoops
+{
+public:
+    BusyLoops()
+    {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        const int n = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 8;
+        for (int i = 0; i < n; ++i)
+        {
+            const pid_t pid = fork();
+            if (pid == 0)
+            {
+                prctl(PR_SET_PDEATHSIG, SIGKILL); // not left spinning should the bench die
+                volatile unsigned spin = 0;
+                for (;;)
+                    spin = spin + 1;
+            }
+            if (pid > 0)
+                m_pids.push_back(pid);
+        }
+    }
+    ~BusyLoops()
+    {
+        for (const pid_t pid : m_pids)
+            kill(pid, SIGKILL);
+        for (const pid_t pid : m_pids)
+            waitpid(pid, nullptr, 0);
+    }
+    BusyLoops(const BusyLoops&)            = delete;
+    BusyLoops& operator=(const BusyLoops&) = delete;
+
+private:
+    std::vector<pid_t> m_pids;
+};
+
 // One GS thread and the default (N) in turns, state.range(0) turns each.
 void SceneThreads(benchmark::State& state, const Scene& scene)
 {
     const TempDir& dir = Disc();
-    double         one = 0.0, many = 0.0;
+    double         one = 0.0, many = 0.0, cpuOne = 0.0, cpuMany = 0.0;
     const int      turns = static_cast<int>(state.range(0));
     for (auto _ : state)
     {
@@ -176,13 +248,14 @@ void SceneThreads(benchmark::State& state, const Scene& scene)
         for (int t = 0; t < turns; ++t)
             for (int k = 0; k < 2; ++k)
             {
-                const double s = TimeInChild(dir, scene, k ? 0u : 1u);
-                if (s <= 0.0)
+                const Timed s = TimeInChild(dir, scene, k ? 0u : 1u);
+                if (s.wall <= 0.0)
                 {
                     state.SkipWithError("the run did not reach its timed frames");
                     return;
                 }
-                secs[k] += s;
+                secs[k] += s.wall;
+                (k ? cpuMany : cpuOne) += s.cpu;
             }
         state.SetIterationTime((secs[0] + secs[1]) / (2.0 * turns * kTimed));
         one += secs[0];
@@ -193,10 +266,18 @@ void SceneThreads(benchmark::State& state, const Scene& scene)
     state.counters["fps_1"]    = frames / one;
     state.counters["fps_N"]    = frames / many;
     state.counters["N_over_1"] = one / many;
+    state.counters["cpu_1"]    = 1e3 * cpuOne / frames;
+    state.counters["cpu_N"]    = 1e3 * cpuMany / frames;
 }
 
 void SampleThreads(benchmark::State& state) { SceneThreads(state, kSample); }
 void ArenaThreads(benchmark::State& state) { SceneThreads(state, kArena); }
+void SampleThreadsLoaded(benchmark::State& state)
+{
+    Disc(); // built before the processors are taken
+    const BusyLoops busy;
+    SceneThreads(state, kSample);
+}
 
 // A 640 x 448 32-bit frame and its 32-bit depth buffer cleared: what no
 // drawing of a frame gets under.
@@ -217,4 +298,6 @@ BENCHMARK(SampleFrames)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Iterations(1)->UseManua
 BENCHMARK(ArenaFrames)->Arg(1)->Arg(8)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleThreads)->Arg(3)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(ArenaThreads)->Arg(3)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+// Turns at such a load move by a fifth from run to run: more of them.
+BENCHMARK(SampleThreadsLoaded)->Arg(6)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(FrameMemset)->Unit(benchmark::kMicrosecond);

@@ -3,7 +3,8 @@
 # the base routines against the C library and zlib, the LZW decoder's cost
 # a byte from its smallest input to its largest, the GS's usual textured
 # state against a memset of the frame and the console's fill, and whole
-# frames of the sample and the arena at one GS thread and the default. The
+# frames of the sample and the arena at one GS thread and the default, and
+# the sample's again while busy loops keep every processor busy. The
 # machine's load goes with the figures (before and after).
 #
 #   scripts/bench-summary.sh [REPETITIONS]
@@ -40,7 +41,7 @@ micro=(--benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true
 collect "$b/bench_basefuncs" "${micro[@]}" --benchmark_filter='^(Crc32|CopyBench|Stricmp)'
 collect "$b/bench_compress" "${micro[@]}" --benchmark_filter='^(ContainerZip|ZlibUncompress|ContainerLzw)/'
 collect "$b/bench_gs" "${micro[@]}" --benchmark_filter='^(TexturedBlendedDepthTested/|MemsetFrame)'
-collect "$b/bench_sampleframe" --benchmark_filter='^(Sample|Arena)Threads/'
+collect "$b/bench_sampleframe" --benchmark_filter='^(Sample|Arena)Threads(Loaded)?/'
 load_after=$(uptime)
 
 echo "load before: ${load_before##*load average: }, after: ${load_after##*load average: } ($(nproc) processors)"
@@ -88,8 +89,11 @@ awk '
         }
         for (i = 0; i < n; ++i) {
             name = order[i]
-            if (fam(name) != "SampleThreads" && fam(name) != "ArenaThreads") continue
+            if (fam(name) !~ /^(Sample|Arena)Threads(Loaded)?$/) continue
             printf "%-44s %-36s %8.2f\n", name, sprintf("%.0f threads %.1f f/s vs 1 %.1f f/s", v[name "|threads"],
                    v[name "|fps_N"], v[name "|fps_1"]), v[name "|N_over_1"]
+            # Processor time a frame, all threads together: what they cost.
+            printf "%-44s %-36s %8.2f\n", name, sprintf("cpu %.2f ms a frame vs 1 %.2f ms", v[name "|cpu_N"],
+                   v[name "|cpu_1"]), v[name "|cpu_N"] / v[name "|cpu_1"]
         }
     }' <(sort -s -V -k1,1 "$data")

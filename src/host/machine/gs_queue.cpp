@@ -553,7 +553,7 @@ struct Queue : Job
     }
 };
 
-constexpr unsigned kQueues = 3;
+constexpr unsigned kQueues = 4;
 Queue              g_queues[kQueues];
 
 // Per strip, how many queues sent to the workers drew it and will have: a
@@ -561,9 +561,10 @@ Queue              g_queues[kQueues];
 std::atomic<uint32_t> g_stripDrawn[kStrips];
 uint32_t              g_stripQueued[kStrips];
 
-Queue* g_fill = &g_queues[0]; // taking primitives
-Queue* g_busy = nullptr;      // on the workers
-Queue* g_prev = nullptr;      // on the workers too, handed over before g_busy
+Queue* g_fill  = &g_queues[0]; // taking primitives
+Queue* g_ready = nullptr;      // filled, waiting for the older of the two on the workers
+Queue* g_busy  = nullptr;      // on the workers
+Queue* g_prev  = nullptr;      // on the workers too, handed over before g_busy
 
 // Sleeps while *word holds `value` (or until woken).
 void FutexWait(std::atomic<uint32_t>& word, uint32_t value)
@@ -745,10 +746,15 @@ void RetirePrev()
     g_prev = nullptr;
 }
 
-// Draws the queues on the workers to the end. They are cleared when they
-// are filled again, once no worker looks at them.
+void PublishReady();
+
+// Draws the queues on the workers, and the one waiting for them, to the
+// end. They are cleared when they are filled again, once no worker looks at
+// them.
 void Finish()
 {
+    if (g_ready)
+        PublishReady();
     if (!g_busy)
         return;
     if (g_prev)
@@ -991,28 +997,20 @@ void RunHere(unsigned parts, void (*fn)(void* ctx, unsigned part), void* ctx)
     pool->Finish(p);
 }
 
-// Sends the filling queue to the workers, or draws it here when it is too
-// small for them (unless `hand`: drawing it here would first wait for the
-// others); it is drawn after the one already on the workers.
-void Submit(bool hand = false)
+// Draws queue q here, the others first.
+void DrawHere(Queue& q)
 {
-    Queue& q = *g_fill;
-    if (!q.Busy())
-        return;
-    const unsigned threads = Active(HOST_GsThreads());
-    Pool*          pool    = nullptr;
-    if (threads > 1 && q.count && (hand || q.Worth(WorkersAwake(threads))))
-        pool = ThePool(threads);
-    if (!pool)
-    {
-        Finish();
-        if (q.works)
-            RunHere(
-                q.preParts, [](void* ctx, unsigned part) { static_cast<const Queue*>(ctx)->RunPrologue(part); }, &q);
-        q.DrawAll(g_scratch);
-        q.Clear();
-        return;
-    }
+    Finish();
+    if (q.works)
+        RunHere(
+            q.preParts, [](void* ctx, unsigned part) { static_cast<const Queue*>(ctx)->RunPrologue(part); }, &q);
+    q.DrawAll(g_scratch);
+    q.Clear();
+}
+
+// Hands queue q to the workers, drawn after the one already on them.
+void Publish(Queue& q, Pool& pool, unsigned threads)
+{
     // Strips are placed by pairs within the scissor's rows: a run's ends
     // then fall on page rows of 32-bit buffers, whose strips share pages.
     const Setup& d    = q.setups[0];
@@ -1061,15 +1059,78 @@ void Submit(bool hand = false)
     }
     q.preAfter = before && (after || q.PrologueAfter(*before));
     q.before.store(before, std::memory_order_seq_cst);
-    pool->Start(q, threads);
+    pool.Start(q, threads);
     g_prev = before;
     g_busy = &q;
-    // The next to fill is the third, drawn to the end before q was handed
-    // over (RetirePrev or Finish above, or earlier); no link leads to it.
-    g_fill        = &g_queues[(&q - g_queues + 1) % kQueues];
-    Queue& filled = *g_fill;
-    WaitUntil([&filled] { return filled.Unused(); });
-    filled.Clear();
+}
+
+// Whether handing q over now would keep the calling thread waiting for the
+// queues on the workers: the older must be drawn to the end first, and all
+// of them when q's primitives may reach bytes theirs write.
+bool WouldWait(const Queue& q)
+{
+    if (g_prev && !g_prev->Done())
+        return true;
+    const Queue* b = g_busy;
+    return b && !q.works && !b->Done() && !b->Fits(q.setups[0], q.reach) && !b->reach.Apart(q.reach);
+}
+
+// Hands the waiting queue over, or draws it here when the load leaves the
+// calling thread alone.
+void PublishReady()
+{
+    Queue& r               = *g_ready;
+    g_ready                = nullptr;
+    const unsigned threads = Active(HOST_GsThreads());
+    Pool*          pool    = threads > 1 ? ThePool(threads) : nullptr;
+    if (pool)
+        Publish(r, *pool, threads);
+    else
+        DrawHere(r);
+}
+
+// Sends the filling queue to the workers, or draws it here when it is too
+// small for them (unless `hand`: drawing it here would first wait for the
+// others); it is drawn after those already handed over. When handing it
+// over would keep the calling thread waiting (the older queue on the
+// workers not drawn yet), it waits its turn instead and the calling thread
+// goes on with a fourth: waiting, or helping with the older queue, took
+// about a quarter of the calling thread's time at eight threads, much of it
+// where the primitives move to another buffer (the inset view, a depth pass).
+void Submit(bool hand = false)
+{
+    Queue& q = *g_fill;
+    if (!q.Busy())
+        return;
+    const unsigned threads = Active(HOST_GsThreads());
+    Pool*          pool    = nullptr;
+    // While the workers draw, a small queue goes to them too: drawn here,
+    // it would wait for them all.
+    if (threads > 1 && q.count && (hand || (g_busy && !g_busy->Done()) || q.Worth(WorkersAwake(threads))))
+        pool = ThePool(threads);
+    if (!pool)
+    {
+        DrawHere(q);
+        return;
+    }
+    if (g_ready)
+        PublishReady();
+    if (WouldWait(q))
+        g_ready = &q;
+    else
+        Publish(q, *pool, threads);
+    // The next to fill is one neither on the workers nor waiting for them:
+    // drawn to the end before (RetirePrev or Finish); no link leads to it.
+    Queue* next = nullptr;
+    for (Queue& c : g_queues)
+        if (&c != &q && &c != g_busy && &c != g_prev && &c != g_ready)
+        {
+            next = &c;
+            break;
+        }
+    g_fill = next;
+    WaitUntil([next] { return next->Unused(); });
+    next->Clear();
 }
 
 uint32_t g_queueSeq  = 0; // the newest queue's number
@@ -1088,6 +1149,8 @@ bool Enqueue(const Setup& d, uint32_t serial, const Reach& r, const Vertex* v, u
 {
     if (!g_fill->Ready())
         return false;
+    if (g_ready && !WouldWait(*g_ready))
+        PublishReady();
     const auto same = [&](const Queue& q)
     { return q.lastSerial == serial || std::memcmp(&q.setups[q.setupCount - 1], &d, sizeof(Setup)) == 0; };
     if (g_fill->count && (!g_fill->Fits(d, r) || (g_fill->setupCount == kSetupsMax && !same(*g_fill))))
@@ -1290,7 +1353,7 @@ namespace
 {
 // Whether a queue may still draw: the one filling, or one on the workers
 // with strips left (the threads' writes to a drawn one are seen here).
-bool Waiting(const Queue* q) { return q && q->Busy() && (q == g_fill || !q->Done()); }
+bool Waiting(const Queue* q) { return q && q->Busy() && (q == g_fill || q == g_ready || !q->Done()); }
 } // namespace
 
 // A slot taken by queue `mark` is free once that queue and those before
@@ -1299,8 +1362,8 @@ bool QueuedSince(uint32_t mark)
 {
     // Asked several times a primitive: the numbers first, the workers'
     // counters only for a queue old enough.
-    const auto reads = [&](const Queue* q) { return q && q->Busy() && q->seq <= mark && (q == g_fill || !q->Done()); };
-    return reads(g_fill) || reads(g_busy) || reads(g_prev);
+    const auto reads = [&](const Queue* q) { return q && q->Busy() && q->seq <= mark && Waiting(q); };
+    return reads(g_fill) || reads(g_ready) || reads(g_busy) || reads(g_prev);
 }
 
 bool QueuedWrites(uint32_t start, uint32_t end)
@@ -1310,7 +1373,7 @@ bool QueuedWrites(uint32_t start, uint32_t end)
         return Waiting(q) &&
                (Overlap(start, end, q->reach.fs, q->reach.fe) || Overlap(start, end, q->reach.zs, q->reach.ze));
     };
-    return writes(g_fill) || writes(g_busy) || writes(g_prev);
+    return writes(g_fill) || writes(g_ready) || writes(g_busy) || writes(g_prev);
 }
 
 bool QueuedReads(uint32_t start, uint32_t end)
@@ -1320,7 +1383,7 @@ bool QueuedReads(uint32_t start, uint32_t end)
         return Waiting(q) &&
                (Overlap(start, end, q->reach.rs, q->reach.re) || Overlap(start, end, q->preStart, q->preEnd));
     };
-    return reads(g_fill) || reads(g_busy) || reads(g_prev);
+    return reads(g_fill) || reads(g_ready) || reads(g_busy) || reads(g_prev);
 }
 
 void RunParts(unsigned parts, void (*fn)(void* ctx, unsigned part), void* ctx)
