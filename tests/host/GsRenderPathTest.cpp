@@ -342,10 +342,12 @@ TEST(GsRenderPath, CentredTexelsMatchTheScalarReference)
 }
 
 // Rows along texel rows, U stretched or shrunk: lanes of a group read one
-// texel row over more or fewer texels than they are wide.
+// texel row over more or fewer texels than they are wide; at two texels a
+// pixel, every one on a texel centre (weights of 0) though no group reads
+// one run.
 TEST(GsRenderPath, StretchedRowsMatchTheScalarReference)
 {
-    for (unsigned stretch : {3u, 6u})
+    for (unsigned stretch : {3u, 6u, 8u})
     {
         SCOPED_TRACE(stretch);
         Gen g(50 + stretch, true, true);

@@ -204,46 +204,98 @@ namespace
 typedef float Floats4 __attribute__((vector_size(16)));
 typedef float Floats8 __attribute__((vector_size(32)));
 
-// Writes whole groups, up to 7 lanes past n; Q only where q is given.
-template <class F>
-__attribute__((always_inline)) inline void CoordinateLanes(const Setup& d, const SpanIn& in, float* u, float* v,
-                                                           float* q, int n)
+// A primitive's texture steps a pixel, as values of their own: the arrays
+// written could hold the span's floats, so read through in they would be
+// read again at every row.
+struct Steps
+{
+    float du, dv, ds, dt, dq, tw, th;
+
+    Steps(const Setup& d, const SpanIn& in)
+        : du(in.du), dv(in.dv), ds(in.ds), dt(in.dt), dq(in.dq), tw(static_cast<float>(d.tex.level[0].w)),
+          th(static_cast<float>(d.tex.level[0].h))
+    {
+    }
+};
+
+// Writes whole groups, up to 7 lanes past n, from (s, t, q0): u, v at the
+// first pixel (kFst), or s, t, q there; Q only where q is given (kQ).
+template <class F, bool kFst, bool kQ>
+__attribute__((always_inline)) inline void CoordinateLanes(const Steps& k, float s, float t, float q0, float* u,
+                                                           float* v, float* q, int n)
 {
     constexpr int   kN       = sizeof(F) / sizeof(float);
     constexpr float kRamp[8] = {0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f};
     F               fi, zero = {};
     std::memcpy(&fi, kRamp, sizeof fi);
-    if (d.fst)
+    if (kFst)
     {
-        const float u0 = in.u, du = in.du, v0 = in.v, dv = in.dv;
-        const F     one = zero + 1.0f;
+        const F one = zero + 1.0f;
         for (int i = 0; i < n; i += kN, fi += static_cast<float>(kN))
         {
-            const F ui = u0 + du * fi, vi = v0 + dv * fi;
+            const F ui = s + k.du * fi, vi = t + k.dv * fi;
             std::memcpy(u + i, &ui, sizeof ui);
             std::memcpy(v + i, &vi, sizeof vi);
-            if (q)
+            if (kQ)
                 std::memcpy(q + i, &one, sizeof one);
         }
         return;
     }
-    const float tw = static_cast<float>(d.tex.level[0].w), th = static_cast<float>(d.tex.level[0].h);
-    const float s = in.s, ds = in.ds, t = in.t, dt = in.dt, q0 = in.q, dq = in.dq;
     for (int i = 0; i < n; i += kN, fi += static_cast<float>(kN))
     {
-        const F qi = q0 + dq * fi;
+        const F qi = q0 + k.dq * fi;
         const F rq = qi != 0.0f ? 1.0f / qi : zero;
-        const F ui = (s + ds * fi) * rq * tw, vi = (t + dt * fi) * rq * th;
+        const F ui = (s + k.ds * fi) * rq * k.tw, vi = (t + k.dt * fi) * rq * k.th;
         std::memcpy(u + i, &ui, sizeof ui);
         std::memcpy(v + i, &vi, sizeof vi);
-        if (q)
+        if (kQ)
             std::memcpy(q + i, &qi, sizeof qi);
     }
 }
 
+// Each row's groups (rows[i], n rows from its own first pixel), or a span's
+// (a row of its own); a row's lanes past its end are written over by the
+// next row's, as when each was worked out as it was queued.
+template <class F>
+__attribute__((always_inline)) inline void RowLanes(const Setup& d, const SpanIn& in, const RowSpan* rows, int count,
+                                                    float* u, float* v, float* q)
+{
+    const Steps k(d, in);
+    const auto  each = [&](auto fst, auto withQ)
+    {
+        for (const RowSpan* r = rows; r != rows + count; ++r)
+            CoordinateLanes<F, fst, withQ>(k, r->s, r->t, r->q, u + r->at, v + r->at, withQ ? q + r->at : nullptr,
+                                           r->n);
+    };
+    using Yes = std::true_type;
+    using No  = std::false_type;
+    if (d.fst)
+        q ? each(Yes(), Yes()) : each(Yes(), No());
+    else
+        q ? each(No(), Yes()) : each(No(), No());
+}
+
+template <class F>
+__attribute__((always_inline)) inline void SpanLanes(const Setup& d, const SpanIn& in, float* u, float* v, float* q,
+                                                     int n)
+{
+    RowSpan row{};
+    row.n = n;
+    row.s = d.fst ? in.u : in.s;
+    row.t = d.fst ? in.v : in.t;
+    row.q = in.q;
+    RowLanes<F>(d, in, &row, 1, u, v, q);
+}
+
 __attribute__((target("avx2"))) void Coordinates8(const Setup& d, const SpanIn& in, float* u, float* v, float* q, int n)
 {
-    CoordinateLanes<Floats8>(d, in, u, v, q, n);
+    SpanLanes<Floats8>(d, in, u, v, q, n);
+}
+
+__attribute__((target("avx2"))) void RowCoordinates8(const Setup& d, const SpanIn& in, const RowSpan* rows, int count,
+                                                     float* u, float* v, float* q)
+{
+    RowLanes<Floats8>(d, in, rows, count, u, v, q);
 }
 
 } // namespace
@@ -255,7 +307,15 @@ void Coordinates(const Setup& d, const SpanIn& in, float* u, float* v, float* q,
     if (g_vectorLevel >= 1)
         Coordinates8(d, in, u, v, q, n);
     else
-        CoordinateLanes<Floats4>(d, in, u, v, q, n);
+        SpanLanes<Floats4>(d, in, u, v, q, n);
+}
+
+void RowCoordinates(const Setup& d, const SpanIn& in, const RowSpan* rows, int count, float* u, float* v, float* q)
+{
+    if (g_vectorLevel >= 1)
+        RowCoordinates8(d, in, rows, count, u, v, q);
+    else
+        RowLanes<Floats4>(d, in, rows, count, u, v, q);
 }
 
 } // namespace vec
@@ -641,9 +701,11 @@ void DrawRows(const Setup& d, const Attributes& at, Sides& sides, bool longLeft,
     const bool rowwise = Rowwise(d);
     // Eight pixels of a UV row reach across texel rows or past eight texels
     // unless V barely moves (|dv| < 1/8) and U moves at most a texel a pixel
-    // (0 <= du <= 1), as the bits of the two floats tell.
-    const bool runs = !d.fst || (int((std::bit_cast<uint32_t>(in.dv) & 0x7FFFFFFFu) < 0x3E000000u) &
+    // (0 <= du <= 1), as the bits of the two floats tell. Where U and V move
+    // by whole texels, the pixels may all lie on texel centres all the same.
+    const bool runs    = !d.fst || (int((std::bit_cast<uint32_t>(in.dv) & 0x7FFFFFFFu) < 0x3E000000u) &
                                  int(std::bit_cast<uint32_t>(in.du) <= 0x3F800000u));
+    const bool centres = d.fst && std::floor(in.du) == in.du && std::floor(in.dv) == in.dv;
     while (py < ye)
     {
         for (const int end = OwnedEnd(band, py, ye); py < end; ++py, sides.Step())
@@ -660,7 +722,7 @@ void DrawRows(const Setup& d, const Attributes& at, Sides& sides, bool longLeft,
             if (flat && !in.flat)
                 SampleFlat(d, in); // the first pixel's colour is every pixel's
             if (rowwise)
-                QueueRow(d, in, w, runs);
+                QueueRow(d, in, w, runs, centres);
             else
                 DrawSpan(d, in, w);
         }
@@ -669,7 +731,7 @@ void DrawRows(const Setup& d, const Attributes& at, Sides& sides, bool longLeft,
             sides.At(next);
         py = next;
     }
-    FlushRows(d, in, w, runs);
+    FlushRows(d, in, w, runs, centres);
 }
 
 } // namespace

@@ -215,13 +215,15 @@ struct SpanIn
     uint32_t texel;
 };
 
-// A row waiting for the common-state span: where it lies, its colour and
-// depth at its first pixel, and where its texels start in Scratch::tex.
+// A row waiting for the common-state span: where it lies, its colour,
+// depth and texture coordinates (u, v or s, t, q) at its first pixel, and
+// where its texels start in Scratch::tex.
 struct RowSpan
 {
     int     x, y, n, at;
     int32_t r, g, b, a;
     double  z;
+    float   s, t, q;
 };
 constexpr int kRowsMax = 64;
 
@@ -334,6 +336,9 @@ namespace vec
 {
 // A span's texture coordinates (gs_raster.cpp).
 void Coordinates(const Setup& d, const SpanIn& in, float* u, float* v, float* q, int n);
+// The same of queued rows, one after another from each row's at (in holds
+// the primitive's slopes): in one call, not one a row.
+void RowCoordinates(const Setup& d, const SpanIn& in, const RowSpan* rows, int count, float* u, float* v, float* q);
 
 // The common-state span of queued rows (gs_paired.cpp), by vector width,
 // then whether depth is flat along rows, then form.
@@ -367,9 +372,10 @@ inline const uint32_t* FlatTexels(Scratch& w, uint32_t texel)
     return w.flatTex + kLead;
 }
 
-// runs: see SampleSpan. UV coordinates are bounded: a queued pixel lies in
-// its primitive, where they lie between its corners' (below 1,024).
-inline void FlushRows(const Setup& d, const SpanIn& in, Scratch& w, bool runs = true)
+// runs and centres: see SampleSpan. UV coordinates are bounded: a queued
+// pixel lies in its primitive, where they lie between its corners' (below
+// 1,024).
+inline void FlushRows(const Setup& d, const SpanIn& in, Scratch& w, bool runs = true, bool centres = false)
 {
     if (!w.rowCount)
         return;
@@ -383,7 +389,11 @@ inline void FlushRows(const Setup& d, const SpanIn& in, Scratch& w, bool runs = 
     else if (in.flat)
         tex = FlatTexels(w, in.texel);
     else if (d.tme)
-        SampleSpan(d.tex, w.texUsed, w.rowU, w.rowV, w.rowQ, w.tex + kLead, runs, d.fst);
+    {
+        // Q is read only for the level of detail.
+        vec::RowCoordinates(d, in, w.rows, w.rowCount, w.rowU, w.rowV, d.tex.needLod ? w.rowQ : nullptr);
+        SampleSpan(d.tex, w.texUsed, w.rowU, w.rowV, w.rowQ, w.tex + kLead, runs, d.fst, centres);
+    }
     vec::kPaired[g_vectorLevel >= 1][in.dz == 0.0][static_cast<int>(d.pairs.form)](d, in, w.rows, w.rowCount, tex);
     w.rowCount = 0;
     w.texUsed  = 0;
@@ -391,19 +401,20 @@ inline void FlushRows(const Setup& d, const SpanIn& in, Scratch& w, bool runs = 
 
 // Queues a span of a primitive drawn row-wise, in holding its row's values
 // and the primitive's slopes. Its texture coordinates follow the rows
-// queued before it, so that the texels of all are sampled in one call.
-__attribute__((always_inline)) inline void QueueRow(const Setup& d, const SpanIn& in, Scratch& w, bool runs = true)
+// queued before it, so that the texels of all are worked out and sampled
+// in one call each.
+__attribute__((always_inline)) inline void QueueRow(const Setup& d, const SpanIn& in, Scratch& w, bool runs = true,
+                                                    bool centres = false)
 {
     if (in.n <= 0 || (d.scanmsk >= 2 && ((in.y & 1) == static_cast<int>(d.scanmsk - 2))))
         return;
     w.drawn[w.kind] += static_cast<unsigned>(in.n);
     if (w.rowCount == kRowsMax || w.texUsed + in.n > kMaxSpan)
-        FlushRows(d, in, w, runs);
+        FlushRows(d, in, w, runs, centres);
     const int at = w.texUsed, n = in.n;
-    w.rows[w.rowCount++] = {in.x, in.y, n, at, in.r, in.g, in.b, in.a, in.z};
+    w.rows[w.rowCount++] = {in.x, in.y, n, at, in.r, in.g, in.b, in.a, in.z, d.fst ? in.u : in.s, d.fst ? in.v : in.t,
+                            in.q};
     w.texUsed            = at + n;
-    if (d.tme && !in.direct && !in.flat) // Q is read only for the level of detail
-        vec::Coordinates(d, in, w.rowU + at, w.rowV + at, d.tex.needLod ? w.rowQ + at : nullptr, n);
 }
 
 } // namespace gs

@@ -32,18 +32,19 @@ GS_LANES_TARGET inline L::I Indexed(const uint8_t* idx, const uint32_t* clut, co
 }
 
 // Level 0, decoded, REPEAT or CLAMP, one filter: L::kN pixels at a time,
-// the last group too (the arrays have room for it). kRuns and kBounded: see
-// SampleSpan's hints. kRepeat: REPEAT both ways.
-template <bool kIdx, bool kLinear, bool kRuns, bool kBounded = false, bool kRepeat = false, bool kClamp = false>
+// the last group too (the arrays have room for it). kRuns, kBounded and
+// kCentres: see SampleSpan's hints. kRepeat: REPEAT both ways.
+template <bool kIdx, bool kLinear, bool kRuns, bool kBounded = false, bool kRepeat = false, bool kClamp = false,
+          bool kCentres = false>
 GS_LANES_TARGET void SampleGroups(const Texture& t, int n, const float* u, const float* v, uint32_t* out)
 {
     // Bilinear colours, the common 3D case, get copies that test no mode.
     if constexpr (!kIdx && kLinear && !kRepeat && !kClamp)
     {
         if (t.wms == 0 && t.wmt == 0)
-            return SampleGroups<kIdx, kLinear, kRuns, kBounded, true>(t, n, u, v, out);
+            return SampleGroups<kIdx, kLinear, kRuns, kBounded, true, false, kCentres>(t, n, u, v, out);
         if (t.wms == 1 && t.wmt == 1)
-            return SampleGroups<kIdx, kLinear, kRuns, kBounded, false, true>(t, n, u, v, out);
+            return SampleGroups<kIdx, kLinear, kRuns, kBounded, false, true, kCentres>(t, n, u, v, out);
     }
     const TexLevel&       l    = t.level[0];
     const bool            repU = kRepeat || (!kClamp && t.wms == 0), repV = kRepeat || (!kClamp && t.wmt == 0);
@@ -91,8 +92,8 @@ GS_LANES_TARGET void SampleGroups(const Texture& t, int n, const float* u, const
             {
                 // No lane wraps between its texels: each row's two are
                 // neighbours and the second row is the next.
-                if (L::Quads(rgba, L::Add32(L::Sll32(va, wShift), ua), L::Low(ua), l.w, kRuns, fu, fv, c00, c10, c01,
-                             c11))
+                if (L::Quads(rgba, L::Add32(L::Sll32(va, wShift), ua), L::Low(ua), l.w, kRuns, kCentres, fu, fv, c00,
+                             c10, c01, c11))
                 {
                     L::Store(out + i, c00);
                     continue;
@@ -104,9 +105,14 @@ GS_LANES_TARGET void SampleGroups(const Texture& t, int n, const float* u, const
                 const L::I ra = L::Sll32(L::Wrap(v0, repV, topV), wShift);
                 const L::I rb = L::Sll32(L::Wrap(L::Add32(v0, one), repV, topV), wShift);
                 c00           = L::Gather(rgba, L::Add32(ra, ua));
-                c10           = L::Gather(rgba, L::Add32(ra, ub));
-                c01           = L::Gather(rgba, L::Add32(rb, ua));
-                c11           = L::Gather(rgba, L::Add32(rb, ub));
+                if (kCentres && L::NoWeights(fu, fv)) // the blend is c00
+                {
+                    L::Store(out + i, c00);
+                    continue;
+                }
+                c10 = L::Gather(rgba, L::Add32(ra, ub));
+                c01 = L::Gather(rgba, L::Add32(rb, ua));
+                c11 = L::Gather(rgba, L::Add32(rb, ub));
             }
             L::Store(out + i, Bilinear(c00, c10, c01, c11, fu, fv));
             continue;

@@ -1060,14 +1060,25 @@ struct Lanes4
         right        = _mm_castps_si128(_mm_shuffle_ps(p01, p23, _MM_SHUFFLE(3, 1, 3, 1)));
     }
 
+    // Whether every weight (the low bytes of fu and fv) is 0, which makes
+    // the blend c00.
+    static bool NoWeights(I fu, I fv)
+    {
+        return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(_mm_or_si128(fu, fv), _mm_set1_epi32(0xFF)),
+                                                _mm_setzero_si128())) == 0xFFFF;
+    }
+
     // Each lane's texel at index k, the one right of it and the two below
-    // (false: see Lanes8).
-    static bool Quads(const uint32_t* p, I index, int, int w, bool, I, I, I& c00, I& c10, I& c01, I& c11)
+    // (true: see Lanes8).
+    static bool Quads(const uint32_t* p, I index, int, int w, bool, bool centres, I fu, I fv, I& c00, I& c10, I& c01,
+                      I& c11)
     {
         alignas(16) int32_t k[4];
         _mm_store_si128(reinterpret_cast<I*>(k), index);
         __asm__("" : "+m"(k)); // read back from memory, as in Lanes8::Quads
         Pairs(p, k, c00, c10);
+        if (centres && NoWeights(fu, fv))
+            return true;
         Pairs(p + w, k, c01, c11);
         return false;
     }
@@ -1247,13 +1258,17 @@ struct Lanes8
         return _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const I*>(q)), at);
     }
 
+    GS_AVX2 bool NoWeights(I fu, I fv) { return _mm256_testz_si256(_mm256_or_si256(fu, fv), _mm256_set1_epi32(0xFF)); }
+
     // Each lane's texel at k (no lane's next texels wrap: see Edge), the
-    // one right of it and the two below. True when the lanes read one run
-    // and every weight (the low bytes of fu and fv) is 0, which makes the
-    // blend c00, the only texel loaded: texel centres on pixel centres, as
-    // 2D drawing has them. col0 is lane 0's column; runs false skips
-    // looking for a run.
-    GS_AVX2 bool Quads(const uint32_t* p, I k, int col0, int w, bool runs, I fu, I fv, I& c00, I& c10, I& c01, I& c11)
+    // one right of it and the two below. True when every weight (the low
+    // bytes of fu and fv) is 0, which makes the blend c00, and c00 is all
+    // that was loaded (with c10 where the lanes read no run): texel centres
+    // on pixel centres, as 2D drawing has them. col0 is lane 0's column;
+    // runs false skips looking for a run, and centres false for weights of
+    // 0 where the lanes read no run.
+    GS_AVX2 bool Quads(const uint32_t* p, I k, int col0, int w, bool runs, bool centres, I fu, I fv, I& c00, I& c10,
+                       I& c01, I& c11)
     {
         // Lanes at most seven texels after lane 0's read its row, as no
         // lane's column is past w - 2.
@@ -1264,7 +1279,7 @@ struct Lanes8
             const uint32_t* q = p + start;
             // Both rows' runs loaded whole, each lane picking its texels.
             c00 = Pick(q, at);
-            if (_mm256_testz_si256(_mm256_or_si256(fu, fv), _mm256_set1_epi32(0xFF)))
+            if (NoWeights(fu, fv))
                 return true;
             c10 = Pick(q + 1, at);
             c01 = Pick(q + w, at);
@@ -1277,6 +1292,8 @@ struct Lanes8
         _mm256_store_si256(reinterpret_cast<I*>(ks), k);
         __asm__("" : "+m"(ks));
         Pairs(p, ks, c00, c10);
+        if (centres && NoWeights(fu, fv))
+            return true;
         Pairs(p + w, ks, c01, c11);
         return false;
     }
@@ -1669,6 +1686,15 @@ constexpr Groups kGroups[2][2][2][2][2] = {
        {lanes8::SampleGroups<true, true, true>, lanes8::SampleGroups<true, true, true>}}}},
 };
 
+// Bilinear colours of UV coordinates that may lie on texel centres, by
+// vector width, then whether runs are looked for.
+constexpr Groups kCentred[2][2] = {
+    {lanes4::SampleGroups<false, true, false, true, false, false, true>,
+     lanes4::SampleGroups<false, true, true, true, false, false, true>},
+    {lanes8::SampleGroups<false, true, false, true, false, false, true>,
+     lanes8::SampleGroups<false, true, true, true, false, false, true>},
+};
+
 // The scalar sampler for texels a vector form cannot take.
 void SampleFew(const Texture& t, int n, const float* u, const float* v, uint32_t* out)
 {
@@ -1707,10 +1733,13 @@ bool AxisInside(const float* c, int n, bool linear, int lo, int hi)
 } // namespace
 
 void SampleSpan(const Texture& t, int n, const float* u, const float* v, const float* q, uint32_t* out, bool runs,
-                bool bounded)
+                bool bounded, bool centres)
 {
     const TexLevel& l0 = t.level[0];
-    if (!g_scalarReference && !t.needLod && t.wms <= 1 && t.wmt <= 1 && (l0.rgba || l0.idx))
+    if (!g_scalarReference && !t.needLod && t.wms <= 1 && t.wmt <= 1 && l0.rgba && !l0.idx && t.magLinear && bounded &&
+        centres)
+        kCentred[g_vectorLevel >= 1][runs](t, n, u, v, out);
+    else if (!g_scalarReference && !t.needLod && t.wms <= 1 && t.wmt <= 1 && (l0.rgba || l0.idx))
         kGroups[g_vectorLevel >= 1][l0.idx != nullptr][t.magLinear][runs][bounded](t, n, u, v, out);
     else if (!g_scalarReference && !t.needLod && t.wms <= 2 && t.wmt <= 2 && (l0.rgba || l0.idx) &&
              (t.wms < 2 || AxisInside(u, n, t.magLinear, std::max(l0.minu, 0), std::min(l0.maxu, l0.w - 1))) &&

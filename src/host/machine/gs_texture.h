@@ -77,11 +77,12 @@ void NoteQueued(const Texture& t);
 // Samples n texels at level-0 texel coordinates (u, v); q gives the LOD when
 // the texture needs it. Writes RGBA as 0xAABBGGRR. Hints that leave the
 // result the same: runs false says that eight neighbouring texels seldom lie
-// in one run of a texture row; bounded says that no coordinate before n
-// lies beyond 2^20 texels either way (texels past n are sampled too, their
-// coordinates anything).
+// in one run of a texture row; bounded says that no coordinate before n lies
+// beyond 2^20 texels either way (texels past n are sampled too, their
+// coordinates anything); centres (with bounded) that they may lie on texel
+// centres though they seldom lie in runs (bilinear weights all 0).
 void SampleSpan(const Texture& t, int n, const float* u, const float* v, const float* q, uint32_t* out,
-                bool runs = true, bool bounded = false);
+                bool runs = true, bool bounded = false, bool centres = false);
 
 // Texels [u, u + n) of row v of level 0, all inside the level, read from
 // local memory as it is now rather than from a decoded copy; RGBA as
