@@ -7,7 +7,9 @@
 // primitives that drew no pixel (outside the scissor or too thin) and those
 // that drew but changed nothing (an effect at no strength, a surface drawn
 // over itself, an object hidden whole behind the depth); "overdraw" is the
-// frame's pixels over 640 x 448. The replay's picture must equal the run's,
+// frame's pixels over 640 x 448. It also counts the colours drawn and then
+// replaced whole before anything read them (the GS blends every mesh, so a
+// mesh's colour counts as read by whatever blends over it). The replay's picture must equal the run's,
 // or the figures are refused. CORVANE_SOURCE_DIR names the source tree.
 #include "base/x_stdio.h"
 #include "datatool/Command.h"
@@ -169,8 +171,62 @@ void ReadBox(const Regs& r, int ctx, int x0, int y0, int x1, int y1, std::vector
 struct Figures
 {
     unsigned long long prims = 0, pixels = 0, empty = 0, unchanged = 0, unchangedPixels = 0;
+    unsigned long long overwritten = 0, buried = 0, buriedPixels = 0;
     bool               same = false;
 };
+
+// Who last changed each colour of a target, to count pixels drawn and then
+// drawn over before anything read them: a later write of the whole word that
+// does not blend buries the earlier one; a blend, a masked write, or the
+// target read as a texture keeps or uses it.
+struct Cover
+{
+    int              width = 0;
+    std::vector<int> last; // primitive, -1 none
+};
+struct Covers
+{
+    std::map<unsigned, Cover>       byTarget; // FRAME.FBP
+    std::vector<unsigned long long> changedBy, buriedOf;
+};
+
+// A textured primitive reading a tracked target uses all of it.
+void Reads(const Regs& r, int ctx, uint64_t attrs, Covers& c)
+{
+    if ((attrs >> 4) & 1)
+        for (auto& [target, cover] : c.byTarget)
+            if ((r.tex0[ctx] & 0x3FFF) == target * 32)
+                std::fill(cover.last.begin(), cover.last.end(), -1);
+}
+
+void Track(const Regs& r, int ctx, uint64_t attrs, int x0, int y0, int x1, int y1, const std::vector<unsigned>& before,
+           const std::vector<unsigned>& after, Covers& c)
+{
+    const int      prim = static_cast<int>(c.changedBy.size());
+    const unsigned fbp = r.frame[ctx] & 0x1FF, fbw = (r.frame[ctx] >> 16) & 0x3F;
+    c.changedBy.push_back(0);
+    c.buriedOf.push_back(0);
+    Cover& cover = c.byTarget[fbp];
+    if (cover.width != static_cast<int>(fbw * 64))
+    {
+        cover.width = static_cast<int>(fbw * 64);
+        cover.last.assign(static_cast<size_t>(cover.width) * 2048, -1);
+    }
+    // Only a write of the whole word that does not blend replaces what was there.
+    const bool replaces = !((attrs >> 6) & 1) && (r.frame[ctx] >> 32) == 0;
+    size_t     i        = 0;
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x, i += 2)
+        {
+            if (before[i] == after[i] || x >= cover.width || y >= 2048)
+                continue;
+            int& last = cover.last[static_cast<size_t>(y) * static_cast<size_t>(cover.width) + static_cast<size_t>(x)];
+            if (last >= 0 && replaces)
+                ++c.buriedOf[static_cast<size_t>(last)];
+            last = prim;
+            ++c.changedBy.back();
+        }
+}
 
 // Replays the capture; prints the table; the totals.
 Figures Replay()
@@ -199,6 +255,7 @@ Figures Replay()
     const bool            listing = std::getenv("CORVANE_FRAMEDRAWS_PASSES") != nullptr;
     Regs                  r;
     std::vector<unsigned> before, after;
+    Covers                covers;
     unsigned long long    drawnBefore[HOST_GS_DRAWN_KINDS], drawnAfter[HOST_GS_DRAWN_KINDS];
     for (const HostGsTraceEntry& e : g_cap.trace)
     {
@@ -265,6 +322,9 @@ Figures Replay()
                     ReadBox(r, ctx, x0, y0, x1, y1, after);
                     changed = before != after;
                 }
+                Reads(r, ctx, attrs, covers);
+                if (changed)
+                    Track(r, ctx, attrs, x0, y0, x1, y1, before, after, covers);
                 const uint64_t     test = r.test[ctx], fr = r.frame[ctx], zb = r.zbuf[ctx];
                 const bool         zte   = (test >> 16) & 1;
                 const unsigned     ztst  = (test >> 17) & 3;
@@ -384,6 +444,15 @@ Figures Replay()
         }
         HOST_GsWriteReg(a, e.data);
     }
+    for (size_t p = 0; p < covers.changedBy.size(); ++p)
+    {
+        fig.overwritten += covers.buriedOf[p];
+        if (covers.changedBy[p] && covers.buriedOf[p] == covers.changedBy[p])
+        {
+            ++fig.buried;
+            fig.buriedPixels += covers.changedBy[p];
+        }
+    }
     HOST_GsComposePicture();
     fig.same = std::memcmp(HOST_GsPicture(), g_cap.picture.data(), g_cap.picture.size()) == 0;
 
@@ -391,6 +460,9 @@ Figures Replay()
                 "%llu (%llu pixels) changed nothing; replay %s the run's picture\n",
                 g_cap.frame, fig.prims, fig.pixels, static_cast<double>(fig.pixels) / (640.0 * 448.0), fig.empty,
                 fig.unchanged, fig.unchangedPixels, fig.same ? "equals" : "DIFFERS FROM");
+    std::printf("  %llu colours were drawn over before anything read them; %llu primitives (%llu colours) were "
+                "drawn over whole\n",
+                fig.overwritten, fig.buried, fig.buriedPixels);
     std::printf("  %-52s %7s %9s %6s %9s %9s\n", "state", "prims", "pixels", "empty", "unchanged", "px");
     for (const auto& [key, t] : byState)
         std::printf("  %-52s %7llu %9llu %6llu %9llu %9llu\n", key.c_str(), t.prims, t.pixels, t.empty, t.unchanged,
@@ -465,6 +537,7 @@ void FrameDraws(benchmark::State& state)
     state.counters["empty"]     = static_cast<double>(fig.empty);
     state.counters["unchanged"] = static_cast<double>(fig.unchanged);
     state.counters["unch_px"]   = static_cast<double>(fig.unchangedPixels);
+    state.counters["over_px"]   = static_cast<double>(fig.overwritten);
 }
 } // namespace
 
