@@ -298,7 +298,7 @@ inline int32_t FloorDiv(int64_t a, int64_t b) // b > 0
 // nothing.
 inline bool NoPixels(const Setup& d, int32_t minx, int32_t maxx, int32_t miny, int32_t maxy)
 {
-    const auto ceil16 = [](int64_t a) { return -FloorDiv(-a, 16); };
+    const auto ceil16 = [](int64_t a) { return static_cast<int>((a + 15) >> 4); };
     return std::max(ceil16(minx - d.ofx), d.scx0) >= std::min(ceil16(maxx - d.ofx), d.scx1 + 1) ||
            std::max(ceil16(miny - d.ofy), d.scy0) >= std::min(ceil16(maxy - d.ofy), d.scy1 + 1);
 }
