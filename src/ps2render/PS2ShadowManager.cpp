@@ -159,11 +159,12 @@ void CPS2ShadowManager::ResetShadowRenderTarget()
     LinkCached(&CPS2ShadowManager::SlowReset, m_resetPackets, m_resetSize);
 }
 
+int CPS2ShadowManager::MostReceiverAlpha() { return CLEAR_ALPHA + int(VU_SHADOW_ALPHA_MAX) + 1; }
+
 bool CPS2ShadowManager::TargetHoldsOnlyClear() const
 {
-    // A receiver's fragment alpha is the texel's plus its own (HIGHLIGHT).
     return m_targetClear && m_targetClearFlip == ENG_GetPageFlipCount() &&
-           g_ContextInfo.ShadowPassRejects(CLEAR_ALPHA + int(VU_SHADOW_ALPHA_MAX));
+           g_ContextInfo.ShadowPassRejects(MostReceiverAlpha());
 }
 
 void CPS2ShadowManager::SlowInit()

@@ -49,6 +49,9 @@ public:
     // and the shadow context's alpha test then turns every receiver
     // fragment away: the receivers' shadow passes can be skipped.
     bool TargetHoldsOnlyClear() const;
+    // The most a receiver's fragment alpha can be over the clear: the texel's
+    // plus its own (HIGHLIGHT), one more for the interpolation's rounding.
+    static int MostReceiverAlpha();
 
     // What the transform information's shadow block takes from the
     // installed material manager's shadow manager; null without one.

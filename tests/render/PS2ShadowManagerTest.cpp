@@ -247,7 +247,9 @@ TEST_F(PS2ShadowTarget, OnlyATargetLeftAtItsClearLetsTheShadowPassGo)
     const DebugSettings::CRenderSettings saved     = DebugSettings::Rendering;
     const CPS2ContextInfoManager         savedInfo = g_ContextInfo;
     DebugSettings::Rendering.m_Shadows             = true;
-    const int most                                 = CPS2ShadowManager::CLEAR_ALPHA + int(VU_SHADOW_ALPHA_MAX);
+    const int most                                 = CPS2ShadowManager::MostReceiverAlpha();
+    // Above the clear plus the most a projection gives a vertex.
+    EXPECT_GT(most, CPS2ShadowManager::CLEAR_ALPHA + int(VU_SHADOW_ALPHA_MAX));
     g_ContextInfo.SetRenderSettings(3, PS2RenderSettings{1, 0, 0, 1, 2, 2, 2, 64, 1, 1, {0, 0}});
     struct Case
     {
