@@ -1,4 +1,5 @@
 #include "GifRecorder.h"
+#include "GsTestUtil.h"
 #include "host/dma.h"
 #include "host/gs.h"
 #include "host/vif.h"
@@ -269,5 +270,59 @@ TEST(GifPackedLoops, WriteWhatSingleDescriptorsWrite)
         ASSERT_FALSE(sent[0].empty() && packets.size() > 8) << "round " << round;
     }
     HOST_GsSetDrawing(true);
+    HOST_GsReset();
+}
+
+// Whole vertex loops go to the GS model's own vertex writes, not register by
+// register: textured, shaded strips (ST with Q, or UV) with a vertex that
+// does not kick draw what single descriptors draw.
+TEST(GifPackedLoops, VertexLoopsDrawWhatSingleDescriptorsDraw)
+{
+    u32 texels[64];
+    for (u32 i = 0; i < 64; ++i)
+        texels[i] = 0x80000000u | (i * 0x00030507u);
+    struct Corner
+    {
+        float x, y;
+        u32   r, g, b;
+        bool  noKick;
+    };
+    const Corner corners[] = {{3.5f, 2.25f, 200, 10, 90, false},
+                              {50.75f, 6.5f, 30, 250, 40, false},
+                              {8.0f, 40.5f, 120, 120, 255, false},
+                              {60.0f, 30.0f, 0, 60, 200, true}, // the strip's second triangle is not drawn
+                              {40.25f, 61.0f, 255, 255, 0, false}};
+    for (const bool uv : {false, true})
+    {
+        SCOPED_TRACE(uv ? "UV" : "ST");
+        std::vector<unsigned> frames[2];
+        for (int plain = 0; plain < 2; ++plain)
+        {
+            HOST_DmaResetAll();
+            gst::SetupDraw();
+            gst::Upload(128, 1, GS_PSMCT32, 0, 0, 8, 8, texels, sizeof texels);
+            gst::Reg(GS_TEX0_1, gst::Tex0(128, 1, GS_PSMCT32, 3, 3, 1, 0));
+            const u32         prim = gst::kPrimTriStrip | gst::kIip | gst::kTme | (uv ? gst::kFst : 0u);
+            std::vector<Quad> q{GifTag(5, true, 0, 3, uv ? 0x513 : 0x512, true, prim)};
+            for (int i = 0; i < 5; ++i)
+            {
+                const Corner& c = corners[i];
+                const float   w = 1.0f + 0.25f * static_cast<float>(i); // Q varies: perspective
+                if (uv)
+                    q.push_back(Quad{{static_cast<u32>(i * 24), static_cast<u32>((4 - i) * 20), 0, 0}});
+                else
+                    q.push_back(
+                        Quad{{F(0.2f * static_cast<float>(i) * w), F(0.15f * static_cast<float>(5 - i) * w), F(w), 0}});
+                q.push_back(Quad{{c.r, c.g, c.b, 0x80}});
+                q.push_back(Quad{{static_cast<u32>(c.x * 16), static_cast<u32>(c.y * 16), 0, c.noKick ? 0x8000u : 0u}});
+            }
+            HOST_GifSetPlainPacked(plain == 1);
+            HOST_GifFeed(2, q.data(), static_cast<unsigned>(q.size()));
+            HOST_GifSetPlainPacked(false);
+            frames[plain] = gst::Pixels64();
+        }
+        EXPECT_GT(std::count_if(frames[0].begin(), frames[0].end(), [](unsigned v) { return v != 0; }), 500);
+        EXPECT_EQ(frames[0], frames[1]);
+    }
     HOST_GsReset();
 }

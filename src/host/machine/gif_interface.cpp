@@ -2,6 +2,7 @@
 // paths into GS register writes and image data.
 #include "host/gs.h"
 #include "host/machine/dma_paths.h"
+#include "host/machine/gs_state.h"
 #include "host/vif.h"
 
 #include <cstring>
@@ -143,8 +144,10 @@ LoopShape LoopShapeOf(u32 nreg, u64 regs)
 }
 
 // LOOPS whole loops of a tag of shape SHAPE, each register decoded as Packed
-// decodes it and written through WRITE in the same order.
-template <class Write> void PackedLoops(u32 shape, const u32* q, unsigned loops, Write write)
+// decodes it and written in the same order: A+D through WRITE, a vertex's
+// three through VERTEX(ST or UV, its value, RGBAQ's, XYZ2 or XYZ3, its value).
+template <class Write, class Vertex>
+void PackedLoops(u32 shape, const u32* q, unsigned loops, Write write, Vertex vertex)
 {
     if (shape == LOOP_AD)
     {
@@ -155,18 +158,25 @@ template <class Write> void PackedLoops(u32 shape, const u32* q, unsigned loops,
     u32 latched = s_Q;
     for (unsigned i = 0; i < loops; ++i, q += 12)
     {
+        u32 first;
+        u64 coords;
         if (shape == LOOP_STQ)
         {
             latched = q[2];
-            write(REG_ST, Lo64(q));
+            first   = REG_ST;
+            coords  = Lo64(q);
         }
         else
-            write(REG_UV, (q[0] & 0x3FFF) | ((q[1] & 0x3FFF) << 16));
+        {
+            first  = REG_UV;
+            coords = (q[0] & 0x3FFF) | ((q[1] & 0x3FFF) << 16);
+        }
         const u32* c = q + 4;
-        write(REG_RGBAQ, (u64)((c[0] & 0xFF) | ((c[1] & 0xFF) << 8) | ((c[2] & 0xFF) << 16) | ((c[3] & 0xFF) << 24)) |
-                             ((u64)latched << 32));
         const u32* x = q + 8;
-        write((x[3] & 0x8000) ? REG_XYZ3 : REG_XYZ2, (x[0] & 0xFFFF) | ((x[1] & 0xFFFF) << 16) | ((u64)x[2] << 32));
+        vertex(first, coords,
+               (u64)((c[0] & 0xFF) | ((c[1] & 0xFF) << 8) | ((c[2] & 0xFF) << 16) | ((c[3] & 0xFF) << 24)) |
+                   ((u64)latched << 32),
+               (x[3] & 0x8000) ? REG_XYZ3 : REG_XYZ2, (x[0] & 0xFFFF) | ((x[1] & 0xFFFF) << 16) | ((u64)x[2] << 32));
     }
     s_Q = latched;
 }
@@ -182,9 +192,21 @@ unsigned FastPacked(Path& p, const u32* q, unsigned qwc)
     if (!loops)
         return 0;
     if (s_Sink == &s_Gs)
-        PackedLoops(p.shape, q, loops, [](u32 a, u64 d) { HOST_GsWriteReg(a, d); });
+        PackedLoops(
+            p.shape, q, loops, [](u32 a, u64 d) { HOST_GsWriteReg(a, d); },
+            [](u32 first, u64 coords, u64 rgbaq, u32 xyz, u64 pos)
+            { gs::WriteVertex(first == REG_UV, coords, rgbaq, xyz == REG_XYZ3, pos); });
     else
-        PackedLoops(p.shape, q, loops, [](u32 a, u64 d) { s_Sink->WriteReg(a, d); });
+    {
+        const auto write = [](u32 a, u64 d) { s_Sink->WriteReg(a, d); };
+        PackedLoops(p.shape, q, loops, write,
+                    [&](u32 first, u64 coords, u64 rgbaq, u32 xyz, u64 pos)
+                    {
+                        write(first, coords);
+                        write(REG_RGBAQ, rgbaq);
+                        write(xyz, pos);
+                    });
+    }
     p.nloop -= loops;
     return loops;
 }

@@ -350,6 +350,28 @@ __attribute__((noinline, cold)) void WriteTraced(State& s, unsigned addr, uint64
     WriteReg(s, addr, data);
 }
 } // namespace
+
+// Each write with its register known where it is inlined: no dispatch.
+void WriteVertex(bool uv, uint64_t coords, uint64_t rgbaq, bool noKick, uint64_t xyz)
+{
+    State& s = S();
+    if (__builtin_expect(s.tracing, 0))
+    {
+        WriteTraced(s, uv ? GS_UV : GS_ST, coords);
+        WriteTraced(s, GS_RGBAQ, rgbaq);
+        WriteTraced(s, noKick ? GS_XYZ3 : GS_XYZ2, xyz);
+        return;
+    }
+    if (uv)
+        WriteReg(s, GS_UV, coords);
+    else
+        WriteReg(s, GS_ST, coords);
+    WriteReg(s, GS_RGBAQ, rgbaq);
+    if (noKick)
+        WriteReg(s, GS_XYZ3, xyz);
+    else
+        WriteReg(s, GS_XYZ2, xyz);
+}
 } // namespace gs
 
 void HOST_GsWriteReg(unsigned addr, unsigned long long data)

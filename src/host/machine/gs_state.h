@@ -86,6 +86,10 @@ inline State& S() { return __builtin_expect(g_state != nullptr, 1) ? *g_state : 
 // last decoded set-up.
 extern uint32_t g_setupGen;
 
+// A PACKED vertex's three register writes, as HOST_GsWriteReg makes them:
+// ST (UV when uv), RGBAQ, then XYZ2 (XYZ3 when noKick).
+void WriteVertex(bool uv, uint64_t coords, uint64_t rgbaq, bool noKick, uint64_t xyz);
+
 // The scalar reference path, when set, draws every span one pixel at a
 // time: the vectorised path must match it byte for byte.
 extern bool     g_scalarReference;
