@@ -129,42 +129,52 @@ inline __m128i Merge(__m128i tv, __m128i fv, uint32_t t0, uint32_t f0, const Alp
     return _mm_xor_si128(fv, _mm_and_si128(_mm_xor_si128(fv, alpha.Apply(tv)), write));
 }
 
+// One buffer's addressing down the column of pixels from x: a row's page
+// and its table entries from x, the parts that do not change along the
+// column worked out once for the span (its rows are often one group wide).
+struct Column
+{
+    const uint32_t* table; // the page table from column x & pwMask
+    uint32_t        base, rowUnits, unitsPerPage, mask, phMask;
+    unsigned        pwShift, phShift;
+
+    Column(const uint32_t* pageTable, uint32_t baseUnits, uint32_t rowUnits_, uint32_t unitsPerPage_, uint32_t mask_,
+           unsigned pwShift_, unsigned phShift_, uint32_t x)
+        : table(pageTable + (x & ((1u << pwShift_) - 1))), base(baseUnits + (x >> pwShift_) * unitsPerPage_),
+          rowUnits(rowUnits_), unitsPerPage(unitsPerPage_), mask(mask_), phMask((1u << phShift_) - 1),
+          pwShift(pwShift_), phShift(phShift_)
+    {
+    }
+    uint32_t        Page(uint32_t y) const { return base + (y >> phShift) * rowUnits; }
+    const uint32_t* Entries(uint32_t y) const { return table + ((y & phMask) << pwShift); }
+    // Whether row y's page runs past the end of memory.
+    bool Wraps(uint32_t y) const { return Page(y) + unitsPerPage > mask + 1; }
+};
+
 // Rows go down a column of the layout, each on lines of its own that the
 // processor does not foresee: row y's first frame and texel lines are
-// fetched ahead.
-inline void PrefetchRow(const Setup& d, const SpanIn& in, int y)
+// fetched ahead (ty: its texel row).
+inline void PrefetchRow(const Column& fc, const Column& tc, uint32_t y, uint32_t ty)
 {
-    const TexLevel& l  = d.tex.level[0];
-    uint16_t* const m  = reinterpret_cast<uint16_t*>(Mem());
-    const uint32_t  ay = static_cast<uint32_t>(y), au = static_cast<uint32_t>(in.x + in.tu);
-    const Row       ar(d.frame, ay);
-    const uint32_t  aty = ay + static_cast<uint32_t>(in.tv);
-    const uint32_t* tt  = l.table + ((aty & l.phMask) << l.pwShift);
-    _mm_prefetch(reinterpret_cast<const char*>(m + ar.At(static_cast<unsigned>(in.x))), _MM_HINT_T0);
-    _mm_prefetch(reinterpret_cast<const char*>(m + ((l.base + (aty >> l.phShift) * l.rowUnits +
-                                                     (au >> l.pwShift) * l.unitsPerPage + tt[au & l.pwMask]) &
-                                                    l.mask)),
-                 _MM_HINT_T0);
+    const uint16_t* const m = reinterpret_cast<const uint16_t*>(Mem());
+    _mm_prefetch(reinterpret_cast<const char*>(m + ((fc.Page(y) + fc.Entries(y)[0]) & fc.mask)), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(m + ((tc.Page(ty) + tc.Entries(ty)[0]) & tc.mask)), _MM_HINT_T0);
 }
 
-// Rows y and y + 1 of a span of whole groups in one page of each buffer: a
-// 64-byte line per group. False (nothing drawn) where a page runs past the
-// end of memory.
+// Rows y and y + 1 of a span of n pixels in whole groups, in one page of
+// each buffer (ty: the texel row): a 64-byte line per group. False (nothing
+// drawn) where a page runs past the end of memory.
 template <bool kPlain>
-inline bool CopyWholePair(const Setup& d, const SpanIn& in, int y, const Alpha16<kPlain>& alpha, __m128i keepBits)
+inline bool CopyWholePair(const Column& fc, const Column& tc, int n, uint32_t y, uint32_t ty,
+                          const Alpha16<kPlain>& alpha, __m128i keepBits)
 {
-    const TexLevel& l = d.tex.level[0];
-    uint16_t* const m = reinterpret_cast<uint16_t*>(Mem());
-    const Row       fr(d.frame, static_cast<unsigned>(y));
-    const uint32_t  u0    = static_cast<uint32_t>(in.x + in.tu);
-    const uint32_t  ty    = static_cast<uint32_t>(y + in.tv);
-    const uint32_t  page  = fr.base + (static_cast<uint32_t>(in.x) >> fr.pwShift) * fr.unitsPerPage;
-    const uint32_t  tPage = l.base + (ty >> l.phShift) * l.rowUnits + (u0 >> l.pwShift) * l.unitsPerPage;
-    if (page + fr.unitsPerPage > fr.mask + 1 || tPage + l.unitsPerPage > l.mask + 1)
+    if (fc.Wraps(y) || tc.Wraps(ty))
         return false;
-    const uint32_t* tOffs = l.table + ((ty & l.phMask) << l.pwShift) + (u0 & l.pwMask);
-    const uint32_t* fOffs = fr.table + (static_cast<uint32_t>(in.x) & fr.pwMask);
-    for (int k = 0; k < in.n; k += 8)
+    uint16_t* const m    = reinterpret_cast<uint16_t*>(Mem());
+    const uint32_t  page = fc.Page(y), tPage = tc.Page(ty);
+    const uint32_t* fOffs = fc.Entries(y);
+    const uint32_t* tOffs = tc.Entries(ty);
+    for (int k = 0; k < n; k += 8)
     {
         const uint32_t f0 = page + fOffs[k], t0 = tPage + tOffs[k];
         const __m128i* tp = reinterpret_cast<const __m128i*>(m + (t0 & ~31u));
@@ -205,6 +215,10 @@ void Copy16As(const Setup& d, const SpanIn& in, int rows, uint32_t top, uint32_t
                                 _mm_set1_epi16(static_cast<int16_t>(other))};
     const __m128i         keepBits = _mm_set1_epi16(static_cast<int16_t>(keep));
     constexpr int         kAhead   = 6; // rows
+    const Buffer&         fb       = d.frame;
+    const Column          fc(fb.f->pageTable, fb.baseUnits, fb.pageCols * fb.unitsPerPage, fb.unitsPerPage, fb.mask,
+                             fb.f->pageWShift, fb.f->pageHShift, static_cast<uint32_t>(in.x));
+    const Column          tc(l.table, l.base, l.rowUnits, l.unitsPerPage, l.mask, l.pwShift, l.phShift, u0);
 
     // One row's addressing, and inside it one run's: pixels in one page of
     // the frame and one of the texture.
@@ -254,9 +268,10 @@ void Copy16As(const Setup& d, const SpanIn& in, int rows, uint32_t top, uint32_t
             continue;
         }
         if (y + kAhead < ye)
-            PrefetchRow(d, in, y + kAhead);
+            PrefetchRow(fc, tc, static_cast<uint32_t>(y + kAhead), static_cast<uint32_t>(y + kAhead + in.tv));
         const bool pair = pairs && (y & 1) == 0 && y + 1 < ye;
-        if (pair && whole && CopyWholePair(d, in, y, alpha, keepBits))
+        if (pair && whole &&
+            CopyWholePair(fc, tc, in.n, static_cast<uint32_t>(y), static_cast<uint32_t>(y + in.tv), alpha, keepBits))
         {
             y += 2;
             continue;
