@@ -2,6 +2,7 @@
 // loading, filters, wrap modes, perspective ST, mip levels and the texture
 // functions.
 #include "GsTestUtil.h"
+#include "host/machine/gs_texture.h"
 
 #include <gtest/gtest.h>
 
@@ -550,6 +551,81 @@ TEST(GsTexture, UploadsBetweenQueuedSprites)
                 const uint32_t want    = y < 128 ? (inBlock ? sent : drawn) : (y < 192 ? before : after);
                 wrong += HOST_GsReadPixel(0, 4, GS_PSMCT32, x, y) != want;
             }
+        EXPECT_EQ(wrong, 0) << threads << " threads";
+    }
+    HOST_GsSetThreads(HOST_GsDefaultThreads());
+}
+
+// Textures sent one after another into one place, each drawn scaled (16
+// times over, so that the queue goes to the drawing threads): a texture sent
+// again finds its old decode, whether another was sent between or the same
+// bytes again, while one texel changed, or the texture drawn over, is seen
+// by the next sprite.
+TEST(GsTexture, TextureSentAgainIntoOnePlace)
+{
+    const auto texture = [](uint32_t seed)
+    {
+        std::vector<uint32_t> tex(64 * 64);
+        for (size_t i = 0; i < tex.size(); ++i)
+            tex[i] = 0x80000000u | ((static_cast<uint32_t>(i) * 40503u + seed * 2654435761u) & 0xFFFFFF);
+        return tex;
+    };
+    const uint32_t drawn = 0x80123456;
+    for (unsigned threads : {1u, 4u})
+    {
+        // Textures of their own: the cache outlives a reset.
+        const std::vector<uint32_t> a = texture(threads), b = texture(threads + 100);
+        std::vector<uint32_t>       changed = a;
+        changed[7 * 64 + 5] ^= 0x10101;
+        SetupDraw();
+        HOST_GsSetThreads(threads);
+        Reg(GS_FRAME_1, Frame(0, 4, GS_PSMCT32));
+        Reg(GS_ZBUF_1, Zbuf(300, 0, true));
+        Reg(GS_SCISSOR_1, Scissor(0, 255, 0, 511));
+        Reg(GS_TEX0_1, Tex0(kTbp, 1, GS_PSMCT32, 6, 6, 1, 1));
+        Reg(GS_CLAMP_1, 1 | 1 << 2);
+        std::vector<std::vector<uint32_t>> want;
+        const auto                         send = [&](const std::vector<uint32_t>& tex)
+        { Upload(kTbp, 1, GS_PSMCT32, 0, 0, 64, 64, tex.data(), static_cast<unsigned>(tex.size() * 4)); };
+        // Draws the next 128 x 128 square and returns the texels decoded for it.
+        const auto draw = [&](const std::vector<uint32_t>& shows)
+        {
+            const double   x = 128.0 * (want.size() % 2), y = 128.0 * static_cast<double>(want.size() / 2);
+            const uint64_t before = gs::TexelsDecoded();
+            for (int i = 0; i < 16; ++i)
+                TexSprite(x, y, 128, 128, 0, 0, 64, 64);
+            want.push_back(shows);
+            return gs::TexelsDecoded() - before;
+        };
+        send(a);
+        EXPECT_GT(draw(a), 0u) << threads << " threads";
+        send(b);
+        EXPECT_GT(draw(b), 0u) << threads << " threads";
+        send(a);
+        EXPECT_EQ(draw(a), 0u) << threads << " threads: sent again after another";
+        send(a);
+        EXPECT_EQ(draw(a), 0u) << threads << " threads: the same bytes again";
+        send(changed);
+        EXPECT_GT(draw(changed), 0u) << threads << " threads";
+        // The texture's left half drawn over through context 2.
+        Reg(GS_FRAME_2, Frame(kTbp / 32, 1, GS_PSMCT32));
+        Reg(GS_ZBUF_2, Zbuf(300, 0, true));
+        Reg(GS_XYOFFSET_2, 0);
+        Reg(GS_SCISSOR_2, Scissor(0, 63, 0, 63));
+        Reg(GS_TEST_2, TestReg(0, 1, 0, 0, 0, 0, 1));
+        Sprite(0, 0, 32, 64, drawn, kPrimSprite | kCtxt2);
+        std::vector<uint32_t> over = changed;
+        for (size_t i = 0; i < over.size(); ++i)
+            over[i] = i % 64 < 32 ? drawn : over[i];
+        draw(over);
+        send(b);
+        draw(b);
+        int wrong = 0;
+        for (size_t k = 0; k < want.size(); ++k)
+            for (unsigned y = 0; y < 128; ++y)
+                for (unsigned x = 0; x < 128; ++x)
+                    wrong += HOST_GsReadPixel(0, 4, GS_PSMCT32, 128 * (k % 2) + x, 128 * (k / 2) + y) !=
+                             want[k][(y / 2) * 64 + x / 2];
         EXPECT_EQ(wrong, 0) << threads << " threads";
     }
     HOST_GsSetThreads(HOST_GsDefaultThreads());

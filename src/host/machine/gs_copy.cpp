@@ -96,14 +96,18 @@ inline void StoreGroups(uint16_t* m, uint32_t c, __m128i lo, __m128i hi)
     _mm_storel_epi64(reinterpret_cast<__m128i*>(m + c + 24), _mm_unpackhi_epi64(hi, hi));
 }
 
-// The alpha bits of Copy16, a lane to a texel.
-struct Alpha16
+// The alpha bits of Copy16, a lane to a texel. kPlain: texels of no colour
+// take the same bit as the rest (no AEM, or the bit not from TEXA), so no
+// lane looks at its colour.
+template <bool kPlain> struct Alpha16
 {
     __m128i top, black, other;
     __m128i Apply(__m128i raw) const
     {
         const __m128i rgb  = _mm_and_si128(raw, _mm_set1_epi16(0x7FFF));
         const __m128i high = _mm_srai_epi16(raw, 15);
+        if constexpr (kPlain)
+            return _mm_or_si128(rgb, _mm_or_si128(_mm_and_si128(high, top), _mm_andnot_si128(high, other)));
         const __m128i none = _mm_cmpeq_epi16(rgb, _mm_setzero_si128());
         const __m128i low  = _mm_or_si128(_mm_and_si128(none, black), _mm_andnot_si128(none, other));
         return _mm_or_si128(rgb, _mm_or_si128(_mm_and_si128(high, top), _mm_andnot_si128(high, low)));
@@ -113,7 +117,8 @@ struct Alpha16
 // Texels moved to the frame's place in each pair of units (first or
 // second, as the start units t0 and f0 say), their alpha bits worked out
 // and merged into the frame's vector fv where the frame takes them.
-inline __m128i Merge(__m128i tv, __m128i fv, uint32_t t0, uint32_t f0, const Alpha16& alpha, __m128i keepBits)
+template <bool kPlain>
+inline __m128i Merge(__m128i tv, __m128i fv, uint32_t t0, uint32_t f0, const Alpha16<kPlain>& alpha, __m128i keepBits)
 {
     if ((t0 & 3) < (f0 & 3))
         tv = _mm_slli_epi32(tv, 16);
@@ -124,41 +129,52 @@ inline __m128i Merge(__m128i tv, __m128i fv, uint32_t t0, uint32_t f0, const Alp
     return _mm_xor_si128(fv, _mm_and_si128(_mm_xor_si128(fv, alpha.Apply(tv)), write));
 }
 
+// One buffer's addressing down the column of pixels from x: a row's page
+// and its table entries from x, the parts that do not change along the
+// column worked out once for the span (its rows are often one group wide).
+struct Column
+{
+    const uint32_t* table; // the page table from column x & pwMask
+    uint32_t        base, rowUnits, unitsPerPage, mask, phMask;
+    unsigned        pwShift, phShift;
+
+    Column(const uint32_t* pageTable, uint32_t baseUnits, uint32_t rowUnits_, uint32_t unitsPerPage_, uint32_t mask_,
+           unsigned pwShift_, unsigned phShift_, uint32_t x)
+        : table(pageTable + (x & ((1u << pwShift_) - 1))), base(baseUnits + (x >> pwShift_) * unitsPerPage_),
+          rowUnits(rowUnits_), unitsPerPage(unitsPerPage_), mask(mask_), phMask((1u << phShift_) - 1),
+          pwShift(pwShift_), phShift(phShift_)
+    {
+    }
+    uint32_t        Page(uint32_t y) const { return base + (y >> phShift) * rowUnits; }
+    const uint32_t* Entries(uint32_t y) const { return table + ((y & phMask) << pwShift); }
+    // Whether row y's page runs past the end of memory.
+    bool Wraps(uint32_t y) const { return Page(y) + unitsPerPage > mask + 1; }
+};
+
 // Rows go down a column of the layout, each on lines of its own that the
 // processor does not foresee: row y's first frame and texel lines are
-// fetched ahead.
-inline void PrefetchRow(const Setup& d, const SpanIn& in, int y)
+// fetched ahead (ty: its texel row).
+inline void PrefetchRow(const Column& fc, const Column& tc, uint32_t y, uint32_t ty)
 {
-    const TexLevel& l  = d.tex.level[0];
-    uint16_t* const m  = reinterpret_cast<uint16_t*>(Mem());
-    const uint32_t  ay = static_cast<uint32_t>(y), au = static_cast<uint32_t>(in.x + in.tu);
-    const Row       ar(d.frame, ay);
-    const uint32_t  aty = ay + static_cast<uint32_t>(in.tv);
-    const uint32_t* tt  = l.table + ((aty & l.phMask) << l.pwShift);
-    _mm_prefetch(reinterpret_cast<const char*>(m + ar.At(static_cast<unsigned>(in.x))), _MM_HINT_T0);
-    _mm_prefetch(reinterpret_cast<const char*>(m + ((l.base + (aty >> l.phShift) * l.rowUnits +
-                                                     (au >> l.pwShift) * l.unitsPerPage + tt[au & l.pwMask]) &
-                                                    l.mask)),
-                 _MM_HINT_T0);
+    const uint16_t* const m = reinterpret_cast<const uint16_t*>(Mem());
+    _mm_prefetch(reinterpret_cast<const char*>(m + ((fc.Page(y) + fc.Entries(y)[0]) & fc.mask)), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(m + ((tc.Page(ty) + tc.Entries(ty)[0]) & tc.mask)), _MM_HINT_T0);
 }
 
-// Rows y and y + 1 of a span of whole groups in one page of each buffer: a
-// 64-byte line per group. False (nothing drawn) where a page runs past the
-// end of memory.
-inline bool CopyWholePair(const Setup& d, const SpanIn& in, int y, const Alpha16& alpha, __m128i keepBits)
+// Rows y and y + 1 of a span of n pixels in whole groups, in one page of
+// each buffer (ty: the texel row): a 64-byte line per group. False (nothing
+// drawn) where a page runs past the end of memory.
+template <bool kPlain>
+inline bool CopyWholePair(const Column& fc, const Column& tc, int n, uint32_t y, uint32_t ty,
+                          const Alpha16<kPlain>& alpha, __m128i keepBits)
 {
-    const TexLevel& l = d.tex.level[0];
-    uint16_t* const m = reinterpret_cast<uint16_t*>(Mem());
-    const Row       fr(d.frame, static_cast<unsigned>(y));
-    const uint32_t  u0    = static_cast<uint32_t>(in.x + in.tu);
-    const uint32_t  ty    = static_cast<uint32_t>(y + in.tv);
-    const uint32_t  page  = fr.base + (static_cast<uint32_t>(in.x) >> fr.pwShift) * fr.unitsPerPage;
-    const uint32_t  tPage = l.base + (ty >> l.phShift) * l.rowUnits + (u0 >> l.pwShift) * l.unitsPerPage;
-    if (page + fr.unitsPerPage > fr.mask + 1 || tPage + l.unitsPerPage > l.mask + 1)
+    if (fc.Wraps(y) || tc.Wraps(ty))
         return false;
-    const uint32_t* tOffs = l.table + ((ty & l.phMask) << l.pwShift) + (u0 & l.pwMask);
-    const uint32_t* fOffs = fr.table + (static_cast<uint32_t>(in.x) & fr.pwMask);
-    for (int k = 0; k < in.n; k += 8)
+    uint16_t* const m    = reinterpret_cast<uint16_t*>(Mem());
+    const uint32_t  page = fc.Page(y), tPage = tc.Page(ty);
+    const uint32_t* fOffs = fc.Entries(y);
+    const uint32_t* tOffs = tc.Entries(ty);
+    for (int k = 0; k < n; k += 8)
     {
         const uint32_t f0 = page + fOffs[k], t0 = tPage + tOffs[k];
         const __m128i* tp = reinterpret_cast<const __m128i*>(m + (t0 & ~31u));
@@ -172,25 +188,13 @@ inline bool CopyWholePair(const Setup& d, const SpanIn& in, int y, const Alpha16
 // A 16-bit texture onto a 16-bit frame: widening the colour bits to eight
 // and narrowing them back keeps them, so they go as they are; only the
 // alpha bit is worked out (from TEXA or the vertex, and FBA). Rows
-// [in.y, in.y + rows) of the span.
-void Copy16(const Setup& d, const SpanIn& in, int rows)
+// [in.y, in.y + rows) of the span; top, black and other: the alpha bit for
+// texels with bit 15, of no colour, and the rest.
+template <bool kPlain>
+void Copy16As(const Setup& d, const SpanIn& in, int rows, uint32_t top, uint32_t black, uint32_t other)
 {
-    const Texture&  t = d.tex;
-    const TexLevel& l = t.level[0];
-    uint32_t        top, black, other; // the alpha bit for texels with bit 15, of no colour, and the rest
-    if (t.tcc)
-    {
-        top   = (t.ta1 >> 7) & 1;
-        other = (t.ta0 >> 7) & 1;
-        black = t.aem ? 0 : other;
-    }
-    else
-        top = black = other = static_cast<uint32_t>(std::clamp(in.a >> 16, 0, 255)) >> 7;
-    if (d.fba)
-        top = black = other = 1;
-    top <<= 15;
-    black <<= 15;
-    other <<= 15;
+    const Texture&  t    = d.tex;
+    const TexLevel& l    = t.level[0];
     const uint32_t  keep = d.fbmsk;
     const uint32_t  tpw = l.pwMask, tSpan = tpw + 1;
     uint16_t* const m  = reinterpret_cast<uint16_t*>(Mem());
@@ -207,10 +211,14 @@ void Copy16(const Setup& d, const SpanIn& in, int rows)
                        (static_cast<uint32_t>(in.x) >> d.frame.f->pageWShift) ==
                            (static_cast<uint32_t>(xe - 1) >> d.frame.f->pageWShift) &&
                        (u0 >> l.pwShift) == ((u0 + static_cast<uint32_t>(in.n) - 1) >> l.pwShift);
-    const Alpha16 alpha{_mm_set1_epi16(static_cast<int16_t>(top)), _mm_set1_epi16(static_cast<int16_t>(black)),
-                        _mm_set1_epi16(static_cast<int16_t>(other))};
-    const __m128i keepBits = _mm_set1_epi16(static_cast<int16_t>(keep));
-    constexpr int kAhead   = 6; // rows
+    const Alpha16<kPlain> alpha{_mm_set1_epi16(static_cast<int16_t>(top)), _mm_set1_epi16(static_cast<int16_t>(black)),
+                                _mm_set1_epi16(static_cast<int16_t>(other))};
+    const __m128i         keepBits = _mm_set1_epi16(static_cast<int16_t>(keep));
+    constexpr int         kAhead   = 6; // rows
+    const Buffer&         fb       = d.frame;
+    const Column          fc(fb.f->pageTable, fb.baseUnits, fb.pageCols * fb.unitsPerPage, fb.unitsPerPage, fb.mask,
+                             fb.f->pageWShift, fb.f->pageHShift, static_cast<uint32_t>(in.x));
+    const Column          tc(l.table, l.base, l.rowUnits, l.unitsPerPage, l.mask, l.pwShift, l.phShift, u0);
 
     // One row's addressing, and inside it one run's: pixels in one page of
     // the frame and one of the texture.
@@ -260,9 +268,10 @@ void Copy16(const Setup& d, const SpanIn& in, int rows)
             continue;
         }
         if (y + kAhead < ye)
-            PrefetchRow(d, in, y + kAhead);
+            PrefetchRow(fc, tc, static_cast<uint32_t>(y + kAhead), static_cast<uint32_t>(y + kAhead + in.tv));
         const bool pair = pairs && (y & 1) == 0 && y + 1 < ye;
-        if (pair && whole && CopyWholePair(d, in, y, alpha, keepBits))
+        if (pair && whole &&
+            CopyWholePair(fc, tc, in.n, static_cast<uint32_t>(y), static_cast<uint32_t>(y + in.tv), alpha, keepBits))
         {
             y += 2;
             continue;
@@ -310,6 +319,26 @@ void Copy16(const Setup& d, const SpanIn& in, int rows)
         }
         y += nl;
     }
+}
+
+void Copy16(const Setup& d, const SpanIn& in, int rows)
+{
+    const Texture& t = d.tex;
+    uint32_t       top, black, other;
+    if (t.tcc)
+    {
+        top   = (t.ta1 >> 7) & 1;
+        other = (t.ta0 >> 7) & 1;
+        black = t.aem ? 0 : other;
+    }
+    else
+        top = black = other = static_cast<uint32_t>(std::clamp(in.a >> 16, 0, 255)) >> 7;
+    if (d.fba)
+        top = black = other = 1;
+    if (black == other)
+        Copy16As<true>(d, in, rows, top << 15, black << 15, other << 15);
+    else
+        Copy16As<false>(d, in, rows, top << 15, black << 15, other << 15);
 }
 
 } // namespace

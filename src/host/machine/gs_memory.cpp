@@ -189,6 +189,17 @@ void MarkRect(unsigned psm, uint32_t bp, uint32_t bw, int x0, int y0, int x1, in
         }
 }
 
+uint32_t g_uploadGen[kPages];
+
+void MarkUpload(unsigned psm, uint32_t bp, uint32_t bw, int x0, int y0, int x1, int y1)
+{
+    const uint32_t from = g_writeGen;
+    MarkRect(psm, bp, bw, x0, y0, x1, y1);
+    for (unsigned p = 0; p < kPages; ++p)
+        if (g_pageGen[p] > from)
+            g_uploadGen[p] = g_pageGen[p];
+}
+
 void WritePixel(unsigned psm, unsigned bp, unsigned bw, unsigned x, unsigned y, uint32_t value)
 {
     const Format& f = FormatOf(psm);

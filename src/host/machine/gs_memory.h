@@ -175,6 +175,11 @@ inline void        MarkPage(uint32_t page)
 void MarkAll();
 // Marks the pages under pixels [x0, x1) x [y0, y1) of a buffer.
 void MarkRect(unsigned psm, uint32_t bp, uint32_t bw, int x0, int y0, int x1, int y1);
+// MarkRect for an image upload: the pages it marks remember that an upload
+// wrote them last (g_uploadGen[p] == g_pageGen[p]), so that a texture sent
+// again into one place may find its old decode by its bytes.
+extern uint32_t g_uploadGen[kPages];
+void            MarkUpload(unsigned psm, uint32_t bp, uint32_t bw, int x0, int y0, int x1, int y1);
 
 uint32_t ReadPixel(unsigned psm, unsigned bp, unsigned bw, unsigned x, unsigned y);
 void     WritePixel(unsigned psm, unsigned bp, unsigned bw, unsigned x, unsigned y, uint32_t value);

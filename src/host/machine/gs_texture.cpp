@@ -125,6 +125,65 @@ struct CachedLevel
         return true;
     }
 
+    // A level that image uploads wrote keeps a copy of its blocks' bytes as
+    // they were laid out: a texture sent again into one place (the sample
+    // sends many, one after another, every frame) finds its old decode in
+    // the slot whose copy memory holds again.
+    bool                                        kept = false;
+    std::vector<uint8_t, ZeroedTexels<uint8_t>> raw;
+
+    // Whether image uploads wrote every one of the level's pages last, none
+    // goes on, and no queued primitive may write them: their bytes are
+    // final.
+    bool Uploaded() const
+    {
+        if (S().xfer.dir == 0)
+            return false;
+        for (uint32_t p : pages)
+            if (g_uploadGen[p & (kPages - 1)] != g_pageGen[p & (kPages - 1)])
+                return false;
+        return !Overwritten();
+    }
+
+    // Bit b: the level's texels lie in block b of each of its pages (small
+    // textures share their pages with others sent beside them).
+    uint32_t blocks = ~0u;
+
+    // Copies the level's blocks when it is Uploaded(); forgets them
+    // otherwise.
+    void Keep()
+    {
+        kept = Uploaded();
+        if (!kept)
+            return;
+        const size_t n = pages.size() * static_cast<size_t>(__builtin_popcount(blocks)) * kBlockBytes;
+        if (raw.size() < n)
+            raw.resize(n);
+        uint8_t* to = raw.data();
+        for (uint32_t p : pages)
+            for (uint32_t b = blocks; b; b &= b - 1, to += kBlockBytes)
+                std::memcpy(to, Block(p, b), kBlockBytes);
+    }
+
+    // Whether memory holds the bytes the kept texels came from.
+    bool Holds() const
+    {
+        if (!kept)
+            return false;
+        const uint8_t* from = raw.data();
+        for (uint32_t p : pages)
+            for (uint32_t b = blocks; b; b &= b - 1, from += kBlockBytes)
+                if (std::memcmp(from, Block(p, b), kBlockBytes))
+                    return false;
+        return true;
+    }
+
+    // Block ctz(b) of page p in local memory.
+    static const uint8_t* Block(uint32_t p, uint32_t b)
+    {
+        return Mem() + (p & (kPages - 1)) * kPageBytes + static_cast<unsigned>(__builtin_ctz(b)) * kBlockBytes;
+    }
+
     // Whether a queued primitive may read the slot's arrays.
     bool InQueue() const { return QueuedSince(queued); }
     // Whether a queued primitive may still write the level's pages, which
@@ -334,14 +393,21 @@ template <Store kStore>
 constexpr bool kGathers =
     kStore == Store::Bits32 || kStore == Store::Bits24 || kStore == Store::Bits16 || kStore == Store::High8;
 
-constexpr int kCacheEntries = 128;
-CachedLevel   g_cache[kCacheEntries];
+constexpr int kCacheEntries = 512;
+// Levels up to this many texels may grow a slot's arrays rather than take
+// the decode another texture keeps.
+constexpr size_t kSmallLevel = 65536;
+CachedLevel      g_cache[kCacheEntries];
 // A hash of each slot's level (bp, bw, psm, w, h, texa), 0 for none: a
 // primitive's set-up looks its levels up among the slots, and the hashes
 // sit together so that the search reads a few lines, not every slot.
 uint32_t g_slotHash[kCacheEntries];
-uint32_t g_useClock;
-uint32_t g_attachFrom; // g_useClock before the texture's levels were attached
+// The slot a level's hash last took, by its low bits: most look-ups find
+// their level there without a search.
+constexpr unsigned kHints = 1024;
+uint16_t           g_slotHint[kHints];
+uint32_t           g_useClock;
+uint32_t           g_attachFrom; // g_useClock before the texture's levels were attached
 
 // Texels [u0, u1) x [v0, v1) of the level into the slot, a row and a page
 // at a time so that only the page table's entry changes per texel.
@@ -413,6 +479,8 @@ struct TexelRect
     int u0, v0, u1, v1;
 };
 host::vector<TexelRect> g_rects;
+
+uint64_t g_texelsDecoded;
 
 // Decoding this many texels takes longer than waking the drawing threads.
 constexpr int64_t kSharedTexels = 32768;
@@ -509,6 +577,7 @@ void DecodeRects(CachedLevel& e, const Texture& t, const TexLevel& l, bool wait,
         texels += static_cast<int64_t>(r.u1 - r.u0) * (r.v1 - r.v0);
     if (!texels)
         return;
+    g_texelsDecoded += static_cast<uint64_t>(texels);
     if (wait && HOST_GsThreads() > 1 && DeferRects(e, t, l, texels, mark))
         return;
     if (wait)
@@ -591,6 +660,14 @@ void Decode(CachedLevel& e, const Texture& t, const TexLevel& l, bool lazy)
     }
     e.first = first * kPageBytes;
     e.last  = (last + 1) * kPageBytes;
+    // Blocks are at least 8 x 8 pixels and lie on multiples of their size,
+    // so each one the level reaches holds one of these pixels; a base inside
+    // a page takes its pages whole.
+    e.blocks = (l.bp & 31) ? ~0u : 0;
+    for (int y = 0; y < std::min(l.h, 1 << f.pageHShift) && !(l.bp & 31); y += 8)
+        for (int x = 0; x < std::min(l.w, 1 << f.pageWShift); x += 8)
+            e.blocks |= 1u << (f.pageTable[(y << f.pageWShift) + x] / UnitsPerBlock(f.store));
+    e.Keep();
     // Queued primitives may read the slot's arrays: they move when they
     // grow. Otherwise the decode is done in order among the queues, after
     // those reading the old texels or writing the texture's pages (lazy
@@ -712,39 +789,66 @@ void AttachCache(const Texture& t, TexLevel& l, unsigned psm, bool lazy)
     l.slot  = nullptr;
     if (!t.fmt->valid)
         return;
-    const uint64_t texa = (t.store == Store::Bits24 || t.store == Store::Bits16) ? S().texa : 0;
-    CachedLevel*   slot = nullptr;
-    const uint32_t hash = LevelHash(l, psm, texa);
-    for (int i = 0; i < kCacheEntries; ++i)
+    const uint64_t texa    = (t.store == Store::Bits24 || t.store == Store::Bits16) ? S().texa : 0;
+    CachedLevel*   slot    = nullptr;
+    const uint32_t hash    = LevelHash(l, psm, texa);
+    const auto     holding = [&](const CachedLevel& e)
     {
-        if (g_slotHash[i] != hash)
-            continue;
-        CachedLevel& e = g_cache[i];
-        if (e.used && e.bp == l.bp && e.bw == l.bw && e.psm == psm && e.w == static_cast<uint32_t>(l.w) &&
-            e.h == static_cast<uint32_t>(l.h) && e.texa == texa)
-        {
-            slot = &e;
-            break;
-        }
-    }
+        return e.used && e.bp == l.bp && e.bw == l.bw && e.psm == psm && e.w == static_cast<uint32_t>(l.w) &&
+               e.h == static_cast<uint32_t>(l.h) && e.texa == texa;
+    };
+    // The slot the hash last took, most of the time; else the first of
+    // those holding the level.
+    uint16_t&  hint    = g_slotHint[hash & (kHints - 1)];
     const bool aligned = (l.bp & 31) == 0;
-    if (slot && slot->InQueue() && !slot->Fresh())
+    if (g_slotHash[hint] == hash && holding(g_cache[hint]))
+        slot = &g_cache[hint];
+    for (int i = 0; i < kCacheEntries && !slot; ++i)
+        if (g_slotHash[i] == hash && holding(g_cache[i]))
+            slot = &g_cache[i];
+    bool fresh = slot && slot->Fresh(), relayout = false;
+    if (slot && !fresh && slot->Uploaded())
+    {
+        // Sent again by an upload: the slot laid out here whose bytes
+        // memory holds (another written since, or one holding them again),
+        // else a new one (those kept stay for when theirs come back).
+        CachedLevel* same = nullptr;
+        for (int i = 0; i < kCacheEntries && !same; ++i)
+            if (g_slotHash[i] == hash && holding(g_cache[i]) && (g_cache[i].Fresh() || g_cache[i].Holds()))
+                same = &g_cache[i];
+        if (same)
+        {
+            slot      = same;
+            slot->gen = g_writeGen;
+            fresh     = true;
+        }
+        else if (slot->kept)
+            slot = nullptr;
+        else
+            relayout = true;
+    }
+    if (slot && slot->InQueue() && !fresh)
     {
         // Queued primitives read its texels as they were (a texture sent
         // again between draws): the new ones go to another slot.
         slot->w                    = 0; // matches no level
+        slot->kept                 = false;
         g_slotHash[slot - g_cache] = 0;
         slot                       = nullptr;
     }
-    if (slot && slot->lazy)
+    if (slot && slot->lazy && !relayout)
     {
+        slot->kept &= fresh;
         slot->Forget();
         if (!lazy)
             DecodeAll(*slot, t, l);
     }
-    else if (slot && !slot->Fresh() && aligned)
+    else if (slot && !fresh && aligned && !relayout)
+    {
+        slot->kept = false;
         Redecode(*slot, t, l);
-    else if (!slot || !slot->Fresh())
+    }
+    else if (!slot || !fresh)
     {
         if (!slot)
         {
@@ -753,7 +857,8 @@ void AttachCache(const Texture& t, TexLevel& l, unsigned psm, bool lazy)
             // and then among those whose arrays hold the level already but
             // are not far larger (the arrays only grow, and a large level
             // used once a frame keeps its slot), never one of this
-            // texture's levels.
+            // texture's levels. What other textures sent into this place
+            // keep goes last but for queued primitives: theirs come back.
             // Whether queue `mark` may still draw holds for every mark from
             // the oldest waiting queue's on: the slots' marks are few, and
             // each is asked once. A queue drawn meanwhile only makes a slot
@@ -776,8 +881,10 @@ void AttachCache(const Texture& t, TexLevel& l, unsigned psm, bool lazy)
             const size_t n    = static_cast<size_t>(l.w) * static_cast<size_t>(l.h) + (t.indexed ? 16 : 0);
             const auto   rank = [&](CachedLevel& e)
             {
-                const size_t has = t.indexed ? e.idx.size() : e.rgba.size();
-                return (inQueue(e.queued) ? 0 : 2) + (has >= n && has / 4 <= n ? 1 : 0);
+                const size_t has  = t.indexed ? e.idx.size() : e.rgba.size();
+                const int    fits = has >= n && has / 4 <= n ? 1 : 0, other = e.kept ? 0 : 1;
+                return (inQueue(e.queued) ? 0 : 16) + (e.kept && holding(e) ? 0 : 8) +
+                       (n <= kSmallLevel ? other * 4 + fits * 2 : fits * 4 + other * 2);
             };
             int best = -1;
             for (CachedLevel& e : g_cache)
@@ -808,6 +915,7 @@ void AttachCache(const Texture& t, TexLevel& l, unsigned psm, bool lazy)
         Decode(*slot, t, l, lazy && aligned);
     }
     slot->lastUse = ++g_useClock;
+    hint          = static_cast<uint16_t>(slot - g_cache);
     l.slot        = slot;
     if (slot->lazy)
         l.cache = slot;
@@ -1607,6 +1715,8 @@ void NeedTexels(const Texture& t, bool fst, const Vertex* v, int nv, bool sprite
     DecodeTiles(*e, t, l, static_cast<uint32_t>(u0) >> e->tileWShift, static_cast<uint32_t>(u1) >> e->tileWShift,
                 static_cast<uint32_t>(v0) >> e->tileHShift, static_cast<uint32_t>(v1) >> e->tileHShift);
 }
+
+uint64_t TexelsDecoded() { return g_texelsDecoded; }
 
 void NoteQueued(const Texture& t)
 {

@@ -69,6 +69,10 @@ void SetupTexture(Texture& t, const Context& c);
 // others take the whole level.
 void NeedTexels(const Texture& t, bool fst, const Vertex* v, int nv, bool sprite, const int (&sc)[6]);
 
+// Texels decoded into the cache since the process started (whether on the
+// calling thread or the drawing threads), for tests and measurement.
+uint64_t TexelsDecoded();
+
 // Notes that a primitive reading the texture's decoded levels was queued:
 // they are not laid out again, nor their decoded texels changed, before it
 // is drawn.

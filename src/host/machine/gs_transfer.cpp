@@ -550,8 +550,8 @@ void StartTransfer(unsigned dir)
     {
         t.dir = static_cast<int>(dir);
         if (dir == 0)
-            MarkRect(t.psm, t.bp, t.bw, static_cast<int>(t.sx), static_cast<int>(t.sy), static_cast<int>(t.sx + t.w),
-                     static_cast<int>(t.sy + t.h));
+            MarkUpload(t.psm, t.bp, t.bw, static_cast<int>(t.sx), static_cast<int>(t.sy), static_cast<int>(t.sx + t.w),
+                       static_cast<int>(t.sy + t.h));
     }
 }
 
