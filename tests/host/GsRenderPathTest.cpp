@@ -438,59 +438,6 @@ TEST(GsRenderPath, LongMeshesMatchTheScalarReference)
     }
 }
 
-// Textured triangles in the usual state over depths laid down first, so
-// that rows fail the test over whole groups, part of one, or not at all:
-// depth ramps that cross the laid-down ones mid-row, depths equal to them
-// (GEQUAL passes, GREATER fails), and triangles wholly behind or in front,
-// with Z32 and Z24 (whose top byte, random, is not compared). Big ones
-// queue more rows than one flush takes.
-TEST(GsRenderPath, TexturesBehindTheDepthMatchTheScalarReference)
-{
-    std::mt19937 rng(71);
-    Stream       s;
-    s.emplace_back(GS_PRMODECONT, 1);
-    s.emplace_back(GS_FRAME_1, Frame(0, 4, GS_PSMCT32));
-    s.emplace_back(GS_XYOFFSET_1, 0);
-    s.emplace_back(GS_SCISSOR_1, Scissor(0, 255, 0, 255));
-    s.emplace_back(GS_TEX0_1, Tex0(160 * 32, 1, GS_PSMCT32, 6, 6, 1, 0));
-    s.emplace_back(GS_TEX1_1, 1 << 5 | 1 << 6);
-    s.emplace_back(GS_CLAMP_1, 0);
-    s.emplace_back(GS_ALPHA_1, Alpha(0, 1, 0, 1, 0));
-    for (int i = 0; i < 240; ++i)
-    {
-        if (i % 40 == 0)
-            s.emplace_back(GS_ZBUF_1, Zbuf(80, i / 40 % 2, false));
-        const double x = rng() % 200, y = rng() % 200, w = 8 + rng() % (i % 10 == 0 ? 250 : 60),
-                     h  = 4 + rng() % (i % 10 == 0 ? 250 : 40);
-        const u64 zBack = 0x100000 + rng() % 0x800000, kind = rng() % 4;
-        // The depth laid down: flat, or ramped along the rows.
-        const u64 back[3] = {zBack, kind == 0 ? zBack : zBack + 0x400000, zBack};
-        // The textured triangle's: the same, the ramp the other way (they
-        // cross mid-row), or its third corner behind or in front.
-        const u64    front[3] = {kind == 1 ? zBack + 0x400000 : zBack, zBack,
-                              kind == 2   ? zBack - 0x100
-                                 : kind == 3 ? zBack + 0x100000
-                                             : zBack};
-        const double xs[3] = {x, x + w, x + rng() % 40}, ys[3] = {y, y + h / 3, y + h};
-        s.emplace_back(GS_TEST_1, TestReg(0, 0, 0, 0, 0, 0, 1));
-        s.emplace_back(GS_PRIM, kPrimTri);
-        for (int k = 0; k < 3; ++k)
-        {
-            s.emplace_back(GS_RGBAQ, Rgbaq(0, 0, 0, 0));
-            s.emplace_back(GS_XYZ2, Xyz(xs[k], ys[k], back[k]));
-        }
-        s.emplace_back(GS_TEST_1, TestReg(1, 5, 0x20, 0, 0, 0, 2 + rng() % 2));
-        s.emplace_back(GS_PRIM, kPrimTri | kIip | kTme | kAbe | kFst);
-        for (int k = 0; k < 3; ++k)
-        {
-            s.emplace_back(GS_RGBAQ, Rgbaq(rng() % 256, 128, 90, 64 + 30 * k));
-            s.emplace_back(GS_UV, Uv(rng() % 64, rng() % 64));
-            s.emplace_back(GS_XYZ2, Xyz(xs[k], ys[k], front[k]));
-        }
-    }
-    ExpectReference(s, 71, {1u, 3u});
-}
-
 TEST(GsRenderPath, PlainFillsMatchTheScalarReference) { ExpectReference(Gen(11).MakeFills(120), 11, {1u, 4u}, false); }
 
 // A 256 x 256 frame whose depth passes and is not written: the sampler's

@@ -401,7 +401,6 @@ template <class V, class K, bool kZFlat> struct PairedSpan
     // Set a row at a time where the row's colours or dither need them.
     I       r, g, b, a, rbFlat, gaFlat, dmRb, dmGa;
     __m128i lastRgba = _mm_setzero_si128();
-    int     dead     = 0; // pixels of groups that failed the depth test whole, and the lanes around them
 
     GS_INLINE PairedSpan(const Setup& d_, const SpanIn& in_)
         : d(d_), in(in_), p(d_.pairs), f(BitsOf<K>(d_.pairs.flags)), mem(reinterpret_cast<uint32_t*>(Mem())),
@@ -567,8 +566,6 @@ template <class V, class K, bool kZFlat> struct PairedSpan
                 LineHalf(fl, zl, rbA, gaA, zvA, zoA, liveA);
                 LineHalf(fl + 8, zl + 8, rbB, gaB, zvB, zoB, liveB);
             }
-            else
-                dead += 16;
             if (ramps)
             {
                 pr = V::Add32(pr, sr);
@@ -721,7 +718,6 @@ template <class V, class K, bool kZFlat> struct PairedSpan
             // drawn already fail whole groups most of the time).
             if (f.zRead && V::Mask(w.live) == 0)
             {
-                dead += N;
                 if (ramps)
                     StepRamps();
             }
@@ -1017,11 +1013,9 @@ template <class V, class K, bool kZFlat> struct PairedSpan
 };
 
 template <class V, class K, bool kZFlat>
-GS_INLINE int PairedRows(const Setup& d, const SpanIn& in, const RowSpan* rows, int count, const uint32_t* tex)
+GS_INLINE void PairedRows(const Setup& d, const SpanIn& in, const RowSpan* rows, int count, const uint32_t* tex)
 {
-    PairedSpan<V, K, kZFlat> span(d, in);
-    span.Run(rows, count, tex);
-    return span.dead;
+    PairedSpan<V, K, kZFlat>(d, in).Run(rows, count, tex);
 }
 
 // The flags a form fixes (kKnown) and those of them set (kSet).
@@ -1089,9 +1083,9 @@ static_assert(sizeof(kFormKnown) == sizeof(uint32_t) * kForms, "a form each");
 #undef GS_SET
 
 template <class K, bool kZFlat>
-int Paired(const Setup& d, const SpanIn& in, const RowSpan* rows, int count, const uint32_t* tex)
+void Paired(const Setup& d, const SpanIn& in, const RowSpan* rows, int count, const uint32_t* tex)
 {
-    return PairedRows<V4, K, kZFlat>(d, in, rows, count, tex);
+    PairedRows<V4, K, kZFlat>(d, in, rows, count, tex);
 }
 
 #if defined(__clang__)
@@ -1099,15 +1093,15 @@ int Paired(const Setup& d, const SpanIn& in, const RowSpan* rows, int count, con
 // AVX2, and the span template is shared with the four-lane form: clang builds
 // (the fuzz targets) draw these spans with the SSE2 form.
 template <class K, bool kZFlat>
-int PairedAvx2(const Setup& d, const SpanIn& in, const RowSpan* rows, int count, const uint32_t* tex)
+void PairedAvx2(const Setup& d, const SpanIn& in, const RowSpan* rows, int count, const uint32_t* tex)
 {
-    return PairedRows<V4, K, kZFlat>(d, in, rows, count, tex);
+    PairedRows<V4, K, kZFlat>(d, in, rows, count, tex);
 }
 #else
 template <class K, bool kZFlat>
-GS_AVX2 int PairedAvx2(const Setup& d, const SpanIn& in, const RowSpan* rows, int count, const uint32_t* tex)
+GS_AVX2 void PairedAvx2(const Setup& d, const SpanIn& in, const RowSpan* rows, int count, const uint32_t* tex)
 {
-    return PairedRows<V8, K, kZFlat>(d, in, rows, count, tex);
+    PairedRows<V8, K, kZFlat>(d, in, rows, count, tex);
 }
 #endif
 
@@ -1167,69 +1161,6 @@ void ChooseForm(const Setup& d, PairConsts& p)
             if (kFormKnown[k] == kAllFlags)
                 break;
         }
-}
-
-GS_AVX2 void LiveGroups(const Setup& d, const SpanIn& in, const RowSpan* rows, int count, uint8_t* live)
-{
-    // The depths and the test are the common-state span's (V8::Depth,
-    // DepthTest): a pixel found dead here fails the span's test too.
-    const PairConsts& p    = d.pairs;
-    const bool        zGe  = (p.flags & kPfZGe) != 0;
-    const __m256i     keep = _mm256_set1_epi32(static_cast<int>((p.flags & kPfZTop) != 0 ? p.zLow : ~0u));
-    const __m256i     sign = _mm256_set1_epi32(static_cast<int>(0x80000000u));
-    const __m256d     dz = _mm256_set1_pd(in.dz), zmax = _mm256_set1_pd(d.zmax);
-    const __m256d     lo = _mm256_setr_pd(0.0, 1.0, 2.0, 3.0), hi = _mm256_setr_pd(4.0, 5.0, 6.0, 7.0);
-    const __m128d     top = _mm_set1_pd(std::min(static_cast<double>(d.zmax), 2147483647.0));
-    const Rows        zb(d.zbuf);
-    uint32_t* const   mem = reinterpret_cast<uint32_t*>(Mem());
-    for (const RowSpan* row = rows; row != rows + count; ++row)
-    {
-        const int       xe = row->x + row->n, xa = row->x & ~7;
-        uint32_t*       page;
-        const uint32_t *entry, *table;
-        zb.At(mem, static_cast<unsigned>(row->y), static_cast<unsigned>(xa), page, entry, table);
-        const __m256d z0 = _mm256_set1_pd(row->z);
-        // As DepthFits: where every lane's depth lies in range, no clamp.
-        const int     lead = row->x - xa, lastAt = (xe - xa - 1) & ~7;
-        const __m128d ends =
-            _mm_add_pd(_mm_set1_pd(row->z), _mm_mul_pd(_mm_set1_pd(in.dz), _mm_setr_pd(-lead, lastAt + 7 - lead)));
-        const bool fits =
-            _mm_movemask_pd(_mm_and_pd(_mm_cmpge_pd(ends, _mm_setzero_pd()), _mm_cmple_pd(ends, top))) == 3;
-        V8::Z zi{_mm256_add_pd(_mm256_set1_pd(-lead), lo), _mm256_add_pd(_mm256_set1_pd(-lead), hi)};
-        // Eight pixels at a time from an aligned x, so that none crosses a
-        // page; pixel x + k's texel is entry row->at + (x + k - row->x).
-        for (int x = xa; x < xe; x += 8)
-        {
-            if (x != xa && (static_cast<unsigned>(x) & zb.pwMask) == 0)
-            {
-                page += zb.unitsPerPage;
-                entry = table;
-            }
-            const int     i0 = x - row->x;
-            const __m256i zv = fits ? V8::DepthIn(zi, z0, dz) : V8::Depth(zi, z0, dz, zmax, p.zWide);
-            V8::ZNext(zi);
-            const __m256i  at   = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(entry));
-            const __m256i  zo   = _mm256_i32gather_epi32(reinterpret_cast<const int*>(page), at, 4);
-            const __m256i  old  = _mm256_xor_si256(_mm256_and_si256(zo, keep), sign);
-            const __m256i  zx   = _mm256_xor_si256(zv, sign);
-            const unsigned gt   = static_cast<unsigned>(_mm256_movemask_ps(
-                  _mm256_castsi256_ps(zGe ? _mm256_cmpgt_epi32(old, zx) : _mm256_cmpgt_epi32(zx, old))));
-            unsigned       pass = zGe ? ~gt & 0xFFu : gt;
-            // Lanes outside the row.
-            if (i0 < 0)
-                pass &= 0xFFu << -i0;
-            if (xe - x < 8)
-                pass &= (1u << (xe - x)) - 1;
-            if (pass)
-            {
-                const int      e    = row->at + i0; // lane 0's entry, from -7
-                const unsigned bits = pass << (e & 7);
-                live[e >> 3] |= static_cast<uint8_t>(bits);
-                live[(e >> 3) + 1] |= static_cast<uint8_t>(bits >> 8);
-            }
-            entry += 8;
-        }
-    }
 }
 
 #undef GS_INLINE

@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 
 namespace gs
 {
@@ -246,10 +245,6 @@ struct alignas(16) Scratch
     uint32_t flatTex[kLead + kMaxSpan + kLead];
     uint32_t flatTexel;  // what flatTex holds
     int      flatFilled; // how many of its entries, from the first
-    // Queued texels by groups of eight from live[1]: whether one of them is
-    // a pixel that passes the depth test (DepthLive).
-    uint8_t live[kMaxSpan / 8 + 4];
-    bool    liveLook; // the last flush's span found many pixels failing the depth test
 };
 extern Scratch g_scratch; // the calling thread's
 
@@ -328,16 +323,9 @@ void Coordinates(const Setup& d, const SpanIn& in, float* u, float* v, float* q,
 // the primitive's slopes): in one call, not one a row.
 void RowCoordinates(const Setup& d, const SpanIn& in, const RowSpan* rows, int count, float* u, float* v, float* q);
 
-// Marks in live (from live[-1], cleared) each group of eight queued
-// texels that holds a pixel passing the depth test, as the common-state
-// span works it out (gs_paired.cpp, AVX2).
-void LiveGroups(const Setup& d, const SpanIn& in, const RowSpan* rows, int count, uint8_t* live);
-
 // The common-state span of queued rows (gs_paired.cpp), by vector width,
 // then whether depth is flat along rows, then form.
-// Returns about how many of the rows' pixels lay in groups that failed the
-// depth test whole.
-using PairedFn = int (*)(const Setup&, const SpanIn&, const RowSpan*, int, const uint32_t*);
+using PairedFn = void (*)(const Setup&, const SpanIn&, const RowSpan*, int, const uint32_t*);
 extern const PairedFn kPaired[2][2][kForms];
 // The state's PairFlag bits and the form that fixes most of them, from the
 // other constants (set first).
@@ -367,21 +355,6 @@ inline const uint32_t* FlatTexels(Scratch& w, uint32_t texel)
     return w.flatTex + kLead;
 }
 
-// The queued texels' live groups (see SampleSpan) when some hold no pixel
-// that passes the depth test, else null; looked for only after a flush
-// whose span found many failing, so that scenes where every pixel passes
-// pay nothing. Depth is read before the span: the span's writes reach no
-// other of the primitive's pixels, and the buffers lie apart.
-inline const uint8_t* DepthLive(const Setup& d, const SpanIn& in, Scratch& w)
-{
-    if (!w.liveLook || !d.zRead || d.tex.needLod || g_vectorLevel < 1)
-        return nullptr;
-    const int groups = (w.texUsed + 7) >> 3;
-    std::memset(w.live, 0, static_cast<size_t>(groups) + 2);
-    vec::LiveGroups(d, in, w.rows, w.rowCount, w.live + 1);
-    return w.live + 1;
-}
-
 // runs and centres: see SampleSpan. UV coordinates are bounded: a queued
 // pixel lies in its primitive, where they lie between its corners' (below
 // 1,024).
@@ -402,13 +375,9 @@ inline void FlushRows(const Setup& d, const SpanIn& in, Scratch& w, bool runs = 
     {
         // Q is read only for the level of detail.
         vec::RowCoordinates(d, in, w.rows, w.rowCount, w.rowU, w.rowV, d.tex.needLod ? w.rowQ : nullptr);
-        SampleSpan(d.tex, w.texUsed, w.rowU, w.rowV, w.rowQ, w.tex + kLead, runs, d.fst, centres, DepthLive(d, in, w));
+        SampleSpan(d.tex, w.texUsed, w.rowU, w.rowV, w.rowQ, w.tex + kLead, runs, d.fst, centres);
     }
-    const int dead =
-        vec::kPaired[g_vectorLevel >= 1][in.dz == 0.0][static_cast<int>(d.pairs.form)](d, in, w.rows, w.rowCount, tex);
-    // Hidden rows come in runs: the next flush looks for dead groups when
-    // a third of these pixels failed.
-    w.liveLook = dead * 3 >= w.texUsed;
+    vec::kPaired[g_vectorLevel >= 1][in.dz == 0.0][static_cast<int>(d.pairs.form)](d, in, w.rows, w.rowCount, tex);
     w.rowCount = 0;
     w.texUsed  = 0;
 }

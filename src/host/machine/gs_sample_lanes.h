@@ -33,21 +33,18 @@ GS_LANES_TARGET inline L::I Indexed(const uint8_t* idx, const uint32_t* clut, co
 
 // Level 0, decoded, REPEAT or CLAMP, one filter: L::kN pixels at a time,
 // the last group too (the arrays have room for it). kRuns, kBounded and
-// kCentres: see SampleSpan's hints. kRepeat: REPEAT both ways. live, if
-// given, holds a byte for each eight texels: groups where it is 0 are left
-// as they were.
+// kCentres: see SampleSpan's hints. kRepeat: REPEAT both ways.
 template <bool kIdx, bool kLinear, bool kRuns, bool kBounded = false, bool kRepeat = false, bool kClamp = false,
           bool kCentres = false>
-GS_LANES_TARGET void SampleGroups(const Texture& t, int n, const float* u, const float* v, uint32_t* out,
-                                  const uint8_t* live)
+GS_LANES_TARGET void SampleGroups(const Texture& t, int n, const float* u, const float* v, uint32_t* out)
 {
     // Bilinear colours, the common 3D case, get copies that test no mode.
     if constexpr (!kIdx && kLinear && !kRepeat && !kClamp)
     {
         if (t.wms == 0 && t.wmt == 0)
-            return SampleGroups<kIdx, kLinear, kRuns, kBounded, true, false, kCentres>(t, n, u, v, out, live);
+            return SampleGroups<kIdx, kLinear, kRuns, kBounded, true, false, kCentres>(t, n, u, v, out);
         if (t.wms == 1 && t.wmt == 1)
-            return SampleGroups<kIdx, kLinear, kRuns, kBounded, false, true, kCentres>(t, n, u, v, out, live);
+            return SampleGroups<kIdx, kLinear, kRuns, kBounded, false, true, kCentres>(t, n, u, v, out);
     }
     const TexLevel&       l    = t.level[0];
     const bool            repU = kRepeat || (!kClamp && t.wms == 0), repV = kRepeat || (!kClamp && t.wmt == 0);
@@ -63,8 +60,6 @@ GS_LANES_TARGET void SampleGroups(const Texture& t, int n, const float* u, const
     bool                  indexRuns = kRuns && kIdx && four;
     for (int i = 0; i < n; i += L::kN)
     {
-        if (live && !live[i >> 3])
-            continue;
         const L::F uu = L::LoadF(u + i), vv = L::LoadF(v + i);
         if (!kLinear)
         {

@@ -1662,7 +1662,7 @@ __attribute__((noinline)) void SampleOther(const Texture& t, int n, const float*
     }
 }
 
-using Groups = void (*)(const Texture&, int, const float*, const float*, uint32_t*, const uint8_t*);
+using Groups = void (*)(const Texture&, int, const float*, const float*, uint32_t*);
 
 // By vector width, then CLUT indices or colours, then filter, then whether
 // runs are looked for, then whether coordinates are bounded (only bilinear
@@ -1733,14 +1733,14 @@ bool AxisInside(const float* c, int n, bool linear, int lo, int hi)
 } // namespace
 
 void SampleSpan(const Texture& t, int n, const float* u, const float* v, const float* q, uint32_t* out, bool runs,
-                bool bounded, bool centres, const uint8_t* live)
+                bool bounded, bool centres)
 {
     const TexLevel& l0 = t.level[0];
     if (!g_scalarReference && !t.needLod && t.wms <= 1 && t.wmt <= 1 && l0.rgba && !l0.idx && t.magLinear && bounded &&
         centres)
-        kCentred[g_vectorLevel >= 1][runs](t, n, u, v, out, live);
+        kCentred[g_vectorLevel >= 1][runs](t, n, u, v, out);
     else if (!g_scalarReference && !t.needLod && t.wms <= 1 && t.wmt <= 1 && (l0.rgba || l0.idx))
-        kGroups[g_vectorLevel >= 1][l0.idx != nullptr][t.magLinear][runs][bounded](t, n, u, v, out, live);
+        kGroups[g_vectorLevel >= 1][l0.idx != nullptr][t.magLinear][runs][bounded](t, n, u, v, out);
     else if (!g_scalarReference && !t.needLod && t.wms <= 2 && t.wmt <= 2 && (l0.rgba || l0.idx) &&
              (t.wms < 2 || AxisInside(u, n, t.magLinear, std::max(l0.minu, 0), std::min(l0.maxu, l0.w - 1))) &&
              (t.wmt < 2 || AxisInside(v, n, t.magLinear, std::max(l0.minv, 0), std::min(l0.maxv, l0.h - 1))))
@@ -1749,7 +1749,7 @@ void SampleSpan(const Texture& t, int n, const float* u, const float* v, const f
         Texture c = t;
         c.wms     = std::min(t.wms, 1u);
         c.wmt     = std::min(t.wmt, 1u);
-        kGroups[g_vectorLevel >= 1][l0.idx != nullptr][t.magLinear][runs][bounded](c, n, u, v, out, live);
+        kGroups[g_vectorLevel >= 1][l0.idx != nullptr][t.magLinear][runs][bounded](c, n, u, v, out);
     }
     else if (!g_scalarReference && !t.needLod && (t.wms == 1 || t.wms == 2) && (t.wmt == 1 || t.wmt == 2) &&
              (l0.rgba || l0.idx) && (t.wms == 1 || l0.minu <= l0.maxu) && (t.wmt == 1 || l0.minv <= l0.maxv))

@@ -80,11 +80,9 @@ void NoteQueued(const Texture& t);
 // in one run of a texture row; bounded says that no coordinate before n lies
 // beyond 2^20 texels either way (texels past n are sampled too, their
 // coordinates anything); centres (with bounded) that they may lie on texel
-// centres though they seldom lie in runs (bilinear weights all 0). live, if
-// given, holds a byte for each eight texels from 0: texels whose byte is 0
-// may be left as they were.
+// centres though they seldom lie in runs (bilinear weights all 0).
 void SampleSpan(const Texture& t, int n, const float* u, const float* v, const float* q, uint32_t* out,
-                bool runs = true, bool bounded = false, bool centres = false, const uint8_t* live = nullptr);
+                bool runs = true, bool bounded = false, bool centres = false);
 
 // Texels [u, u + n) of row v of level 0, all inside the level, read from
 // local memory as it is now rather than from a decoded copy; RGBA as
