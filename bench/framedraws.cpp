@@ -11,16 +11,9 @@
 // replaced whole before anything read them (the GS blends every mesh, so a
 // mesh's colour counts as read by whatever blends over it). The replay's picture must equal the run's,
 // or the figures are refused. CORVANE_SOURCE_DIR names the source tree.
+#include "BenchBoot.h"
 #include "base/x_stdio.h"
 #include "datatool/Command.h"
-#include "engine/PS2_Engine.h"
-#include "engine/PS2_Main.h"
-#include "engine/debug/E_Text.h"
-#include "engine/gfx/PS2_FrameBuff.h"
-#include "engine/gfx/PS2_VRAM.h"
-#include "engine/io/PS2_NewDVD.h"
-#include "engine/io/x_MultiStream.h"
-#include "game/app.h"
 #include "host/gs.h"
 #include "host/host.h"
 #include "host/picture.h"
@@ -85,25 +78,8 @@ bool RunGame(const std::string& disc, const std::string& out, int frame)
     std::vector<std::string> args   = {"corvane", "--disc",  disc,  "--out",        out, "--fixed-step", "--frames",
                                        frames,    "--input", input, "--gs-threads", "1"};
     g_cap.frame                     = frame;
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (!HOST_ParseCommandLine(static_cast<int>(args.size()), argv.data()))
+    if (!BenchBootGame(std::move(args), &OnFrame))
         return false;
-    HOST_SetFrameShownHook(&OnFrame);
-    ENG_OverrideSettings(ENG_GetOverrideSettings());
-    PS2FRAMEBUFF_Initialize(ENG_GetOverrideSettings()->tvMode == 1 ? 1 : 0);
-    PS2_ApplyStaticEngineSettings();
-    x_Init();
-    BrenInitialize();
-    x_SetPrintHandlers(PS2_Print, TEXT_PrintStringAt);
-    PS2_DVD_InitModule();
-    PS2_VRAM_ReserveRawTextureList(10);
-    PS2_Prep3rdPartyDirectory("SCE");
-    LoadSystemIRXFiles();
-    InitMultistreamInterface();
-    BrenMain(static_cast<int>(args.size()), argv.data());
     return g_cap.done;
 }
 

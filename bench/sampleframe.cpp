@@ -15,16 +15,9 @@
 // busy loop per processor the process may run on keeps every one busy:
 // there no setting should be slower than one thread.
 // CORVANE_SOURCE_DIR names the source tree (default: the working folder).
+#include "BenchBoot.h"
 #include "base/x_stdio.h"
 #include "datatool/Command.h"
-#include "engine/PS2_Engine.h"
-#include "engine/PS2_Main.h"
-#include "engine/debug/E_Text.h"
-#include "engine/gfx/PS2_FrameBuff.h"
-#include "engine/gfx/PS2_VRAM.h"
-#include "engine/io/PS2_NewDVD.h"
-#include "engine/io/x_MultiStream.h"
-#include "game/app.h"
 #include "host/gs.h"
 #include "host/host.h"
 #include "host/picture.h"
@@ -113,25 +106,8 @@ double RunGame(const TempDir& dir, const Scene& scene, unsigned threads)
     if (*scene.game)
         args.insert(args.end(), {"--game", scene.game});
     g_from = scene.from;
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (!HOST_ParseCommandLine(static_cast<int>(args.size()), argv.data()))
+    if (!BenchBootGame(std::move(args), &OnFrame))
         return -1.0;
-    HOST_SetFrameShownHook(&OnFrame);
-    ENG_OverrideSettings(ENG_GetOverrideSettings());
-    PS2FRAMEBUFF_Initialize(ENG_GetOverrideSettings()->tvMode == 1 ? 1 : 0);
-    PS2_ApplyStaticEngineSettings();
-    x_Init();
-    BrenInitialize();
-    x_SetPrintHandlers(PS2_Print, TEXT_PrintStringAt);
-    PS2_DVD_InitModule();
-    PS2_VRAM_ReserveRawTextureList(10);
-    PS2_Prep3rdPartyDirectory("SCE");
-    LoadSystemIRXFiles();
-    InitMultistreamInterface();
-    BrenMain(static_cast<int>(args.size()), argv.data());
     if (g_timedEnd <= g_timedStart)
         return -1.0;
     return std::chrono::duration<double>(g_timedEnd - g_timedStart).count();
