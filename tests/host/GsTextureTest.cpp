@@ -35,6 +35,17 @@ void TexSprite(double x, double y, double w, double h, double u0, double v0, dou
     Reg(GS_XYZ2, Xyz(x + w, y + h));
 }
 
+// Context 2 draws into the 64 x 64 texture at kTbp, every pixel passing
+// and no depth written (ZBP only names the depth buffer).
+void DrawIntoTexture(unsigned zbp)
+{
+    Reg(GS_FRAME_2, Frame(kTbp / 32, 1, GS_PSMCT32));
+    Reg(GS_ZBUF_2, Zbuf(zbp, 0, true));
+    Reg(GS_XYOFFSET_2, 0);
+    Reg(GS_SCISSOR_2, Scissor(0, 63, 0, 63));
+    Reg(GS_TEST_2, TestReg(0, 1, 0, 0, 0, 0, 1));
+}
+
 } // namespace
 
 TEST(GsTexture, CheckerboardInEachFormatDrawsOneToOne)
@@ -255,11 +266,7 @@ TEST(GsTexture, SeesEveryWriteToTheTexturePages)
     EXPECT_EQ(Px(1, 0), green);
 
     // Render to the texture through context 2, then sample it.
-    Reg(GS_FRAME_2, Frame(kTbp / 32, 1, GS_PSMCT32));
-    Reg(GS_ZBUF_2, Zbuf(8, 0, true));
-    Reg(GS_XYOFFSET_2, 0);
-    Reg(GS_SCISSOR_2, Scissor(0, 63, 0, 63));
-    Reg(GS_TEST_2, TestReg(0, 1, 0, 0, 0, 0, 1));
+    DrawIntoTexture(8);
     Sprite(0, 0, 1, 1, blue, kPrimSprite | kCtxt2);
     TexSprite(2, 0, 1, 1, 0, 0, 1, 1);
     EXPECT_EQ(Px(2, 0), blue);
@@ -387,11 +394,7 @@ TEST(GsTexture, TextureDrawnBetweenTwoPassesThatReadIt)
         };
         pass(0);
         // The texture's left half, drawn through context 2.
-        Reg(GS_FRAME_2, Frame(kTbp / 32, 1, GS_PSMCT32));
-        Reg(GS_ZBUF_2, Zbuf(300, 0, true));
-        Reg(GS_XYOFFSET_2, 0);
-        Reg(GS_SCISSOR_2, Scissor(0, 63, 0, 63));
-        Reg(GS_TEST_2, TestReg(0, 1, 0, 0, 0, 0, 1));
+        DrawIntoTexture(300);
         Sprite(0, 0, 32, 64, drawn, kPrimSprite | kCtxt2);
         pass(256);
         int wrong = 0;
@@ -608,11 +611,7 @@ TEST(GsTexture, TextureSentAgainIntoOnePlace)
         send(changed);
         EXPECT_GT(draw(changed), 0u) << threads << " threads";
         // The texture's left half drawn over through context 2.
-        Reg(GS_FRAME_2, Frame(kTbp / 32, 1, GS_PSMCT32));
-        Reg(GS_ZBUF_2, Zbuf(300, 0, true));
-        Reg(GS_XYOFFSET_2, 0);
-        Reg(GS_SCISSOR_2, Scissor(0, 63, 0, 63));
-        Reg(GS_TEST_2, TestReg(0, 1, 0, 0, 0, 0, 1));
+        DrawIntoTexture(300);
         Sprite(0, 0, 32, 64, drawn, kPrimSprite | kCtxt2);
         std::vector<uint32_t> over = changed;
         for (size_t i = 0; i < over.size(); ++i)
