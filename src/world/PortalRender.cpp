@@ -16,6 +16,7 @@
 #include "render/SplittingPlanes.h"
 #include "world/Portal.h"
 #include "world/PortalManager.h"
+#include "world/PortalPane.h"
 
 #include <cmath>
 
@@ -104,6 +105,9 @@ void CPortal::BaseClassRender()
         g_pRenderManager->DeferredRender(1, 1);
         drew = drew || g_pRenderManager->m_PassDrew;
     }
+    // A pane the microcode culls whole was still sent: it drew nothing.
+    if (drew && PortalPane::DrawsNothing(*this))
+        drew = false;
     PortalEffect::NoteSurface(drew, long(DList.m_Cursor - start));
     SetRendered(0);
 }

@@ -1,15 +1,19 @@
 // The console's portal hook drawn into a frame picture: the view through a
 // portal covers only the pixels its portal mesh marked.
 #include "../engine/EngineFixture.h"
+#include "../ps2render/Vu1Harness.h"
 #include "engine/gfx/E_States.h"
 #include "engine/gfx/PS2_Draw.h"
 #include "engine/gfx/RenderState.h"
 #include "engine/gfx/display_list.h"
 #include "host/shotwriter.h"
+#include "lib/GeomWriter.h"
 #include "lib/ImageWriter.h"
+#include "lib/StaticGeomWriter.h"
 #include "lib/TempDir.h"
 #include "ps2render/effects/PortalEffect.h"
 #include "render/OrderedRender.h"
+#include "world/PortalPane.h"
 
 #include <algorithm>
 #include <array>
@@ -433,4 +437,125 @@ TEST_F(PortalEffectFrame, APaneThatDrewNothingLeavesOutTheDepthReset)
     EXPECT_TRUE(std::all_of(pictures[0].pixels.begin(), pictures[0].pixels.end(),
                             [](const color& c) { return c.r < 20 && c.b > 100; }))
         << "nothing passed an empty mask";
+}
+
+namespace
+{
+// Vertices the microcode sends to the GS.
+class VertexCounter : public HostGifSink
+{
+public:
+    VertexCounter() { HOST_GifSetSink(this); }
+    ~VertexCounter() override { HOST_GifSetSink(nullptr); }
+    void WriteReg(u32 reg, u64) override { vertices += reg == REG_XYZ2 || reg == 0x04; }
+    void WriteImage(const void*, u32) override {}
+    int  vertices = 0;
+};
+
+// The sample gate's pane: 2 wide, 2.5 high, standing on its origin, as the
+// disc's writer builds it.
+TOOLS_StaticPackets GatePane()
+{
+    TOOLS_DrawMesh mesh;
+    std::string    error;
+    EXPECT_TRUE(TOOLS_ParseMaterialLibrary("newmtl Opening\n", mesh.materials, error)) << error;
+    const float corner[4][2] = {{-1, 0}, {1, 0}, {1, 2.5f}, {-1, 2.5f}};
+    for (const auto& c : corner)
+    {
+        TOOLS_DrawVertex v;
+        v.p[0] = c[0], v.p[1] = c[1];
+        v.n[2] = 1.0f;
+        mesh.vertices.push_back(v);
+    }
+    TOOLS_DrawGroup g;
+    g.indices = {0, 1, 2, 0, 2, 3};
+    mesh.groups.push_back(g);
+    mesh.subspaces = {"all"};
+    TOOLS_StaticPackets packets;
+    TOOLS_BuildStaticPackets(mesh, false, packets);
+    return packets;
+}
+
+// The pane moved to `at` in view space, then the engine's projection (90
+// degrees each way, depth 1 to 1000).
+matrix4 PaneToClip(const vector3& at)
+{
+    matrix4 m;
+    m.Identity();
+    m.m[3][0] = at.x, m.m[3][1] = at.y, m.m[3][2] = at.z;
+    matrix4 p;
+    p.Zero();
+    const float n = 1.0f, f = 1000.0f;
+    p.m[0][0] = -1.0f;
+    p.m[1][1] = 1.0f;
+    p.m[2][2] = (f + n) / (f - n);
+    p.m[2][3] = 1.0f;
+    p.m[3][2] = -2.0f * f * n / (f - n);
+    return m * p;
+}
+} // namespace
+
+// The CPU says a pane draws nothing only when the microcode, given the same
+// packet and matrix, indeed sends no triangle; a pane partly on screen, or
+// one it cannot read, still draws.
+class PortalPaneCull : public Vu1Test
+{
+};
+
+TEST_F(PortalPaneCull, NothingOnlyWhereTheMicrocodeCullsEveryTriangle)
+{
+    const TOOLS_StaticPackets packets = GatePane();
+    ASSERT_EQ(packets.lists.size(), 1u);
+    ASSERT_EQ(packets.lists[0].size(), 1u);
+    const TOOLS_StaticChunk& chunk  = packets.lists[0][0];
+    const u8*                packet = packets.buffer.data() + chunk.offset;
+    const u32                bytes  = chunk.units * 32;
+    struct Case
+    {
+        const char* name;
+        vector3     at;
+        u32         planes;
+        bool        nothing;
+    } cases[] = {
+        {"ahead", vector3(0, -1, 10), PortalPane::PLANES_ALL, false},
+        {"wholly off the left", vector3(30, -1, 10), PortalPane::PLANES_ALL, true},
+        {"wholly off the right", vector3(-30, -1, 10), PortalPane::PLANES_ALL, true},
+        {"wholly above", vector3(0, 20, 10), PortalPane::PLANES_ALL, true},
+        {"across the edge", vector3(10, -1, 10), PortalPane::PLANES_ALL, false},
+        {"behind the camera", vector3(0, -1, -10), PortalPane::PLANES_ALL, true},
+        {"just before the near plane", vector3(0, -1, 0.9f), PortalPane::PLANES_ALL, true},
+        {"just past the near plane", vector3(0, -1, 1.1f), PortalPane::PLANES_ALL, false},
+        {"off the side, sides not trusted", vector3(30, -1, 10), PortalPane::PLANES_DEPTH, false},
+        {"behind, sides not trusted", vector3(0, -1, -10), PortalPane::PLANES_DEPTH, true},
+    };
+    for (const Case& c : cases)
+    {
+        const matrix4 m       = PaneToClip(c.at);
+        const bool    nothing = PortalPane::PacketOutside(packet, bytes, m, c.planes) != 0;
+        EXPECT_EQ(nothing, c.nothing) << c.name;
+        // The microcode on its clipping path, the frustum check passing.
+        float one[16];
+        for (int r = 0; r < 4; ++r)
+            for (int k = 0; k < 4; ++k)
+                one[4 * r + k] = m.m[r][k];
+        SetState(VU_FLAG_CLIP, one);
+        for (u32 q = 0; q < 7; ++q)
+            VuMem(VU_MEM_FRUSTUM + q) = M(0, 0, 0, 0);
+        VuMem(VU_MEM_FRUSTUM + 4) = M(0, 0, 0, 1);
+        VuMem(VU_MEM_FRUSTUM + 6) = M(0, 0, 1, 0);
+        VertexCounter sent;
+        Feed(packet, int(bytes));
+        if (nothing)
+            EXPECT_EQ(sent.vertices, 0) << c.name;
+        else if (c.planes == PortalPane::PLANES_ALL)
+            EXPECT_GT(sent.vertices, 0) << c.name << ": a case that should draw";
+    }
+
+    // What cannot be read draws.
+    std::vector<u8> cut(packet, packet + bytes);
+    const matrix4   away = PaneToClip(vector3(30, -1, 10));
+    EXPECT_EQ(PortalPane::PacketOutside(cut.data(), bytes / 2, away, PortalPane::PLANES_ALL), 0u) << "truncated";
+    cut[15] ^= 0x10;
+    EXPECT_EQ(PortalPane::PacketOutside(cut.data(), bytes, away, PortalPane::PLANES_ALL), 0u) << "not an unpack";
+    EXPECT_EQ(PortalPane::PacketOutside(nullptr, 0, away, PortalPane::PLANES_ALL), 0u) << "no packet";
 }
