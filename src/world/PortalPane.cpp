@@ -59,7 +59,7 @@ u32 PortalPane::PacketOutside(const u8* packet, u32 bytes, const matrix4& m, u32
         if (count == 0 || i + 1 + count > n)
             return 0;
         const u8* body        = packet + 16 * (i + 1);
-        bool      transformed = false, kicked = false;
+        bool      transformed = false, kicked = false, finished = false;
         for (u32 c = 0; c < count; ++c)
         {
             PaneQword cmd;
@@ -87,10 +87,17 @@ u32 PortalPane::PacketOutside(const u8* packet, u32 bytes, const matrix4& m, u32
             }
             else if (cmd.x == COMMAND_KICK || cmd.x == COMMAND_SHADOW_KICK)
                 kicked = true;
-            if (cmd.x == COMMAND_FINISHED || (cmd.x & 1) || cmd.x >= COMMAND_COUNT)
+            else if (cmd.x == COMMAND_FINISHED)
+            {
+                finished = true;
                 break;
+            }
+            else if (cmd.x != COMMAND_FRUSTUM_CHECK && cmd.x != COMMAND_DO_LIGHTING && cmd.x != COMMAND_ENV_MAPPING &&
+                     cmd.x != COMMAND_SHADOW_PROJ && cmd.x != COMMAND_UV_SCROLLING && cmd.x != COMMAND_LOAD_EXTRA_UVS &&
+                     cmd.x != COMMAND_GEN_SPECULAR_UV)
+                return 0; // may change the matrix or draw by other means
         }
-        if (kicked && !transformed)
+        if (!finished || (kicked && !transformed))
             return 0; // its slots hold what another program left
         i += count;
     }

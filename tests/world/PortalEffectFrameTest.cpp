@@ -555,6 +555,10 @@ TEST_F(PortalPaneCull, NothingOnlyWhereTheMicrocodeCullsEveryTriangle)
     std::vector<u8> cut(packet, packet + bytes);
     const matrix4   away = PaneToClip(vector3(30, -1, 10));
     EXPECT_EQ(PortalPane::PacketOutside(cut.data(), bytes / 2, away, PortalPane::PLANES_ALL), 0u) << "truncated";
+    std::vector<u8> own(packet, packet + bytes);
+    u32             command = COMMAND_SET_RUNTIME_FLAGS;
+    std::memcpy(own.data() + 16, &command, 4); // the first program's first command
+    EXPECT_EQ(PortalPane::PacketOutside(own.data(), bytes, away, PortalPane::PLANES_ALL), 0u) << "sets its own state";
     cut[15] ^= 0x10;
     EXPECT_EQ(PortalPane::PacketOutside(cut.data(), bytes, away, PortalPane::PLANES_ALL), 0u) << "not an unpack";
     EXPECT_EQ(PortalPane::PacketOutside(nullptr, 0, away, PortalPane::PLANES_ALL), 0u) << "no packet";
