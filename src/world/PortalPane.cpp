@@ -67,7 +67,7 @@ u32 PortalPane::PacketOutside(const u8* packet, u32 bytes, const matrix4& m, u32
             if (cmd.x == COMMAND_TRANSFORM)
             {
                 const u32 verts = cmd.y & 0x3FF;
-                if (cmd.z + 3 * verts > count)
+                if (cmd.z > count || 3 * verts > count - cmd.z) // no wrap on a huge offset
                     return 0;
                 for (u32 v = 0; v < verts; ++v)
                 {

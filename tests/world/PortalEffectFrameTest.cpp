@@ -562,4 +562,22 @@ TEST_F(PortalPaneCull, NothingOnlyWhereTheMicrocodeCullsEveryTriangle)
     cut[15] ^= 0x10;
     EXPECT_EQ(PortalPane::PacketOutside(cut.data(), bytes, away, PortalPane::PLANES_ALL), 0u) << "not an unpack";
     EXPECT_EQ(PortalPane::PacketOutside(nullptr, 0, away, PortalPane::PLANES_ALL), 0u) << "no packet";
+    // A transform whose vertices start far past the packet (an offset that
+    // wraps when the vertices are added to it).
+    std::vector<u8> far(packet, packet + bytes);
+    bool            found = false;
+    for (size_t at = 16; at + 16 <= far.size() && !found; at += 16)
+    {
+        u32 word;
+        std::memcpy(&word, far.data() + at, 4);
+        if (word != COMMAND_TRANSFORM)
+            continue;
+        u32 verts;
+        std::memcpy(&verts, far.data() + at + 4, 4);
+        const u32 offset = 0u - 3u * (verts & 0x3FF); // offset + 3 * verts wraps to 0
+        std::memcpy(far.data() + at + 8, &offset, 4);
+        found = true;
+    }
+    ASSERT_TRUE(found);
+    EXPECT_EQ(PortalPane::PacketOutside(far.data(), bytes, away, PortalPane::PLANES_ALL), 0u) << "offset past the end";
 }
