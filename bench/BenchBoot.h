@@ -1,9 +1,10 @@
-// Boots the game in this process as the program's main does, on the
-// command line ARGS, with HOOK called at each frame shown. False when the
-// command line is refused; otherwise the game has run to its end.
+// What the whole-game benches share: the source tree, the sample's disc
+// built once, and booting the game in this process as the program's main
+// does.
 #pragma once
 
 #include "base/x_stdio.h"
+#include "datatool/Command.h"
 #include "engine/PS2_Engine.h"
 #include "engine/PS2_Main.h"
 #include "engine/debug/E_Text.h"
@@ -14,10 +15,34 @@
 #include "game/app.h"
 #include "host/host.h"
 #include "host/picture.h"
+#include "lib/TempDir.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+// The source tree: CORVANE_SOURCE_DIR, else the working folder.
+inline std::string SourceDir()
+{
+    const char* s = std::getenv("CORVANE_SOURCE_DIR");
+    return s ? s : ".";
+}
+
+// A folder holding the sample's disc ("disc"), built by datatool on first
+// use.
+inline const TempDir& Disc()
+{
+    static TempDir dir;
+    static bool    built = DatatoolRun({"disc", SourceDir() + "/sample", dir / "disc"}) == 0;
+    if (!built)
+        std::fprintf(stderr, "datatool disc failed\n");
+    return dir;
+}
+
+// Boots the game on the command line ARGS, with HOOK called at each frame
+// shown. False when the command line is refused; otherwise the game has
+// run to its end.
 inline bool BenchBootGame(std::vector<std::string> args, void (*hook)(int frame))
 {
     std::vector<char*> argv;

@@ -65,12 +65,6 @@ void OnFrame(int frame)
     }
 }
 
-std::string SourceDir()
-{
-    const char* s = std::getenv("CORVANE_SOURCE_DIR");
-    return s ? s : ".";
-}
-
 bool RunGame(const std::string& disc, const std::string& out, int frame)
 {
     const std::string        input  = SourceDir() + "/run-input.txt";
@@ -453,15 +447,6 @@ Figures Replay()
                     static_cast<unsigned long long>(ps.rgbaq), static_cast<unsigned long long>(ps.tex0));
     std::fflush(stdout);
     return fig;
-}
-
-const TempDir& Disc()
-{
-    static TempDir dir;
-    static bool    built = DatatoolRun({"disc", SourceDir() + "/sample", dir / "disc"}) == 0;
-    if (!built)
-        std::fprintf(stderr, "datatool disc failed\n");
-    return dir;
 }
 
 // Runs the game in a child process (the game boots once per process); the

@@ -86,12 +86,6 @@ struct Timed
     double wall = -1.0, cpu = 0.0;
 };
 
-std::string SourceDir()
-{
-    const char* s = std::getenv("CORVANE_SOURCE_DIR");
-    return s ? s : ".";
-}
-
 // Boots the game as the program does and runs it; the seconds of the timed
 // frames, or a negative number when it did not get there. THREADS 0 takes
 // the default.
@@ -140,15 +134,6 @@ Timed TimeInChild(const TempDir& dir, const Scene& scene, unsigned threads)
     if (pid > 0)
         waitpid(pid, nullptr, 0);
     return secs;
-}
-
-const TempDir& Disc()
-{
-    static TempDir dir;
-    static bool    built = DatatoolRun({"disc", SourceDir() + "/sample", dir / "disc"}) == 0;
-    if (!built)
-        std::fprintf(stderr, "datatool disc failed\n");
-    return dir;
 }
 
 void SceneFrames(benchmark::State& state, const Scene& scene)
