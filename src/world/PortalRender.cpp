@@ -99,15 +99,14 @@ void CPortal::BaseClassRender()
     const u8* const         cursor  = DList.m_Cursor;
     const _sceDmaTag* const lastTag = DList.m_LastTag;
     CActor::Render();
-    bool drew = DList.m_Cursor != cursor || DList.m_LastTag != lastTag;
+    // A pane the microcode culls whole was still sent: it drew nothing. What
+    // the deferred pass draws counts whatever the pane did.
+    bool drew = (DList.m_Cursor != cursor || DList.m_LastTag != lastTag) && !PortalPane::DrawsNothing(*this);
     if (g_pRenderManager)
     {
         g_pRenderManager->DeferredRender(1, 1);
         drew = drew || g_pRenderManager->m_PassDrew;
     }
-    // A pane the microcode culls whole was still sent: it drew nothing.
-    if (drew && PortalPane::DrawsNothing(*this))
-        drew = false;
     PortalEffect::NoteSurface(drew, long(DList.m_Cursor - start));
     SetRendered(0);
 }
