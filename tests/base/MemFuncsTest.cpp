@@ -38,13 +38,15 @@ TEST(MemFuncs, CopyAtEveryAlignment)
             }
 }
 
+// Sizes at each edge of the inline copies' steps, overlapping by less and
+// more than a step.
 TEST(MemFuncs, MoveOverlapsBothWays)
 {
     for (int shift : {-9, -5, -4, -1, 1, 3, 4, 8, 13})
         for (int start : {16, 17, 18, 19})
-            for (int n : {0, 1, 7, 40})
+            for (int n : {0, 1, 2, 3, 4, 7, 8, 9, 15, 16, 17, 31, 32, 33, 40, 63, 64, 65})
             {
-                auto buf  = Pattern(96);
+                auto buf  = Pattern(128);
                 auto want = buf;
                 std::memmove(want.data() + start + shift, want.data() + start, n);
                 ASSERT_EQ(x_memmove(buf.data() + start + shift, buf.data() + start, n), buf.data() + start + shift);
