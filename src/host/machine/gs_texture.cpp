@@ -504,6 +504,8 @@ uint64_t g_texelsDecoded;
 // Decoding this many texels takes longer than waking the drawing threads.
 constexpr int64_t kSharedTexels = 32768;
 constexpr int     kBandRows = 16, kMaxBands = 32;
+// A decode that need not wait goes to the drawing threads from this many.
+constexpr int64_t kHandedTexels = 256;
 
 // Cuts g_rects into bands of rows, in order of rows, so that the bands of
 // one part lie together.
@@ -614,8 +616,10 @@ void DecodeRects(CachedLevel& e, const Texture& t, const TexLevel& l, bool wait,
     if (wait && HOST_GsThreads() > 1 && DeferRects(e, t, l, texels, mark))
         return;
     // No queued primitive reads the texels or writes the pages: the decode
-    // need only come before those queued from now on.
-    if (!wait && HOST_GsThreads() > 1 && QueuedSince(~0u) && DrawnOver(e) && DeferRects(e, t, l, texels, 0))
+    // need only come before those queued from now on. A few tiles' texels
+    // decode here in about the time handing them over takes.
+    if (!wait && texels >= kHandedTexels && HOST_GsThreads() > 1 && QueuedSince(~0u) && DrawnOver(e) &&
+        DeferRects(e, t, l, texels, 0))
         return;
     if (wait)
         FlushDrawing();
