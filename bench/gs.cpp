@@ -5,7 +5,8 @@
 // the drawing threads (0: the default for the machine); rates are wall-clock.
 // SceneFrame draws 20,160 small textured, depth-tested triangles at three
 // times overdraw and composes the picture. TextureUploads and
-// SixteenBitStrips are the sample's texture sends and 16-bit strip passes.
+// SixteenBitStrips are the sample's texture sends and 16-bit strip passes,
+// FramePagesReadBack its frame read back as one-page textures.
 #include "host/gs.h"
 
 #include <benchmark/benchmark.h>
@@ -258,6 +259,41 @@ void SmallTexturedSprites(benchmark::State& state)
 // Three layers of 70 x 48 cells, each row of cells one triangle strip: about
 // 20,000 triangles of some 43 pixels, every pixel drawn three times, then
 // the shown picture composed as after a flip.
+// The frame read back a page at a time, as the sample does every frame:
+// drawn over, then each of its 140 pages decoded as a 64 x 32 texture and
+// drawn small into a second buffer, the sprites queued while the next
+// pages are decoded. Counter "texels/s": texels decoded a second.
+void FramePagesReadBack(benchmark::State& state)
+{
+    SetupFrame(state);
+    HOST_GsWriteReg(GS_TEX1_1, (1 << 5) | (1 << 6));
+    constexpr int kPagesX = kW / 64, kPagesY = kH / 32;
+    for (auto _ : state)
+    {
+        HOST_GsWriteReg(GS_FRAME_1, 10ull << 16);
+        HOST_GsWriteReg(GS_PRIM, 6 | (1 << 6)); // blended: queued, not a plain fill
+        HOST_GsWriteReg(GS_RGBAQ, 0x80204060u);
+        HOST_GsWriteReg(GS_XYZ2, Xyz(0, 0));
+        HOST_GsWriteReg(GS_XYZ2, Xyz(kW, kH));
+        HOST_GsWriteReg(GS_FINISH, 0);
+        HOST_GsWriteReg(GS_FRAME_1, 140 | (10ull << 16));
+        for (int p = 0; p < kPagesX * kPagesY; ++p)
+        {
+            HOST_GsWriteReg(GS_TEX0_1, (static_cast<u64>(p) * 32) | (1ull << 14) | (6ull << 26) | (5ull << 30));
+            HOST_GsWriteReg(GS_PRIM, 6 | (1 << 4) | (1 << 8));
+            const int x = p % kPagesX * 16, y = p / kPagesX * 8;
+            HOST_GsWriteReg(GS_UV, 8 | (8ull << 16));
+            HOST_GsWriteReg(GS_XYZ2, Xyz(x, y));
+            HOST_GsWriteReg(GS_UV, (63 * 16 + 8) | ((31ull * 16 + 8) << 16));
+            HOST_GsWriteReg(GS_XYZ2, Xyz(x + 16, y + 8));
+        }
+        HOST_GsWriteReg(GS_FINISH, 0);
+        benchmark::ClobberMemory();
+    }
+    state.counters["texels/s"] = benchmark::Counter(
+        2048.0 * kPagesX * kPagesY * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
 void SceneFrame(benchmark::State& state)
 {
     SetupFrame(state);
@@ -449,5 +485,6 @@ BENCHMARK(LargeTexturedBlendedDepthTested)->Arg(1)->Arg(4)->Arg(0)->UseRealTime(
 BENCHMARK(SmallTexturedSprites)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(TextureUploads)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SixteenBitStrips)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(FramePagesReadBack)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(SceneFrame)->Arg(1)->Arg(4)->Arg(0)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(ClampedPerspectiveQuads)->Arg(1)->UseRealTime()->Unit(benchmark::kMicrosecond);

@@ -1416,6 +1416,56 @@ TEST(GsRenderPath, TexturesDrawnIntoWhileAnOlderDecodeIsQueuedMatchTheScalarRefe
     }
 }
 
+// The frame read back a page at a time as 64 x 32 textures while sprites
+// on another buffer wait in the queues: drawn before, its pages are written
+// by no queued primitive, and each page's decode goes to the drawing
+// threads ahead of the sprite sampling it. First with sprites drawing over
+// pages whose decode may still wait and an upload over the page just read
+// between them; then, the frame drawn over, each page read as three
+// textures of its size and smaller, whose tiles lie within the page.
+TEST(GsRenderPath, FramePagesReadBackWhileOthersWaitMatchTheScalarReference)
+{
+    std::mt19937 rng(83);
+    Stream       s = ReadBackStart();
+    AddScene(s, 0, 24, 0, 90);
+    for (unsigned pass = 0; pass < 2; ++pass)
+    {
+        s.emplace_back(GS_FINISH, 0);
+        AddScene(s, 192, 12, 0, 60 + pass * 100);
+        s.emplace_back(GS_FRAME_1, Frame(128, 4, GS_PSMCT32));
+        for (unsigned k = 0; k < (pass ? 192u : 64u); ++k) // the 256 x 512 frame's 64 pages, 4 across
+        {
+            const unsigned size = pass ? k / 64 : 0; // 64 x 32, 32 x 32, 64 x 16 texels
+            s.emplace_back(GS_TEX0_1, Tex0(k % 64 * 32, 1, GS_PSMCT32, size == 1 ? 5 : 6, size == 2 ? 4 : 5, 1, 0));
+            const double x = (k % 4) * 64, y = (k / 4 % 16) * 32;
+            s.emplace_back(GS_PRIM, kPrimSprite | kTme | kAbe | kFst);
+            s.emplace_back(GS_RGBAQ, Rgbaq(128, 128, 128, 128));
+            s.emplace_back(GS_UV, Uv(0.75, 1.25));
+            s.emplace_back(GS_XYZ2, Xyz(x, y));
+            s.emplace_back(GS_UV, Uv(size == 1 ? 31.25 : 63.25, size == 2 ? 15.5 : 30.5));
+            s.emplace_back(GS_XYZ2, Xyz(x + 60 - size * 15, y + 30));
+            if (pass)
+                continue;
+            if (k == 39)
+                AddUpload(s, rng, 0, 4, GS_PSMCT32, static_cast<unsigned>(x), static_cast<unsigned>(y), 64, 32, 4);
+            if (k % 16 != 7)
+                continue;
+            s.emplace_back(GS_FRAME_1, Frame(0, 4, GS_PSMCT32));
+            s.emplace_back(GS_PRIM, kPrimSprite | kAbe);
+            s.emplace_back(GS_RGBAQ, Rgbaq(20 * k % 256, 90, 255 - k, 100));
+            s.emplace_back(GS_XYZ2, Xyz(40, y - 32));
+            s.emplace_back(GS_XYZ2, Xyz(220, y + 48));
+            s.emplace_back(GS_FRAME_1, Frame(128, 4, GS_PSMCT32));
+        }
+        s.emplace_back(GS_FRAME_1, Frame(0, 4, GS_PSMCT32)); // over every page
+        s.emplace_back(GS_PRIM, kPrimSprite | kAbe);
+        s.emplace_back(GS_RGBAQ, Rgbaq(200, 30, 90, 100));
+        s.emplace_back(GS_XYZ2, Xyz(0, 0));
+        s.emplace_back(GS_XYZ2, Xyz(256, 512));
+    }
+    ExpectReadBackMatches(s, 81);
+}
+
 // A full-screen pass over the frame in strips of 32 columns, as a level's
 // effects draw it: each strip's tiles are decoded as it needs them, by the
 // drawing threads after the sprites writing them. Between strips a sprite

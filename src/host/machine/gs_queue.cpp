@@ -254,7 +254,7 @@ bool Bandable(const Setup& d, int x1, int y0, int y1, Reach& r, bool inPlace)
 // and before its primitives (textures they sample, decoded once the
 // primitives writing them are drawn), in up to kPrologueParts parts.
 constexpr unsigned kQueueMax = 4096, kSetupsMax = 256, kStrips = 2048 / kStripRows, kVertsMax = kQueueMax * 3;
-constexpr unsigned kPrologueParts = 96, kPrologueWorks = 16;
+constexpr unsigned kPrologueParts = 128, kPrologueWorks = 128;
 static_assert(std::is_trivially_copyable_v<Setup>);
 static_assert(kVertsMax <= 65536 && kSetupsMax <= 256 && kStrips + kPrologueParts <= kPartsMax);
 

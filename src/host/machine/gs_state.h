@@ -113,7 +113,7 @@ bool     QueuedReads(uint32_t start, uint32_t end);
 // `parts` on the drawing threads and this one, in any order; returns when
 // all are done.
 void RunParts(unsigned parts, void (*fn)(void* ctx, unsigned part), void* ctx);
-// Queues fn(ctx, part) for every part below `parts` (at most 96) to run on
+// Queues fn(ctx, part) for every part below `parts` (at most 128) to run on
 // the drawing threads once what was queued before is drawn, and before
 // anything queued after; it reads local memory bytes [start, end) and
 // costs about `cost` pixels. The filling queue goes first when it may read

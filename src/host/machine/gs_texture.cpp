@@ -334,11 +334,29 @@ inline uint32_t Lerp(uint32_t a, uint32_t b, uint32_t w) // w in 0..256
     return rb | ga;
 }
 
+// The words of eight texels at word offsets o: in the 32-bit layouts the
+// eight texels of a row from a multiple of 8 lie in pairs of words 4 words
+// apart within one column, which four 8-byte loads fetch for the cost of a
+// few of a gather's loads. Any other run, or one that would wrap at the end
+// of memory, is gathered.
+__attribute__((target("avx2"))) inline __m256i LoadWords(const int* mem, const uint32_t* offs, __m256i rel, __m256i o,
+                                                         uint32_t page, uint32_t mask)
+{
+    const __m256i  pairs = _mm256_setr_epi32(0, 1, 4, 5, 8, 9, 12, 13);
+    const __m256i  first = _mm256_broadcastd_epi32(_mm256_castsi256_si128(rel));
+    const uint32_t at    = (offs[0] + page) & mask;
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_sub_epi32(rel, first), pairs)) != -1 || at + 13 > mask)
+        return _mm256_i32gather_epi32(mem, o, 4);
+    const double* w  = reinterpret_cast<const double*>(mem + at);
+    const __m128d lo = _mm_loadh_pd(_mm_load_sd(w), w + 2), hi = _mm_loadh_pd(_mm_load_sd(w + 4), w + 6);
+    return _mm256_castpd_si256(_mm256_set_m128d(hi, lo));
+}
+
 // Texels of one page row, eight at a time: their offsets from the page
-// table, the units gathered whole and converted in lanes. offs holds the
-// row's entries from the first texel on; the count done, a multiple of 8.
-// A halfword is read in the word that holds it, so nothing past the end of
-// memory is touched.
+// table, the units loaded whole (LoadWords) or gathered and converted in
+// lanes. offs holds the row's entries from the first texel on; the count
+// done, a multiple of 8. A halfword is read in the word that holds it, so
+// nothing past the end of memory is touched.
 template <Store kStore>
 __attribute__((target("avx2"))) int GatherRow(const Texture& t, uint32_t page, const uint32_t* offs, uint32_t mask,
                                               int n, uint32_t* out)
@@ -351,14 +369,15 @@ __attribute__((target("avx2"))) int GatherRow(const Texture& t, uint32_t page, c
     int           k = 0;
     for (; k + 8 <= n; k += 8)
     {
-        const __m256i o =
-            _mm256_and_si256(_mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(offs + k)), pg), mk);
-        __m256i c;
+        const __m256i rel = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(offs + k));
+        const __m256i o   = _mm256_and_si256(_mm256_add_epi32(rel, pg), mk);
+        __m256i       c;
         if constexpr (kStore == Store::Bits32)
-            c = _mm256_i32gather_epi32(mem, o, 4);
+            c = LoadWords(mem, offs + k, rel, o, page, mask);
         else if constexpr (kStore == Store::Bits24)
         {
-            const __m256i rgb   = _mm256_and_si256(_mm256_i32gather_epi32(mem, o, 4), _mm256_set1_epi32(0xFFFFFF));
+            const __m256i rgb =
+                _mm256_and_si256(LoadWords(mem, offs + k, rel, o, page, mask), _mm256_set1_epi32(0xFFFFFF));
             const __m256i clear = _mm256_and_si256(aem, _mm256_cmpeq_epi32(rgb, zero));
             c                   = _mm256_or_si256(rgb, _mm256_andnot_si256(clear, a0));
         }
@@ -380,7 +399,7 @@ __attribute__((target("avx2"))) int GatherRow(const Texture& t, uint32_t page, c
         else
         {
             static_assert(kStore == Store::High8);
-            const __m256i idx = _mm256_srli_epi32(_mm256_i32gather_epi32(mem, o, 4), 24);
+            const __m256i idx = _mm256_srli_epi32(LoadWords(mem, offs + k, rel, o, page, mask), 24);
             c                 = _mm256_i32gather_epi32(reinterpret_cast<const int*>(t.clut), idx, 4);
         }
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), c);
@@ -485,6 +504,8 @@ uint64_t g_texelsDecoded;
 // Decoding this many texels takes longer than waking the drawing threads.
 constexpr int64_t kSharedTexels = 32768;
 constexpr int     kBandRows = 16, kMaxBands = 32;
+// A decode that need not wait goes to the drawing threads from this many.
+constexpr int64_t kHandedTexels = 256;
 
 // Cuts g_rects into bands of rows, in order of rows, so that the bands of
 // one part lie together.
@@ -515,8 +536,9 @@ struct Deferred
     unsigned                parts = 0;
     uint32_t                mark  = 0;
 };
-constexpr unsigned kDeferredMax = 64;
+constexpr unsigned kDeferredMax = 256;
 Deferred           g_deferred[kDeferredMax];
+unsigned           g_deferredNext; // taken in turn: those handed over first are free first
 
 void RunDeferred(void* ctx, unsigned part)
 {
@@ -534,14 +556,15 @@ void RunDeferred(void* ctx, unsigned part)
 bool DeferRects(CachedLevel& e, const Texture& t, const TexLevel& l, int64_t texels, uint32_t mark)
 {
     Deferred* d = nullptr;
-    for (Deferred& c : g_deferred)
+    for (unsigned i = 0; i < kDeferredMax && !d; ++i)
+    {
+        Deferred& c = g_deferred[(g_deferredNext + i) % kDeferredMax];
         if (!c.e || !QueuedSince(c.mark))
-        {
             d = &c;
-            break;
-        }
+    }
     if (!d)
         return false;
+    g_deferredNext = static_cast<unsigned>(d - g_deferred + 1) % kDeferredMax;
     if (texels >= kSharedTexels)
         CutIntoBands();
     const unsigned parts =
@@ -563,13 +586,25 @@ bool DeferRects(CachedLevel& e, const Texture& t, const TexLevel& l, int64_t tex
     return true;
 }
 
+// Whether drawing, not an image upload, wrote each of the level's pages
+// last (the frame or another buffer read back as a texture).
+bool DrawnOver(const CachedLevel& e)
+{
+    for (uint32_t p : e.pages)
+        if (g_uploadGen[p & (kPages - 1)] == g_pageGen[p & (kPages - 1)])
+            return false;
+    return true;
+}
+
 // Decodes g_rects. When queued primitives must be drawn first (`wait`: they
 // write the texture, or those queued up to `mark` read the texels about to
 // change), the drawing threads do it in order among the queues, and the
-// calling thread goes on. Otherwise at once, here or shared among the
-// threads: handed over, the decode would hold up the next upload into the
-// texture's pages (the sample sends its textures one after another into
-// one place).
+// calling thread goes on. So too, while anything is queued, for a level
+// that drawing wrote: uploads do not go there, and a decode waiting on
+// the threads holds up only what writes its pages. Otherwise at once, here
+// or shared among the threads: handed over, the decode would hold up the
+// next upload into the texture's pages (the sample sends its textures one
+// after another into one place).
 void DecodeRects(CachedLevel& e, const Texture& t, const TexLevel& l, bool wait, uint32_t mark)
 {
     int64_t texels = 0;
@@ -579,6 +614,12 @@ void DecodeRects(CachedLevel& e, const Texture& t, const TexLevel& l, bool wait,
         return;
     g_texelsDecoded += static_cast<uint64_t>(texels);
     if (wait && HOST_GsThreads() > 1 && DeferRects(e, t, l, texels, mark))
+        return;
+    // No queued primitive reads the texels or writes the pages: the decode
+    // need only come before those queued from now on. A few tiles' texels
+    // decode here in about the time handing them over takes.
+    if (!wait && texels >= kHandedTexels && HOST_GsThreads() > 1 && QueuedSince(~0u) && DrawnOver(e) &&
+        DeferRects(e, t, l, texels, 0))
         return;
     if (wait)
         FlushDrawing();
