@@ -401,9 +401,9 @@ TEST(GsDraw, VertexQueueKicksAndPackedDecoding)
     EXPECT_EQ(q, 1.0f);
 }
 
-// The set-up is kept while register writes leave the state as it was: a
-// write of a register's own value, where the state differs from it, must
-// still change the state.
+// A write of the value a register last held still changes the state where
+// the state differs from it: a set-up kept across repeated writes must see
+// these.
 TEST(GsDraw, WritesOfARegistersLastValueThatChangeTheStateAreSeen)
 {
     // COLCLAMP starts on while its register reads 0: writing 0 turns it off.

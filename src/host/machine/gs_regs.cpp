@@ -143,15 +143,9 @@ void WriteTex0(int c, uint64_t data)
 __attribute__((always_inline)) inline void WriteReg(State& s, unsigned addr, uint64_t data)
 {
     addr &= 0x7F;
-    // The engine sends its state again with each batch: a write that leaves
-    // the register as it was changes no set-up. TEX2 merges into TEX0, the
-    // transfer registers start work of their own, and COLCLAMP starts on
-    // while its register reads 0: those always count.
-    const bool vertex = addr < 64 && ((kKeepSetup >> addr) & 1);
-    if (!vertex &&
-        (s.regs[addr] != data || addr >= GS_BITBLTBUF || addr == GS_TEX2_1 || addr == GS_TEX2_2 || addr == GS_COLCLAMP))
-        ++g_setupGen;
     s.regs[addr] = data;
+    if (addr >= 64 || !((kKeepSetup >> addr) & 1))
+        ++g_setupGen;
     switch (addr)
     {
     case GS_PRIM:
@@ -200,9 +194,7 @@ __attribute__((always_inline)) inline void WriteReg(State& s, unsigned addr, uin
         // TEX2 replaces the format and CLUT fields of TEX0 (PSM, CBP..CLD).
         const int      c       = addr - GS_TEX2_1;
         const uint64_t fromNew = (63ull << 20) | (~0ull << 37);
-        const uint64_t tex0    = (s.ctx[c].tex0 & ~fromNew) | (data & fromNew);
-        s.regs[GS_TEX0_1 + c]  = tex0; // what a later TEX0 write is compared with
-        WriteTex0(c, tex0);
+        WriteTex0(c, (s.ctx[c].tex0 & ~fromNew) | (data & fromNew));
         break;
     }
     case GS_CLAMP_1:
