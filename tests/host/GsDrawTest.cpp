@@ -401,6 +401,48 @@ TEST(GsDraw, VertexQueueKicksAndPackedDecoding)
     EXPECT_EQ(q, 1.0f);
 }
 
+// A write of the value a register last held still changes the state where
+// the state differs from it: a set-up kept across repeated writes must see
+// these.
+TEST(GsDraw, WritesOfARegistersLastValueThatChangeTheStateAreSeen)
+{
+    // COLCLAMP starts on while its register reads 0: writing 0 turns it off.
+    HOST_GsReset();
+    Reg(GS_FRAME_1, Frame(0, 1, GS_PSMCT32));
+    Reg(GS_ZBUF_1, Zbuf(8, 0, true));
+    Reg(GS_SCISSOR_1, Scissor(0, 63, 0, 63));
+    Reg(GS_TEST_1, TestReg(0, 1, 0, 0, 0, 0, 1));
+    AddBlend();
+    Sprite(0, 0, 2, 1, 0x80C0C0C0, kPrimSprite | kAbe);
+    Sprite(0, 0, 1, 1, 0x80C0C0C0, kPrimSprite | kAbe);
+    EXPECT_EQ(Px(0, 0), 0x80FFFFFFu); // clamped
+    Reg(GS_COLCLAMP, 0);
+    Sprite(1, 0, 2, 1, 0x80C0C0C0, kPrimSprite | kAbe);
+    EXPECT_EQ(Px(1, 0), 0x80808080u); // wrapped
+
+    // TEX2 changes TEX0's format: TEX0 written again with its old value
+    // brings the old format back.
+    SetupDraw();
+    constexpr unsigned kTbp = 0x1000;
+    HOST_GsWritePixel(kTbp, 1, GS_PSMCT32, 0, 0, 0x40112233);
+    const u64  tex0  = Tex0(kTbp, 1, GS_PSMCT32, 0, 0, 1, 1);
+    const auto texel = [](unsigned x)
+    {
+        Reg(GS_PRIM, kPrimSprite | kTme | kFst);
+        Reg(GS_UV, Uv(0, 0));
+        Reg(GS_XYZ2, Xyz(x, 0));
+        Reg(GS_UV, Uv(1, 1));
+        Reg(GS_XYZ2, Xyz(x + 1, 1));
+        return Px(x, 0);
+    };
+    Reg(GS_TEX0_1, tex0);
+    EXPECT_EQ(texel(0), 0x40112233u);
+    Reg(GS_TEX2_1, static_cast<u64>(GS_PSMCT24) << 20); // alpha from TEXA: 0
+    EXPECT_EQ(texel(1), 0x00112233u);
+    Reg(GS_TEX0_1, tex0);
+    EXPECT_EQ(texel(2), 0x40112233u);
+}
+
 TEST(GsDraw, QueuedVerticesKeepTheValuesOfTheirKick)
 {
     // Each vertex takes the colour, fog and coordinates current when it is

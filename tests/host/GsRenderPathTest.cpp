@@ -510,6 +510,26 @@ TEST(GsRenderPath, QueuedPrimitivesOnOverlappingBuffersKeepTheirOrder)
     ExpectThreadedRunsMatch(s, 5, {3u}, 4);
 }
 
+// Passes that take turns between blend states share the queue's copies of
+// their set-ups: each sprite must still blend as its own state says.
+TEST(GsRenderPath, QueuedPrimitivesTakingTurnsBetweenStatesKeepTheirOwn)
+{
+    Stream    s         = OverlapStart();
+    const u64 blends[3] = {Alpha(0, 1, 0, 1, 0), Alpha(0, 2, 2, 1, 0x40), Alpha(1, 0, 2, 2, 0x80)};
+    s.emplace_back(GS_FRAME_1, Frame(0, 4, GS_PSMCT32));
+    unsigned i = 0;
+    for (unsigned state : {0u, 1u, 0u, 1u, 2u, 0u, 2u, 1u, 1u, 0u, 1u, 0u, 2u, 2u, 0u})
+    {
+        s.emplace_back(GS_ALPHA_1, blends[state]);
+        s.emplace_back(GS_PRIM, kPrimSprite | (1 << 6));
+        s.emplace_back(GS_RGBAQ, Rgbaq(40 + i * 13, 200 - i * 11, i * 17, 64 + i * 4));
+        s.emplace_back(GS_XYZ2, Xyz(i * 8, i * 4));
+        s.emplace_back(GS_XYZ2, Xyz(i * 8 + 128, i * 4 + 96));
+        ++i;
+    }
+    ExpectThreadedRunsMatch(s, 7, {3u, 8u}, 2);
+}
+
 // A queue may start on the threads while the one before it is drawn, each
 // strip after the same strip of that one: only when both draw rows of one
 // buffer. Here a slow queue of textured sprites on one strip of rows is

@@ -392,7 +392,8 @@ struct Queue : Job
     Vertex*  verts  = nullptr;
     Setup*   setups = nullptr;
     unsigned count = 0, vertCount = 0, setupCount = 0;
-    uint32_t lastSerial = 0; // the prepared set-up the newest set-up was copied from
+    uint32_t lastSerial = 0; // the prepared set-up the current set-up was copied from
+    unsigned current    = 0; // the set-up the newest primitive took
     Reach    reach;
     int      y0 = 0, y1 = 0;
     int64_t  area  = 0;
@@ -1151,9 +1152,20 @@ bool Enqueue(const Setup& d, uint32_t serial, const Reach& r, const Vertex* v, u
         return false;
     if (g_ready && !WouldWait(*g_ready))
         PublishReady();
-    const auto same = [&](const Queue& q)
-    { return q.lastSerial == serial || std::memcmp(&q.setups[q.setupCount - 1], &d, sizeof(Setup)) == 0; };
-    if (g_fill->count && (!g_fill->Fits(d, r) || (g_fill->setupCount == kSetupsMax && !same(*g_fill))))
+    // The set-up d equals in the queue: the newest primitive's, or the other
+    // of the last two (passes often take turns between two states); -1 if
+    // neither.
+    const auto find = [&](const Queue& q)
+    {
+        const auto equal = [&](unsigned k) { return std::memcmp(&q.setups[k], &d, sizeof(Setup)) == 0; };
+        if (!q.setupCount)
+            return -1;
+        if (q.lastSerial == serial || equal(q.current))
+            return static_cast<int>(q.current);
+        const unsigned other = q.current == q.setupCount - 1 ? q.setupCount - 2 : q.setupCount - 1;
+        return q.setupCount >= 2 && equal(other) ? static_cast<int>(other) : -1;
+    };
+    if (g_fill->count && (!g_fill->Fits(d, r) || (g_fill->setupCount == kSetupsMax && find(*g_fill) < 0)))
     {
         Submit();
         if (!g_fill->Ready())
@@ -1162,9 +1174,15 @@ bool Enqueue(const Setup& d, uint32_t serial, const Reach& r, const Vertex* v, u
     Queue& q = *g_fill;
     if (!q.Busy())
         q.seq = ++g_queueSeq;
-    g_queueMark = q.seq;
-    if (!q.setupCount || !same(q))
-        std::memcpy(&q.setups[q.setupCount++], &d, sizeof(Setup));
+    g_queueMark  = q.seq;
+    const int at = find(q);
+    if (at < 0)
+    {
+        std::memcpy(&q.setups[q.setupCount], &d, sizeof(Setup));
+        q.current = q.setupCount++;
+    }
+    else
+        q.current = static_cast<unsigned>(at);
     q.lastSerial = serial;
     if (!q.Bin(q.count, y0, y1))
     {
@@ -1185,7 +1203,7 @@ bool Enqueue(const Setup& d, uint32_t serial, const Reach& r, const Vertex* v, u
         e.v[i] = q.AddVertex(v, i, n);
     if (n == 2)
         e.v[2] = e.v[1];
-    e.setup = static_cast<uint8_t>(q.setupCount - 1);
+    e.setup = static_cast<uint8_t>(q.current);
     e.type  = static_cast<uint8_t>(type);
     e.y0    = static_cast<int16_t>(y0);
     e.y1    = static_cast<int16_t>(y1);
@@ -1196,8 +1214,10 @@ bool Enqueue(const Setup& d, uint32_t serial, const Reach& r, const Vertex* v, u
     q.area += area;
     q.fills = q.fills && d.fastFill;
     // Keep the workers fed: hand the queue over once they are free and it is
-    // worth it, or when it is full.
-    if (q.count == kQueueMax || ((!g_prev || g_prev->Done()) && q.Worth(WorkersAwake(HOST_GsThreads()))))
+    // worth it, or when it is full. Whether it would be worth it to awake
+    // workers is asked first: that reads nothing the workers write.
+    if (q.count == kQueueMax ||
+        (q.Worth(true) && (!g_prev || g_prev->Done()) && q.Worth(WorkersAwake(HOST_GsThreads()))))
         Submit();
     return true;
 }

@@ -96,16 +96,31 @@ struct CachedLevel
                 continue;
             const uint32_t x0 = static_cast<uint32_t>(k % pcs) * 8, y0 = static_cast<uint32_t>(k / pcs) * 4;
             for (uint32_t y = y0; y < std::min(y0 + 4, tilesY); ++y)
-                for (uint32_t x = x0; x < std::min(x0 + 8, tilesX); ++x)
+            {
+                uint8_t* const row = have.data() + y * tilesX;
+                if (x0 + 8 <= tilesX)
                 {
-                    uint8_t& h = have[y * tilesX + x];
-                    if (h == 1)
+                    // A page's row of tiles at once: only a decoded tile (1)
+                    // has bit 0 set, and adding it makes it 2.
+                    uint64_t w;
+                    std::memcpy(&w, row + x0, 8);
+                    const uint64_t ones = w & 0x0101010101010101ull;
+                    if (!ones)
+                        continue;
+                    missing += static_cast<uint32_t>((ones * 0x0101010101010101ull) >> 56);
+                    w += ones;
+                    std::memcpy(row + x0, &w, 8);
+                    staleMark = queued;
+                    continue;
+                }
+                for (uint32_t x = x0; x < tilesX; ++x)
+                    if (row[x] == 1)
                     {
                         ++missing;
-                        h         = 2;
+                        row[x]    = 2;
                         staleMark = queued;
                     }
-                }
+            }
         }
         gen = g_writeGen;
     }
