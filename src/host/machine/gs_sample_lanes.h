@@ -209,6 +209,19 @@ GS_LANES_TARGET void SampleClamped(const Texture& t, int n, const float* u, cons
             L::Store(out + i, texel(L::Add32(ra, ua)));
             continue;
         }
+        if (!kIdx)
+        {
+            // As at CLAMP's edges in SampleGroups: a lane clamped either
+            // way (its two texels one) reads pairs or runs with a weight
+            // of 0.
+            fu = L::AndNot(L::Equal(ua, ub), fu);
+            fv = L::AndNot(L::Equal(va, vb), fv);
+            L::I c00, c10, c01, c11;
+            if (!L::Quads(rgba, L::Add32(ra, ua), l.w, true, false, fu, fv, c00, c10, c01, c11))
+                c00 = Bilinear(c00, c10, c01, c11, fu, fv);
+            L::Store(out + i, c00);
+            continue;
+        }
         const L::I rb = L::Sll32(vb, wShift);
         L::Store(out + i, Bilinear(texel(L::Add32(ra, ua)), texel(L::Add32(ra, ub)), texel(L::Add32(rb, ua)),
                                    texel(L::Add32(rb, ub)), fu, fv));
