@@ -1138,6 +1138,36 @@ TEST(GsRenderPath, FarCoordinatesMatchTheScalarReference)
     ExpectReference(s, 99, {1u});
 }
 
+// Bilinear samples under CLAMP both ways around every edge of small
+// textures, in ST with and without perspective: a clamped lane blends its
+// texel with itself. Rows of 8 to 32 texels put a group's texels in several
+// rows, its runs past a row's end and past the level's last texel.
+TEST(GsRenderPath, ClampedEdgesMatchTheScalarReference)
+{
+    std::mt19937 rng(41);
+    Stream       s = SampledStart();
+    s.emplace_back(GS_TEX1_1, 1 << 5 | 1 << 6);
+    s.emplace_back(GS_CLAMP_1, 1 | 1 << 2);
+    // From a fifth of the texture before its first texel to as far past its
+    // last.
+    auto along = [&](float q) { return (-0.2f + 1.4f * static_cast<float>(rng() % 1000) / 1000.0f) * q; };
+    for (int i = 0; i < 120; ++i)
+    {
+        const u64 tw = 3 + i % 3, th = 3 + (i / 3) % 3;
+        s.emplace_back(GS_TEX0_1, Tex0((64 + i % 4 * 8) * 32, 1, GS_PSMCT32, tw, th, 1, 1));
+        s.emplace_back(GS_PRIM, kPrimTri | kTme);
+        for (int k = 0; k < 3; ++k)
+        {
+            const float q = i % 2 ? 1.0f : 0.5f + 0.25f * static_cast<float>(rng() % 5);
+            s.emplace_back(GS_RGBAQ, Rgbaq(128, 128, 128, 128, q));
+            const float u = along(q), v = along(q);
+            s.emplace_back(GS_ST, St(u, v));
+            s.emplace_back(GS_XYZ2, Xyz(rng() % 250, rng() % 250));
+        }
+    }
+    ExpectReference(s, 41, {1u, 4u});
+}
+
 // Triangles whose corners' texture coordinates are all alike, or all past
 // one edge of a clamped texture (or near it, either side of where the
 // bilinear or nearest taps leave the edge texel), in ST with and without

@@ -5,7 +5,7 @@
 
 // a + floor((b - a) * w / 256) in 16-bit lanes, which is the scalar Lerp's
 // (a * (256 - w) + b * w) >> 8; w128 holds w * 128.
-GS_LANES_TARGET inline L::I Lerp16(L::I a, L::I b, L::I w128)
+GS_LANES_TARGET GS_LANES_INLINE L::I Lerp16(L::I a, L::I b, L::I w128)
 {
     const L::I d = L::Sub16(b, a);
     return L::Add16(a, L::MulHi16(L::Add16(d, d), w128));
@@ -14,7 +14,7 @@ GS_LANES_TARGET inline L::I Lerp16(L::I a, L::I b, L::I w128)
 // Lerp(Lerp(c00, c10, wu), Lerp(c01, c11, wu), wv) on every lane: red and
 // blue, then green and alpha, in 16-bit halves. fu and fv hold the weights
 // in their low bytes.
-GS_LANES_TARGET inline L::I Bilinear(L::I c00, L::I c10, L::I c01, L::I c11, L::I fu, L::I fv)
+GS_LANES_TARGET GS_LANES_INLINE L::I Bilinear(L::I c00, L::I c10, L::I c01, L::I c11, L::I fu, L::I fv)
 {
     const L::I low = L::Set(0x00FF00FF), wu = L::Weights(fu), wv = L::Weights(fv);
     const L::I rb =
@@ -50,6 +50,7 @@ GS_LANES_TARGET void SampleGroups(const Texture& t, int n, const float* u, const
     const bool            repU = kRepeat || (!kClamp && t.wms == 0), repV = kRepeat || (!kClamp && t.wmt == 0);
     const L::I            topU = L::Set(l.w - 1), topV = L::Set(l.h - 1), one = L::Set(1), down = L::Set(l.w);
     const L::I            belowU = L::Set(l.w - 2), belowV = L::Set(l.h - 2);
+    const int             w           = l.w;
     const __m128i         wShift      = _mm_cvtsi32_si128(__builtin_ctz(static_cast<unsigned>(l.w)));
     const uint32_t*       rgba        = l.rgba;
     const uint8_t*        idx         = l.idx;
@@ -80,20 +81,31 @@ GS_LANES_TARGET void SampleGroups(const Texture& t, int n, const float* u, const
         }
         // Texel centres lie half a texel in.
         const L::F k256 = L::SetF(256.0f), k128 = L::SetF(128.0f);
-        const L::I fu = L::template Floor<kBounded, kClamp>(L::SubF(L::MulF(uu, k256), k128));
-        const L::I fv = L::template Floor<kBounded, kClamp>(L::SubF(L::MulF(vv, k256), k128));
+        L::I       fu = L::template Floor<kBounded, kClamp>(L::SubF(L::MulF(uu, k256), k128));
+        L::I       fv = L::template Floor<kBounded, kClamp>(L::SubF(L::MulF(vv, k256), k128));
         const L::I u0 = L::Sra32<8>(fu), v0 = L::Sra32<8>(fv);
         L::I       c00, c10, c01, c11;
         if (!kIdx)
         {
             L::I       ua, va;
-            const L::I edge = L::Or(L::Edge(u0, repU, topU, belowU, ua), L::Edge(v0, repV, topV, belowV, va));
-            if (L::None(edge))
+            const L::I edgeU = L::Edge(u0, repU, topU, belowU, ua), edgeV = L::Edge(v0, repV, topV, belowV, va);
+            const bool quads = kClamp || L::None(L::Or(edgeU, edgeV));
+            if (kClamp && !L::None(L::Or(edgeU, edgeV)))
+            {
+                // A lane clamped either way blends its texel with itself:
+                // the texel at the clamped place with a weight of 0 (the
+                // one after it, read from the next row or past the level,
+                // then counts for nothing).
+                ua = L::Wrap(u0, false, topU);
+                va = L::Wrap(v0, false, topV);
+                fu = L::AndNot(edgeU, fu);
+                fv = L::AndNot(edgeV, fv);
+            }
+            if (quads)
             {
                 // No lane wraps between its texels: each row's two are
                 // neighbours and the second row is the next.
-                if (L::Quads(rgba, L::Add32(L::Sll32(va, wShift), ua), L::Low(ua), l.w, kRuns, kCentres, fu, fv, c00,
-                             c10, c01, c11))
+                if (L::Quads(rgba, L::Add32(L::Sll32(va, wShift), ua), w, kRuns, kCentres, fu, fv, c00, c10, c01, c11))
                 {
                     L::Store(out + i, c00);
                     continue;
@@ -195,6 +207,19 @@ GS_LANES_TARGET void SampleClamped(const Texture& t, int n, const float* u, cons
         if (!kLinear)
         {
             L::Store(out + i, texel(L::Add32(ra, ua)));
+            continue;
+        }
+        if (!kIdx)
+        {
+            // As at CLAMP's edges in SampleGroups: a lane clamped either
+            // way (its two texels one) reads pairs or runs with a weight
+            // of 0.
+            fu = L::AndNot(L::Equal(ua, ub), fu);
+            fv = L::AndNot(L::Equal(va, vb), fv);
+            L::I c00, c10, c01, c11;
+            if (!L::Quads(rgba, L::Add32(ra, ua), l.w, true, false, fu, fv, c00, c10, c01, c11))
+                c00 = Bilinear(c00, c10, c01, c11, fu, fv);
+            L::Store(out + i, c00);
             continue;
         }
         const L::I rb = L::Sll32(vb, wShift);

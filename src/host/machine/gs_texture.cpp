@@ -27,9 +27,13 @@ template <class T> struct ZeroedTexels
     using value_type        = T;
     ZeroedTexels() noexcept = default;
     template <class U> ZeroedTexels(const ZeroedTexels<U>&) noexcept {}
+    // Room past the end: the bilinear sampler reads a row and a run of
+    // eight beyond a level's last texel (for lanes whose weight is 0).
+    static constexpr std::size_t kSlack = 1024 + 16;
+
     T* allocate(std::size_t n)
     {
-        void* p = std::calloc(n ? n : 1, sizeof(T));
+        void* p = std::calloc(n + kSlack, sizeof(T));
         if (!p)
             HOST_Fatal("gs: out of memory for %zu decoded texels", n);
         return static_cast<T*>(p);
@@ -1094,6 +1098,7 @@ struct Lanes4
     static F                   SubF(F a, F b) { return _mm_sub_ps(a, b); }
     static I                   And(I a, I b) { return _mm_and_si128(a, b); }
     static I                   Or(I a, I b) { return _mm_or_si128(a, b); }
+    static I                   AndNot(I a, I b) { return _mm_andnot_si128(a, b); }
     static I                   Add32(I a, I b) { return _mm_add_epi32(a, b); }
     static I                   Add16(I a, I b) { return _mm_add_epi16(a, b); }
     static I                   Sub16(I a, I b) { return _mm_sub_epi16(a, b); }
@@ -1234,8 +1239,7 @@ struct Lanes4
 
     // Each lane's texel at index k, the one right of it and the two below
     // (true: see Lanes8).
-    static bool Quads(const uint32_t* p, I index, int, int w, bool, bool centres, I fu, I fv, I& c00, I& c10, I& c01,
-                      I& c11)
+    static bool Quads(const uint32_t* p, I index, int w, bool, bool centres, I fu, I fv, I& c00, I& c10, I& c01, I& c11)
     {
         alignas(16) int32_t k[4];
         _mm_store_si128(reinterpret_cast<I*>(k), index);
@@ -1265,6 +1269,7 @@ struct Lanes8
     GS_AVX2 F                   SubF(F a, F b) { return _mm256_sub_ps(a, b); }
     GS_AVX2 I                   And(I a, I b) { return _mm256_and_si256(a, b); }
     GS_AVX2 I                   Or(I a, I b) { return _mm256_or_si256(a, b); }
+    GS_AVX2 I                   AndNot(I a, I b) { return _mm256_andnot_si256(a, b); }
     GS_AVX2 I                   Add32(I a, I b) { return _mm256_add_epi32(a, b); }
     GS_AVX2 I                   Add16(I a, I b) { return _mm256_add_epi16(a, b); }
     GS_AVX2 I                   Sub16(I a, I b) { return _mm256_sub_epi16(a, b); }
@@ -1428,17 +1433,18 @@ struct Lanes8
     // one right of it and the two below. True when every weight (the low
     // bytes of fu and fv) is 0, which makes the blend c00, and c00 is all
     // that was loaded (with c10 where the lanes read no run): texel centres
-    // on pixel centres, as 2D drawing has them. col0 is lane 0's column;
-    // runs false skips looking for a run, and centres false for weights of
-    // 0 where the lanes read no run.
-    GS_AVX2 bool Quads(const uint32_t* p, I k, int col0, int w, bool runs, bool centres, I fu, I fv, I& c00, I& c10,
-                       I& c01, I& c11)
+    // on pixel centres, as 2D drawing has them. runs false skips looking
+    // for a run, and centres false for weights of 0 where the lanes read no
+    // run.
+    GS_AVX2 bool Quads(const uint32_t* p, I k, int w, bool runs, bool centres, I fu, I fv, I& c00, I& c10, I& c01,
+                       I& c11)
     {
-        // Lanes at most seven texels after lane 0's read its row, as no
-        // lane's column is past w - 2.
+        // Lanes at most seven texels after lane 0's (in the level's
+        // order, whatever their rows): the runs may go past a row's end,
+        // and past the level's into its arrays' slack.
         const int start = _mm_cvtsi128_si32(_mm256_castsi256_si128(k));
         const I   at    = _mm256_sub_epi32(k, _mm256_set1_epi32(start));
-        if (runs && col0 <= w - 9 && _mm256_testz_si256(at, _mm256_set1_epi32(~7)))
+        if (runs && _mm256_testz_si256(at, _mm256_set1_epi32(~7)))
         {
             const uint32_t* q = p + start;
             // Both rows' runs loaded whole, each lane picking its texels.
@@ -1465,6 +1471,9 @@ struct Lanes8
 #undef GS_AVX2
 #undef GS_AVX2_MEMBER
 
+// The blend is inlined into every group loop: called, its six vectors went
+// through memory.
+#define GS_LANES_INLINE __attribute__((always_inline)) inline
 namespace lanes4
 {
 using L = Lanes4;
@@ -1480,6 +1489,7 @@ using L = Lanes8;
 #include "host/machine/gs_sample_lanes.h"
 #undef GS_LANES_TARGET
 } // namespace lanes8
+#undef GS_LANES_INLINE
 
 // The common case one pixel at a time, for the scalar reference.
 template <bool kIdx, bool kLinear>
