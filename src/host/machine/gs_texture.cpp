@@ -580,8 +580,9 @@ void DecodeRects(CachedLevel& e, const Texture& t, const TexLevel& l, bool wait,
     g_texelsDecoded += static_cast<uint64_t>(texels);
     if (wait && HOST_GsThreads() > 1 && DeferRects(e, t, l, texels, mark))
         return;
+    // The queues after those that read the slot or write its pages go on.
     if (wait)
-        FlushDrawing();
+        DrawQueuedFor(mark, e.first, e.last);
     if (texels < kSharedTexels || HOST_GsThreads() <= 1 || QueuedSince(~0u))
     {
         for (const TexelRect& r : g_rects)
