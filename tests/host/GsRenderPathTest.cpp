@@ -1539,3 +1539,66 @@ TEST(GsRenderPath, TilesDecodedStripByStripMatchTheScalarReference)
         ExpectReadBackMatches(s, 71);
     }
 }
+
+// Several queues on the workers at once, each reading what one some hand-
+// overs back drew: slow sprites on one frame, fills of two others lying
+// apart, then that frame drawn one to one into a fourth (which must wait for
+// the slow queue, not only the fill before it) and drawn over again (which
+// must wait for the read). Textures are then sent into one place and drawn
+// one to one between the uploads, while slow sprites are still drawn
+// elsewhere: an upload waits for the sprites reading the old texels only.
+TEST(GsRenderPath, QueuesReadingWhatOnesSeveralBackDrewMatchTheScalarReference)
+{
+    std::mt19937 rng(83);
+    Stream       s    = OverlapStart();
+    const auto   slow = [&s](unsigned fbp, double y, unsigned count)
+    {
+        s.emplace_back(GS_TEX0_1, Tex0(240 * 32, 4, GS_PSMCT32, 8, 8, 1, 0));
+        s.emplace_back(GS_TEX1_1, (1 << 5) | (1 << 6));
+        s.emplace_back(GS_FRAME_1, Frame(fbp, 4, GS_PSMCT32));
+        for (unsigned i = 0; i < count; ++i)
+        {
+            s.emplace_back(GS_PRIM, kPrimSprite | kTme | kAbe);
+            s.emplace_back(GS_RGBAQ, Rgbaq(128, 128, 128, 128));
+            s.emplace_back(GS_UV, Uv(i % 50 + 0.5, 0.5));
+            s.emplace_back(GS_XYZ2, Xyz(0, y));
+            s.emplace_back(GS_UV, Uv(i + 200.5, 15.5));
+            s.emplace_back(GS_XYZ2, Xyz(256, y + 16));
+        }
+    };
+    const auto fill = [&s](unsigned fbp, unsigned r, unsigned g)
+    {
+        s.emplace_back(GS_FRAME_1, Frame(fbp, 4, GS_PSMCT32));
+        s.emplace_back(GS_PRIM, kPrimSprite | kAbe); // blended: not a plain fill, so it queues
+        s.emplace_back(GS_RGBAQ, Rgbaq(r, g, 30, 128));
+        s.emplace_back(GS_XYZ2, Xyz(0, 0));
+        s.emplace_back(GS_XYZ2, Xyz(256, 256));
+    };
+    // Rows from v of one frame (or texture) drawn into another's from y,
+    // texels read as drawn: other rows than those written, which the
+    // queues' order strip by strip does not keep.
+    const auto copy = [&s](unsigned tbp, unsigned tw, unsigned th, unsigned fbp, double y, double h, double v)
+    {
+        s.emplace_back(GS_TEX0_1, Tex0(tbp, 4, GS_PSMCT32, tw, th, 1, 0));
+        s.emplace_back(GS_TEX1_1, 0);
+        s.emplace_back(GS_FRAME_1, Frame(fbp, 4, GS_PSMCT32));
+        AddTexelSprite(s, kPrimSprite | kTme | kAbe | kFst, 0, y, 256, h, 0, v);
+    };
+    s.emplace_back(GS_ALPHA_1, Alpha(0, 1, 0, 1, 0));
+    s.emplace_back(GS_CLAMP_1, 1 | 1 << 2);
+    slow(128, 160, 400);
+    fill(192, 10, 200);
+    fill(64, 200, 10);
+    copy(128 * 32, 8, 8, 0, 0, 48, 150);
+    fill(128, 90, 90);
+    for (unsigned k = 0; k < 4; ++k)
+    {
+        slow(0, 64 * k, 40);
+        for (unsigned i = 0; i < 2; ++i)
+        {
+            AddUpload(s, rng, 240 * 32, 4, GS_PSMCT32, 0, 0, 256, 16, 4);
+            copy(240 * 32, 8, 4, 64, 64 * k + 16 * i + 16, 16, 0);
+        }
+    }
+    ExpectThreadedRunsMatch(s, 83, {2u, 3u, 8u}, 3);
+}

@@ -32,6 +32,8 @@ namespace
 // matter, provided the primitives' buffers cannot reach each other's bytes
 // (checked below); otherwise the calling thread draws them alone.
 constexpr unsigned kMaxThreads = 16, kPartsMax = 256;
+// Queues take turns: one filling, the others on the workers.
+constexpr unsigned kQueues = 8, kChainMax = kQueues;
 // Handing a queue to sleeping workers costs about as much as drawing some
 // tens of thousands of pixels, more on a busy machine; plain fills are
 // cheaper, but a full frame's clear with its depth is worth it.
@@ -244,11 +246,12 @@ bool Bandable(const Setup& d, int x1, int y0, int y1, Reach& r, bool inPlace)
 // 16-row strip keeps the list of queued primitives that reach it, in order;
 // the threads take whole strips, one at a time, so a strip's primitives are
 // drawn in order and a slow thread holds up no more than one strip.
-// Three queues take turns: the calling thread fills one while the workers
-// draw the other two, and it draws with them only when a fourth would be
-// needed. Anything else that reads or writes local memory waits for all,
-// but for a texture decode that must follow queued draws: that goes ahead
-// of the queue being filled, as its prologue. A frame's worth of small
+// Eight queues take turns: the calling thread fills one while the workers
+// draw the others in order, and it draws with them only when all are
+// taken. Anything else that reads or writes local memory waits for the
+// queues that reach its bytes, or for all, but for a texture decode that
+// must follow queued draws: that goes ahead of the queue being filled, as
+// its prologue. A frame's worth of small
 // triangles fits; primitives drawn with the same registers share one set-up.
 // A queue's prologue: work done on the threads after the queues before it
 // and before its primitives (textures they sample, decoded once the
@@ -309,6 +312,7 @@ struct Job
     alignas(64) std::atomic<unsigned> users{0}; // workers still looking at it
     std::atomic<unsigned> preLeft{0};           // prologue parts not done
     bool                  preAfter = false;
+    bool                  whole    = false; // its strips wait for every job before to be done
 
     // Shares the parts among `n` owners, by key.
     void Assign(unsigned n)
@@ -344,47 +348,85 @@ struct Job
         Progressed();
         return true;
     }
-    // Does parts until none is left to take; `self` is the worker's number,
-    // 0 on the calling thread.
-    void Run(Scratch& w, unsigned self)
+    // Does the parts it may take now; false when none is left to take.
+    // `self` is the worker's number, 0 on the calling thread.
+    bool Pass(Scratch& w, unsigned self)
     {
-        for (int spins = 0;; ++spins)
+        bool wait = false;
+        if (self >= 1 && self <= owners)
+            for (unsigned k = from[self - 1]; k < from[self]; ++k)
+                wait |= !Take(k, w);
+        for (unsigned i = 0; i < owners; ++i)
         {
-            const uint32_t seen = g_progress.load(std::memory_order_seq_cst);
-            bool           wait = false;
-            if (self >= 1 && self <= owners)
-                for (unsigned k = from[self - 1]; k < from[self]; ++k)
-                    wait |= !Take(k, w);
-            for (unsigned i = 0; i < owners; ++i)
-            {
-                const unsigned run = (self + i) % owners;
-                for (unsigned k = from[run + 1]; k-- > from[run];)
-                    wait |= !Take(k, w);
-            }
-            if (!owners)
-                for (unsigned k = 0; k < parts; ++k)
-                    wait |= !Take(k, w);
-            if (!wait)
-                return;
-            if (spins < SpinLimit())
-                _mm_pause();
-            else // the strip waited for is on a thread not running
-                SleepUnlessDone(seen, [] { return false; });
+            const unsigned run = (self + i) % owners;
+            for (unsigned k = from[run + 1]; k-- > from[run];)
+                wait |= !Take(k, w);
         }
+        if (!owners)
+            for (unsigned k = 0; k < parts; ++k)
+                wait |= !Take(k, w);
+        return wait;
     }
-    // Whether part k's earlier work is done. The link to the job before is
-    // read afresh each time: once cleared, that job may be filled again.
+    // Does parts until none is left to take.
+    void Run(Scratch& w, unsigned self);
+    // Whether part k's earlier work is done. The links to the jobs before
+    // are read afresh each time: once cleared, those jobs may be filled
+    // again (a link read just before names one done, or a later job).
     bool Due(unsigned k) const
     {
-        const Job* b = before.load(std::memory_order_acquire);
         if (slot[k] >= kStrips)
-            return !preAfter || !b || b->Done();
-        return !preLeft.load(std::memory_order_acquire) && !(b && b->preLeft.load(std::memory_order_acquire)) &&
+            return !preAfter || Chain([](const Job& b) { return b.Done(); });
+        return !preLeft.load(std::memory_order_acquire) &&
+               Chain([this](const Job& b) { return whole ? b.Done() : !b.preLeft.load(std::memory_order_acquire); }) &&
                turn[slot[k]].load(std::memory_order_acquire) == ticket[k];
+    }
+    // Whether every job still linked before this one passes `test`: drawn,
+    // when the prologue waits for what they write or the job follows them
+    // as a whole; else their prologues done (this one's rows may read the
+    // texels those decode).
+    template <class Test> bool Chain(Test test) const
+    {
+        const Job* b = before.load(std::memory_order_acquire);
+        for (unsigned i = 0; b; ++i, b = b->before.load(std::memory_order_acquire))
+            if (i == kChainMax || !test(*b))
+                return false;
+        return true;
     }
     bool Done() const { return left.load(std::memory_order_acquire) == 0; }
     bool Unused() const { return users.load(std::memory_order_acquire) == 0; }
 };
+
+// Does parts of the jobs, the oldest first, until none is left to take:
+// a part waiting for earlier work keeps the thread from no later job's
+// parts (a thread held up so by a long strip of an older queue left the
+// later queues' strips to the others). left(i) is called once job i has
+// none left to take.
+template <class Left> void RunJobs(Job* const* jobs, unsigned n, Scratch& w, unsigned self, Left left)
+{
+    uint32_t open = (1u << n) - 1;
+    for (int spins = 0;; ++spins)
+    {
+        const uint32_t seen = g_progress.load(std::memory_order_seq_cst);
+        for (unsigned i = 0; i < n; ++i)
+            if ((open >> i & 1) && !jobs[i]->Pass(w, self))
+            {
+                open &= ~(1u << i);
+                left(i);
+            }
+        if (!open)
+            return;
+        if (spins < SpinLimit())
+            _mm_pause();
+        else // the strip waited for is on a thread not running
+            SleepUnlessDone(seen, [] { return false; });
+    }
+}
+
+void Job::Run(Scratch& w, unsigned self)
+{
+    Job* const one[1] = {this};
+    RunJobs(one, 1, w, self, [](unsigned) {});
+}
 
 struct Queue : Job
 {
@@ -554,18 +596,17 @@ struct Queue : Job
     }
 };
 
-constexpr unsigned kQueues = 4;
-Queue              g_queues[kQueues];
+Queue g_queues[kQueues];
 
 // Per strip, how many queues sent to the workers drew it and will have: a
 // queue's strip waits for the one before it on the same rows.
 std::atomic<uint32_t> g_stripDrawn[kStrips];
 uint32_t              g_stripQueued[kStrips];
 
-Queue* g_fill  = &g_queues[0]; // taking primitives
-Queue* g_ready = nullptr;      // filled, waiting for the older of the two on the workers
-Queue* g_busy  = nullptr;      // on the workers
-Queue* g_prev  = nullptr;      // on the workers too, handed over before g_busy
+Queue* g_fill = &g_queues[0]; // taking primitives
+// The queues on the workers, oldest first, each linked to the one before.
+Queue*   g_line[kQueues];
+unsigned g_lined = 0;
 
 // Sleeps while *word holds `value` (or until woken).
 void FutexWait(std::atomic<uint32_t>& word, uint32_t value)
@@ -663,15 +704,37 @@ void* Pool::Worker(void* arg)
             continue;
         for (unsigned c = 2 * index; c <= 2 * index + 1 && c <= j->owners; ++c)
             p.Wake(c);
-        if (Job* b = j->before.load(std::memory_order_seq_cst))
+        // The jobs still linked before it are helped with too, the oldest
+        // first: its strips wait for theirs.
+        Job*     chain[kChainMax + 1];
+        unsigned n = 0;
+        for (Job* c = j; n < kChainMax;)
         {
+            Job* b = c->before.load(std::memory_order_seq_cst);
+            if (!b)
+                break;
             b->users.fetch_add(1, std::memory_order_seq_cst);
-            if (j->before.load(std::memory_order_seq_cst) == b)
-                b->Run(*p.scratch[index], index);
-            b->users.fetch_sub(1, std::memory_order_release);
-            Progressed();
+            if (c->before.load(std::memory_order_seq_cst) != b)
+            {
+                b->users.fetch_sub(1, std::memory_order_release);
+                Progressed();
+                break;
+            }
+            chain[n++] = b;
+            c          = b;
         }
-        j->Run(*p.scratch[index], index);
+        std::reverse(chain, chain + n);
+        chain[n] = j;
+        // Each job before is left as soon as its parts are taken: the
+        // calling thread may then fill it again once drawn.
+        RunJobs(chain, n + 1, *p.scratch[index], index,
+                [&](unsigned i)
+                {
+                    if (i == n)
+                        return;
+                    chain[i]->users.fetch_sub(1, std::memory_order_release);
+                    Progressed();
+                });
         j->users.fetch_sub(1, std::memory_order_release);
         Progressed();
     }
@@ -733,37 +796,7 @@ bool WorkersAwake(unsigned threads)
     return !(g_pool->asleep.load(std::memory_order_relaxed) & ((2u << slots) - 2));
 }
 
-// Draws the queue on the workers to the end.
-// Draws the older queue on the workers to the end; the other no longer
-// leads workers to it.
-void RetirePrev()
-{
-    if (!g_prev)
-        return;
-    Queue& p = *g_prev;
-    p.Run(g_scratch, 0);
-    WaitUntil([&p] { return p.Done(); });
-    g_busy->before.store(nullptr, std::memory_order_seq_cst);
-    g_prev = nullptr;
-}
-
-void PublishReady();
-
-// Draws the queues on the workers, and the one waiting for them, to the
-// end. They are cleared when they are filled again, once no worker looks at
-// them.
-void Finish()
-{
-    if (g_ready)
-        PublishReady();
-    if (!g_busy)
-        return;
-    if (g_prev)
-        g_prev->Run(g_scratch, 0);
-    g_pool->Finish(*g_busy);
-    RetirePrev();
-    g_busy = nullptr;
-}
+void Finish();
 
 // The processors the process may run on; `which` gets them.
 long Cores(cpu_set_t* which = nullptr)
@@ -1009,7 +1042,54 @@ void DrawHere(Queue& q)
     q.Clear();
 }
 
-// Hands queue q to the workers, drawn after the one already on them.
+// Whether b, not drawn yet, must be drawn to the end before q starts: their
+// primitives neither could have waited together (rows of one buffer, no
+// bytes one reads and the other writes) nor touch bytes wholly apart.
+bool Meets(const Queue& b, const Queue& q)
+{
+    return !b.Done() && !b.Fits(q.setups[0], q.reach) && !b.reach.Apart(q.reach);
+}
+
+// Takes the queues drawn from the front of the line: the next no longer
+// leads workers to them, nor does the pool.
+void RetireDrawn()
+{
+    unsigned n = 0;
+    while (n < g_lined && g_line[n]->Done())
+    {
+        if (n + 1 < g_lined)
+            g_line[n + 1]->before.store(nullptr, std::memory_order_seq_cst);
+        Job* expected = g_line[n];
+        g_pool->job.compare_exchange_strong(expected, nullptr, std::memory_order_seq_cst);
+        ++n;
+    }
+    if (!n)
+        return;
+    std::memmove(g_line, g_line + n, (g_lined - n) * sizeof(Queue*));
+    g_lined -= n;
+}
+
+// Draws the queues on the workers up to line[last] to the end, here too,
+// or those of them that `must`; the later ones go on.
+template <class Must> void DrawUpTo(unsigned last, Must must)
+{
+    Job* jobs[kQueues];
+    std::copy(g_line, g_line + last + 1, jobs);
+    RunJobs(jobs, last + 1, g_scratch, 0, [](unsigned) {});
+    for (unsigned i = 0; i <= last; ++i)
+        if (must(*g_line[i]))
+        {
+            const Queue* q = g_line[i];
+            WaitUntil([q] { return q->Done(); });
+        }
+    RetireDrawn();
+}
+void DrawUpTo(unsigned last)
+{
+    DrawUpTo(last, [](const Queue&) { return true; });
+}
+
+// Hands queue q to the workers, after those already on them.
 void Publish(Queue& q, Pool& pool, unsigned threads)
 {
     // Strips are placed by pairs within the scissor's rows: a run's ends
@@ -1041,63 +1121,43 @@ void Publish(Queue& q, Pool& pool, unsigned threads)
     q.preLeft.store(pre, std::memory_order_relaxed);
     q.turn = g_stripDrawn;
     q.slot = q.strips;
-    // Workers done with the queue before start this one at once, on strips
-    // that one has drawn or never had, when the two could have waited
-    // together (rows of one buffer, no bytes one reads and the other
-    // writes) or touch bytes wholly apart (the inset view's buffer beside
-    // the scene's): a strip then waits for the same-numbered strip before.
-    // At most two queues are on the workers: the older one is drawn first
-    // (the calling thread helps when it is not done yet). A queue with a
-    // prologue follows any: all of it may wait for the one before, after
-    // which the prologue is done.
-    RetirePrev();
-    Queue*     before = g_busy;
-    const bool after  = before && !before->Fits(q.setups[0], q.reach) && !before->reach.Apart(q.reach);
-    if (after && !q.works)
+    // Each strip waits for the same strip of the queues before, which is
+    // enough when the two could have waited together (rows of one buffer,
+    // no bytes one reads and the other writes) or touch bytes wholly apart
+    // (the inset view's buffer beside the scene's). Otherwise (a pass
+    // reading what the one before drew) all of it waits on the workers
+    // until those before are drawn, and so does a prologue reading what one
+    // of them writes or changing texels one may read: the calling thread
+    // goes on filling queues. A worker taking the queue helps with those
+    // before first, the oldest first.
+    bool after = false, preAfter = false;
+    for (unsigned i = 0; i < g_lined; ++i)
     {
-        Finish();
-        before = nullptr;
+        after    = after || Meets(*g_line[i], q);
+        preAfter = preAfter || (!g_line[i]->Done() && q.PrologueAfter(*g_line[i]));
     }
-    q.preAfter = before && (after || q.PrologueAfter(*before));
-    q.before.store(before, std::memory_order_seq_cst);
+    q.whole    = after;
+    q.preAfter = after || preAfter;
+    q.before.store(g_lined ? g_line[g_lined - 1] : nullptr, std::memory_order_seq_cst);
     pool.Start(q, threads);
-    g_prev = before;
-    g_busy = &q;
+    g_line[g_lined++] = &q;
 }
 
-// Whether handing q over now would keep the calling thread waiting for the
-// queues on the workers: the older must be drawn to the end first, and all
-// of them when q's primitives may reach bytes theirs write.
-bool WouldWait(const Queue& q)
+// Draws every queue handed over to the end. They are cleared when they are
+// filled again, once no worker looks at them.
+void Finish()
 {
-    if (g_prev && !g_prev->Done())
-        return true;
-    const Queue* b = g_busy;
-    return b && !q.works && !b->Done() && !b->Fits(q.setups[0], q.reach) && !b->reach.Apart(q.reach);
-}
-
-// Hands the waiting queue over, or draws it here when the load leaves the
-// calling thread alone.
-void PublishReady()
-{
-    Queue& r               = *g_ready;
-    g_ready                = nullptr;
-    const unsigned threads = Active(HOST_GsThreads());
-    Pool*          pool    = threads > 1 ? ThePool(threads) : nullptr;
-    if (pool)
-        Publish(r, *pool, threads);
-    else
-        DrawHere(r);
+    if (g_lined)
+        DrawUpTo(g_lined - 1);
 }
 
 // Sends the filling queue to the workers, or draws it here when it is too
 // small for them (unless `hand`: drawing it here would first wait for the
-// others); it is drawn after those already handed over. When handing it
-// over would keep the calling thread waiting (the older queue on the
-// workers not drawn yet), it waits its turn instead and the calling thread
-// goes on with a fourth: waiting, or helping with the older queue, took
-// about a quarter of the calling thread's time at eight threads, much of it
-// where the primitives move to another buffer (the inset view, a depth pass).
+// others); it is drawn after those already handed over. The calling thread
+// waits for the workers only when every queue is taken, helping with the
+// oldest: with at most two queues on the workers and a third waiting its
+// turn, it waited or helped at some five hand-overs a frame at eight
+// threads, a queue's strips waiting for the slowest of its rows.
 void Submit(bool hand = false)
 {
     Queue& q = *g_fill;
@@ -1105,33 +1165,31 @@ void Submit(bool hand = false)
         return;
     const unsigned threads = Active(HOST_GsThreads());
     Pool*          pool    = nullptr;
+    RetireDrawn();
     // While the workers draw, a small queue goes to them too: drawn here,
     // it would wait for them all.
-    if (threads > 1 && q.count && (hand || (g_busy && !g_busy->Done()) || q.Worth(WorkersAwake(threads))))
+    if (threads > 1 && q.count && (hand || g_lined || q.Worth(WorkersAwake(threads))))
         pool = ThePool(threads);
     if (!pool)
     {
         DrawHere(q);
         return;
     }
-    if (g_ready)
-        PublishReady();
-    if (WouldWait(q))
-        g_ready = &q;
-    else
-        Publish(q, *pool, threads);
-    // The next to fill is one neither on the workers nor waiting for them:
-    // drawn to the end before (RetirePrev or Finish); no link leads to it.
+    Publish(q, *pool, threads);
+    // The next to fill is one not on the workers; when all are, the oldest
+    // is drawn to the end first. No link leads to it.
+    if (g_lined == kQueues)
+        DrawUpTo(0);
+    // One no worker still looks at goes first: the last to leave a queue
+    // just drawn may be about to (a worker preempted there held the
+    // calling thread up).
     Queue* next = nullptr;
     for (Queue& c : g_queues)
-        if (&c != &q && &c != g_busy && &c != g_prev && &c != g_ready)
-        {
+        if (std::find(g_line, g_line + g_lined, &c) == g_line + g_lined && (!next || (!next->Unused() && c.Unused())))
             next = &c;
-            break;
-        }
     g_fill = next;
-    WaitUntil([next] { return next->Unused(); });
-    next->Clear();
+    WaitUntil([] { return g_fill->Unused(); });
+    g_fill->Clear();
 }
 
 uint32_t g_queueSeq  = 0; // the newest queue's number
@@ -1150,8 +1208,6 @@ bool Enqueue(const Setup& d, uint32_t serial, const Reach& r, const Vertex* v, u
 {
     if (!g_fill->Ready())
         return false;
-    if (g_ready && !WouldWait(*g_ready))
-        PublishReady();
     // The set-up d equals in the queue: the newest primitive's, or the other
     // of the last two (passes often take turns between two states); -1 if
     // neither.
@@ -1216,8 +1272,13 @@ bool Enqueue(const Setup& d, uint32_t serial, const Reach& r, const Vertex* v, u
     // Keep the workers fed: hand the queue over once they are free and it is
     // worth it, or when it is full. Whether it would be worth it to awake
     // workers is asked first: that reads nothing the workers write.
-    if (q.count == kQueueMax ||
-        (q.Worth(true) && (!g_prev || g_prev->Done()) && q.Worth(WorkersAwake(HOST_GsThreads()))))
+    bool hand = q.count == kQueueMax;
+    if (!hand && q.Worth(true))
+    {
+        RetireDrawn();
+        hand = g_lined <= 1 && q.Worth(WorkersAwake(HOST_GsThreads()));
+    }
+    if (hand)
         Submit();
     return true;
 }
@@ -1371,9 +1432,18 @@ uint32_t QueueMark() { return g_queueMark; }
 
 namespace
 {
-// Whether a queue may still draw: the one filling, or one on the workers
-// with strips left (the threads' writes to a drawn one are seen here).
-bool Waiting(const Queue* q) { return q && q->Busy() && (q == g_fill || q == g_ready || !q->Done()); }
+// Whether a queue that `test` picks may still draw: the one filling, or one
+// on the workers with strips left (the threads' writes to a drawn one are
+// seen here).
+template <class Test> bool Queued(Test test)
+{
+    if (g_fill->Busy() && test(*g_fill))
+        return true;
+    for (unsigned i = 0; i < g_lined; ++i)
+        if (test(*g_line[i]) && !g_line[i]->Done())
+            return true;
+    return false;
+}
 } // namespace
 
 // A slot taken by queue `mark` is free once that queue and those before
@@ -1382,28 +1452,58 @@ bool QueuedSince(uint32_t mark)
 {
     // Asked several times a primitive: the numbers first, the workers'
     // counters only for a queue old enough.
-    const auto reads = [&](const Queue* q) { return q && q->Busy() && q->seq <= mark && Waiting(q); };
-    return reads(g_fill) || reads(g_ready) || reads(g_busy) || reads(g_prev);
+    return Queued([mark](const Queue& q) { return q.seq <= mark; });
 }
 
 bool QueuedWrites(uint32_t start, uint32_t end)
 {
-    const auto writes = [&](const Queue* q)
-    {
-        return Waiting(q) &&
-               (Overlap(start, end, q->reach.fs, q->reach.fe) || Overlap(start, end, q->reach.zs, q->reach.ze));
-    };
-    return writes(g_fill) || writes(g_ready) || writes(g_busy) || writes(g_prev);
+    return Queued(
+        [&](const Queue& q)
+        { return Overlap(start, end, q.reach.fs, q.reach.fe) || Overlap(start, end, q.reach.zs, q.reach.ze); });
 }
 
 bool QueuedReads(uint32_t start, uint32_t end)
 {
-    const auto reads = [&](const Queue* q)
-    {
-        return Waiting(q) &&
-               (Overlap(start, end, q->reach.rs, q->reach.re) || Overlap(start, end, q->preStart, q->preEnd));
-    };
-    return reads(g_fill) || reads(g_ready) || reads(g_busy) || reads(g_prev);
+    return Queued([&](const Queue& q)
+                  { return Overlap(start, end, q.reach.rs, q.reach.re) || Overlap(start, end, q.preStart, q.preEnd); });
+}
+
+namespace
+{
+// Draws the queued primitives in the queues that `must` be drawn, and what
+// they wait for, to the end: the filling queue is handed over like the
+// others when it must, and the queues on the workers that need not go on.
+template <class Must> void DrawQueuedWhere(Must must)
+{
+    if (g_fill->Busy() && must(*g_fill))
+        Submit(true);
+    for (unsigned i = g_lined; i-- > 0;)
+        if (must(*g_line[i]) && !g_line[i]->Done())
+            return DrawUpTo(i, must);
+}
+} // namespace
+
+// Most often the filling queue holds sprites reading their texels in place
+// and the upload sends the next texture there: only that queue, and the
+// strips of those before on its rows, are waited for.
+void DrawQueuedReaching(uint32_t start, uint32_t end)
+{
+    DrawQueuedWhere(
+        [&](const Queue& q)
+        {
+            return Overlap(start, end, q.reach.fs, q.reach.fe) || Overlap(start, end, q.reach.zs, q.reach.ze) ||
+                   Overlap(start, end, q.reach.rs, q.reach.re) || Overlap(start, end, q.preStart, q.preEnd);
+        });
+}
+
+void DrawQueuedFor(uint32_t mark, uint32_t start, uint32_t end)
+{
+    DrawQueuedWhere(
+        [&](const Queue& q)
+        {
+            return q.seq <= mark || Overlap(start, end, q.reach.fs, q.reach.fe) ||
+                   Overlap(start, end, q.reach.zs, q.reach.ze);
+        });
 }
 
 void RunParts(unsigned parts, void (*fn)(void* ctx, unsigned part), void* ctx)

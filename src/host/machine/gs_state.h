@@ -109,6 +109,12 @@ uint32_t QueueMark();
 bool     QueuedSince(uint32_t mark);
 bool     QueuedWrites(uint32_t start, uint32_t end);
 bool     QueuedReads(uint32_t start, uint32_t end);
+// Draws the queued primitives that write bytes [start, end) or read them
+// from memory, and those queued before them; later ones may go on.
+void DrawQueuedReaching(uint32_t start, uint32_t end);
+// Draws the queues up to number `mark` (as QueuedSince) and those writing
+// bytes [start, end); later ones may go on.
+void DrawQueuedFor(uint32_t mark, uint32_t start, uint32_t end);
 // Draws what is queued, then runs fn(ctx, part) for every part below
 // `parts` on the drawing threads and this one, in any order; returns when
 // all are done.

@@ -640,8 +640,9 @@ void DecodeRects(CachedLevel& e, const Texture& t, const TexLevel& l, bool wait,
     if (!wait && texels >= kHandedTexels && HOST_GsThreads() > 1 && QueuedSince(~0u) && DrawnOver(e) &&
         DeferRects(e, t, l, texels, 0))
         return;
+    // The queues after those that read the slot or write its pages go on.
     if (wait)
-        FlushDrawing();
+        DrawQueuedFor(mark, e.first, e.last);
     if (texels < kSharedTexels || HOST_GsThreads() <= 1 || QueuedSince(~0u))
     {
         for (const TexelRect& r : g_rects)

@@ -541,8 +541,7 @@ void StartTransfer(unsigned dir)
     if (dir == 0)
     {
         TransferBytes(t);
-        if (QueuedWrites(t.first, t.last) || QueuedReads(t.first, t.last))
-            FlushDrawing();
+        DrawQueuedReaching(t.first, t.last);
     }
     else
         FlushDrawing();
@@ -560,8 +559,7 @@ void WriteImage(const uint8_t* data, unsigned bytes)
     Transfer& t = S().xfer;
     if (t.dir != 0)
         return;
-    if (QueuedWrites(t.first, t.last) || QueuedReads(t.first, t.last))
-        FlushDrawing();
+    DrawQueuedReaching(t.first, t.last);
     const Format&  f       = FormatOf(t.psm);
     const unsigned bits    = StreamBits(t.psm);
     const bool     drawing = HOST_GsDrawing(); // undrawn, an upload is taken but not stored
