@@ -400,7 +400,8 @@ template <class V, class K, bool kZFlat> struct PairedSpan
     const ptrdiff_t zUnits, zEntries;
     // Set a row at a time where the row's colours or dither need them.
     I       r, g, b, a, rbFlat, gaFlat, dmRb, dmGa;
-    __m128i lastRgba = _mm_setzero_si128();
+    __m128i lastRgba  = _mm_setzero_si128();
+    bool    flatKnown = false; // rbFlat and gaFlat hold lastRgba's halves
 
     GS_INLINE PairedSpan(const Setup& d_, const SpanIn& in_)
         : d(d_), in(in_), p(d_.pairs), f(BitsOf<K>(d_.pairs.flags)), mem(reinterpret_cast<uint32_t*>(Mem())),
@@ -443,7 +444,7 @@ template <class V, class K, bool kZFlat> struct PairedSpan
             const bool oneXs = !lines && ((xs ^ xl) >> fb.pwShift) == 0 && (!f.depth || ((xs ^ xl) >> zb.pwShift) == 0);
             const int  xa    = oneXs ? xs : x8;
             const int  lead  = row->x - xa;
-            RowColours(*row, row == rows, lead);
+            RowColours(*row, lead);
             if (f.dthe)
                 RowDither(row->y, xa);
             Walk w = Start(*row, xa, lead, lines, tex);
@@ -502,11 +503,29 @@ template <class V, class K, bool kZFlat> struct PairedSpan
         }
         else
         {
-            I rb0, ga0, rb1, ga1;
-            FlatColours(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&r0.r)), rb0, ga0);
-            FlatColours(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&r1.r)), rb1, ga1);
-            prb = V::PairRowsOf(rb0, rb1);
-            pga = V::PairRowsOf(ga0, ga1);
+            // Rows of one colour (a flat triangle's) keep the last one's
+            // halves, as RowColours does.
+            const __m128i c0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&r0.r));
+            const __m128i c1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&r1.r));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(c0, c1)) == 0xFFFF)
+            {
+                if (!flatKnown || _mm_movemask_epi8(_mm_cmpeq_epi32(c0, lastRgba)) != 0xFFFF)
+                {
+                    flatKnown = true;
+                    lastRgba  = c0;
+                    FlatColours(c0, rbFlat, gaFlat);
+                }
+                prb = rbFlat;
+                pga = gaFlat;
+            }
+            else
+            {
+                I rb0, ga0, rb1, ga1;
+                FlatColours(c0, rb0, ga0);
+                FlatColours(c1, rb1, ga1);
+                prb = V::PairRowsOf(rb0, rb1);
+                pga = V::PairRowsOf(ga0, ga1);
+            }
         }
         // Column xa's texel of each row (up to 15 before the row's first).
         const uint32_t* t0 = tex + r0.at + (xa - r0.x);
@@ -614,7 +633,7 @@ template <class V, class K, bool kZFlat> struct PairedSpan
 
     // Ramps from the first group's lane 0, lead pixels before the span (the
     // lanes wrap like the scalar steps), or the flat colours.
-    GS_INLINE void RowColours(const RowSpan& row, bool first, int lead)
+    GS_INLINE void RowColours(const RowSpan& row, int lead)
     {
         if (ramps)
         {
@@ -630,9 +649,10 @@ template <class V, class K, bool kZFlat> struct PairedSpan
         // same.
         static_assert(offsetof(RowSpan, a) == offsetof(RowSpan, r) + 12, "colours side by side");
         const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&row.r));
-        if (first || _mm_movemask_epi8(_mm_cmpeq_epi32(c, lastRgba)) != 0xFFFF)
+        if (!flatKnown || _mm_movemask_epi8(_mm_cmpeq_epi32(c, lastRgba)) != 0xFFFF)
         {
-            lastRgba = c;
+            flatKnown = true;
+            lastRgba  = c;
             FlatColours(c, rbFlat, gaFlat);
         }
     }

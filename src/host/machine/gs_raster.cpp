@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <immintrin.h>
 #include <type_traits>
+#include <utility>
 
 namespace gs
 {
@@ -326,16 +328,20 @@ namespace
 inline int32_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
 
 // A span input of zeros, stored as vectors: `SpanIn in{}` became a string
-// store, whose start cost a measurable share of a small triangle.
+// store, whose start cost a measurable share of a small triangle, and so
+// did a loop of vector stores (the compiler knows it for a memset), hence
+// the stores spelt out.
+template <size_t... kI> inline void ClearEach(char* p, std::index_sequence<kI...>)
+{
+    (_mm_storeu_si128(reinterpret_cast<__m128i*>(p + kI * 16), _mm_setzero_si128()), ...);
+}
 inline void Clear(SpanIn& in)
 {
     static_assert(std::is_trivially_copyable_v<SpanIn> && sizeof(SpanIn) % 8 == 0);
     char* const p = reinterpret_cast<char*>(&in);
-    size_t      i = 0;
-    for (; i + 16 <= sizeof in; i += 16)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), _mm_setzero_si128());
-    if (i < sizeof in)
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(p + i), _mm_setzero_si128());
+    ClearEach(p, std::make_index_sequence<sizeof in / 16>());
+    if constexpr (sizeof in % 16 != 0)
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p + sizeof in / 16 * 16), _mm_setzero_si128());
 }
 
 // Attribute planes over pixel coordinates, two attributes to a vector: each
@@ -621,6 +627,57 @@ struct Attributes
             (fst ? in.v : in.t) = _mm_cvtss_f32(_mm_shuffle_ps(st, st, 1));
         }
     }
+
+    // The values at the first pixels of queued rows [row, end), as At and
+    // QueueRow give them (what the triangle keeps throughout from in), each
+    // attribute in a loop of its own: no flag tested per row.
+    void Fill(const SpanIn& in, RowSpan* row, RowSpan* end) const
+    {
+        static_assert(offsetof(RowSpan, a) == offsetof(RowSpan, r) + 12, "colours side by side");
+        if (shade)
+            for (RowSpan* r = row; r != end; ++r)
+            {
+                const __m128d fx = _mm_set1_pd(r->x), fy = _mm_set1_pd(r->y);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(&r->r),
+                                 _mm_unpacklo_epi64(Fix16(pc0.At(fx, fy)), Fix16(pc1.At(fx, fy))));
+            }
+        else
+        {
+            const __m128i c = _mm_setr_epi32(in.r, in.g, in.b, in.a);
+            for (RowSpan* r = row; r != end; ++r)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(&r->r), c);
+        }
+        // (The flags as constants: read through this they would be read
+        // again at every row, the rows' stores being able to change them.)
+        const auto zq = [&](auto withZ, auto withQ)
+        {
+            for (RowSpan* r = row; r != end; ++r)
+            {
+                const __m128d v = withZ || withQ ? pzq.At(_mm_set1_pd(r->x), _mm_set1_pd(r->y)) : _mm_setzero_pd();
+                r->z            = withZ ? Low(v) : in.z;
+                r->q            = withQ ? static_cast<float>(High(v)) : in.q;
+            }
+        };
+        using Yes = std::true_type;
+        using No  = std::false_type;
+        if (depth)
+            perspective ? zq(Yes(), Yes()) : zq(Yes(), No());
+        else
+            perspective ? zq(No(), Yes()) : zq(No(), No());
+        if (tme)
+            for (RowSpan* r = row; r != end; ++r)
+            {
+                const __m128 st = _mm_cvtpd_ps(pst.At(_mm_set1_pd(r->x), _mm_set1_pd(r->y)));
+                r->s            = _mm_cvtss_f32(st);
+                r->t            = _mm_cvtss_f32(_mm_shuffle_ps(st, st, 1));
+            }
+        else
+            for (RowSpan* r = row; r != end; ++r)
+            {
+                r->s = fst ? in.u : in.s;
+                r->t = fst ? in.v : in.t;
+            }
+    }
 };
 
 // The triangle's long edge (first to last vertex) and the short edge beside
@@ -630,8 +687,9 @@ struct Sides
     const Pos* p;
     Edge       el, es;
     bool       half = false; // es is still the upper short edge
+    int        turn;         // the first row at or below the middle vertex
 
-    explicit Sides(const Pos* pos) : p(pos) {}
+    explicit Sides(const Pos* pos) : p(pos), turn(CeilDiv(pos[1].y, 16)) {}
     void At(int row)
     {
         const int32_t y = row * 16;
@@ -692,6 +750,78 @@ int FirstRow(const Setup& d, Sides& sides, bool longLeft, Band band, int py, int
     return ye;
 }
 
+// Queues the triangle's rows from py (where sides stand) to ye that lie in
+// this thread's strips, and draws them. The edges are walked in runs of rows
+// with the same short edge, held in registers by a loop that calls nothing,
+// each row's place going straight to the queue; the rows' values are worked
+// out together before each flush (Attributes::Fill). The first row has
+// pixels (FirstRow).
+template <bool kLongLeft>
+void QueueRows(const Setup& d, const Attributes& at, Sides& sides, bool flat, SpanIn& in, Scratch& w, Band band, int py,
+               int ye, bool runs, bool centres)
+{
+    const int scx0 = d.scx0, scx1 = d.scx1 + 1;
+    if (flat)
+    {
+        // The first pixel's colour is every pixel's.
+        sides.Turn(py);
+        at.At(std::max(kLongLeft ? sides.el.X() : sides.es.X(), scx0), py, in);
+        SampleFlat(d, in);
+    }
+    static_assert(offsetof(RowSpan, at) == offsetof(RowSpan, x) + 12, "a row's place in one vector");
+    // Rows of this parity are dropped by the scan mask (-1: none).
+    const int      skip   = d.scanmsk >= 2 ? static_cast<int>(d.scanmsk - 2) : -1;
+    RowSpan* const rows   = w.rows;
+    int            filled = w.rowCount, count = w.rowCount, used = w.texUsed; // rows queued before are filled
+    uint64_t       drawn = 0 - static_cast<uint64_t>(used); // the pixels queued: used, less those before
+    while (py < ye)
+    {
+        const int end = OwnedEnd(band, py, ye);
+        while (py < end)
+        {
+            sides.Turn(py);
+            const int stop = sides.half ? std::min(end, sides.turn) : end;
+            Edge      el = sides.el, es = sides.es;
+            for (; py < stop; ++py)
+            {
+                const int32_t xl = el.X(), xs = es.X();
+                const int     x0 = std::max(kLongLeft ? xl : xs, scx0), x1 = std::min(kLongLeft ? xs : xl, scx1);
+                if (x0 < x1 && (py & 1) != skip)
+                {
+                    const int n = x1 - x0;
+                    if (count == kRowsMax || used + n > kMaxSpan)
+                        break; // the queue is full before this row
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(&rows[count].x), _mm_setr_epi32(x0, py, n, used));
+                    ++count;
+                    used += n;
+                }
+                el.Step();
+                es.Step();
+            }
+            sides.el = el;
+            sides.es = es;
+            if (py < stop)
+            {
+                w.rowCount = count;
+                w.texUsed  = used;
+                at.Fill(in, rows + filled, rows + count);
+                FlushRows(d, in, w, runs, centres);
+                drawn += static_cast<unsigned>(used);
+                filled = count = used = 0;
+            }
+        }
+        const int next = OwnedRow(band, py, ye);
+        if (next != py && next < ye)
+            sides.At(next);
+        py = next;
+    }
+    w.rowCount = count;
+    w.texUsed  = used;
+    w.drawn[w.kind] += drawn + static_cast<unsigned>(used);
+    at.Fill(in, rows + filled, rows + count);
+    FlushRows(d, in, w, runs, centres);
+}
+
 // Draws (or queues) the triangle's rows from py (where sides stand) to ye
 // that lie in this thread's strips; other strips are jumped over, the
 // edges worked out afresh where this thread's next strip starts.
@@ -706,6 +836,11 @@ void DrawRows(const Setup& d, const Attributes& at, Sides& sides, bool longLeft,
     const bool runs    = !d.fst || (int((std::bit_cast<uint32_t>(in.dv) & 0x7FFFFFFFu) < 0x3E000000u) &
                                  int(std::bit_cast<uint32_t>(in.du) <= 0x3F800000u));
     const bool centres = d.fst && std::floor(in.du) == in.du && std::floor(in.dv) == in.dv;
+    if (rowwise)
+    {
+        (longLeft ? QueueRows<true> : QueueRows<false>)(d, at, sides, flat, in, w, band, py, ye, runs, centres);
+        return;
+    }
     while (py < ye)
     {
         for (const int end = OwnedEnd(band, py, ye); py < end; ++py, sides.Step())
