@@ -1059,19 +1059,22 @@ using FormFull      = Fixed<kPfTex | kPfZRead | kPfZWrite | kPfAte | kPfAbe | kP
 using FormPlain     = Fixed<kPfTex | kPfZRead | kPfZWrite | kPfAte | kPfAbe | kPfNeedDst | kPfMasked | kPfDate, kPfTex>;
 using FormAlphaFill = Exactly<kPfNeedDst | kPfMasked>;
 using FormGlow      = Exactly<kGlow>;
-using FormGlowMasked    = Exactly<kGlow | kPfMasked | kPfDate>;
-using FormDecal         = Exactly<kPfTex | kPfDecal | kPfTcc | kPfZRead | kPfZGe | kOverDst>;
-using FormDepthFill     = Exactly<kPfZWrite | kPfNeedDst | kFrameOps>;
-using FormDepthOnly     = Exactly<kPfZWrite | kPfNeedDst | kPfMasked | kPfDate>;
-using FormFullMasked    = Exactly<kUsual | kFrameOps>;
-using FormUsual         = Exactly<kUsual>;
-using FormOver          = Exactly<kTexMod | kPfZRead | kPfZGe | kOverDst>;
-using FormOverRgb       = Exactly<kPfTex | kOverDst>;
-using FormShadedGlow    = Exactly<kPfAte | kOverDst>;
-using FormDepthTexture  = Exactly<kTexMod | kPfZRead | kPfZGe>;
-using FormFixBlend      = Exactly<kPfTex | kPfAbe | kPfNeedDst | kPfColclamp>;
-using FormDepthBlend    = Exactly<kTexMod | kPfZRead | kPfZGe | kPfAbe | kPfByAs | kPfNeedDst | kPfColclamp>;
-using FormMaskedTexture = Exactly<kTexMod | kPfNeedDst | kFrameOps>;
+using FormGlowMasked     = Exactly<kGlow | kPfMasked | kPfDate>;
+using FormDecal          = Exactly<kPfTex | kPfDecal | kPfTcc | kPfZRead | kPfZGe | kOverDst>;
+using FormDepthFill      = Exactly<kPfZWrite | kPfNeedDst | kFrameOps>;
+using FormDepthOnly      = Exactly<kPfZWrite | kPfNeedDst | kPfMasked | kPfDate>;
+using FormFullMasked     = Exactly<kUsual | kFrameOps>;
+using FormUsual          = Exactly<kUsual>;
+using FormOver           = Exactly<kTexMod | kPfZRead | kPfZGe | kOverDst>;
+using FormOverRgb        = Exactly<kPfTex | kOverDst>;
+using FormShadedGlow     = Exactly<kPfAte | kOverDst>;
+using FormDepthTexture   = Exactly<kTexMod | kPfZRead | kPfZGe>;
+using FormFixBlend       = Exactly<kPfTex | kPfAbe | kPfNeedDst | kPfColclamp>;
+using FormDepthBlend     = Exactly<kTexMod | kPfZRead | kPfZGe | kPfAbe | kPfByAs | kPfNeedDst | kPfColclamp>;
+using FormMaskedTexture  = Exactly<kTexMod | kPfNeedDst | kFrameOps>;
+using FormTexDepth       = Exactly<kTexMod | kPfZRead | kPfZGe | kPfZWrite>;
+using FormTexDepthTested = Exactly<kTexMod | kPfZRead | kPfZGe | kPfZWrite | kPfAte>;
+using FormUsualOpaque    = Exactly<kUsual & ~kPfAte>;
 
 // Every form, in Form's order: X(F, Z, K) for each.
 // clang-format off
@@ -1093,7 +1096,10 @@ using FormMaskedTexture = Exactly<kTexMod | kPfNeedDst | kFrameOps>;
     X(F, Z, FormDepthTexture) \
     X(F, Z, FormFixBlend) \
     X(F, Z, FormDepthBlend) \
-    X(F, Z, FormMaskedTexture)
+    X(F, Z, FormMaskedTexture) \
+    X(F, Z, FormTexDepth) \
+    X(F, Z, FormTexDepthTested) \
+    X(F, Z, FormUsualOpaque)
 // clang-format on
 #define GS_KNOWN(F, Z, K) K::kKnown,
 #define GS_SET(F, Z, K) K::kSet,
