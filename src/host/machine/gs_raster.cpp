@@ -327,6 +327,10 @@ namespace
 
 inline int32_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
 
+// The first pixel centre at or past a 12.4 coordinate: CeilDiv(a, 16) as a
+// shift (an arithmetic one floors), without the division's width test.
+inline int32_t Ceil16(int32_t a) { return static_cast<int32_t>((static_cast<int64_t>(a) + 15) >> 4); }
+
 // A span input of zeros, stored as vectors: `SpanIn in{}` became a string
 // store, whose start cost a measurable share of a small triangle, and so
 // did a loop of vector stores (the compiler knows it for a memset), hence
@@ -346,10 +350,11 @@ inline void Clear(SpanIn& in)
 
 // Attribute planes over pixel coordinates, two attributes to a vector: each
 // lane takes the same double operations, in the same order, as a plane
-// worked out on its own, so the values are the same to the last bit.
+// worked out on its own, so the values are the same to the last bit. (Left
+// unset until made: a triangle makes only those its spans read.)
 struct Plane
 {
-    __m128d a0 = _mm_setzero_pd(), dx = _mm_setzero_pd(), dy = _mm_setzero_pd();
+    __m128d a0, dx, dy;
     __m128d At(__m128d x, __m128d y) const { return _mm_add_pd(_mm_add_pd(a0, _mm_mul_pd(dx, x)), _mm_mul_pd(dy, y)); }
 };
 
@@ -689,7 +694,7 @@ struct Sides
     bool       half = false; // es is still the upper short edge
     int        turn;         // the first row at or below the middle vertex
 
-    explicit Sides(const Pos* pos) : p(pos), turn(CeilDiv(pos[1].y, 16)) {}
+    explicit Sides(const Pos* pos) : p(pos), turn(Ceil16(pos[1].y)) {}
     void At(int row)
     {
         const int32_t y = row * 16;
@@ -889,13 +894,13 @@ void DrawTriangle(const Setup& d, const Vertex* vin, Scratch& w, Band band)
                          static_cast<int64_t>(p[1].y - p[0].y) * (p[2].x - p[0].x);
     if (area == 0)
         return;
-    const int ys = std::max(CeilDiv(p[0].y, 16), d.scy0), ye = std::min(CeilDiv(p[2].y, 16), d.scy1 + 1);
+    const int ys = std::max(Ceil16(p[0].y), d.scy0), ye = std::min(Ceil16(p[2].y), d.scy1 + 1);
     int       py = OwnedRow(band, ys, ye);
     if (py >= ye)
         return;
     // A row's pixels lie between the corners' least and greatest x.
     const int32_t xmin = std::min({p[0].x, p[1].x, p[2].x}), xmax = std::max({p[0].x, p[1].x, p[2].x});
-    if (std::max(CeilDiv(xmin, 16), d.scx0) >= std::min(CeilDiv(xmax, 16), d.scx1 + 1))
+    if (std::max(Ceil16(xmin), d.scx0) >= std::min(Ceil16(xmax), d.scx1 + 1))
         return;
     Sides sides(p);
     py = FirstRow(d, sides, area > 0, band, py, ye);
@@ -951,8 +956,8 @@ void DrawSprite(const Setup& d, const Vertex* v, Scratch& w, Band band)
     const Vertex& a  = v[0];
     const Vertex& b  = v[1];
     const int32_t ax = a.x - d.ofx, ay = a.y - d.ofy, bx = b.x - d.ofx, by = b.y - d.ofy;
-    int           x0 = CeilDiv(std::min(ax, bx), 16), x1 = CeilDiv(std::max(ax, bx), 16);
-    int           y0 = CeilDiv(std::min(ay, by), 16), y1 = CeilDiv(std::max(ay, by), 16);
+    int           x0 = Ceil16(std::min(ax, bx)), x1 = Ceil16(std::max(ax, bx));
+    int           y0 = Ceil16(std::min(ay, by)), y1 = Ceil16(std::max(ay, by));
     x0 = std::max(x0, d.scx0);
     x1 = std::min(x1, d.scx1 + 1);
     y0 = std::max(y0, d.scy0);
