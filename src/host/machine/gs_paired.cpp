@@ -55,6 +55,7 @@ struct V4
     };
     static Z    PairIndices(I i);
     static D    PairDepth(double even, double odd);
+    static bool PairDepthFits(double z0, double z1, int lead0, int lead1, int last, double dz, double top);
     static I    PairRamp(I start, I cols, I x, uint32_t d);
     static void Store(uint32_t* p, I v);
     static I    Sub32(I a, I b);
@@ -240,6 +241,15 @@ struct V8
         return {_mm256_cvtepi32_pd(_mm256_castsi256_si128(i)), _mm256_cvtepi32_pd(_mm256_extracti128_si256(i, 1))};
     }
     GS_AVX2 static D PairDepth(double even, double odd) { return _mm256_setr_pd(even, even, odd, odd); }
+    // DepthFits of both rows of a pair (their first lanes lead0 and lead1
+    // before the groups' start, last the last group's), in one vector.
+    GS_AVX2 static bool PairDepthFits(double z0, double z1, int lead0, int lead1, int last, double dz, double top)
+    {
+        const D i = _mm256_setr_pd(-lead0, last + N - 1 - lead0, -lead1, last + N - 1 - lead1);
+        const D e = _mm256_add_pd(PairDepth(z0, z1), _mm256_mul_pd(_mm256_set1_pd(dz), i));
+        return _mm256_movemask_pd(_mm256_and_pd(_mm256_cmp_pd(e, _mm256_setzero_pd(), _CMP_GE_OQ),
+                                                _mm256_cmp_pd(e, _mm256_set1_pd(top), _CMP_LE_OQ))) == 15;
+    }
     // start + (cols - x) * d, wrapping as the ramps do.
     GS_AVX2 static I PairRamp(I start, I cols, I x, uint32_t d)
     {
@@ -393,6 +403,8 @@ template <class V, class K, bool kZFlat> struct PairedSpan
     // Where neither the texels nor the shading vary the alpha along a row, a
     // row whose alpha fails a test that then writes nothing is passed over.
     const bool alphaRows;
+    // Rows may go two at a time (RowPair).
+    const bool pairs;
     const Rows fb, zb;
     // In lined layouts, which share the page shape, the depth buffer lies a
     // fixed number of words from the frame and its table a fixed number of
@@ -412,7 +424,7 @@ template <class V, class K, bool kZFlat> struct PairedSpan
           sb(V::Set(N * db)), sa(V::Set(N * da)), hr(V::Set(N / 2 * dr)), hg(V::Set(N / 2 * dg)),
           hb(V::Set(N / 2 * db)), ha(V::Set(N / 2 * da)), ramps(d_.iip && (dr | dg | db | da) != 0),
           alphaRows(f.ate && !f.fail && (!f.tme || (in_.flat && !in_.direct)) && !(d_.iip && in_.da != 0)),
-          fb(d_.frame), zb(d_.zbuf),
+          pairs(V::kLines && p.lined && !f.dthe && !alphaRows), fb(d_.frame), zb(d_.zbuf),
           zUnits(static_cast<ptrdiff_t>(zb.baseUnits) - static_cast<ptrdiff_t>(fb.baseUnits)),
           zEntries(zb.pageTable - fb.pageTable), r(zero), g(zero), b(zero), a(zero), rbFlat(zero), gaFlat(zero),
           dmRb(zero), dmGa(zero)
@@ -475,7 +487,7 @@ template <class V, class K, bool kZFlat> struct PairedSpan
     // whole (alphaRows), go one at a time.
     GS_INLINE bool RowPair(const RowSpan& r0, const RowSpan& r1, const uint32_t* tex)
     {
-        if (!p.lined || f.dthe || alphaRows || (r0.y & 1) || r1.y != r0.y + 1)
+        if (!pairs || (r0.y & 1) || r1.y != r0.y + 1)
             return false;
         const int e0 = r0.x + r0.n, e1 = r1.x + r1.n;
         const int a0 = r0.x & ~7, a1 = r1.x & ~7, l0 = (e0 - 1) & ~7, l1 = (e1 - 1) & ~7;
@@ -541,7 +553,8 @@ template <class V, class K, bool kZFlat> struct PairedSpan
             if (kZFlat)
                 zFlat = V::Depth(zi, z0, dz, zmax, p.zWide);
             else
-                fits = DepthFits(r0.z, r0.x - xa, xl - xa) && DepthFits(r1.z, r1.x - xa, xl - xa);
+                fits = V::PairDepthFits(r0.z, r1.z, r0.x - xa, r1.x - xa, xl - xa, in.dz,
+                                        std::min(static_cast<double>(d.zmax), 2147483647.0));
         }
         for (int x = xa; x <= xl; x += 8)
         {
