@@ -638,6 +638,12 @@ struct Attributes
     // attribute in a loop of its own: no flag tested per row.
     void Fill(const SpanIn& in, RowSpan* row, RowSpan* end) const
     {
+        FillColours(in, row, end);
+        FillDepth(in, row, end);
+        FillTexture(in, row, end);
+    }
+    void FillColours(const SpanIn& in, RowSpan* row, RowSpan* end) const
+    {
         static_assert(offsetof(RowSpan, a) == offsetof(RowSpan, r) + 12, "colours side by side");
         if (shade)
             for (RowSpan* r = row; r != end; ++r)
@@ -652,6 +658,9 @@ struct Attributes
             for (RowSpan* r = row; r != end; ++r)
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(&r->r), c);
         }
+    }
+    void FillDepth(const SpanIn& in, RowSpan* row, RowSpan* end) const
+    {
         // (The flags as constants: read through this they would be read
         // again at every row, the rows' stores being able to change them.)
         const auto zq = [&](auto withZ, auto withQ)
@@ -669,6 +678,9 @@ struct Attributes
             perspective ? zq(Yes(), Yes()) : zq(Yes(), No());
         else
             perspective ? zq(No(), Yes()) : zq(No(), No());
+    }
+    void FillTexture(const SpanIn& in, RowSpan* row, RowSpan* end) const
+    {
         if (tme)
             for (RowSpan* r = row; r != end; ++r)
             {
@@ -684,6 +696,75 @@ struct Attributes
             }
     }
 };
+
+// Attributes::Fill four doubles at a time where the processor has AVX2: a
+// Gouraud colour's four channels together, and depth and Q with the
+// texture's two (lane by lane the same operations, so the same values).
+#define GS_WIDE __attribute__((target("avx2")))
+
+GS_WIDE inline __m256d Wide(__m128d lo, __m128d hi) { return _mm256_insertf128_pd(_mm256_castpd128_pd256(lo), hi, 1); }
+
+// Plane::At of two planes side by side.
+GS_WIDE inline __m256d WideAt(__m256d a0, __m256d dx, __m256d dy, const RowSpan& r)
+{
+    return _mm256_add_pd(_mm256_add_pd(a0, _mm256_mul_pd(dx, _mm256_set1_pd(r.x))),
+                         _mm256_mul_pd(dy, _mm256_set1_pd(r.y)));
+}
+
+GS_WIDE void WideColours(const Attributes& at, RowSpan* row, RowSpan* end)
+{
+    const __m256d a0 = Wide(at.pc0.a0, at.pc1.a0), dx = Wide(at.pc0.dx, at.pc1.dx), dy = Wide(at.pc0.dy, at.pc1.dy);
+    for (RowSpan* r = row; r != end; ++r)
+    {
+        // Fix16 of each lane.
+        __m256d v = _mm256_add_pd(_mm256_mul_pd(WideAt(a0, dx, dy, *r), _mm256_set1_pd(65536.0)), _mm256_set1_pd(0.5));
+        v         = _mm256_min_pd(_mm256_max_pd(v, _mm256_set1_pd(-1073741824.0)), _mm256_set1_pd(1073741824.0));
+        const __m128i i     = _mm256_cvttpd_epi32(v);
+        const __m256i below = _mm256_castpd_si256(_mm256_cmp_pd(v, _mm256_cvtepi32_pd(i), _CMP_LT_OS));
+        const __m128i b =
+            _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(below, _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(&r->r), _mm_add_epi32(i, b));
+    }
+}
+
+template <bool kZ, bool kQ>
+GS_WIDE void WideDepthTexture(const Attributes& at, const SpanIn& in, RowSpan* row, RowSpan* end)
+{
+    const __m256d a0 = Wide(at.pzq.a0, at.pst.a0), dx = Wide(at.pzq.dx, at.pst.dx), dy = Wide(at.pzq.dy, at.pst.dy);
+    for (RowSpan* r = row; r != end; ++r)
+    {
+        const __m256d v  = WideAt(a0, dx, dy, *r);
+        const __m128d zq = _mm256_castpd256_pd128(v);
+        const __m128  st = _mm_cvtpd_ps(_mm256_extractf128_pd(v, 1));
+        r->z             = kZ ? _mm_cvtsd_f64(zq) : in.z;
+        r->q             = kQ ? static_cast<float>(_mm_cvtsd_f64(_mm_unpackhi_pd(zq, zq))) : in.q;
+        r->s             = _mm_cvtss_f32(st);
+        r->t             = _mm_cvtss_f32(_mm_movehdup_ps(st));
+    }
+}
+
+void FillRows(const Attributes& at, const SpanIn& in, RowSpan* row, RowSpan* end)
+{
+    if (g_vectorLevel < 1)
+    {
+        at.Fill(in, row, end);
+        return;
+    }
+    if (at.shade)
+        WideColours(at, row, end);
+    else
+        at.FillColours(in, row, end);
+    if (at.tme && (at.depth || at.perspective))
+        (at.depth ? (at.perspective ? WideDepthTexture<true, true> : WideDepthTexture<true, false>)
+                  : WideDepthTexture<false, true>)(at, in, row, end);
+    else
+    {
+        at.FillDepth(in, row, end);
+        at.FillTexture(in, row, end);
+    }
+}
+
+#undef GS_WIDE
 
 // The triangle's long edge (first to last vertex) and the short edge beside
 // it on the current row.
@@ -809,7 +890,7 @@ void QueueRows(const Setup& d, const Attributes& at, Sides& sides, bool flat, Sp
             {
                 w.rowCount = count;
                 w.texUsed  = used;
-                at.Fill(in, rows + filled, rows + count);
+                FillRows(at, in, rows + filled, rows + count);
                 FlushRows(d, in, w, runs, centres);
                 drawn += static_cast<unsigned>(used);
                 filled = count = used = 0;
@@ -823,7 +904,7 @@ void QueueRows(const Setup& d, const Attributes& at, Sides& sides, bool flat, Sp
     w.rowCount = count;
     w.texUsed  = used;
     w.drawn[w.kind] += drawn + static_cast<unsigned>(used);
-    at.Fill(in, rows + filled, rows + count);
+    FillRows(at, in, rows + filled, rows + count);
     FlushRows(d, in, w, runs, centres);
 }
 
