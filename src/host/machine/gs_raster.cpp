@@ -1031,6 +1031,51 @@ bool InPlace(const Setup& d, int tu, int tv)
            l.pwShift == f.pageWShift && l.phShift == f.pageHShift;
 }
 
+namespace
+{
+
+// Queues a sprite's rows [y0, y1) that lie in this thread's strips, as
+// QueueRow would one at a time (in holding the first row's values): they
+// differ only in y, where their texels start and, textured, the second
+// texture coordinate, so each is a copy of one row with those set.
+void QueueSpriteRows(const Setup& d, const SpanIn& in, Scratch& w, Band band, int y0, int y1, double v0, double dvy,
+                     int32_t ay)
+{
+    const RowSpan  proto{in.x, in.y, in.n, 0, in.r, in.g, in.b, in.a, in.z, d.fst ? in.u : in.s, d.fst ? in.v : in.t,
+                        in.q};
+    const int      skip = d.scanmsk >= 2 ? static_cast<int>(d.scanmsk - 2) : -1, n = in.n;
+    const bool     tme   = d.tme;
+    RowSpan* const rows  = w.rows;
+    int            count = w.rowCount, used = w.texUsed;
+    uint64_t       drawn = 0;
+    for (int py = OwnedRow(band, y0, y1); py < y1; py = OwnedRow(band, py, y1))
+        for (const int end = OwnedEnd(band, py, y1); py < end; ++py)
+        {
+            if ((py & 1) == skip)
+                continue;
+            if (count == kRowsMax || used + n > kMaxSpan)
+            {
+                w.rowCount = count;
+                w.texUsed  = used;
+                FlushRows(d, in, w);
+                count = used = 0;
+            }
+            RowSpan& r = rows[count++];
+            r          = proto;
+            r.y        = py;
+            r.at       = used;
+            if (tme)
+                r.t = static_cast<float>(v0 + dvy * (py - ay / 16.0));
+            used += n;
+            drawn += static_cast<unsigned>(n);
+        }
+    w.rowCount = count;
+    w.texUsed  = used;
+    w.drawn[w.kind] += drawn;
+}
+
+} // namespace
+
 void DrawSprite(const Setup& d, const Vertex* v, Scratch& w, Band band)
 {
     w.kind           = 2u + d.tme;
@@ -1078,6 +1123,12 @@ void DrawSprite(const Setup& d, const Vertex* v, Scratch& w, Band band)
     const bool copy = in.direct && d.copy && !rowwise;
     // Plain fills (a frame's clear) go a row pair at a time.
     const bool pairs = d.fastFill && d.scanmsk < 2;
+    if (rowwise)
+    {
+        QueueSpriteRows(d, in, w, band, y0, y1, v0, dvy, ay);
+        FlushRows(d, in, w);
+        return;
+    }
     for (int py = OwnedRow(band, y0, y1); py < y1; py = OwnedRow(band, py, y1))
     {
         if (copy)
