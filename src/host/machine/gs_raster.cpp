@@ -914,16 +914,16 @@ void QueueRows(const Setup& d, const Attributes& at, Sides& sides, bool flat, Sp
 void DrawRows(const Setup& d, const Attributes& at, Sides& sides, bool longLeft, bool flat, SpanIn& in, Scratch& w,
               Band band, int py, int ye)
 {
-    const bool rowwise = Rowwise(d);
-    // Eight pixels of a UV row reach across texel rows or past eight texels
-    // unless V barely moves (|dv| < 1/8) and U moves at most a texel a pixel
-    // (0 <= du <= 1), as the bits of the two floats tell. Where U and V move
-    // by whole texels, the pixels may all lie on texel centres all the same.
-    const bool runs    = !d.fst || (int((std::bit_cast<uint32_t>(in.dv) & 0x7FFFFFFFu) < 0x3E000000u) &
-                                 int(std::bit_cast<uint32_t>(in.du) <= 0x3F800000u));
-    const bool centres = d.fst && std::floor(in.du) == in.du && std::floor(in.dv) == in.dv;
-    if (rowwise)
+    if (Rowwise(d))
     {
+        // Eight pixels of a UV row reach across texel rows or past eight
+        // texels unless V barely moves (|dv| < 1/8) and U moves at most a
+        // texel a pixel (0 <= du <= 1), as the bits of the two floats tell.
+        // Where U and V move by whole texels, the pixels may all lie on
+        // texel centres all the same.
+        const bool runs    = !d.fst || (int((std::bit_cast<uint32_t>(in.dv) & 0x7FFFFFFFu) < 0x3E000000u) &
+                                     int(std::bit_cast<uint32_t>(in.du) <= 0x3F800000u));
+        const bool centres = d.fst && std::floor(in.du) == in.du && std::floor(in.dv) == in.dv;
         (longLeft ? QueueRows<true> : QueueRows<false>)(d, at, sides, flat, in, w, band, py, ye, runs, centres);
         return;
     }
@@ -942,17 +942,13 @@ void DrawRows(const Setup& d, const Attributes& at, Sides& sides, bool longLeft,
             at.At(x0, py, in);
             if (flat && !in.flat)
                 SampleFlat(d, in); // the first pixel's colour is every pixel's
-            if (rowwise)
-                QueueRow(d, in, w, runs, centres);
-            else
-                DrawSpan(d, in, w);
+            DrawSpan(d, in, w);
         }
         const int next = OwnedRow(band, py, ye);
         if (next != py && next < ye)
             sides.At(next);
         py = next;
     }
-    FlushRows(d, in, w, runs, centres);
 }
 
 } // namespace
@@ -1151,13 +1147,9 @@ void DrawSprite(const Setup& d, const Vertex* v, Scratch& w, Band band)
             }
             if (d.tme)
                 (d.fst ? in.v : in.t) = static_cast<float>(v0 + dvy * (py - ay / 16.0));
-            if (rowwise)
-                QueueRow(d, in, w);
-            else
-                DrawSpan(d, in, w);
+            DrawSpan(d, in, w);
         }
     }
-    FlushRows(d, in, w);
 }
 
 void DrawPixel(const Setup& d, int px, int py, const Vertex& c, double z, double u, double v, double s, double t,
