@@ -39,6 +39,10 @@ struct Gen
     // without depth, tests or blend.
     bool forms = false;
 
+    // Opaque (with forms): depth-tested and -written whenever the usual state
+    // would be, the alpha test and the blend each left out half the time.
+    bool opaque = false;
+
     // Centred: texture coordinates (UV) put texel centres on pixel centres
     // and no offset moves them, so that bilinear weights are mostly 0.
     bool centred = false;
@@ -87,21 +91,25 @@ struct Gen
         Put(GS_SCISSOR_1 + ctx, Scissor(x0, Chance(90) ? x0 + Any(256 - x0) : 400, y0, y0 + Any(256 - y0)));
         const u64 tw = 2 + Any(7), th = 2 + Any(7);
         const u64 tfx = forms && Chance(80) ? 0 : Any(4);
-        Put(GS_TEX0_1 + ctx, Tex0(Chance(10) ? fbp * 32 : 160 * 32 + Any(64) * 32, 4, Pick(kTexPsm), tw, th, Any(2),
-                                  tfx, 150 * 32 + Any(32), Pick({0ull, 2ull, 10ull}), Any(32), 1));
+        Put(GS_TEX0_1 + ctx, Tex0(Chance(10) ? fbp * 32 : 160 * 32 + Any(64) * 32, 4, Pick(kTexPsm), tw, th,
+                                  opaque ? 1 : Any(2), tfx, 150 * 32 + Any(32), Pick({0ull, 2ull, 10ull}), Any(32), 1));
         Put(GS_TEX1_1 + ctx, (Chance(70) ? 0 : Any(4) << 2) | (Any(2) << 5) | (Any(6) << 6) | (Any(4) << 19) |
                                  (Any(4096) << 32) | Any(2));
         const u64 wms = Chance(70) ? Any(2) : Any(4), wmt = Chance(70) ? Any(2) : Any(4);
         if (forms)
         {
             const bool full = Chance(60);
-            Put(GS_ZBUF_1 + ctx, Zbuf(80, Any(2), !full));
+            // (Opaque: 32-bit depth, GEQUAL, a failed alpha test keeping
+            // nothing and no dither, as the sample's scenes draw.)
+            Put(GS_ZBUF_1 + ctx, Zbuf(80, opaque ? 0 : Any(2), !full));
             // Mostly tests by order that keep or drop whole pixels, blends by
             // source alpha.
-            const u64 atst = Chance(80) ? Pick({2ull, 3ull, 5ull, 6ull}) : Any(8), afail = Chance(80) ? Any(3) : 3;
-            Put(GS_TEST_1 + ctx,
-                full ? TestReg(1, atst, Value(), afail, 0, 0, 2 + Any(2)) : TestReg(0, 0, 0, 0, 0, 0, 1));
-            Put(GS_ALPHA_1 + ctx, full ? Alpha(0, 1, Chance(80) ? 0 : Any(3), 1, Any(256)) : 0);
+            const u64  atst  = Chance(80) ? Pick({2ull, 3ull, 5ull, 6ull}) : Any(8);
+            const u64  afail = opaque ? 0 : Chance(80) ? Any(3) : 3;
+            const bool ate = !(opaque && Chance(50)), abe = !(opaque && Chance(50));
+            Put(GS_TEST_1 + ctx, full ? TestReg(ate, atst, Value(), afail, 0, 0, opaque ? 2 : 2 + Any(2))
+                                      : TestReg(0, 0, 0, 0, 0, 0, 1));
+            Put(GS_ALPHA_1 + ctx, full && abe ? Alpha(0, 1, Chance(80) ? 0 : Any(3), 1, Any(256)) : 0);
         }
         Put(GS_CLAMP_1 + ctx, (common ? (wms & 1) | ((wmt & 1) << 2) : wms | (wmt << 2)) | (Any(1024) << 4) |
                                   (Any(1024) << 14) | (Any(1024) << 24) | (Any(1024) << 34));
@@ -109,7 +117,7 @@ struct Gen
 
     void Globals()
     {
-        Put(GS_DTHE, Any(2));
+        Put(GS_DTHE, opaque ? 0 : Any(2));
         Put(GS_DIMX, static_cast<u64>(rng()) | (static_cast<u64>(rng()) << 32));
         Put(GS_COLCLAMP, Chance(forms ? 95 : 80));
         Put(GS_PABE, Chance(forms ? 5 : 20));
@@ -325,6 +333,19 @@ TEST(GsRenderPath, CommonStateFormsMatchTheScalarReference)
     {
         SCOPED_TRACE(seed);
         ExpectReference(Gen(seed, true, true).Make(240), seed, {1u, 3u});
+    }
+}
+
+// The forms of depth-tested and -written texture without the alpha test,
+// the blend or both.
+TEST(GsRenderPath, OpaqueFormsMatchTheScalarReference)
+{
+    for (unsigned seed : {33u, 34u})
+    {
+        SCOPED_TRACE(seed);
+        Gen g(seed, true, true);
+        g.opaque = true;
+        ExpectReference(g.Make(240), seed, {1u, 3u});
     }
 }
 

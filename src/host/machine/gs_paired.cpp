@@ -55,6 +55,7 @@ struct V4
     };
     static Z    PairIndices(I i);
     static D    PairDepth(double even, double odd);
+    static bool PairDepthFits(double z0, double z1, int lead0, int lead1, int last, double dz, double top);
     static I    PairRamp(I start, I cols, I x, uint32_t d);
     static void Store(uint32_t* p, I v);
     static I    Sub32(I a, I b);
@@ -240,6 +241,15 @@ struct V8
         return {_mm256_cvtepi32_pd(_mm256_castsi256_si128(i)), _mm256_cvtepi32_pd(_mm256_extracti128_si256(i, 1))};
     }
     GS_AVX2 static D PairDepth(double even, double odd) { return _mm256_setr_pd(even, even, odd, odd); }
+    // DepthFits of both rows of a pair (their first lanes lead0 and lead1
+    // before the groups' start, last the last group's), in one vector.
+    GS_AVX2 static bool PairDepthFits(double z0, double z1, int lead0, int lead1, int last, double dz, double top)
+    {
+        const D i = _mm256_setr_pd(-lead0, last + N - 1 - lead0, -lead1, last + N - 1 - lead1);
+        const D e = _mm256_add_pd(PairDepth(z0, z1), _mm256_mul_pd(_mm256_set1_pd(dz), i));
+        return _mm256_movemask_pd(_mm256_and_pd(_mm256_cmp_pd(e, _mm256_setzero_pd(), _CMP_GE_OQ),
+                                                _mm256_cmp_pd(e, _mm256_set1_pd(top), _CMP_LE_OQ))) == 15;
+    }
     // start + (cols - x) * d, wrapping as the ramps do.
     GS_AVX2 static I PairRamp(I start, I cols, I x, uint32_t d)
     {
@@ -393,6 +403,8 @@ template <class V, class K, bool kZFlat> struct PairedSpan
     // Where neither the texels nor the shading vary the alpha along a row, a
     // row whose alpha fails a test that then writes nothing is passed over.
     const bool alphaRows;
+    // Rows may go two at a time (RowPair).
+    const bool pairs;
     const Rows fb, zb;
     // In lined layouts, which share the page shape, the depth buffer lies a
     // fixed number of words from the frame and its table a fixed number of
@@ -400,7 +412,8 @@ template <class V, class K, bool kZFlat> struct PairedSpan
     const ptrdiff_t zUnits, zEntries;
     // Set a row at a time where the row's colours or dither need them.
     I       r, g, b, a, rbFlat, gaFlat, dmRb, dmGa;
-    __m128i lastRgba = _mm_setzero_si128();
+    __m128i lastRgba  = _mm_setzero_si128();
+    bool    flatKnown = false; // rbFlat and gaFlat hold lastRgba's halves
 
     GS_INLINE PairedSpan(const Setup& d_, const SpanIn& in_)
         : d(d_), in(in_), p(d_.pairs), f(BitsOf<K>(d_.pairs.flags)), mem(reinterpret_cast<uint32_t*>(Mem())),
@@ -411,7 +424,7 @@ template <class V, class K, bool kZFlat> struct PairedSpan
           sb(V::Set(N * db)), sa(V::Set(N * da)), hr(V::Set(N / 2 * dr)), hg(V::Set(N / 2 * dg)),
           hb(V::Set(N / 2 * db)), ha(V::Set(N / 2 * da)), ramps(d_.iip && (dr | dg | db | da) != 0),
           alphaRows(f.ate && !f.fail && (!f.tme || (in_.flat && !in_.direct)) && !(d_.iip && in_.da != 0)),
-          fb(d_.frame), zb(d_.zbuf),
+          pairs(V::kLines && p.lined && !f.dthe && !alphaRows), fb(d_.frame), zb(d_.zbuf),
           zUnits(static_cast<ptrdiff_t>(zb.baseUnits) - static_cast<ptrdiff_t>(fb.baseUnits)),
           zEntries(zb.pageTable - fb.pageTable), r(zero), g(zero), b(zero), a(zero), rbFlat(zero), gaFlat(zero),
           dmRb(zero), dmGa(zero)
@@ -443,7 +456,7 @@ template <class V, class K, bool kZFlat> struct PairedSpan
             const bool oneXs = !lines && ((xs ^ xl) >> fb.pwShift) == 0 && (!f.depth || ((xs ^ xl) >> zb.pwShift) == 0);
             const int  xa    = oneXs ? xs : x8;
             const int  lead  = row->x - xa;
-            RowColours(*row, row == rows, lead);
+            RowColours(*row, lead);
             if (f.dthe)
                 RowDither(row->y, xa);
             Walk w = Start(*row, xa, lead, lines, tex);
@@ -474,7 +487,7 @@ template <class V, class K, bool kZFlat> struct PairedSpan
     // whole (alphaRows), go one at a time.
     GS_INLINE bool RowPair(const RowSpan& r0, const RowSpan& r1, const uint32_t* tex)
     {
-        if (!p.lined || f.dthe || alphaRows || (r0.y & 1) || r1.y != r0.y + 1)
+        if (!pairs || (r0.y & 1) || r1.y != r0.y + 1)
             return false;
         const int e0 = r0.x + r0.n, e1 = r1.x + r1.n;
         const int a0 = r0.x & ~7, a1 = r1.x & ~7, l0 = (e0 - 1) & ~7, l1 = (e1 - 1) & ~7;
@@ -502,11 +515,29 @@ template <class V, class K, bool kZFlat> struct PairedSpan
         }
         else
         {
-            I rb0, ga0, rb1, ga1;
-            FlatColours(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&r0.r)), rb0, ga0);
-            FlatColours(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&r1.r)), rb1, ga1);
-            prb = V::PairRowsOf(rb0, rb1);
-            pga = V::PairRowsOf(ga0, ga1);
+            // Rows of one colour (a flat triangle's) keep the last one's
+            // halves, as RowColours does.
+            const __m128i c0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&r0.r));
+            const __m128i c1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&r1.r));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(c0, c1)) == 0xFFFF)
+            {
+                if (!flatKnown || _mm_movemask_epi8(_mm_cmpeq_epi32(c0, lastRgba)) != 0xFFFF)
+                {
+                    flatKnown = true;
+                    lastRgba  = c0;
+                    FlatColours(c0, rbFlat, gaFlat);
+                }
+                prb = rbFlat;
+                pga = gaFlat;
+            }
+            else
+            {
+                I rb0, ga0, rb1, ga1;
+                FlatColours(c0, rb0, ga0);
+                FlatColours(c1, rb1, ga1);
+                prb = V::PairRowsOf(rb0, rb1);
+                pga = V::PairRowsOf(ga0, ga1);
+            }
         }
         // Column xa's texel of each row (up to 15 before the row's first).
         const uint32_t* t0 = tex + r0.at + (xa - r0.x);
@@ -522,7 +553,8 @@ template <class V, class K, bool kZFlat> struct PairedSpan
             if (kZFlat)
                 zFlat = V::Depth(zi, z0, dz, zmax, p.zWide);
             else
-                fits = DepthFits(r0.z, r0.x - xa, xl - xa) && DepthFits(r1.z, r1.x - xa, xl - xa);
+                fits = V::PairDepthFits(r0.z, r1.z, r0.x - xa, r1.x - xa, xl - xa, in.dz,
+                                        std::min(static_cast<double>(d.zmax), 2147483647.0));
         }
         for (int x = xa; x <= xl; x += 8)
         {
@@ -614,7 +646,7 @@ template <class V, class K, bool kZFlat> struct PairedSpan
 
     // Ramps from the first group's lane 0, lead pixels before the span (the
     // lanes wrap like the scalar steps), or the flat colours.
-    GS_INLINE void RowColours(const RowSpan& row, bool first, int lead)
+    GS_INLINE void RowColours(const RowSpan& row, int lead)
     {
         if (ramps)
         {
@@ -630,9 +662,10 @@ template <class V, class K, bool kZFlat> struct PairedSpan
         // same.
         static_assert(offsetof(RowSpan, a) == offsetof(RowSpan, r) + 12, "colours side by side");
         const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&row.r));
-        if (first || _mm_movemask_epi8(_mm_cmpeq_epi32(c, lastRgba)) != 0xFFFF)
+        if (!flatKnown || _mm_movemask_epi8(_mm_cmpeq_epi32(c, lastRgba)) != 0xFFFF)
         {
-            lastRgba = c;
+            flatKnown = true;
+            lastRgba  = c;
             FlatColours(c, rbFlat, gaFlat);
         }
     }
@@ -1039,19 +1072,22 @@ using FormFull      = Fixed<kPfTex | kPfZRead | kPfZWrite | kPfAte | kPfAbe | kP
 using FormPlain     = Fixed<kPfTex | kPfZRead | kPfZWrite | kPfAte | kPfAbe | kPfNeedDst | kPfMasked | kPfDate, kPfTex>;
 using FormAlphaFill = Exactly<kPfNeedDst | kPfMasked>;
 using FormGlow      = Exactly<kGlow>;
-using FormGlowMasked    = Exactly<kGlow | kPfMasked | kPfDate>;
-using FormDecal         = Exactly<kPfTex | kPfDecal | kPfTcc | kPfZRead | kPfZGe | kOverDst>;
-using FormDepthFill     = Exactly<kPfZWrite | kPfNeedDst | kFrameOps>;
-using FormDepthOnly     = Exactly<kPfZWrite | kPfNeedDst | kPfMasked | kPfDate>;
-using FormFullMasked    = Exactly<kUsual | kFrameOps>;
-using FormUsual         = Exactly<kUsual>;
-using FormOver          = Exactly<kTexMod | kPfZRead | kPfZGe | kOverDst>;
-using FormOverRgb       = Exactly<kPfTex | kOverDst>;
-using FormShadedGlow    = Exactly<kPfAte | kOverDst>;
-using FormDepthTexture  = Exactly<kTexMod | kPfZRead | kPfZGe>;
-using FormFixBlend      = Exactly<kPfTex | kPfAbe | kPfNeedDst | kPfColclamp>;
-using FormDepthBlend    = Exactly<kTexMod | kPfZRead | kPfZGe | kPfAbe | kPfByAs | kPfNeedDst | kPfColclamp>;
-using FormMaskedTexture = Exactly<kTexMod | kPfNeedDst | kFrameOps>;
+using FormGlowMasked     = Exactly<kGlow | kPfMasked | kPfDate>;
+using FormDecal          = Exactly<kPfTex | kPfDecal | kPfTcc | kPfZRead | kPfZGe | kOverDst>;
+using FormDepthFill      = Exactly<kPfZWrite | kPfNeedDst | kFrameOps>;
+using FormDepthOnly      = Exactly<kPfZWrite | kPfNeedDst | kPfMasked | kPfDate>;
+using FormFullMasked     = Exactly<kUsual | kFrameOps>;
+using FormUsual          = Exactly<kUsual>;
+using FormOver           = Exactly<kTexMod | kPfZRead | kPfZGe | kOverDst>;
+using FormOverRgb        = Exactly<kPfTex | kOverDst>;
+using FormShadedGlow     = Exactly<kPfAte | kOverDst>;
+using FormDepthTexture   = Exactly<kTexMod | kPfZRead | kPfZGe>;
+using FormFixBlend       = Exactly<kPfTex | kPfAbe | kPfNeedDst | kPfColclamp>;
+using FormDepthBlend     = Exactly<kTexMod | kPfZRead | kPfZGe | kPfAbe | kPfByAs | kPfNeedDst | kPfColclamp>;
+using FormMaskedTexture  = Exactly<kTexMod | kPfNeedDst | kFrameOps>;
+using FormTexDepth       = Exactly<kTexMod | kPfZRead | kPfZGe | kPfZWrite>;
+using FormTexDepthTested = Exactly<kTexMod | kPfZRead | kPfZGe | kPfZWrite | kPfAte>;
+using FormUsualOpaque    = Exactly<kUsual & ~kPfAte>;
 
 // Every form, in Form's order: X(F, Z, K) for each.
 // clang-format off
@@ -1073,7 +1109,10 @@ using FormMaskedTexture = Exactly<kTexMod | kPfNeedDst | kFrameOps>;
     X(F, Z, FormDepthTexture) \
     X(F, Z, FormFixBlend) \
     X(F, Z, FormDepthBlend) \
-    X(F, Z, FormMaskedTexture)
+    X(F, Z, FormMaskedTexture) \
+    X(F, Z, FormTexDepth) \
+    X(F, Z, FormTexDepthTested) \
+    X(F, Z, FormUsualOpaque)
 // clang-format on
 #define GS_KNOWN(F, Z, K) K::kKnown,
 #define GS_SET(F, Z, K) K::kSet,

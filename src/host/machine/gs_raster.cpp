@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <immintrin.h>
 #include <type_traits>
+#include <utility>
 
 namespace gs
 {
@@ -325,25 +327,34 @@ namespace
 
 inline int32_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
 
+// The first pixel centre at or past a 12.4 coordinate: CeilDiv(a, 16) as a
+// shift (an arithmetic one floors), without the division's width test.
+inline int32_t Ceil16(int32_t a) { return static_cast<int32_t>((static_cast<int64_t>(a) + 15) >> 4); }
+
 // A span input of zeros, stored as vectors: `SpanIn in{}` became a string
-// store, whose start cost a measurable share of a small triangle.
+// store, whose start cost a measurable share of a small triangle, and so
+// did a loop of vector stores (the compiler knows it for a memset), hence
+// the stores spelt out.
+template <size_t... kI> inline void ClearEach(char* p, std::index_sequence<kI...>)
+{
+    (_mm_storeu_si128(reinterpret_cast<__m128i*>(p + kI * 16), _mm_setzero_si128()), ...);
+}
 inline void Clear(SpanIn& in)
 {
     static_assert(std::is_trivially_copyable_v<SpanIn> && sizeof(SpanIn) % 8 == 0);
     char* const p = reinterpret_cast<char*>(&in);
-    size_t      i = 0;
-    for (; i + 16 <= sizeof in; i += 16)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), _mm_setzero_si128());
-    if (i < sizeof in)
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(p + i), _mm_setzero_si128());
+    ClearEach(p, std::make_index_sequence<sizeof in / 16>());
+    if constexpr (sizeof in % 16 != 0)
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p + sizeof in / 16 * 16), _mm_setzero_si128());
 }
 
 // Attribute planes over pixel coordinates, two attributes to a vector: each
 // lane takes the same double operations, in the same order, as a plane
-// worked out on its own, so the values are the same to the last bit.
+// worked out on its own, so the values are the same to the last bit. (Left
+// unset until made: a triangle makes only those its spans read.)
 struct Plane
 {
-    __m128d a0 = _mm_setzero_pd(), dx = _mm_setzero_pd(), dy = _mm_setzero_pd();
+    __m128d a0, dx, dy;
     __m128d At(__m128d x, __m128d y) const { return _mm_add_pd(_mm_add_pd(a0, _mm_mul_pd(dx, x)), _mm_mul_pd(dy, y)); }
 };
 
@@ -621,7 +632,139 @@ struct Attributes
             (fst ? in.v : in.t) = _mm_cvtss_f32(_mm_shuffle_ps(st, st, 1));
         }
     }
+
+    // The values at the first pixels of queued rows [row, end), as At and
+    // QueueRow give them (what the triangle keeps throughout from in), each
+    // attribute in a loop of its own: no flag tested per row.
+    void Fill(const SpanIn& in, RowSpan* row, RowSpan* end) const
+    {
+        FillColours(in, row, end);
+        FillDepth(in, row, end);
+        FillTexture(in, row, end);
+    }
+    void FillColours(const SpanIn& in, RowSpan* row, RowSpan* end) const
+    {
+        static_assert(offsetof(RowSpan, a) == offsetof(RowSpan, r) + 12, "colours side by side");
+        if (shade)
+            for (RowSpan* r = row; r != end; ++r)
+            {
+                const __m128d fx = _mm_set1_pd(r->x), fy = _mm_set1_pd(r->y);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(&r->r),
+                                 _mm_unpacklo_epi64(Fix16(pc0.At(fx, fy)), Fix16(pc1.At(fx, fy))));
+            }
+        else
+        {
+            const __m128i c = _mm_setr_epi32(in.r, in.g, in.b, in.a);
+            for (RowSpan* r = row; r != end; ++r)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(&r->r), c);
+        }
+    }
+    void FillDepth(const SpanIn& in, RowSpan* row, RowSpan* end) const
+    {
+        // (The flags as constants: read through this they would be read
+        // again at every row, the rows' stores being able to change them.)
+        const auto zq = [&](auto withZ, auto withQ)
+        {
+            for (RowSpan* r = row; r != end; ++r)
+            {
+                const __m128d v = withZ || withQ ? pzq.At(_mm_set1_pd(r->x), _mm_set1_pd(r->y)) : _mm_setzero_pd();
+                r->z            = withZ ? Low(v) : in.z;
+                r->q            = withQ ? static_cast<float>(High(v)) : in.q;
+            }
+        };
+        using Yes = std::true_type;
+        using No  = std::false_type;
+        if (depth)
+            perspective ? zq(Yes(), Yes()) : zq(Yes(), No());
+        else
+            perspective ? zq(No(), Yes()) : zq(No(), No());
+    }
+    void FillTexture(const SpanIn& in, RowSpan* row, RowSpan* end) const
+    {
+        if (tme)
+            for (RowSpan* r = row; r != end; ++r)
+            {
+                const __m128 st = _mm_cvtpd_ps(pst.At(_mm_set1_pd(r->x), _mm_set1_pd(r->y)));
+                r->s            = _mm_cvtss_f32(st);
+                r->t            = _mm_cvtss_f32(_mm_shuffle_ps(st, st, 1));
+            }
+        else
+            for (RowSpan* r = row; r != end; ++r)
+            {
+                r->s = fst ? in.u : in.s;
+                r->t = fst ? in.v : in.t;
+            }
+    }
 };
+
+// Attributes::Fill four doubles at a time where the processor has AVX2: a
+// Gouraud colour's four channels together, and depth and Q with the
+// texture's two (lane by lane the same operations, so the same values).
+#define GS_WIDE __attribute__((target("avx2")))
+
+GS_WIDE inline __m256d Wide(__m128d lo, __m128d hi) { return _mm256_insertf128_pd(_mm256_castpd128_pd256(lo), hi, 1); }
+
+// Plane::At of two planes side by side.
+GS_WIDE inline __m256d WideAt(__m256d a0, __m256d dx, __m256d dy, const RowSpan& r)
+{
+    return _mm256_add_pd(_mm256_add_pd(a0, _mm256_mul_pd(dx, _mm256_set1_pd(r.x))),
+                         _mm256_mul_pd(dy, _mm256_set1_pd(r.y)));
+}
+
+GS_WIDE void WideColours(const Attributes& at, RowSpan* row, RowSpan* end)
+{
+    const __m256d a0 = Wide(at.pc0.a0, at.pc1.a0), dx = Wide(at.pc0.dx, at.pc1.dx), dy = Wide(at.pc0.dy, at.pc1.dy);
+    for (RowSpan* r = row; r != end; ++r)
+    {
+        // Fix16 of each lane.
+        __m256d v = _mm256_add_pd(_mm256_mul_pd(WideAt(a0, dx, dy, *r), _mm256_set1_pd(65536.0)), _mm256_set1_pd(0.5));
+        v         = _mm256_min_pd(_mm256_max_pd(v, _mm256_set1_pd(-1073741824.0)), _mm256_set1_pd(1073741824.0));
+        const __m128i i     = _mm256_cvttpd_epi32(v);
+        const __m256i below = _mm256_castpd_si256(_mm256_cmp_pd(v, _mm256_cvtepi32_pd(i), _CMP_LT_OS));
+        const __m128i b =
+            _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(below, _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(&r->r), _mm_add_epi32(i, b));
+    }
+}
+
+template <bool kZ, bool kQ>
+GS_WIDE void WideDepthTexture(const Attributes& at, const SpanIn& in, RowSpan* row, RowSpan* end)
+{
+    const __m256d a0 = Wide(at.pzq.a0, at.pst.a0), dx = Wide(at.pzq.dx, at.pst.dx), dy = Wide(at.pzq.dy, at.pst.dy);
+    for (RowSpan* r = row; r != end; ++r)
+    {
+        const __m256d v  = WideAt(a0, dx, dy, *r);
+        const __m128d zq = _mm256_castpd256_pd128(v);
+        const __m128  st = _mm_cvtpd_ps(_mm256_extractf128_pd(v, 1));
+        r->z             = kZ ? _mm_cvtsd_f64(zq) : in.z;
+        r->q             = kQ ? static_cast<float>(_mm_cvtsd_f64(_mm_unpackhi_pd(zq, zq))) : in.q;
+        r->s             = _mm_cvtss_f32(st);
+        r->t             = _mm_cvtss_f32(_mm_movehdup_ps(st));
+    }
+}
+
+void FillRows(const Attributes& at, const SpanIn& in, RowSpan* row, RowSpan* end)
+{
+    if (g_vectorLevel < 1)
+    {
+        at.Fill(in, row, end);
+        return;
+    }
+    if (at.shade)
+        WideColours(at, row, end);
+    else
+        at.FillColours(in, row, end);
+    if (at.tme && (at.depth || at.perspective))
+        (at.depth ? (at.perspective ? WideDepthTexture<true, true> : WideDepthTexture<true, false>)
+                  : WideDepthTexture<false, true>)(at, in, row, end);
+    else
+    {
+        at.FillDepth(in, row, end);
+        at.FillTexture(in, row, end);
+    }
+}
+
+#undef GS_WIDE
 
 // The triangle's long edge (first to last vertex) and the short edge beside
 // it on the current row.
@@ -630,8 +773,9 @@ struct Sides
     const Pos* p;
     Edge       el, es;
     bool       half = false; // es is still the upper short edge
+    int        turn;         // the first row at or below the middle vertex
 
-    explicit Sides(const Pos* pos) : p(pos) {}
+    explicit Sides(const Pos* pos) : p(pos), turn(Ceil16(pos[1].y)) {}
     void At(int row)
     {
         const int32_t y = row * 16;
@@ -692,20 +836,97 @@ int FirstRow(const Setup& d, Sides& sides, bool longLeft, Band band, int py, int
     return ye;
 }
 
+// Queues the triangle's rows from py (where sides stand) to ye that lie in
+// this thread's strips, and draws them. The edges are walked in runs of rows
+// with the same short edge, held in registers by a loop that calls nothing,
+// each row's place going straight to the queue; the rows' values are worked
+// out together before each flush (Attributes::Fill). The first row has
+// pixels (FirstRow).
+template <bool kLongLeft>
+void QueueRows(const Setup& d, const Attributes& at, Sides& sides, bool flat, SpanIn& in, Scratch& w, Band band, int py,
+               int ye, bool runs, bool centres)
+{
+    const int scx0 = d.scx0, scx1 = d.scx1 + 1;
+    if (flat)
+    {
+        // The first pixel's colour is every pixel's.
+        sides.Turn(py);
+        at.At(std::max(kLongLeft ? sides.el.X() : sides.es.X(), scx0), py, in);
+        SampleFlat(d, in);
+    }
+    static_assert(offsetof(RowSpan, at) == offsetof(RowSpan, x) + 12, "a row's place in one vector");
+    // Rows of this parity are dropped by the scan mask (-1: none).
+    const int      skip   = d.scanmsk >= 2 ? static_cast<int>(d.scanmsk - 2) : -1;
+    RowSpan* const rows   = w.rows;
+    int            filled = w.rowCount, count = w.rowCount, used = w.texUsed; // rows queued before are filled
+    uint64_t       drawn = 0 - static_cast<uint64_t>(used); // the pixels queued: used, less those before
+    while (py < ye)
+    {
+        const int end = OwnedEnd(band, py, ye);
+        while (py < end)
+        {
+            sides.Turn(py);
+            const int stop = sides.half ? std::min(end, sides.turn) : end;
+            Edge      el = sides.el, es = sides.es;
+            for (; py < stop; ++py)
+            {
+                const int32_t xl = el.X(), xs = es.X();
+                const int     x0 = std::max(kLongLeft ? xl : xs, scx0), x1 = std::min(kLongLeft ? xs : xl, scx1);
+                if (x0 < x1 && (py & 1) != skip)
+                {
+                    const int n = x1 - x0;
+                    if (count == kRowsMax || used + n > kMaxSpan)
+                        break; // the queue is full before this row
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(&rows[count].x), _mm_setr_epi32(x0, py, n, used));
+                    ++count;
+                    used += n;
+                }
+                el.Step();
+                es.Step();
+            }
+            sides.el = el;
+            sides.es = es;
+            if (py < stop)
+            {
+                w.rowCount = count;
+                w.texUsed  = used;
+                FillRows(at, in, rows + filled, rows + count);
+                FlushRows(d, in, w, runs, centres);
+                drawn += static_cast<unsigned>(used);
+                filled = count = used = 0;
+            }
+        }
+        const int next = OwnedRow(band, py, ye);
+        if (next != py && next < ye)
+            sides.At(next);
+        py = next;
+    }
+    w.rowCount = count;
+    w.texUsed  = used;
+    w.drawn[w.kind] += drawn + static_cast<unsigned>(used);
+    FillRows(at, in, rows + filled, rows + count);
+    FlushRows(d, in, w, runs, centres);
+}
+
 // Draws (or queues) the triangle's rows from py (where sides stand) to ye
 // that lie in this thread's strips; other strips are jumped over, the
 // edges worked out afresh where this thread's next strip starts.
 void DrawRows(const Setup& d, const Attributes& at, Sides& sides, bool longLeft, bool flat, SpanIn& in, Scratch& w,
               Band band, int py, int ye)
 {
-    const bool rowwise = Rowwise(d);
-    // Eight pixels of a UV row reach across texel rows or past eight texels
-    // unless V barely moves (|dv| < 1/8) and U moves at most a texel a pixel
-    // (0 <= du <= 1), as the bits of the two floats tell. Where U and V move
-    // by whole texels, the pixels may all lie on texel centres all the same.
-    const bool runs    = !d.fst || (int((std::bit_cast<uint32_t>(in.dv) & 0x7FFFFFFFu) < 0x3E000000u) &
-                                 int(std::bit_cast<uint32_t>(in.du) <= 0x3F800000u));
-    const bool centres = d.fst && std::floor(in.du) == in.du && std::floor(in.dv) == in.dv;
+    if (Rowwise(d))
+    {
+        // Eight pixels of a UV row reach across texel rows or past eight
+        // texels unless V barely moves (|dv| < 1/8) and U moves at most a
+        // texel a pixel (0 <= du <= 1), as the bits of the two floats tell.
+        // Where U and V move by whole texels, the pixels may all lie on
+        // texel centres all the same.
+        const bool runs    = !d.fst || (int((std::bit_cast<uint32_t>(in.dv) & 0x7FFFFFFFu) < 0x3E000000u) &
+                                     int(std::bit_cast<uint32_t>(in.du) <= 0x3F800000u));
+        const bool centres = d.fst && std::floor(in.du) == in.du && std::floor(in.dv) == in.dv;
+        (longLeft ? QueueRows<true> : QueueRows<false>)(d, at, sides, flat, in, w, band, py, ye, runs, centres);
+        return;
+    }
     while (py < ye)
     {
         for (const int end = OwnedEnd(band, py, ye); py < end; ++py, sides.Step())
@@ -721,17 +942,13 @@ void DrawRows(const Setup& d, const Attributes& at, Sides& sides, bool longLeft,
             at.At(x0, py, in);
             if (flat && !in.flat)
                 SampleFlat(d, in); // the first pixel's colour is every pixel's
-            if (rowwise)
-                QueueRow(d, in, w, runs, centres);
-            else
-                DrawSpan(d, in, w);
+            DrawSpan(d, in, w);
         }
         const int next = OwnedRow(band, py, ye);
         if (next != py && next < ye)
             sides.At(next);
         py = next;
     }
-    FlushRows(d, in, w, runs, centres);
 }
 
 } // namespace
@@ -754,13 +971,13 @@ void DrawTriangle(const Setup& d, const Vertex* vin, Scratch& w, Band band)
                          static_cast<int64_t>(p[1].y - p[0].y) * (p[2].x - p[0].x);
     if (area == 0)
         return;
-    const int ys = std::max(CeilDiv(p[0].y, 16), d.scy0), ye = std::min(CeilDiv(p[2].y, 16), d.scy1 + 1);
+    const int ys = std::max(Ceil16(p[0].y), d.scy0), ye = std::min(Ceil16(p[2].y), d.scy1 + 1);
     int       py = OwnedRow(band, ys, ye);
     if (py >= ye)
         return;
     // A row's pixels lie between the corners' least and greatest x.
     const int32_t xmin = std::min({p[0].x, p[1].x, p[2].x}), xmax = std::max({p[0].x, p[1].x, p[2].x});
-    if (std::max(CeilDiv(xmin, 16), d.scx0) >= std::min(CeilDiv(xmax, 16), d.scx1 + 1))
+    if (std::max(Ceil16(xmin), d.scx0) >= std::min(Ceil16(xmax), d.scx1 + 1))
         return;
     Sides sides(p);
     py = FirstRow(d, sides, area > 0, band, py, ye);
@@ -810,14 +1027,59 @@ bool InPlace(const Setup& d, int tu, int tv)
            l.pwShift == f.pageWShift && l.phShift == f.pageHShift;
 }
 
+namespace
+{
+
+// Queues a sprite's rows [y0, y1) that lie in this thread's strips, as
+// QueueRow would one at a time (in holding the first row's values): they
+// differ only in y, where their texels start and, textured, the second
+// texture coordinate, so each is a copy of one row with those set.
+void QueueSpriteRows(const Setup& d, const SpanIn& in, Scratch& w, Band band, int y0, int y1, double v0, double dvy,
+                     int32_t ay)
+{
+    const RowSpan  proto{in.x, in.y, in.n, 0, in.r, in.g, in.b, in.a, in.z, d.fst ? in.u : in.s, d.fst ? in.v : in.t,
+                        in.q};
+    const int      skip = d.scanmsk >= 2 ? static_cast<int>(d.scanmsk - 2) : -1, n = in.n;
+    const bool     tme   = d.tme;
+    RowSpan* const rows  = w.rows;
+    int            count = w.rowCount, used = w.texUsed;
+    uint64_t       drawn = 0;
+    for (int py = OwnedRow(band, y0, y1); py < y1; py = OwnedRow(band, py, y1))
+        for (const int end = OwnedEnd(band, py, y1); py < end; ++py)
+        {
+            if ((py & 1) == skip)
+                continue;
+            if (count == kRowsMax || used + n > kMaxSpan)
+            {
+                w.rowCount = count;
+                w.texUsed  = used;
+                FlushRows(d, in, w);
+                count = used = 0;
+            }
+            RowSpan& r = rows[count++];
+            r          = proto;
+            r.y        = py;
+            r.at       = used;
+            if (tme)
+                r.t = static_cast<float>(v0 + dvy * (py - ay / 16.0));
+            used += n;
+            drawn += static_cast<unsigned>(n);
+        }
+    w.rowCount = count;
+    w.texUsed  = used;
+    w.drawn[w.kind] += drawn;
+}
+
+} // namespace
+
 void DrawSprite(const Setup& d, const Vertex* v, Scratch& w, Band band)
 {
     w.kind           = 2u + d.tme;
     const Vertex& a  = v[0];
     const Vertex& b  = v[1];
     const int32_t ax = a.x - d.ofx, ay = a.y - d.ofy, bx = b.x - d.ofx, by = b.y - d.ofy;
-    int           x0 = CeilDiv(std::min(ax, bx), 16), x1 = CeilDiv(std::max(ax, bx), 16);
-    int           y0 = CeilDiv(std::min(ay, by), 16), y1 = CeilDiv(std::max(ay, by), 16);
+    int           x0 = Ceil16(std::min(ax, bx)), x1 = Ceil16(std::max(ax, bx));
+    int           y0 = Ceil16(std::min(ay, by)), y1 = Ceil16(std::max(ay, by));
     x0 = std::max(x0, d.scx0);
     x1 = std::min(x1, d.scx1 + 1);
     y0 = std::max(y0, d.scy0);
@@ -857,6 +1119,12 @@ void DrawSprite(const Setup& d, const Vertex* v, Scratch& w, Band band)
     const bool copy = in.direct && d.copy && !rowwise;
     // Plain fills (a frame's clear) go a row pair at a time.
     const bool pairs = d.fastFill && d.scanmsk < 2;
+    if (rowwise)
+    {
+        QueueSpriteRows(d, in, w, band, y0, y1, v0, dvy, ay);
+        FlushRows(d, in, w);
+        return;
+    }
     for (int py = OwnedRow(band, y0, y1); py < y1; py = OwnedRow(band, py, y1))
     {
         if (copy)
@@ -879,13 +1147,9 @@ void DrawSprite(const Setup& d, const Vertex* v, Scratch& w, Band band)
             }
             if (d.tme)
                 (d.fst ? in.v : in.t) = static_cast<float>(v0 + dvy * (py - ay / 16.0));
-            if (rowwise)
-                QueueRow(d, in, w);
-            else
-                DrawSpan(d, in, w);
+            DrawSpan(d, in, w);
         }
     }
-    FlushRows(d, in, w);
 }
 
 void DrawPixel(const Setup& d, int px, int py, const Vertex& c, double z, double u, double v, double s, double t,

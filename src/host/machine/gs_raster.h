@@ -98,23 +98,26 @@ enum class Form : uint8_t
     Any,
     Full,
     Plain,
-    AlphaFill,     // flat colour through a frame mask (destination alpha)
-    Glow,          // modulated, alpha-tested and blended over the frame, no depth
-    GlowMasked,    // the same through a frame mask and the destination alpha test
-    Decal,         // decal texture under a depth test, blended over the frame
-    DepthFill,     // colour and depth written through a frame mask, the destination alpha test, FBA
-    DepthOnly,     // depth written, the whole frame masked, the destination alpha test
-    FullMasked,    // the usual state through a frame mask, the destination alpha test, FBA
-    Usual,         // the usual state with GEQUAL and (Cs - Cd) * As + Cd
-    Over,          // modulated, depth-tested (not written) and blended over the frame
-    OverRgb,       // modulated colour only, blended over the frame, no depth
-    ShadedGlow,    // untextured, alpha-tested and blended over the frame, no depth
-    DepthTexture,  // modulated and depth-tested, nothing else
-    FixBlend,      // colour only, blended by FIX, no depth
-    DepthBlend,    // modulated, depth-tested and blended by source alpha (not over the frame)
-    MaskedTexture, // modulated through a frame mask, the destination alpha test, FBA
+    AlphaFill,      // flat colour through a frame mask (destination alpha)
+    Glow,           // modulated, alpha-tested and blended over the frame, no depth
+    GlowMasked,     // the same through a frame mask and the destination alpha test
+    Decal,          // decal texture under a depth test, blended over the frame
+    DepthFill,      // colour and depth written through a frame mask, the destination alpha test, FBA
+    DepthOnly,      // depth written, the whole frame masked, the destination alpha test
+    FullMasked,     // the usual state through a frame mask, the destination alpha test, FBA
+    Usual,          // the usual state with GEQUAL and (Cs - Cd) * As + Cd
+    Over,           // modulated, depth-tested (not written) and blended over the frame
+    OverRgb,        // modulated colour only, blended over the frame, no depth
+    ShadedGlow,     // untextured, alpha-tested and blended over the frame, no depth
+    DepthTexture,   // modulated and depth-tested, nothing else
+    FixBlend,       // colour only, blended by FIX, no depth
+    DepthBlend,     // modulated, depth-tested and blended by source alpha (not over the frame)
+    MaskedTexture,  // modulated through a frame mask, the destination alpha test, FBA
+    TexDepth,       // modulated, depth-tested (GEQUAL) and -written, nothing else
+    TexDepthTested, // the same, alpha-tested
+    UsualOpaque,    // the usual state without the alpha test
 };
-constexpr int kForms = 18;
+constexpr int kForms = 21;
 
 // What the common-state span tests, one bit a flag; a flag is set only where
 // the span reads it (the texture function's only when textured, and so on),
