@@ -336,31 +336,25 @@ TEST(GsRenderPath, CommonStateFormsMatchTheScalarReference)
     }
 }
 
-// The forms of depth-tested and -written texture without the alpha test,
-// the blend or both.
-TEST(GsRenderPath, OpaqueFormsMatchTheScalarReference)
+// Streams of the forms with one of the generator's options set.
+void ExpectFormsWith(bool Gen::*option, std::initializer_list<unsigned> seeds)
 {
-    for (unsigned seed : {33u, 34u})
+    for (unsigned seed : seeds)
     {
         SCOPED_TRACE(seed);
         Gen g(seed, true, true);
-        g.opaque = true;
+        g.*option = true;
         ExpectReference(g.Make(240), seed, {1u, 3u});
     }
 }
 
+// The forms of depth-tested and -written texture without the alpha test,
+// the blend or both.
+TEST(GsRenderPath, OpaqueFormsMatchTheScalarReference) { ExpectFormsWith(&Gen::opaque, {33u, 34u}); }
+
 // The same forms with texel centres on pixel centres: bilinear samples
 // whose weights are all 0.
-TEST(GsRenderPath, CentredTexelsMatchTheScalarReference)
-{
-    for (unsigned seed : {41u, 42u})
-    {
-        SCOPED_TRACE(seed);
-        Gen g(seed, true, true);
-        g.centred = true;
-        ExpectReference(g.Make(240), seed, {1u, 3u});
-    }
-}
+TEST(GsRenderPath, CentredTexelsMatchTheScalarReference) { ExpectFormsWith(&Gen::centred, {41u, 42u}); }
 
 // Rows along texel rows, U stretched or shrunk: lanes of a group read one
 // texel row over more or fewer texels than they are wide; at two texels a
