@@ -277,6 +277,83 @@ __attribute__((always_inline)) inline void RowLanes(const Setup& d, const SpanIn
         q ? each(No(), Yes()) : each(No(), No());
 }
 
+// RowLanes of many rows: every row of a primitive adds the same products of
+// the steps and the pixel's place along the row (ds * i and so on), so they
+// are worked out once, as far as the longest row reaches, and each group
+// adds them as they are (the same float products, so the same sums). A
+// group of the perspective rows had taken 18 instructions, 4 of them those
+// products and the place's own step.
+template <class F>
+__attribute__((always_inline)) inline void QueuedLanes(const Setup& d, const SpanIn& in, const RowSpan* rows, int count,
+                                                       float* u, float* v, float* q)
+{
+    constexpr int   kN       = sizeof(F) / sizeof(float);
+    constexpr float kRamp[8] = {0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f};
+    const Steps     k(d, in);
+    const bool      fst = d.fst;
+    // The products for U (or S), V (or T) and Q, by place.
+    alignas(32) float pu[kMaxSpan + kPad], pv[kMaxSpan + kPad], pq[kMaxSpan + kPad];
+    int               filled = 0;
+    F                 fi;
+    std::memcpy(&fi, kRamp, sizeof fi);
+    const auto extend = [&](int n)
+    {
+        const float a = fst ? k.du : k.ds, b = fst ? k.dv : k.dt;
+        for (; filled < n; filled += kN, fi += static_cast<float>(kN))
+        {
+            const F x = a * fi, y = b * fi, z = k.dq * fi;
+            std::memcpy(pu + filled, &x, sizeof x);
+            std::memcpy(pv + filled, &y, sizeof y);
+            std::memcpy(pq + filled, &z, sizeof z);
+        }
+    };
+    const auto each = [&](auto kFst, auto kQ)
+    {
+        const F zero = {}, one = zero + 1.0f;
+        for (const RowSpan* r = rows; r != rows + count; ++r)
+        {
+            const int n = r->n;
+            if (n > filled)
+                extend(n);
+            float* const ur = u + r->at;
+            float* const vr = v + r->at;
+            float* const qr = kQ ? q + r->at : nullptr;
+            const float  s = r->s, t = r->t, q0 = r->q;
+            for (int i = 0; i < n; i += kN)
+            {
+                // (Loaded here: clang wants a function that returns them
+                // built for AVX.)
+                F gu, gv, gq;
+                std::memcpy(&gu, pu + i, sizeof gu);
+                std::memcpy(&gv, pv + i, sizeof gv);
+                if (kFst)
+                {
+                    const F ui = s + gu, vi = t + gv;
+                    std::memcpy(ur + i, &ui, sizeof ui);
+                    std::memcpy(vr + i, &vi, sizeof vi);
+                    if (kQ)
+                        std::memcpy(qr + i, &one, sizeof one);
+                    continue;
+                }
+                std::memcpy(&gq, pq + i, sizeof gq);
+                const F qi = q0 + gq;
+                const F rq = qi != 0.0f ? 1.0f / qi : zero;
+                const F ui = (s + gu) * rq * k.tw, vi = (t + gv) * rq * k.th;
+                std::memcpy(ur + i, &ui, sizeof ui);
+                std::memcpy(vr + i, &vi, sizeof vi);
+                if (kQ)
+                    std::memcpy(qr + i, &qi, sizeof qi);
+            }
+        }
+    };
+    using Yes = std::true_type;
+    using No  = std::false_type;
+    if (fst)
+        q ? each(Yes(), Yes()) : each(Yes(), No());
+    else
+        q ? each(No(), Yes()) : each(No(), No());
+}
+
 template <class F>
 __attribute__((always_inline)) inline void SpanLanes(const Setup& d, const SpanIn& in, float* u, float* v, float* q,
                                                      int n)
@@ -297,7 +374,7 @@ __attribute__((target("avx2"))) void Coordinates8(const Setup& d, const SpanIn& 
 __attribute__((target("avx2"))) void RowCoordinates8(const Setup& d, const SpanIn& in, const RowSpan* rows, int count,
                                                      float* u, float* v, float* q)
 {
-    RowLanes<Floats8>(d, in, rows, count, u, v, q);
+    QueuedLanes<Floats8>(d, in, rows, count, u, v, q);
 }
 
 } // namespace
@@ -317,7 +394,7 @@ void RowCoordinates(const Setup& d, const SpanIn& in, const RowSpan* rows, int c
     if (g_vectorLevel >= 1)
         RowCoordinates8(d, in, rows, count, u, v, q);
     else
-        RowLanes<Floats4>(d, in, rows, count, u, v, q);
+        QueuedLanes<Floats4>(d, in, rows, count, u, v, q);
 }
 
 } // namespace vec
@@ -841,10 +918,13 @@ int FirstRow(const Setup& d, Sides& sides, bool longLeft, Band band, int py, int
 // with the same short edge, held in registers by a loop that calls nothing,
 // each row's place going straight to the queue; the rows' values are worked
 // out together before each flush (Attributes::Fill). The first row has
-// pixels (FirstRow).
+// pixels (FirstRow). No row is wider than wide (the corners' columns within
+// the scissor), so a run of rows the queue surely has room for goes without
+// testing its room at each row, nor, where the scan mask drops none, the
+// row's parity.
 template <bool kLongLeft>
 void QueueRows(const Setup& d, const Attributes& at, Sides& sides, bool flat, SpanIn& in, Scratch& w, Band band, int py,
-               int ye, bool runs, bool centres)
+               int ye, int wide, bool runs, bool centres)
 {
     const int scx0 = d.scx0, scx1 = d.scx1 + 1;
     if (flat)
@@ -860,6 +940,34 @@ void QueueRows(const Setup& d, const Attributes& at, Sides& sides, bool flat, Sp
     RowSpan* const rows   = w.rows;
     int            filled = w.rowCount, count = w.rowCount, used = w.texUsed; // rows queued before are filled
     uint64_t       drawn = 0 - static_cast<uint64_t>(used); // the pixels queued: used, less those before
+    const auto     flush = [&]
+    {
+        w.rowCount = count;
+        w.texUsed  = used;
+        FillRows(at, in, rows + filled, rows + count);
+        FlushRows(d, in, w, runs, centres);
+        drawn += static_cast<unsigned>(used);
+        filled = count = used = 0;
+    };
+    // Rows [py, stop) with room for each, from edges el and es: the row
+    // queue's end and its texels' come back.
+    const auto walk = [scx0, scx1, skip](auto parity, Edge& el, Edge& es, int py, int stop, RowSpan* out, int used)
+    {
+        for (; py < stop; ++py)
+        {
+            const int32_t xl = el.X(), xs = es.X();
+            const int     x0 = std::max(kLongLeft ? xl : xs, scx0), x1 = std::min(kLongLeft ? xs : xl, scx1);
+            if (x0 < x1 && (!parity || (py & 1) != skip))
+            {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(&out->x), _mm_setr_epi32(x0, py, x1 - x0, used));
+                ++out;
+                used += x1 - x0;
+            }
+            el.Step();
+            es.Step();
+        }
+        return std::make_pair(out, used);
+    };
     while (py < ye)
     {
         const int end = OwnedEnd(band, py, ye);
@@ -868,33 +976,39 @@ void QueueRows(const Setup& d, const Attributes& at, Sides& sides, bool flat, Sp
             sides.Turn(py);
             const int stop = sides.half ? std::min(end, sides.turn) : end;
             Edge      el = sides.el, es = sides.es;
-            for (; py < stop; ++py)
+            while (py < stop)
             {
+                const int room = std::min({stop - py, kRowsMax - count, (kMaxSpan - used) / wide});
+                if (room > 0)
+                {
+                    const auto [out, u] = skip < 0 ? walk(std::false_type(), el, es, py, py + room, rows + count, used)
+                                                   : walk(std::true_type(), el, es, py, py + room, rows + count, used);
+                    count               = static_cast<int>(out - rows);
+                    used                = u;
+                    py += room;
+                    continue;
+                }
+                // Too little room for the widest row: this one may fit.
                 const int32_t xl = el.X(), xs = es.X();
                 const int     x0 = std::max(kLongLeft ? xl : xs, scx0), x1 = std::min(kLongLeft ? xs : xl, scx1);
                 if (x0 < x1 && (py & 1) != skip)
                 {
                     const int n = x1 - x0;
                     if (count == kRowsMax || used + n > kMaxSpan)
-                        break; // the queue is full before this row
+                    {
+                        flush(); // the queue is full before this row
+                        continue;
+                    }
                     _mm_storeu_si128(reinterpret_cast<__m128i*>(&rows[count].x), _mm_setr_epi32(x0, py, n, used));
                     ++count;
                     used += n;
                 }
                 el.Step();
                 es.Step();
+                ++py;
             }
             sides.el = el;
             sides.es = es;
-            if (py < stop)
-            {
-                w.rowCount = count;
-                w.texUsed  = used;
-                FillRows(at, in, rows + filled, rows + count);
-                FlushRows(d, in, w, runs, centres);
-                drawn += static_cast<unsigned>(used);
-                filled = count = used = 0;
-            }
         }
         const int next = OwnedRow(band, py, ye);
         if (next != py && next < ye)
@@ -912,7 +1026,7 @@ void QueueRows(const Setup& d, const Attributes& at, Sides& sides, bool flat, Sp
 // that lie in this thread's strips; other strips are jumped over, the
 // edges worked out afresh where this thread's next strip starts.
 void DrawRows(const Setup& d, const Attributes& at, Sides& sides, bool longLeft, bool flat, SpanIn& in, Scratch& w,
-              Band band, int py, int ye)
+              Band band, int py, int ye, int wide)
 {
     if (Rowwise(d))
     {
@@ -924,7 +1038,7 @@ void DrawRows(const Setup& d, const Attributes& at, Sides& sides, bool longLeft,
         const bool runs    = !d.fst || (int((std::bit_cast<uint32_t>(in.dv) & 0x7FFFFFFFu) < 0x3E000000u) &
                                      int(std::bit_cast<uint32_t>(in.du) <= 0x3F800000u));
         const bool centres = d.fst && std::floor(in.du) == in.du && std::floor(in.dv) == in.dv;
-        (longLeft ? QueueRows<true> : QueueRows<false>)(d, at, sides, flat, in, w, band, py, ye, runs, centres);
+        (longLeft ? QueueRows<true> : QueueRows<false>)(d, at, sides, flat, in, w, band, py, ye, wide, runs, centres);
         return;
     }
     while (py < ye)
@@ -977,7 +1091,8 @@ void DrawTriangle(const Setup& d, const Vertex* vin, Scratch& w, Band band)
         return;
     // A row's pixels lie between the corners' least and greatest x.
     const int32_t xmin = std::min({p[0].x, p[1].x, p[2].x}), xmax = std::max({p[0].x, p[1].x, p[2].x});
-    if (std::max(Ceil16(xmin), d.scx0) >= std::min(Ceil16(xmax), d.scx1 + 1))
+    const int     wide = std::min(Ceil16(xmax), d.scx1 + 1) - std::max(Ceil16(xmin), d.scx0);
+    if (wide <= 0)
         return;
     Sides sides(p);
     py = FirstRow(d, sides, area > 0, band, py, ye);
@@ -986,7 +1101,7 @@ void DrawTriangle(const Setup& d, const Vertex* vin, Scratch& w, Band band)
     SpanIn in;
     Clear(in);
     const Attributes at(d, Shape(p, static_cast<double>(area) / 256.0), v, vin, in);
-    DrawRows(d, at, sides, area > 0, FlatTexture(d, v), in, w, band, py, ye);
+    DrawRows(d, at, sides, area > 0, FlatTexture(d, v), in, w, band, py, ye, wide);
 }
 
 bool OneToOne(const Setup& d, const Vertex* v, int& tu, int& tv)
@@ -1033,22 +1148,38 @@ namespace
 // Queues a sprite's rows [y0, y1) that lie in this thread's strips, as
 // QueueRow would one at a time (in holding the first row's values): they
 // differ only in y, where their texels start and, textured, the second
-// texture coordinate, so each is a copy of one row with those set.
+// texture coordinate, so each is one row's values, held in registers, with
+// those set. Rows are all as long, so a run of them that the queue has
+// room for goes without a test a row (a row had cost some 50 instructions,
+// its fields copied one by one from the stack).
 void QueueSpriteRows(const Setup& d, const SpanIn& in, Scratch& w, Band band, int y0, int y1, double v0, double dvy,
                      int32_t ay)
 {
-    const RowSpan  proto{in.x, in.y, in.n, 0, in.r, in.g, in.b, in.a, in.z, d.fst ? in.u : in.s, d.fst ? in.v : in.t,
-                        in.q};
-    const int      skip = d.scanmsk >= 2 ? static_cast<int>(d.scanmsk - 2) : -1, n = in.n;
+    static_assert(offsetof(RowSpan, r) == 16 && offsetof(RowSpan, z) == 32 && offsetof(RowSpan, t) == 44 &&
+                      offsetof(RowSpan, q) == 48 && sizeof(RowSpan) == 56,
+                  "a row as three vectors and a word");
+    RowSpan proto{}; // (its padding zero too)
+    proto.r              = in.r;
+    proto.g              = in.g;
+    proto.b              = in.b;
+    proto.a              = in.a;
+    proto.z              = in.z;
+    proto.s              = d.fst ? in.u : in.s;
+    proto.t              = d.fst ? in.v : in.t;
+    proto.q              = in.q;
+    const auto     bytes = reinterpret_cast<const char*>(&proto);
+    const __m128i  cols  = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16));
+    const __m128i  zst   = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 32));
+    const __m128i  qpad  = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + 48));
+    const int      skip = d.scanmsk >= 2 ? static_cast<int>(d.scanmsk - 2) : -1, n = in.n, x = in.x;
     const bool     tme   = d.tme;
+    const double   ay16  = ay / 16.0;
     RowSpan* const rows  = w.rows;
     int            count = w.rowCount, used = w.texUsed;
     uint64_t       drawn = 0;
     for (int py = OwnedRow(band, y0, y1); py < y1; py = OwnedRow(band, py, y1))
-        for (const int end = OwnedEnd(band, py, y1); py < end; ++py)
+        for (const int end = OwnedEnd(band, py, y1); py < end;)
         {
-            if ((py & 1) == skip)
-                continue;
             if (count == kRowsMax || used + n > kMaxSpan)
             {
                 w.rowCount = count;
@@ -1056,14 +1187,26 @@ void QueueSpriteRows(const Setup& d, const SpanIn& in, Scratch& w, Band band, in
                 FlushRows(d, in, w);
                 count = used = 0;
             }
-            RowSpan& r = rows[count++];
-            r          = proto;
-            r.y        = py;
-            r.at       = used;
-            if (tme)
-                r.t = static_cast<float>(v0 + dvy * (py - ay / 16.0));
-            used += n;
-            drawn += static_cast<unsigned>(n);
+            // The rows the queue has room for (kMaxSpan >= n: a sprite's
+            // row lies in the scissor).
+            const int stop = std::min({end, py + (kRowsMax - count), py + (kMaxSpan - used) / n});
+            for (; py < stop; ++py)
+            {
+                if ((py & 1) == skip)
+                    continue;
+                char* const r = reinterpret_cast<char*>(rows + count++);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(r), _mm_setr_epi32(x, py, n, used));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(r + 16), cols);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(r + 32), zst);
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(r + 48), qpad);
+                if (tme)
+                {
+                    const float t = static_cast<float>(v0 + dvy * (py - ay16));
+                    std::memcpy(r + 44, &t, sizeof t);
+                }
+                used += n;
+                drawn += static_cast<unsigned>(n);
+            }
         }
     w.rowCount = count;
     w.texUsed  = used;
