@@ -1331,6 +1331,49 @@ TEST(GsRenderPath, SceneStatesMatchTheScalarReference)
     }
 }
 
+// Triangles and sprites whose rows fill the row queue's texels within a few
+// rows (as wide as a 640-pixel frame) or its rows before its texels (a few
+// pixels wide and hundreds tall), textured by ST and by UV, under each scan
+// mask: the queue is drawn and filled again inside a run of rows.
+TEST(GsRenderPath, RowsFillingTheQueueMatchTheScalarReference)
+{
+    std::mt19937 rng(131);
+    auto         any = [&](unsigned n) { return rng() % n; };
+    Stream       s;
+    auto         put = [&](unsigned addr, u64 v) { s.emplace_back(addr, v); };
+    put(GS_PRMODECONT, 1);
+    put(GS_DTHE, 0);
+    put(GS_COLCLAMP, 1);
+    put(GS_PABE, 0);
+    put(GS_XYOFFSET_1, 0);
+    put(GS_SCISSOR_1, Scissor(0, 639, 0, 447));
+    put(GS_FRAME_1, Frame(0, 10, GS_PSMCT32));
+    put(GS_ZBUF_1, Zbuf(140, 0, false));
+    put(GS_TEST_1, TestReg(1, 6, 32, 0, 0, 0, 2)); // the usual state
+    put(GS_ALPHA_1, Alpha(0, 1, 0, 1, 0));
+    put(GS_TEX0_1, Tex0(300 * 32, 1, GS_PSMCT32, 6, 6, 1, 0));
+    put(GS_TEX1_1, 1 << 5 | 1 << 6);
+    put(GS_CLAMP_1, 0);
+    for (int i = 0; i < 60; ++i)
+    {
+        if (i % 6 == 0)
+            put(GS_SCANMSK, i / 6 % 4 == 1 ? 0 : i / 6 % 4);
+        const bool   sprite = i % 3 == 2, fst = any(2) != 0, wide = i % 2 == 0;
+        const double w = wide ? 560 + any(80) : 1 + any(6), h = wide ? 20 + any(300) : 300 + any(140);
+        const double x0 = wide ? any(640 - static_cast<unsigned>(w) + 1) : any(600), y0 = any(448 - h + 1);
+        put(GS_PRIM, (sprite ? kPrimSprite : kPrimTri) | kTme | kAbe | kIip | (fst ? kFst : 0u));
+        const double corners[3][2] = {{x0, y0}, {x0 + w, y0 + h}, {x0 + any(static_cast<unsigned>(w)), y0 + h}};
+        for (int k = 0; k < (sprite ? 2 : 3); ++k)
+        {
+            put(GS_RGBAQ, Rgbaq(any(256), any(256), any(256), any(256), 0.5f + static_cast<float>(any(8)) / 4));
+            put(GS_ST, St(static_cast<float>(any(300)) / 100, static_cast<float>(any(300)) / 100));
+            put(GS_UV, Uv(any(64), any(64)));
+            put(GS_XYZ2, Xyz(corners[k][0] + any(16) / 16.0, corners[k][1] + any(16) / 16.0, 1000 + any(60000)));
+        }
+    }
+    ExpectReference(s, 131, {1u, 3u});
+}
+
 // Small textures sent one after another into one place, each drawn by a
 // small queued sprite that decodes it (scaled, bilinear) on one strip of
 // rows: each takes a slot of the texture cache while the sprites before it
