@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <immintrin.h>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 
@@ -949,9 +950,9 @@ void QueueRows(const Setup& d, const Attributes& at, Sides& sides, bool flat, Sp
         drawn += static_cast<unsigned>(used);
         filled = count = used = 0;
     };
-    // Rows [py, stop) with room for each, from edges el and es: the row
-    // queue's end and its texels' come back.
-    const auto walk = [scx0, scx1, skip](auto parity, Edge& el, Edge& es, int py, int stop, RowSpan* out, int used)
+    // Rows [py, stop) with room for each, from edges el and es, queued from
+    // rows[count]: the rows and texels queued then come back.
+    const auto walk = [scx0, scx1, skip, rows](auto parity, Edge& el, Edge& es, int py, int stop, int count, int used)
     {
         for (; py < stop; ++py)
         {
@@ -959,14 +960,14 @@ void QueueRows(const Setup& d, const Attributes& at, Sides& sides, bool flat, Sp
             const int     x0 = std::max(kLongLeft ? xl : xs, scx0), x1 = std::min(kLongLeft ? xs : xl, scx1);
             if (x0 < x1 && (!parity || (py & 1) != skip))
             {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(&out->x), _mm_setr_epi32(x0, py, x1 - x0, used));
-                ++out;
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(&rows[count].x), _mm_setr_epi32(x0, py, x1 - x0, used));
+                ++count;
                 used += x1 - x0;
             }
             el.Step();
             es.Step();
         }
-        return std::make_pair(out, used);
+        return std::make_pair(count, used);
     };
     while (py < ye)
     {
@@ -978,34 +979,33 @@ void QueueRows(const Setup& d, const Attributes& at, Sides& sides, bool flat, Sp
             Edge      el = sides.el, es = sides.es;
             while (py < stop)
             {
-                const int room = std::min({stop - py, kRowsMax - count, (kMaxSpan - used) / wide});
-                if (room > 0)
+                // (A product, not a division: a division cost more than
+                // the tests it saves on a small triangle's few rows.)
+                if (count + (stop - py) <= kRowsMax && used + (stop - py) * wide <= kMaxSpan)
                 {
-                    const auto [out, u] = skip < 0 ? walk(std::false_type(), el, es, py, py + room, rows + count, used)
-                                                   : walk(std::true_type(), el, es, py, py + room, rows + count, used);
-                    count               = static_cast<int>(out - rows);
-                    used                = u;
-                    py += room;
-                    continue;
+                    std::tie(count, used) = skip < 0 ? walk(std::false_type(), el, es, py, stop, count, used)
+                                                     : walk(std::true_type(), el, es, py, stop, count, used);
+                    py                    = stop;
+                    break;
                 }
-                // Too little room for the widest row: this one may fit.
-                const int32_t xl = el.X(), xs = es.X();
-                const int     x0 = std::max(kLongLeft ? xl : xs, scx0), x1 = std::min(kLongLeft ? xs : xl, scx1);
-                if (x0 < x1 && (py & 1) != skip)
+                for (; py < stop; ++py)
                 {
-                    const int n = x1 - x0;
-                    if (count == kRowsMax || used + n > kMaxSpan)
+                    const int32_t xl = el.X(), xs = es.X();
+                    const int     x0 = std::max(kLongLeft ? xl : xs, scx0), x1 = std::min(kLongLeft ? xs : xl, scx1);
+                    if (x0 < x1 && (py & 1) != skip)
                     {
-                        flush(); // the queue is full before this row
-                        continue;
+                        const int n = x1 - x0;
+                        if (count == kRowsMax || used + n > kMaxSpan)
+                            break; // the queue is full before this row
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(&rows[count].x), _mm_setr_epi32(x0, py, n, used));
+                        ++count;
+                        used += n;
                     }
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(&rows[count].x), _mm_setr_epi32(x0, py, n, used));
-                    ++count;
-                    used += n;
+                    el.Step();
+                    es.Step();
                 }
-                el.Step();
-                es.Step();
-                ++py;
+                if (py < stop)
+                    flush();
             }
             sides.el = el;
             sides.es = es;
