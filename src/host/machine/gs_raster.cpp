@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <immintrin.h>
-#include <tuple>
 #include <type_traits>
 #include <utility>
 
@@ -919,13 +918,10 @@ int FirstRow(const Setup& d, Sides& sides, bool longLeft, Band band, int py, int
 // with the same short edge, held in registers by a loop that calls nothing,
 // each row's place going straight to the queue; the rows' values are worked
 // out together before each flush (Attributes::Fill). The first row has
-// pixels (FirstRow). No row is wider than wide (the corners' columns within
-// the scissor), so a run of rows the queue surely has room for goes without
-// testing its room at each row, nor, where the scan mask drops none, the
-// row's parity.
+// pixels (FirstRow).
 template <bool kLongLeft>
 void QueueRows(const Setup& d, const Attributes& at, Sides& sides, bool flat, SpanIn& in, Scratch& w, Band band, int py,
-               int ye, int wide, bool runs, bool centres)
+               int ye, bool runs, bool centres)
 {
     const int scx0 = d.scx0, scx1 = d.scx1 + 1;
     if (flat)
@@ -941,34 +937,6 @@ void QueueRows(const Setup& d, const Attributes& at, Sides& sides, bool flat, Sp
     RowSpan* const rows   = w.rows;
     int            filled = w.rowCount, count = w.rowCount, used = w.texUsed; // rows queued before are filled
     uint64_t       drawn = 0 - static_cast<uint64_t>(used); // the pixels queued: used, less those before
-    const auto     flush = [&]
-    {
-        w.rowCount = count;
-        w.texUsed  = used;
-        FillRows(at, in, rows + filled, rows + count);
-        FlushRows(d, in, w, runs, centres);
-        drawn += static_cast<unsigned>(used);
-        filled = count = used = 0;
-    };
-    // Rows [py, stop) with room for each, from edges el and es, queued from
-    // rows[count]: the rows and texels queued then come back.
-    const auto walk = [scx0, scx1, skip, rows](auto parity, Edge& el, Edge& es, int py, int stop, int count, int used)
-    {
-        for (; py < stop; ++py)
-        {
-            const int32_t xl = el.X(), xs = es.X();
-            const int     x0 = std::max(kLongLeft ? xl : xs, scx0), x1 = std::min(kLongLeft ? xs : xl, scx1);
-            if (x0 < x1 && (!parity || (py & 1) != skip))
-            {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(&rows[count].x), _mm_setr_epi32(x0, py, x1 - x0, used));
-                ++count;
-                used += x1 - x0;
-            }
-            el.Step();
-            es.Step();
-        }
-        return std::make_pair(count, used);
-    };
     while (py < ye)
     {
         const int end = OwnedEnd(band, py, ye);
@@ -977,38 +945,33 @@ void QueueRows(const Setup& d, const Attributes& at, Sides& sides, bool flat, Sp
             sides.Turn(py);
             const int stop = sides.half ? std::min(end, sides.turn) : end;
             Edge      el = sides.el, es = sides.es;
-            while (py < stop)
+            for (; py < stop; ++py)
             {
-                // (A product, not a division: a division cost more than
-                // the tests it saves on a small triangle's few rows.)
-                if (count + (stop - py) <= kRowsMax && used + (stop - py) * wide <= kMaxSpan)
+                const int32_t xl = el.X(), xs = es.X();
+                const int     x0 = std::max(kLongLeft ? xl : xs, scx0), x1 = std::min(kLongLeft ? xs : xl, scx1);
+                if (x0 < x1 && (py & 1) != skip)
                 {
-                    std::tie(count, used) = skip < 0 ? walk(std::false_type(), el, es, py, stop, count, used)
-                                                     : walk(std::true_type(), el, es, py, stop, count, used);
-                    py                    = stop;
-                    break;
+                    const int n = x1 - x0;
+                    if (count == kRowsMax || used + n > kMaxSpan)
+                        break; // the queue is full before this row
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(&rows[count].x), _mm_setr_epi32(x0, py, n, used));
+                    ++count;
+                    used += n;
                 }
-                for (; py < stop; ++py)
-                {
-                    const int32_t xl = el.X(), xs = es.X();
-                    const int     x0 = std::max(kLongLeft ? xl : xs, scx0), x1 = std::min(kLongLeft ? xs : xl, scx1);
-                    if (x0 < x1 && (py & 1) != skip)
-                    {
-                        const int n = x1 - x0;
-                        if (count == kRowsMax || used + n > kMaxSpan)
-                            break; // the queue is full before this row
-                        _mm_storeu_si128(reinterpret_cast<__m128i*>(&rows[count].x), _mm_setr_epi32(x0, py, n, used));
-                        ++count;
-                        used += n;
-                    }
-                    el.Step();
-                    es.Step();
-                }
-                if (py < stop)
-                    flush();
+                el.Step();
+                es.Step();
             }
             sides.el = el;
             sides.es = es;
+            if (py < stop)
+            {
+                w.rowCount = count;
+                w.texUsed  = used;
+                FillRows(at, in, rows + filled, rows + count);
+                FlushRows(d, in, w, runs, centres);
+                drawn += static_cast<unsigned>(used);
+                filled = count = used = 0;
+            }
         }
         const int next = OwnedRow(band, py, ye);
         if (next != py && next < ye)
@@ -1026,7 +989,7 @@ void QueueRows(const Setup& d, const Attributes& at, Sides& sides, bool flat, Sp
 // that lie in this thread's strips; other strips are jumped over, the
 // edges worked out afresh where this thread's next strip starts.
 void DrawRows(const Setup& d, const Attributes& at, Sides& sides, bool longLeft, bool flat, SpanIn& in, Scratch& w,
-              Band band, int py, int ye, int wide)
+              Band band, int py, int ye)
 {
     if (Rowwise(d))
     {
@@ -1038,7 +1001,7 @@ void DrawRows(const Setup& d, const Attributes& at, Sides& sides, bool longLeft,
         const bool runs    = !d.fst || (int((std::bit_cast<uint32_t>(in.dv) & 0x7FFFFFFFu) < 0x3E000000u) &
                                      int(std::bit_cast<uint32_t>(in.du) <= 0x3F800000u));
         const bool centres = d.fst && std::floor(in.du) == in.du && std::floor(in.dv) == in.dv;
-        (longLeft ? QueueRows<true> : QueueRows<false>)(d, at, sides, flat, in, w, band, py, ye, wide, runs, centres);
+        (longLeft ? QueueRows<true> : QueueRows<false>)(d, at, sides, flat, in, w, band, py, ye, runs, centres);
         return;
     }
     while (py < ye)
@@ -1091,8 +1054,7 @@ void DrawTriangle(const Setup& d, const Vertex* vin, Scratch& w, Band band)
         return;
     // A row's pixels lie between the corners' least and greatest x.
     const int32_t xmin = std::min({p[0].x, p[1].x, p[2].x}), xmax = std::max({p[0].x, p[1].x, p[2].x});
-    const int     wide = std::min(Ceil16(xmax), d.scx1 + 1) - std::max(Ceil16(xmin), d.scx0);
-    if (wide <= 0)
+    if (std::max(Ceil16(xmin), d.scx0) >= std::min(Ceil16(xmax), d.scx1 + 1))
         return;
     Sides sides(p);
     py = FirstRow(d, sides, area > 0, band, py, ye);
@@ -1101,7 +1063,7 @@ void DrawTriangle(const Setup& d, const Vertex* vin, Scratch& w, Band band)
     SpanIn in;
     Clear(in);
     const Attributes at(d, Shape(p, static_cast<double>(area) / 256.0), v, vin, in);
-    DrawRows(d, at, sides, area > 0, FlatTexture(d, v), in, w, band, py, ye, wide);
+    DrawRows(d, at, sides, area > 0, FlatTexture(d, v), in, w, band, py, ye);
 }
 
 bool OneToOne(const Setup& d, const Vertex* v, int& tu, int& tv)
