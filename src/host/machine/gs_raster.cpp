@@ -296,15 +296,19 @@ __attribute__((always_inline)) inline void QueuedLanes(const Setup& d, const Spa
     int               filled = 0;
     F                 fi;
     std::memcpy(&fi, kRamp, sizeof fi);
-    const auto extend = [&](int n)
+    const auto extend = [&](auto kFst, int n)
     {
-        const float a = fst ? k.du : k.ds, b = fst ? k.dv : k.dt;
+        const float a = kFst ? k.du : k.ds, b = kFst ? k.dv : k.dt;
         for (; filled < n; filled += kN, fi += static_cast<float>(kN))
         {
-            const F x = a * fi, y = b * fi, z = k.dq * fi;
+            const F x = a * fi, y = b * fi;
             std::memcpy(pu + filled, &x, sizeof x);
             std::memcpy(pv + filled, &y, sizeof y);
-            std::memcpy(pq + filled, &z, sizeof z);
+            if (!kFst)
+            {
+                const F z = k.dq * fi;
+                std::memcpy(pq + filled, &z, sizeof z);
+            }
         }
     };
     const auto each = [&](auto kFst, auto kQ)
@@ -314,7 +318,7 @@ __attribute__((always_inline)) inline void QueuedLanes(const Setup& d, const Spa
         {
             const int n = r->n;
             if (n > filled)
-                extend(n);
+                extend(kFst, n);
             float* const ur = u + r->at;
             float* const vr = v + r->at;
             float* const qr = kQ ? q + r->at : nullptr;
@@ -371,6 +375,13 @@ __attribute__((target("avx2"))) void Coordinates8(const Setup& d, const SpanIn& 
     SpanLanes<Floats8>(d, in, u, v, q, n);
 }
 
+// (Out of line too: its arrays would cost the dispatch a frame.)
+__attribute__((noinline)) void RowCoordinates4(const Setup& d, const SpanIn& in, const RowSpan* rows, int count,
+                                               float* u, float* v, float* q)
+{
+    QueuedLanes<Floats4>(d, in, rows, count, u, v, q);
+}
+
 __attribute__((target("avx2"))) void RowCoordinates8(const Setup& d, const SpanIn& in, const RowSpan* rows, int count,
                                                      float* u, float* v, float* q)
 {
@@ -389,12 +400,14 @@ void Coordinates(const Setup& d, const SpanIn& in, float* u, float* v, float* q,
         SpanLanes<Floats4>(d, in, u, v, q, n);
 }
 
-void RowCoordinates(const Setup& d, const SpanIn& in, const RowSpan* rows, int count, float* u, float* v, float* q)
+// (Out of line, as the row walk that calls it keeps its registers.)
+__attribute__((noinline)) void RowCoordinates(const Setup& d, const SpanIn& in, const RowSpan* rows, int count,
+                                              float* u, float* v, float* q)
 {
     if (g_vectorLevel >= 1)
         RowCoordinates8(d, in, rows, count, u, v, q);
     else
-        QueuedLanes<Floats4>(d, in, rows, count, u, v, q);
+        RowCoordinates4(d, in, rows, count, u, v, q);
 }
 
 } // namespace vec
@@ -879,7 +892,9 @@ struct Sides
 
 // Where every pixel of the triangle samples one colour (FlatTexture), that
 // colour from the first pixel's coordinates.
-void SampleFlat(const Setup& d, SpanIn& in)
+// (Out of line: inlined, its aligned arrays and calls cost the row walk
+// registers.)
+__attribute__((noinline)) void SampleFlat(const Setup& d, SpanIn& in)
 {
     alignas(32) float    u[8], t[8];
     alignas(32) uint32_t c[8];
