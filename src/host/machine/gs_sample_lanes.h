@@ -33,7 +33,8 @@ GS_LANES_TARGET inline L::I Indexed(const uint8_t* idx, const uint32_t* clut, co
 
 // Level 0, decoded, REPEAT or CLAMP, one filter: L::kN pixels at a time,
 // the last group too (the arrays have room for it). kRuns, kBounded and
-// kCentres: see SampleSpan's hints. kRepeat: REPEAT both ways.
+// kCentres: see SampleSpan's hints. kRepeat: REPEAT both ways, kClamp:
+// CLAMP both ways.
 template <bool kIdx, bool kLinear, bool kRuns, bool kBounded = false, bool kRepeat = false, bool kClamp = false,
           bool kCentres = false>
 GS_LANES_TARGET void SampleGroups(const Texture& t, int n, const float* u, const float* v, uint32_t* out)
@@ -50,6 +51,8 @@ GS_LANES_TARGET void SampleGroups(const Texture& t, int n, const float* u, const
     const bool            repU = kRepeat || (!kClamp && t.wms == 0), repV = kRepeat || (!kClamp && t.wmt == 0);
     const L::I            topU = L::Set(l.w - 1), topV = L::Set(l.h - 1), one = L::Set(1), down = L::Set(l.w);
     const L::I            belowU = L::Set(l.w - 2), belowV = L::Set(l.h - 2);
+    const L::F            lastU       = L::SetF(static_cast<float>((l.w - 1) * 256));
+    const L::F            lastV       = L::SetF(static_cast<float>((l.h - 1) * 256));
     const int             w           = l.w;
     const __m128i         wShift      = _mm_cvtsi32_si128(__builtin_ctz(static_cast<unsigned>(l.w)));
     const uint32_t*       rgba        = l.rgba;
@@ -81,31 +84,40 @@ GS_LANES_TARGET void SampleGroups(const Texture& t, int n, const float* u, const
         }
         // Texel centres lie half a texel in.
         const L::F k256 = L::SetF(256.0f), k128 = L::SetF(128.0f);
-        L::I       fu = L::template Floor<kBounded, kClamp>(L::SubF(L::MulF(uu, k256), k128));
-        L::I       fv = L::template Floor<kBounded, kClamp>(L::SubF(L::MulF(vv, k256), k128));
-        const L::I u0 = L::Sra32<8>(fu), v0 = L::Sra32<8>(fv);
-        L::I       c00, c10, c01, c11;
+        L::F       su = L::SubF(L::MulF(uu, k256), k128), sv = L::SubF(L::MulF(vv, k256), k128);
+        if (kClamp)
+        {
+            // A lane at or past an edge blends the edge texel with itself,
+            // which is that texel with a weight of 0: the coordinate
+            // clamped to the first and the last texel centre, NaN to the
+            // first (max returns its second operand). The texel after each
+            // (the next row's first, or past the level) then counts for
+            // nothing.
+            su = L::MinF(L::MaxF(su, L::SetF(0.0f)), lastU);
+            sv = L::MinF(L::MaxF(sv, L::SetF(0.0f)), lastV);
+        }
+        constexpr bool kNear = kBounded || kClamp; // within 2^30: no clamp in the floor
+        L::I           fu = L::template Floor<kNear>(su), fv = L::template Floor<kNear>(sv);
+        const L::I     u0 = L::Sra32<8>(fu), v0 = L::Sra32<8>(fv);
+        L::I           c00, c10, c01, c11;
+        if (kClamp && !kIdx)
+        {
+            if (!L::Quads(rgba, L::Add32(L::Sll32(v0, wShift), u0), w, kRuns, kCentres, kBounded, fu, fv, c00, c10, c01,
+                          c11))
+                c00 = Bilinear(c00, c10, c01, c11, fu, fv);
+            L::Store(out + i, c00);
+            continue;
+        }
         if (!kIdx)
         {
             L::I       ua, va;
             const L::I edgeU = L::Edge(u0, repU, topU, belowU, ua), edgeV = L::Edge(v0, repV, topV, belowV, va);
-            const bool quads = kClamp || L::None(L::Or(edgeU, edgeV));
-            if (kClamp && !L::None(L::Or(edgeU, edgeV)))
-            {
-                // A lane clamped either way blends its texel with itself:
-                // the texel at the clamped place with a weight of 0 (the
-                // one after it, read from the next row or past the level,
-                // then counts for nothing).
-                ua = L::Wrap(u0, false, topU);
-                va = L::Wrap(v0, false, topV);
-                fu = L::AndNot(edgeU, fu);
-                fv = L::AndNot(edgeV, fv);
-            }
-            if (quads)
+            if (L::None(L::Or(edgeU, edgeV)))
             {
                 // No lane wraps between its texels: each row's two are
                 // neighbours and the second row is the next.
-                if (L::Quads(rgba, L::Add32(L::Sll32(va, wShift), ua), w, kRuns, kCentres, fu, fv, c00, c10, c01, c11))
+                if (L::Quads(rgba, L::Add32(L::Sll32(va, wShift), ua), w, kRuns, kCentres, kBounded, fu, fv, c00, c10,
+                             c01, c11))
                 {
                     L::Store(out + i, c00);
                     continue;
@@ -217,7 +229,7 @@ GS_LANES_TARGET void SampleClamped(const Texture& t, int n, const float* u, cons
             fu = L::AndNot(L::Equal(ua, ub), fu);
             fv = L::AndNot(L::Equal(va, vb), fv);
             L::I c00, c10, c01, c11;
-            if (!L::Quads(rgba, L::Add32(ra, ua), l.w, true, false, fu, fv, c00, c10, c01, c11))
+            if (!L::Quads(rgba, L::Add32(ra, ua), l.w, true, false, true, fu, fv, c00, c10, c01, c11))
                 c00 = Bilinear(c00, c10, c01, c11, fu, fv);
             L::Store(out + i, c00);
             continue;
