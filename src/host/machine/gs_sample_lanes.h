@@ -84,7 +84,8 @@ GS_LANES_TARGET void SampleGroups(const Texture& t, int n, const float* u, const
         }
         // Texel centres lie half a texel in.
         const L::F k256 = L::SetF(256.0f), k128 = L::SetF(128.0f);
-        L::F       su = L::SubF(L::MulF(uu, k256), k128), sv = L::SubF(L::MulF(vv, k256), k128);
+        const L::F su = L::SubF(L::MulF(uu, k256), k128), sv = L::SubF(L::MulF(vv, k256), k128);
+        L::I       fu, fv;
         if (kClamp)
         {
             // A lane at or past an edge blends the edge texel with itself,
@@ -92,14 +93,17 @@ GS_LANES_TARGET void SampleGroups(const Texture& t, int n, const float* u, const
             // clamped to the first and the last texel centre, NaN to the
             // first (max returns its second operand). The texel after each
             // (the next row's first, or past the level) then counts for
-            // nothing.
-            su = L::MinF(L::MaxF(su, L::SetF(0.0f)), lastU);
-            sv = L::MinF(L::MaxF(sv, L::SetF(0.0f)), lastV);
+            // nothing. Nothing is left below 0 to floor.
+            fu = L::Trunc(L::MinF(L::MaxF(su, L::SetF(0.0f)), lastU));
+            fv = L::Trunc(L::MinF(L::MaxF(sv, L::SetF(0.0f)), lastV));
         }
-        constexpr bool kNear = kBounded || kClamp; // within 2^30: no clamp in the floor
-        L::I           fu = L::template Floor<kNear>(su), fv = L::template Floor<kNear>(sv);
-        const L::I     u0 = L::Sra32<8>(fu), v0 = L::Sra32<8>(fv);
-        L::I           c00, c10, c01, c11;
+        else
+        {
+            fu = L::template Floor<kBounded>(su);
+            fv = L::template Floor<kBounded>(sv);
+        }
+        const L::I u0 = L::Sra32<8>(fu), v0 = L::Sra32<8>(fv);
+        L::I       c00, c10, c01, c11;
         if (kClamp && !kIdx)
         {
             if (!L::Quads(rgba, L::Add32(L::Sll32(v0, wShift), u0), w, kRuns, kCentres, kBounded, fu, fv, c00, c10, c01,

@@ -1125,6 +1125,9 @@ struct Lanes4
     // FastFloor on every lane. max returns its second operand for NaN, as
     // FastFloor clamps NaN low. kBounded: x lies within 2^30 either way,
     // which leaves the clamp out.
+    // Truncation, the floor of x >= 0.
+    static I Trunc(F x) { return _mm_cvttps_epi32(x); }
+
     template <bool kBounded = false> static I Floor(F x)
     {
         if (kBounded)
@@ -1292,6 +1295,8 @@ struct Lanes8
                                        -1, 8, -1, 8, -1, 12, -1, 12, -1);
         return _mm256_slli_epi16(_mm256_shuffle_epi8(f, low), 7);
     }
+
+    GS_AVX2 I Trunc(F x) { return _mm256_cvttps_epi32(x); }
 
     template <bool kBounded = false> GS_AVX2 I Floor(F x)
     {
