@@ -190,10 +190,36 @@ GS_LANES_TARGET void SampleClamped(const Texture& t, int n, const float* u, cons
     const L::Clut16       clut16(kIdx && four ? clut : kNoClut);
     auto                  texel = [&](L::I at) GS_LANES_TARGET
     { return kIdx ? Indexed(idx, clut, clut16, four, at) : L::Gather(rgba, at); };
+    // As under CLAMP in SampleGroups: the fixed-point coordinates clamped
+    // to the first and the last texel centre leave a lane clamped either
+    // way its texel and a weight of 0 (NaN to the first); the bounds are
+    // not negative, so truncation floors. A group reads past the level only
+    // where the region does.
+    const L::F loUF = L::SetF(static_cast<float>(lo[0] * 256)), hiUF = L::SetF(static_cast<float>(hi[0] * 256));
+    const L::F loVF = L::SetF(static_cast<float>(lo[1] * 256)), hiVF = L::SetF(static_cast<float>(hi[1] * 256));
+    const bool past = hi[0] > l.w - 1 || hi[1] > l.h - 1;
     for (int i = 0; i < n; i += L::kN)
     {
         const L::F uu = L::LoadF(u + i), vv = L::LoadF(v + i);
         L::I       fu, fv, ua, ub, va, vb;
+        if (kLinear && !kIdx)
+        {
+            const L::F k256 = L::SetF(256.0f), k128 = L::SetF(128.0f);
+            fu            = L::Trunc(L::MinF(L::MaxF(L::SubF(L::MulF(uu, k256), k128), loUF), hiUF));
+            fv            = L::Trunc(L::MinF(L::MaxF(L::SubF(L::MulF(vv, k256), k128), loVF), hiVF));
+            const L::I u0 = L::Sra32<8>(fu), v0 = L::Sra32<8>(fv);
+            if (past && !L::None(L::Or(L::Greater(L::Min32(L::Add32(u0, one), hiU), topU),
+                                       L::Greater(L::Min32(L::Add32(v0, one), hiV), topV))))
+            {
+                scalar(t, std::min(L::kN, n - i), u + i, v + i, out + i);
+                continue;
+            }
+            L::I c00, c10, c01, c11;
+            if (!L::Quads(rgba, L::Add32(L::Sll32(v0, wShift), u0), l.w, true, false, true, fu, fv, c00, c10, c01, c11))
+                c00 = Bilinear(c00, c10, c01, c11, fu, fv);
+            L::Store(out + i, c00);
+            continue;
+        }
         if (kLinear)
         {
             // Texel centres lie half a texel in.
@@ -223,19 +249,6 @@ GS_LANES_TARGET void SampleClamped(const Texture& t, int n, const float* u, cons
         if (!kLinear)
         {
             L::Store(out + i, texel(L::Add32(ra, ua)));
-            continue;
-        }
-        if (!kIdx)
-        {
-            // As at CLAMP's edges in SampleGroups: a lane clamped either
-            // way (its two texels one) reads pairs or runs with a weight
-            // of 0.
-            fu = L::AndNot(L::Equal(ua, ub), fu);
-            fv = L::AndNot(L::Equal(va, vb), fv);
-            L::I c00, c10, c01, c11;
-            if (!L::Quads(rgba, L::Add32(ra, ua), l.w, true, false, true, fu, fv, c00, c10, c01, c11))
-                c00 = Bilinear(c00, c10, c01, c11, fu, fv);
-            L::Store(out + i, c00);
             continue;
         }
         const L::I rb = L::Sll32(vb, wShift);
