@@ -1122,12 +1122,12 @@ struct Lanes4
         return _mm_slli_epi16(_mm_or_si128(w, _mm_slli_epi32(w, 16)), 7);
     }
 
-    // FastFloor on every lane. max returns its second operand for NaN, as
-    // FastFloor clamps NaN low. kBounded: x lies within 2^30 either way,
-    // which leaves the clamp out.
     // Truncation, the floor of x >= 0.
     static I Trunc(F x) { return _mm_cvttps_epi32(x); }
 
+    // FastFloor on every lane. max returns its second operand for NaN, as
+    // FastFloor clamps NaN low. kBounded: x lies within 2^30 either way,
+    // which leaves the clamp out.
     template <bool kBounded = false> static I Floor(F x)
     {
         if (kBounded)
