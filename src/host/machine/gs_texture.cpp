@@ -1284,7 +1284,7 @@ struct Lanes8
     template <int kS> GS_AVX2 I Sll32(I a) { return _mm256_slli_epi32(a, kS); }
     template <int kS> GS_AVX2 I Srl16(I a) { return _mm256_srli_epi16(a, kS); }
     template <int kS> GS_AVX2 I Sll16(I a) { return _mm256_slli_epi16(a, kS); }
-    GS_AVX2 I                   Sll32(I a, __m128i s) { return _mm256_sll_epi32(a, s); }
+    GS_AVX2 I                   Sll32(I a, __m128i s) { return _mm256_sllv_epi32(a, _mm256_broadcastd_epi32(s)); }
     GS_AVX2 I                   Sub32(I a, I b) { return _mm256_sub_epi32(a, b); }
     GS_AVX2 I                   Equal(I a, I b) { return _mm256_cmpeq_epi32(a, b); }
     GS_AVX2 bool                All(I m) { return _mm256_movemask_epi8(m) == -1; }
