@@ -33,7 +33,8 @@ GS_LANES_TARGET inline L::I Indexed(const uint8_t* idx, const uint32_t* clut, co
 
 // Level 0, decoded, REPEAT or CLAMP, one filter: L::kN pixels at a time,
 // the last group too (the arrays have room for it). kRuns, kBounded and
-// kCentres: see SampleSpan's hints. kRepeat: REPEAT both ways.
+// kCentres: see SampleSpan's hints. kRepeat: REPEAT both ways, kClamp:
+// CLAMP both ways.
 template <bool kIdx, bool kLinear, bool kRuns, bool kBounded = false, bool kRepeat = false, bool kClamp = false,
           bool kCentres = false>
 GS_LANES_TARGET void SampleGroups(const Texture& t, int n, const float* u, const float* v, uint32_t* out)
@@ -50,6 +51,8 @@ GS_LANES_TARGET void SampleGroups(const Texture& t, int n, const float* u, const
     const bool            repU = kRepeat || (!kClamp && t.wms == 0), repV = kRepeat || (!kClamp && t.wmt == 0);
     const L::I            topU = L::Set(l.w - 1), topV = L::Set(l.h - 1), one = L::Set(1), down = L::Set(l.w);
     const L::I            belowU = L::Set(l.w - 2), belowV = L::Set(l.h - 2);
+    const L::F            lastU       = L::SetF(static_cast<float>((l.w - 1) * 256));
+    const L::F            lastV       = L::SetF(static_cast<float>((l.h - 1) * 256));
     const int             w           = l.w;
     const __m128i         wShift      = _mm_cvtsi32_si128(__builtin_ctz(static_cast<unsigned>(l.w)));
     const uint32_t*       rgba        = l.rgba;
@@ -81,31 +84,44 @@ GS_LANES_TARGET void SampleGroups(const Texture& t, int n, const float* u, const
         }
         // Texel centres lie half a texel in.
         const L::F k256 = L::SetF(256.0f), k128 = L::SetF(128.0f);
-        L::I       fu = L::template Floor<kBounded, kClamp>(L::SubF(L::MulF(uu, k256), k128));
-        L::I       fv = L::template Floor<kBounded, kClamp>(L::SubF(L::MulF(vv, k256), k128));
+        const L::F su = L::SubF(L::MulF(uu, k256), k128), sv = L::SubF(L::MulF(vv, k256), k128);
+        L::I       fu, fv;
+        if (kClamp)
+        {
+            // A lane at or past an edge blends the edge texel with itself,
+            // which is that texel with a weight of 0: the coordinate
+            // clamped to the first and the last texel centre, NaN to the
+            // first (max returns its second operand). The texel after each
+            // (the next row's first, or past the level) then counts for
+            // nothing. Nothing is left below 0 to floor.
+            fu = L::Trunc(L::MinF(L::MaxF(su, L::SetF(0.0f)), lastU));
+            fv = L::Trunc(L::MinF(L::MaxF(sv, L::SetF(0.0f)), lastV));
+        }
+        else
+        {
+            fu = L::template Floor<kBounded>(su);
+            fv = L::template Floor<kBounded>(sv);
+        }
         const L::I u0 = L::Sra32<8>(fu), v0 = L::Sra32<8>(fv);
         L::I       c00, c10, c01, c11;
+        if (kClamp && !kIdx)
+        {
+            if (!L::Quads(rgba, L::Add32(L::Sll32(v0, wShift), u0), w, kRuns, kCentres, kBounded, fu, fv, c00, c10, c01,
+                          c11))
+                c00 = Bilinear(c00, c10, c01, c11, fu, fv);
+            L::Store(out + i, c00);
+            continue;
+        }
         if (!kIdx)
         {
             L::I       ua, va;
             const L::I edgeU = L::Edge(u0, repU, topU, belowU, ua), edgeV = L::Edge(v0, repV, topV, belowV, va);
-            const bool quads = kClamp || L::None(L::Or(edgeU, edgeV));
-            if (kClamp && !L::None(L::Or(edgeU, edgeV)))
-            {
-                // A lane clamped either way blends its texel with itself:
-                // the texel at the clamped place with a weight of 0 (the
-                // one after it, read from the next row or past the level,
-                // then counts for nothing).
-                ua = L::Wrap(u0, false, topU);
-                va = L::Wrap(v0, false, topV);
-                fu = L::AndNot(edgeU, fu);
-                fv = L::AndNot(edgeV, fv);
-            }
-            if (quads)
+            if (L::None(L::Or(edgeU, edgeV)))
             {
                 // No lane wraps between its texels: each row's two are
                 // neighbours and the second row is the next.
-                if (L::Quads(rgba, L::Add32(L::Sll32(va, wShift), ua), w, kRuns, kCentres, fu, fv, c00, c10, c01, c11))
+                if (L::Quads(rgba, L::Add32(L::Sll32(va, wShift), ua), w, kRuns, kCentres, kBounded, fu, fv, c00, c10,
+                             c01, c11))
                 {
                     L::Store(out + i, c00);
                     continue;
@@ -174,10 +190,36 @@ GS_LANES_TARGET void SampleClamped(const Texture& t, int n, const float* u, cons
     const L::Clut16       clut16(kIdx && four ? clut : kNoClut);
     auto                  texel = [&](L::I at) GS_LANES_TARGET
     { return kIdx ? Indexed(idx, clut, clut16, four, at) : L::Gather(rgba, at); };
+    // As under CLAMP in SampleGroups: the fixed-point coordinates clamped
+    // to the first and the last texel centre leave a lane clamped either
+    // way its texel and a weight of 0 (NaN to the first); the bounds are
+    // not negative, so truncation floors. A group reads past the level only
+    // where the region does.
+    const L::F loUF = L::SetF(static_cast<float>(lo[0] * 256)), hiUF = L::SetF(static_cast<float>(hi[0] * 256));
+    const L::F loVF = L::SetF(static_cast<float>(lo[1] * 256)), hiVF = L::SetF(static_cast<float>(hi[1] * 256));
+    const bool past = hi[0] > l.w - 1 || hi[1] > l.h - 1;
     for (int i = 0; i < n; i += L::kN)
     {
         const L::F uu = L::LoadF(u + i), vv = L::LoadF(v + i);
         L::I       fu, fv, ua, ub, va, vb;
+        if (kLinear && !kIdx)
+        {
+            const L::F k256 = L::SetF(256.0f), k128 = L::SetF(128.0f);
+            fu            = L::Trunc(L::MinF(L::MaxF(L::SubF(L::MulF(uu, k256), k128), loUF), hiUF));
+            fv            = L::Trunc(L::MinF(L::MaxF(L::SubF(L::MulF(vv, k256), k128), loVF), hiVF));
+            const L::I u0 = L::Sra32<8>(fu), v0 = L::Sra32<8>(fv);
+            if (past && !L::None(L::Or(L::Greater(L::Min32(L::Add32(u0, one), hiU), topU),
+                                       L::Greater(L::Min32(L::Add32(v0, one), hiV), topV))))
+            {
+                scalar(t, std::min(L::kN, n - i), u + i, v + i, out + i);
+                continue;
+            }
+            L::I c00, c10, c01, c11;
+            if (!L::Quads(rgba, L::Add32(L::Sll32(v0, wShift), u0), l.w, true, false, true, fu, fv, c00, c10, c01, c11))
+                c00 = Bilinear(c00, c10, c01, c11, fu, fv);
+            L::Store(out + i, c00);
+            continue;
+        }
         if (kLinear)
         {
             // Texel centres lie half a texel in.
@@ -207,19 +249,6 @@ GS_LANES_TARGET void SampleClamped(const Texture& t, int n, const float* u, cons
         if (!kLinear)
         {
             L::Store(out + i, texel(L::Add32(ra, ua)));
-            continue;
-        }
-        if (!kIdx)
-        {
-            // As at CLAMP's edges in SampleGroups: a lane clamped either
-            // way (its two texels one) reads pairs or runs with a weight
-            // of 0.
-            fu = L::AndNot(L::Equal(ua, ub), fu);
-            fv = L::AndNot(L::Equal(va, vb), fv);
-            L::I c00, c10, c01, c11;
-            if (!L::Quads(rgba, L::Add32(ra, ua), l.w, true, false, fu, fv, c00, c10, c01, c11))
-                c00 = Bilinear(c00, c10, c01, c11, fu, fv);
-            L::Store(out + i, c00);
             continue;
         }
         const L::I rb = L::Sll32(vb, wShift);

@@ -1097,6 +1097,8 @@ struct Lanes4
     static I                   Set(int32_t x) { return _mm_set1_epi32(x); }
     static F                   MulF(F a, F b) { return _mm_mul_ps(a, b); }
     static F                   SubF(F a, F b) { return _mm_sub_ps(a, b); }
+    static F                   MaxF(F a, F b) { return _mm_max_ps(a, b); }
+    static F                   MinF(F a, F b) { return _mm_min_ps(a, b); }
     static I                   And(I a, I b) { return _mm_and_si128(a, b); }
     static I                   Or(I a, I b) { return _mm_or_si128(a, b); }
     static I                   AndNot(I a, I b) { return _mm_andnot_si128(a, b); }
@@ -1120,13 +1122,13 @@ struct Lanes4
         return _mm_slli_epi16(_mm_or_si128(w, _mm_slli_epi32(w, 16)), 7);
     }
 
+    // Truncation, the floor of x >= 0.
+    static I Trunc(F x) { return _mm_cvttps_epi32(x); }
+
     // FastFloor on every lane. max returns its second operand for NaN, as
     // FastFloor clamps NaN low. kBounded: x lies within 2^30 either way,
     // which leaves the clamp out.
-    // kLowAlike: every value below -2^30 (and NaN) may floor to any
-    // integer at or below it, as under CLAMP they all read the first
-    // texel; the four-lane form clamps them anyway.
-    template <bool kBounded = false, bool kLowAlike = false> static I Floor(F x)
+    template <bool kBounded = false> static I Floor(F x)
     {
         if (kBounded)
         {
@@ -1240,7 +1242,8 @@ struct Lanes4
 
     // Each lane's texel at index k, the one right of it and the two below
     // (true: see Lanes8).
-    static bool Quads(const uint32_t* p, I index, int w, bool, bool centres, I fu, I fv, I& c00, I& c10, I& c01, I& c11)
+    static bool Quads(const uint32_t* p, I index, int w, bool, bool centres, bool, I fu, I fv, I& c00, I& c10, I& c01,
+                      I& c11)
     {
         alignas(16) int32_t k[4];
         _mm_store_si128(reinterpret_cast<I*>(k), index);
@@ -1268,6 +1271,8 @@ struct Lanes8
     GS_AVX2 I                   Set(int32_t x) { return _mm256_set1_epi32(x); }
     GS_AVX2 F                   MulF(F a, F b) { return _mm256_mul_ps(a, b); }
     GS_AVX2 F                   SubF(F a, F b) { return _mm256_sub_ps(a, b); }
+    GS_AVX2 F                   MaxF(F a, F b) { return _mm256_max_ps(a, b); }
+    GS_AVX2 F                   MinF(F a, F b) { return _mm256_min_ps(a, b); }
     GS_AVX2 I                   And(I a, I b) { return _mm256_and_si256(a, b); }
     GS_AVX2 I                   Or(I a, I b) { return _mm256_or_si256(a, b); }
     GS_AVX2 I                   AndNot(I a, I b) { return _mm256_andnot_si256(a, b); }
@@ -1279,7 +1284,7 @@ struct Lanes8
     template <int kS> GS_AVX2 I Sll32(I a) { return _mm256_slli_epi32(a, kS); }
     template <int kS> GS_AVX2 I Srl16(I a) { return _mm256_srli_epi16(a, kS); }
     template <int kS> GS_AVX2 I Sll16(I a) { return _mm256_slli_epi16(a, kS); }
-    GS_AVX2 I                   Sll32(I a, __m128i s) { return _mm256_sll_epi32(a, s); }
+    GS_AVX2 I                   Sll32(I a, __m128i s) { return _mm256_sllv_epi32(a, _mm256_broadcastd_epi32(s)); }
     GS_AVX2 I                   Sub32(I a, I b) { return _mm256_sub_epi32(a, b); }
     GS_AVX2 I                   Equal(I a, I b) { return _mm256_cmpeq_epi32(a, b); }
     GS_AVX2 bool                All(I m) { return _mm256_movemask_epi8(m) == -1; }
@@ -1291,13 +1296,12 @@ struct Lanes8
         return _mm256_slli_epi16(_mm256_shuffle_epi8(f, low), 7);
     }
 
-    // kLowAlike: see Lanes4::Floor.
-    template <bool kBounded = false, bool kLowAlike = false> GS_AVX2 I Floor(F x)
+    GS_AVX2 I Trunc(F x) { return _mm256_cvttps_epi32(x); }
+
+    template <bool kBounded = false> GS_AVX2 I Floor(F x)
     {
         if (kBounded)
             return _mm256_cvttps_epi32(_mm256_floor_ps(x));
-        if (kLowAlike) // NaN passes as the second operand
-            return _mm256_cvttps_epi32(_mm256_floor_ps(_mm256_min_ps(_mm256_set1_ps(1073741824.0f), x)));
         x = _mm256_min_ps(_mm256_max_ps(x, _mm256_set1_ps(-1073741824.0f)), _mm256_set1_ps(1073741824.0f));
         return _mm256_cvttps_epi32(_mm256_floor_ps(x));
     }
@@ -1436,9 +1440,10 @@ struct Lanes8
     // that was loaded (with c10 where the lanes read no run): texel centres
     // on pixel centres, as 2D drawing has them. runs false skips looking
     // for a run, and centres false for weights of 0 where the lanes read no
-    // run.
-    GS_AVX2 bool Quads(const uint32_t* p, I k, int w, bool runs, bool centres, I fu, I fv, I& c00, I& c10, I& c01,
-                       I& c11)
+    // run; zeros false for them where the lanes read a run (coordinates
+    // in ST seldom put texels on pixel centres).
+    GS_AVX2 bool Quads(const uint32_t* p, I k, int w, bool runs, bool centres, bool zeros, I fu, I fv, I& c00, I& c10,
+                       I& c01, I& c11)
     {
         // Lanes at most seven texels after lane 0's (in the level's
         // order, whatever their rows): the runs may go past a row's end,
@@ -1450,7 +1455,7 @@ struct Lanes8
             const uint32_t* q = p + start;
             // Both rows' runs loaded whole, each lane picking its texels.
             c00 = Pick(q, at);
-            if (NoWeights(fu, fv))
+            if (zeros && NoWeights(fu, fv))
                 return true;
             c10 = Pick(q + 1, at);
             c01 = Pick(q + w, at);
