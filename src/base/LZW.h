@@ -78,7 +78,7 @@ private:
     std::vector<u32> m_Index;
     u32              m_IndexShift = 0;
     // Decode's codes, by code, and the sets of following bytes of those
-    // with two or more. Both keep their capacity from stream to stream.
+    // with eight or more. Both keep their capacity from stream to stream.
     std::vector<Slot>               m_Slots;
     std::vector<std::array<u64, 4>> m_KidSets;
     u32                             m_LastCode = 0;
