@@ -46,12 +46,19 @@ void Crc32Zlib(benchmark::State& state)
 
 template <void* (*Copy)(void*, const void*, int)> void CopyBench(benchmark::State& state)
 {
-    auto src = Data(state.range(0) + 4);
-    auto dst = Data(state.range(0) + 4);
-    int  off = static_cast<int>(state.range(1));
+    // Source and destination in one block, half a page apart past whole
+    // pages, so that both copies of a pair meet the same layout: as two
+    // blocks they fell wherever the heap put them, which moved one copy's
+    // time and not its peer's.
+    const size_t   n    = static_cast<size_t>(state.range(0));
+    const size_t   gap  = ((n + 4 + 4095) & ~static_cast<size_t>(4095)) + 2048;
+    auto           data = Data(gap + n + 4);
+    unsigned char* src  = data.data();
+    unsigned char* dst  = data.data() + gap;
+    int            off  = static_cast<int>(state.range(1));
     for (auto _ : state)
     {
-        Copy(dst.data(), src.data() + off, static_cast<int>(state.range(0)));
+        Copy(dst, src + off, static_cast<int>(state.range(0)));
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(state.iterations() * state.range(0));

@@ -14,6 +14,9 @@ constexpr u32 kFirstIndexBits = 10;
 constexpr u64 kMostExpected = 1u << 24;
 // A kept decoder gives its memory back after a stream that needed more.
 constexpr size_t kKeptBytes = 32u << 20;
+// From this many codes Decode asks for slots ahead; below, they are in
+// cache and the asking costs more than it saves.
+constexpr u32 kFarCodes = 1u << 15;
 
 // Little-endian 8 bytes from any address.
 inline u64 Load64(const u8* p)
@@ -121,6 +124,38 @@ u32 CLZW::AddChild(u32 code, u8 byte)
     return added;
 }
 
+// The decoder's table from the dictionary as it stands: codes given out
+// before Decode have no place in its output, so their strings come from the
+// links to their parents.
+void CLZW::Seed(u32 kept)
+{
+    Slot* slot = m_Slots.data();
+    m_KidSets.clear();
+    if (kept == 256)
+    {
+        for (u32 code = 1; code <= 256; ++code)
+            slot[code] = Slot{kNowhere, 1, 0};
+        return;
+    }
+    for (u32 code = 1; code <= kept; ++code)
+    {
+        const Entry& e     = m_Entries[code];
+        u64          kids  = 0;
+        u32          count = 0;
+        for (u32 b = 0; b < 256; ++b)
+            if (HasChild(code, (u8)b) && count++ < 7)
+                kids |= (u64)b << (8 * (count - 1));
+        if (count > 7)
+        {
+            kids = (8ull << 56) | m_KidSets.size();
+            m_KidSets.push_back({e.children[0], e.children[1], e.children[2], e.children[3]});
+        }
+        else
+            kids |= (u64)count << 56;
+        slot[code] = Slot{kNowhere, e.depth, kids};
+    }
+}
+
 u32 CLZW::Decode(u8* output, u32 outputSize, const u8* input, u32 inputSize)
 {
     if (!input || inputSize < 4)
@@ -135,15 +170,22 @@ u32 CLZW::Decode(u8* output, u32 outputSize, const u8* input, u32 inputSize)
     const u64 wholeLoads = inputSize - 4 >= 8 ? (u64)(inputSize - 4 - 8) * 8u + 1 : 0;
     // Each code read adds at most one, and gives at least one byte.
     const u64 mostCodes = totalBits / 9 < length ? totalBits / 9 : length;
-    if (mostCodes <= kMostExpected && m_Entries.capacity() < m_LastCode + 1 + mostCodes)
-        m_Entries.reserve(m_LastCode + 1 + (size_t)mostCodes);
+    const u32 kept      = m_LastCode;
+    const u64 room      = (u64)kept + 2 + (mostCodes <= kMostExpected ? mostCodes : kMostExpected);
+    if (m_Slots.size() < room)
+        m_Slots.resize((size_t)room);
+    Seed(kept);
+    Slot*  slot      = m_Slots.data();
+    size_t slotCount = m_Slots.size();
+    auto*  sets      = m_KidSets.data();
 
-    u64  pos      = 0;
-    u32  produced = 0, previous = 0, previousAt = 0;
-    bool ok = true;
+    constexpr u64 kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+    u32           last = kept, limit = m_Limit, width = m_Width;
+    u64           pos      = 0;
+    u32           produced = 0, previous = 0, previousAt = 0;
+    bool          ok = true;
     while (produced < length)
     {
-        const u32 width = m_Width;
         if (pos + width > totalBits)
         {
             ok = false; // the codes ended before the stated length
@@ -161,28 +203,38 @@ u32 CLZW::Decode(u8* output, u32 outputSize, const u8* input, u32 inputSize)
             for (u32 i = 0; i < width; ++i, ++pos)
                 code |= (u32)((bits[pos >> 3] >> (pos & 7)) & 1u) << i;
         }
-        if (!IsCode(code))
+        if (last >= kFarCodes && pos + 4 * 32 < wholeLoads)
+        {
+            // The slot of the code four on, read now with today's width (a
+            // guess across a change of width): a big table's slots come
+            // from far memory.
+            const u64 ahead = pos + 3 * width;
+            const u32 next  = (u32)(Load64(bits + (ahead >> 3)) >> (ahead & 7)) & ((1u << width) - 1);
+            __builtin_prefetch(slot + (next < slotCount ? next : 0));
+        }
+        if (code < 1 || code > last)
         {
             Report("Source is damaged");
             continue;
         }
-        const Entry& entry = m_Entries[code];
-        const u32    depth = entry.depth;
+        const Slot s     = slot[code];
+        const u32  depth = s.depth;
         if (depth > length - produced)
         {
             ok = false;
             break;
         }
-        const u8 first = entry.first;
-        u8*      out   = output + produced;
+        u8* out = output + produced;
+        u32 first;
         if (depth == 1)
-            *out = entry.byte;
-        else if (entry.at != kNowhere)
+            *out = (u8)(first = code - 1);
+        else if (s.at != kNowhere)
         {
             // The string was written before, wholly ahead of here: copy it
             // 16 bytes at a time while that stays inside the stated length
             // (the bytes past its end are written again later).
-            const u8* from = output + entry.at;
+            const u8* from = output + s.at;
+            first          = *from;
             if (length - produced >= ((depth + 15) & ~15u))
             {
                 for (u32 k = 0; k < depth; k += 16)
@@ -198,6 +250,7 @@ u32 CLZW::Decode(u8* output, u32 outputSize, const u8* input, u32 inputSize)
         }
         else
         {
+            first = m_Entries[code].first;
             u32 c = code;
             for (u32 k = depth; k-- > 0;)
             {
@@ -208,28 +261,61 @@ u32 CLZW::Decode(u8* output, u32 outputSize, const u8* input, u32 inputSize)
         }
         if (previous)
         {
-            Entry& parent = m_Entries[previous];
-            u64&   bits   = parent.children[first >> 6];
-            if (!((bits >> (first & 63)) & 1))
+            // Does the previous string already have this one's first byte
+            // as a child? If not, that string is the next code.
+            Slot&     p     = slot[previous];
+            const u64 kids  = p.kids;
+            const u32 count = (u32)(kids >> 56);
+            bool      known;
+            if (count < 8)
             {
-                const u32 added = NextCode();
-                if (!added)
+                // A zero byte where a child equals `first`; only the
+                // children's bytes count.
+                const u64 x = kids ^ (kOnes * first);
+                known       = ((x - kOnes) & ~x & kHighs & ((1ull << (8 * count)) - 1)) != 0;
+            }
+            else
+                known = (sets[(u32)kids][first >> 6] >> (first & 63)) & 1;
+            if (!known)
+            {
+                if (last >= limit - 1)
                 {
-                    ok = false;
-                    break;
+                    if (width + 1 >= 32)
+                    {
+                        Report("Dictionary is full. Source is too big or demaged");
+                        ok = false;
+                        break;
+                    }
+                    limit *= 2;
+                    ++width;
                 }
-                bits |= 1ull << (first & 63);
-                const u32 depth1 = parent.depth + 1, first1 = parent.first;
-                // Field by field: a whole entry built aside and copied in
-                // stalls on the partial stores.
-                m_Entries.emplace_back();
-                Entry& e = m_Entries.back();
-                e.parent = previous;
-                e.depth  = depth1;
-                e.byte   = first;
-                e.first  = (u8)first1;
+                if (count < 7)
+                    p.kids = kids + (1ull << 56) + ((u64)first << (8 * count));
+                else if (count == 7)
+                {
+                    // Built in place: a set built aside and copied in
+                    // stalls on the partial stores.
+                    p.kids   = (8ull << 56) | m_KidSets.size();
+                    u64* set = m_KidSets.emplace_back().data();
+                    sets     = m_KidSets.data();
+                    for (u32 k = 0; k < 7; ++k)
+                    {
+                        const u32 b = (u32)(kids >> (8 * k)) & 0xFF;
+                        set[b >> 6] |= 1ull << (b & 63);
+                    }
+                    set[first >> 6] |= 1ull << (first & 63);
+                }
+                else
+                    sets[(u32)kids][first >> 6] |= 1ull << (first & 63);
                 // The previous string and this one's first byte lie together.
-                m_Entries[added].at = previousAt;
+                const Slot added = Slot{previousAt, p.depth + 1, 0};
+                if (++last >= slotCount)
+                {
+                    m_Slots.resize(slotCount * 2);
+                    slot      = m_Slots.data();
+                    slotCount = m_Slots.size();
+                }
+                slot[last] = added;
             }
         }
         previous   = code;
@@ -239,16 +325,21 @@ u32 CLZW::Decode(u8* output, u32 outputSize, const u8* input, u32 inputSize)
     // What a failed stream left unwritten reads as zero.
     if (produced < length)
         std::memset(output + produced, 0, length - produced);
-    Reset();
+    if (kept != 256)
+        Reset();
     return ok ? (u32)(pos / 8 + 5) : 0;
 }
 
 void CLZW::Trim(size_t keepBytes)
 {
-    if (m_Entries.capacity() * sizeof(Entry) + m_Index.capacity() * sizeof(u32) <= keepBytes)
+    if (m_Entries.capacity() * sizeof(Entry) + m_Index.capacity() * sizeof(u32) + m_Slots.capacity() * sizeof(Slot) +
+            m_KidSets.capacity() * sizeof(m_KidSets[0]) <=
+        keepBytes)
         return;
     std::vector<Entry>().swap(m_Entries);
     std::vector<u32>().swap(m_Index);
+    std::vector<Slot>().swap(m_Slots);
+    std::vector<std::array<u64, 4>>().swap(m_KidSets);
     Reset();
 }
 

@@ -5,6 +5,7 @@
 
 #include "base/x_types.h"
 
+#include <array>
 #include <vector>
 
 class CLZW
@@ -29,7 +30,8 @@ public:
 
     // Unpacks one stream (length word, then codes) into output, which holds
     // outputSize bytes. Returns the bytes of input consumed, or 0 on a
-    // damaged stream.
+    // damaged stream. The stream goes on from the codes given out so far
+    // (the 256 bytes after a Reset), which are cleared afterwards.
     u32 Decode(u8* output, u32 outputSize, const u8* input, u32 inputSize);
     // After a Reset: gives the dictionary's memory back when it holds more
     // than keepBytes.
@@ -54,6 +56,19 @@ private:
     void                 Grow();
     bool HasChild(u32 code, u8 byte) const { return (m_Entries[code].children[byte >> 6] >> (byte & 63)) & 1; }
 
+    // What Decode keeps of a code: where its string lies in the output and
+    // how long it is, and which bytes follow it as codes: up to seven of
+    // them in the low bytes of `kids` with their count in the top byte, or
+    // a count of 8 and an index into m_KidSets. Small and whole, so that a
+    // long stream's codes stay in cache and each is one read.
+    struct Slot
+    {
+        u32 at;
+        u32 depth;
+        u64 kids;
+    };
+    void Seed(u32 kept);
+
     // By code; code 0 is never used. Reset keeps the capacity of both
     // vectors, so a decoder used again writes to memory it already has.
     std::vector<Entry> m_Entries;
@@ -62,9 +77,13 @@ private:
     // asks only whether a child exists, so the codes it adds stay out.
     std::vector<u32> m_Index;
     u32              m_IndexShift = 0;
-    u32              m_LastCode   = 0;
-    u32              m_Limit      = 2;
-    u32              m_Width      = 1;
+    // Decode's codes, by code, and the sets of following bytes of those
+    // with eight or more. Both keep their capacity from stream to stream.
+    std::vector<Slot>               m_Slots;
+    std::vector<std::array<u64, 4>> m_KidSets;
+    u32                             m_LastCode = 0;
+    u32                             m_Limit    = 2;
+    u32                             m_Width    = 1;
 };
 
 // 1 when the stream unpacked to its stated length, else 0. Each thread keeps

@@ -27,6 +27,21 @@ template <size_t N> inline void MoveEnds(unsigned char* d, const unsigned char* 
     std::memcpy(d, &head, N);
     std::memcpy(d + n - N, &tail, N);
 }
+// n in [32, 64]: four 16-byte pieces, every one loaded before any is
+// stored. A 32-byte piece went through the stack where the baseline has no
+// 32-byte registers, which cost the 64-byte copy a sixth of its time.
+inline void MoveEnds32(unsigned char* d, const unsigned char* s, size_t n)
+{
+    Chunk<16> a, b, c, e;
+    std::memcpy(&a, s, 16);
+    std::memcpy(&b, s + 16, 16);
+    std::memcpy(&c, s + n - 32, 16);
+    std::memcpy(&e, s + n - 16, 16);
+    std::memcpy(d, &a, 16);
+    std::memcpy(d + 16, &b, 16);
+    std::memcpy(d + n - 32, &c, 16);
+    std::memcpy(d + n - 16, &e, 16);
+}
 inline void* Move(void* d, const void* s, int n)
 {
     if (n <= 0)
@@ -37,7 +52,7 @@ inline void* Move(void* d, const void* s, int n)
     if (k > 64)
         return std::memmove(d, s, k);
     if (k >= 32)
-        MoveEnds<32>(dd, ss, k);
+        MoveEnds32(dd, ss, k);
     else if (k >= 16)
         MoveEnds<16>(dd, ss, k);
     else if (k >= 8)
