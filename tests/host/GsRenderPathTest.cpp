@@ -43,6 +43,11 @@ struct Gen
     // would be, the alpha test and the blend each left out half the time.
     bool opaque = false;
 
+    // Untested (with forms): depth ALWAYS, written only where neither the
+    // alpha test nor the blend is on, as glows over the frame and plain
+    // textured passes draw.
+    bool untested = false;
+
     // Centred: texture coordinates (UV) put texel centres on pixel centres
     // and no offset moves them, so that bilinear weights are mostly 0.
     bool centred = false;
@@ -101,13 +106,16 @@ struct Gen
             const bool full = Chance(60);
             // (Opaque: 32-bit depth, GEQUAL, a failed alpha test keeping
             // nothing and no dither, as the sample's scenes draw.)
-            Put(GS_ZBUF_1 + ctx, Zbuf(80, opaque ? 0 : Any(2), !full));
+            Put(GS_ZBUF_1 + ctx, Zbuf(80, opaque ? 0 : Any(2), untested ? full || Chance(50) : !full));
             // Mostly tests by order that keep or drop whole pixels, blends by
             // source alpha.
             const u64  atst  = Chance(80) ? Pick({2ull, 3ull, 5ull, 6ull}) : Any(8);
-            const u64  afail = opaque ? 0 : Chance(80) ? Any(3) : 3;
+            const u64  afail = opaque || untested ? 0 : Chance(80) ? Any(3) : 3;
             const bool ate = !(opaque && Chance(50)), abe = !(opaque && Chance(50));
-            Put(GS_TEST_1 + ctx, full ? TestReg(ate, atst, Value(), afail, 0, 0, opaque ? 2 : 2 + Any(2))
+            Put(GS_TEST_1 + ctx, full ? TestReg(ate, atst, Value(), afail, 0, 0,
+                                                untested ? 1
+                                                : opaque ? 2
+                                                         : 2 + Any(2))
                                       : TestReg(0, 0, 0, 0, 0, 0, 1));
             Put(GS_ALPHA_1 + ctx, full && abe ? Alpha(0, 1, Chance(80) ? 0 : Any(3), 1, Any(256)) : 0);
         }
@@ -351,6 +359,10 @@ void ExpectFormsWith(bool Gen::*option, std::initializer_list<unsigned> seeds)
 // The forms of depth-tested and -written texture without the alpha test,
 // the blend or both.
 TEST(GsRenderPath, OpaqueFormsMatchTheScalarReference) { ExpectFormsWith(&Gen::opaque, {33u, 34u}); }
+
+// The forms without a depth test: alpha-tested glows blended over the
+// frame, and texture alone with or without a depth write.
+TEST(GsRenderPath, UntestedFormsMatchTheScalarReference) { ExpectFormsWith(&Gen::untested, {35u, 36u}); }
 
 // The same forms with texel centres on pixel centres: bilinear samples
 // whose weights are all 0.

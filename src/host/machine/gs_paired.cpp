@@ -1088,6 +1088,11 @@ using FormMaskedTexture  = Exactly<kTexMod | kPfNeedDst | kFrameOps>;
 using FormTexDepth       = Exactly<kTexMod | kPfZRead | kPfZGe | kPfZWrite>;
 using FormTexDepthTested = Exactly<kTexMod | kPfZRead | kPfZGe | kPfZWrite | kPfAte>;
 using FormUsualOpaque    = Exactly<kUsual & ~kPfAte>;
+using FormGlowRgb        = Exactly<kGlow & ~kPfModA>;
+using FormTexRgb         = Exactly<kPfTex>;
+using FormTexModulated   = Exactly<kTexMod>;
+using FormTexZWrite      = Exactly<kPfTex | kPfZWrite>;
+using FormUsualFba       = Exactly<kUsual | kPfFba>;
 
 // Every form, in Form's order: X(F, Z, K) for each.
 // clang-format off
@@ -1112,7 +1117,12 @@ using FormUsualOpaque    = Exactly<kUsual & ~kPfAte>;
     X(F, Z, FormMaskedTexture) \
     X(F, Z, FormTexDepth) \
     X(F, Z, FormTexDepthTested) \
-    X(F, Z, FormUsualOpaque)
+    X(F, Z, FormUsualOpaque) \
+    X(F, Z, FormGlowRgb) \
+    X(F, Z, FormTexRgb) \
+    X(F, Z, FormTexModulated) \
+    X(F, Z, FormTexZWrite) \
+    X(F, Z, FormUsualFba)
 // clang-format on
 #define GS_KNOWN(F, Z, K) K::kKnown,
 #define GS_SET(F, Z, K) K::kSet,
