@@ -40,12 +40,13 @@ struct Gen
     bool forms = false;
 
     // Opaque (with forms): depth-tested and -written whenever the usual state
-    // would be, the alpha test and the blend each left out half the time.
+    // would be, the alpha test and the blend each left out half the time,
+    // FBA and colours wrapped, not clamped, a third of the time.
     bool opaque = false;
 
-    // Untested (with forms): depth ALWAYS, written only where neither the
-    // alpha test nor the blend is on, as glows over the frame and plain
-    // textured passes draw.
+    // Untested (with forms): depth ALWAYS (32-bit), written only where
+    // neither the alpha test nor the blend is on, no dither, as glows over
+    // the frame and plain textured passes draw.
     bool untested = false;
 
     // Centred: texture coordinates (UV) put texel centres on pixel centres
@@ -106,7 +107,10 @@ struct Gen
             const bool full = Chance(60);
             // (Opaque: 32-bit depth, GEQUAL, a failed alpha test keeping
             // nothing and no dither, as the sample's scenes draw.)
-            Put(GS_ZBUF_1 + ctx, Zbuf(80, opaque ? 0 : Any(2), untested ? full || Chance(50) : !full));
+            Put(GS_ZBUF_1 + ctx, Zbuf(80, opaque || untested ? 0 : Any(2), untested ? full || Chance(50) : !full));
+            // (FBA often enough that the usual state meets it.)
+            if (opaque)
+                Put(GS_FBA_1 + ctx, Chance(30));
             // Mostly tests by order that keep or drop whole pixels, blends by
             // source alpha.
             const u64  atst  = Chance(80) ? Pick({2ull, 3ull, 5ull, 6ull}) : Any(8);
@@ -125,9 +129,9 @@ struct Gen
 
     void Globals()
     {
-        Put(GS_DTHE, opaque ? 0 : Any(2));
+        Put(GS_DTHE, opaque || untested ? 0 : Any(2));
         Put(GS_DIMX, static_cast<u64>(rng()) | (static_cast<u64>(rng()) << 32));
-        Put(GS_COLCLAMP, Chance(forms ? 95 : 80));
+        Put(GS_COLCLAMP, Chance(opaque ? 70 : forms ? 95 : 80));
         Put(GS_PABE, Chance(forms ? 5 : 20));
         Put(GS_FOGCOL, Any(1u << 24));
         Put(GS_SCANMSK, Chance(85) ? 0 : Any(4));
