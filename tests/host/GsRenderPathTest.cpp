@@ -41,7 +41,7 @@ struct Gen
 
     // Opaque (with forms): depth-tested and -written whenever the usual state
     // would be, the alpha test and the blend each left out half the time,
-    // FBA and colours wrapped, not clamped, a third of the time.
+    // FBA a third of the time.
     bool opaque = false;
 
     // Untested (with forms): depth ALWAYS (32-bit), written only where
@@ -131,7 +131,7 @@ struct Gen
     {
         Put(GS_DTHE, opaque || untested ? 0 : Any(2));
         Put(GS_DIMX, static_cast<u64>(rng()) | (static_cast<u64>(rng()) << 32));
-        Put(GS_COLCLAMP, Chance(opaque ? 70 : forms ? 95 : 80));
+        Put(GS_COLCLAMP, Chance(forms ? 95 : 80));
         Put(GS_PABE, Chance(forms ? 5 : 20));
         Put(GS_FOGCOL, Any(1u << 24));
         Put(GS_SCANMSK, Chance(85) ? 0 : Any(4));
@@ -1203,7 +1203,8 @@ TEST(GsRenderPath, ClampedEdgesMatchTheScalarReference)
 // one edge of a clamped texture (or near it, either side of where the
 // bilinear or nearest taps leave the edge texel), in ST with and without
 // perspective and in UV: where every pixel samples one colour it is
-// sampled once, which must be the colour each pixel samples.
+// sampled once, which must be the colour each pixel samples (and glows
+// take it through the texture function once a row).
 TEST(GsRenderPath, TrianglesSamplingOneColourMatchTheScalarReference)
 {
     std::mt19937 rng(95);
@@ -1224,12 +1225,15 @@ TEST(GsRenderPath, TrianglesSamplingOneColourMatchTheScalarReference)
                                {63.52, 64.0, 70.0, 80.0}};
     for (int i = 0; i < 160; ++i)
     {
-        const bool st = i % 3 != 0, linear = i % 4 != 3, usual = i % 2 == 0;
-        s.emplace_back(GS_TEX0_1, Tex0(64 * 32, 1, GS_PSMCT32, 6, 6, 1, usual ? 0 : 1));
+        // Usual, glows (alpha-tested and blended, no depth) or decals.
+        const bool st = i % 3 != 0, linear = i % 4 != 3, usual = i % 2 == 0, glow = i % 4 == 1;
+        s.emplace_back(GS_ZBUF_1, Zbuf(32, 0, glow));
+        s.emplace_back(GS_TEX0_1, Tex0(64 * 32, 1, GS_PSMCT32, 6, 6, 1, usual || glow ? 0 : 1));
         s.emplace_back(GS_TEX1_1, linear ? (1 << 5 | 1 << 6) : 0);
         s.emplace_back(GS_CLAMP_1, i % 7 == 6 ? 0 : i % 7 == 5 ? 1 : 1 | 1 << 2); // some repeat
-        s.emplace_back(GS_TEST_1, usual ? TestReg(1, 5, 0x40, 0, 0, 0, 2) : TestReg(0, 0, 0, 0, 0, 0, 1));
-        s.emplace_back(GS_PRIM, kPrimTri | kTme | (usual ? kAbe : 0u) | (st ? 0u : kFst));
+        s.emplace_back(GS_TEST_1,
+                       usual || glow ? TestReg(1, 5, 0x40, 0, 0, 0, usual ? 2 : 1) : TestReg(0, 0, 0, 0, 0, 0, 1));
+        s.emplace_back(GS_PRIM, kPrimTri | kTme | (usual || glow ? kAbe : 0u) | (st ? 0u : kFst));
         // One axis alike at every corner, or each corner its own.
         const int     alike = static_cast<int>(rng() % 4); // 1: U, 2: V, 3: both
         const double* nu    = near[rng() % 5];

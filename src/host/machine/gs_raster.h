@@ -121,9 +121,8 @@ enum class Form : uint8_t
     TexModulated,   // modulated, nothing else
     TexZWrite,      // modulated colour only, depth written untested
     UsualFba,       // the usual state with FBA
-    UsualWrapped,   // the usual state, colours wrapped (not clamped)
 };
-constexpr int kForms = 27;
+constexpr int kForms = 26;
 
 // What the common-state span tests, one bit a flag; a flag is set only where
 // the span reads it (the texture function's only when textured, and so on),
