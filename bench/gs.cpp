@@ -198,6 +198,35 @@ void TexturedBlendedDepthTestedTurned(benchmark::State& state)
     Report(state, kPixels, 1.2e9);
 }
 
+// Glows as the sample draws them over the whole frame: 64 x 64 textured
+// sprites, alpha-tested (GEQUAL 15) and blended by source alpha over the
+// frame, no depth, the texel's colour only.
+void GlowSprites(benchmark::State& state)
+{
+    SetupFrame(state);
+    BilinearTexture();
+    HOST_GsWriteReg(GS_TEST_1, 1 | (5 << 1) | (15 << 4) | (1 << 16) | (1 << 17));
+    HOST_GsWriteReg(GS_ALPHA_1, 0x44);
+    for (auto _ : state)
+    {
+        HOST_GsWriteReg(GS_PRIM, 6 | (1 << 4) | (1 << 6) | (1 << 8));
+        for (int y = 0; y < kH; y += kTile)
+            for (int x = 0; x < kW; x += kTile)
+            {
+                HOST_GsWriteReg(GS_RGBAQ, 0x60000000u | static_cast<unsigned>(x * 0x101 + y));
+                HOST_GsWriteReg(GS_UV,
+                                static_cast<u64>(8 + (x & 255) * 16) | (static_cast<u64>(8 + (y & 255) * 16) << 16));
+                HOST_GsWriteReg(GS_XYZ2, Xyz(x, y));
+                HOST_GsWriteReg(GS_UV, static_cast<u64>(8 + ((x & 255) + kTile) * 16) |
+                                           (static_cast<u64>(8 + ((y & 255) + kTile) * 16) << 16));
+                HOST_GsWriteReg(GS_XYZ2, Xyz(x + kTile, y + kTile));
+            }
+        HOST_GsWriteReg(GS_FINISH, 0); // draws what waits for the threads
+        benchmark::ClobberMemory();
+    }
+    Report(state, kPixels, 1.2e9);
+}
+
 // Text-like load: 8 x 8 sprites from a 4-bit CLUT texture; shows the cost
 // per primitive.
 // The same state over two screen-sized triangles: the case banded threads
@@ -482,6 +511,7 @@ BENCHMARK(TexturedBilinearTurned)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark
 BENCHMARK(TexturedBlendedDepthTested)->Arg(1)->Arg(4)->Arg(0)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(TexturedBlendedDepthTestedTurned)->Arg(1)->Arg(4)->Arg(0)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(LargeTexturedBlendedDepthTested)->Arg(1)->Arg(4)->Arg(0)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(GlowSprites)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(SmallTexturedSprites)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(TextureUploads)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SixteenBitStrips)->Arg(1)->Unit(benchmark::kMicrosecond);

@@ -40,8 +40,14 @@ struct Gen
     bool forms = false;
 
     // Opaque (with forms): depth-tested and -written whenever the usual state
-    // would be, the alpha test and the blend each left out half the time.
+    // would be, the alpha test and the blend each left out half the time,
+    // FBA a third of the time.
     bool opaque = false;
+
+    // Untested (with forms): depth ALWAYS (32-bit), written only where
+    // neither the alpha test nor the blend is on, no dither, as glows over
+    // the frame and plain textured passes draw.
+    bool untested = false;
 
     // Centred: texture coordinates (UV) put texel centres on pixel centres
     // and no offset moves them, so that bilinear weights are mostly 0.
@@ -101,13 +107,19 @@ struct Gen
             const bool full = Chance(60);
             // (Opaque: 32-bit depth, GEQUAL, a failed alpha test keeping
             // nothing and no dither, as the sample's scenes draw.)
-            Put(GS_ZBUF_1 + ctx, Zbuf(80, opaque ? 0 : Any(2), !full));
+            Put(GS_ZBUF_1 + ctx, Zbuf(80, opaque || untested ? 0 : Any(2), untested ? full || Chance(50) : !full));
+            // (FBA often enough that the usual state meets it.)
+            if (opaque)
+                Put(GS_FBA_1 + ctx, Chance(30));
             // Mostly tests by order that keep or drop whole pixels, blends by
             // source alpha.
             const u64  atst  = Chance(80) ? Pick({2ull, 3ull, 5ull, 6ull}) : Any(8);
-            const u64  afail = opaque ? 0 : Chance(80) ? Any(3) : 3;
+            const u64  afail = opaque || untested ? 0 : Chance(80) ? Any(3) : 3;
             const bool ate = !(opaque && Chance(50)), abe = !(opaque && Chance(50));
-            Put(GS_TEST_1 + ctx, full ? TestReg(ate, atst, Value(), afail, 0, 0, opaque ? 2 : 2 + Any(2))
+            Put(GS_TEST_1 + ctx, full ? TestReg(ate, atst, Value(), afail, 0, 0,
+                                                untested ? 1
+                                                : opaque ? 2
+                                                         : 2 + Any(2))
                                       : TestReg(0, 0, 0, 0, 0, 0, 1));
             Put(GS_ALPHA_1 + ctx, full && abe ? Alpha(0, 1, Chance(80) ? 0 : Any(3), 1, Any(256)) : 0);
         }
@@ -117,7 +129,7 @@ struct Gen
 
     void Globals()
     {
-        Put(GS_DTHE, opaque ? 0 : Any(2));
+        Put(GS_DTHE, opaque || untested ? 0 : Any(2));
         Put(GS_DIMX, static_cast<u64>(rng()) | (static_cast<u64>(rng()) << 32));
         Put(GS_COLCLAMP, Chance(forms ? 95 : 80));
         Put(GS_PABE, Chance(forms ? 5 : 20));
@@ -351,6 +363,10 @@ void ExpectFormsWith(bool Gen::*option, std::initializer_list<unsigned> seeds)
 // The forms of depth-tested and -written texture without the alpha test,
 // the blend or both.
 TEST(GsRenderPath, OpaqueFormsMatchTheScalarReference) { ExpectFormsWith(&Gen::opaque, {33u, 34u}); }
+
+// The forms without a depth test: alpha-tested glows blended over the
+// frame, and texture alone with or without a depth write.
+TEST(GsRenderPath, UntestedFormsMatchTheScalarReference) { ExpectFormsWith(&Gen::untested, {35u, 36u}); }
 
 // The same forms with texel centres on pixel centres: bilinear samples
 // whose weights are all 0.
@@ -1187,7 +1203,8 @@ TEST(GsRenderPath, ClampedEdgesMatchTheScalarReference)
 // one edge of a clamped texture (or near it, either side of where the
 // bilinear or nearest taps leave the edge texel), in ST with and without
 // perspective and in UV: where every pixel samples one colour it is
-// sampled once, which must be the colour each pixel samples.
+// sampled once, which must be the colour each pixel samples (and glows
+// take it through the texture function once a row).
 TEST(GsRenderPath, TrianglesSamplingOneColourMatchTheScalarReference)
 {
     std::mt19937 rng(95);
@@ -1208,12 +1225,15 @@ TEST(GsRenderPath, TrianglesSamplingOneColourMatchTheScalarReference)
                                {63.52, 64.0, 70.0, 80.0}};
     for (int i = 0; i < 160; ++i)
     {
-        const bool st = i % 3 != 0, linear = i % 4 != 3, usual = i % 2 == 0;
-        s.emplace_back(GS_TEX0_1, Tex0(64 * 32, 1, GS_PSMCT32, 6, 6, 1, usual ? 0 : 1));
+        // Usual, glows (alpha-tested and blended, no depth) or decals.
+        const bool st = i % 3 != 0, linear = i % 4 != 3, usual = i % 2 == 0, glow = i % 4 == 1;
+        s.emplace_back(GS_ZBUF_1, Zbuf(32, 0, glow));
+        s.emplace_back(GS_TEX0_1, Tex0(64 * 32, 1, GS_PSMCT32, 6, 6, 1, usual || glow ? 0 : 1));
         s.emplace_back(GS_TEX1_1, linear ? (1 << 5 | 1 << 6) : 0);
         s.emplace_back(GS_CLAMP_1, i % 7 == 6 ? 0 : i % 7 == 5 ? 1 : 1 | 1 << 2); // some repeat
-        s.emplace_back(GS_TEST_1, usual ? TestReg(1, 5, 0x40, 0, 0, 0, 2) : TestReg(0, 0, 0, 0, 0, 0, 1));
-        s.emplace_back(GS_PRIM, kPrimTri | kTme | (usual ? kAbe : 0u) | (st ? 0u : kFst));
+        s.emplace_back(GS_TEST_1,
+                       usual || glow ? TestReg(1, 5, 0x40, 0, 0, 0, usual ? 2 : 1) : TestReg(0, 0, 0, 0, 0, 0, 1));
+        s.emplace_back(GS_PRIM, kPrimTri | kTme | (usual || glow ? kAbe : 0u) | (st ? 0u : kFst));
         // One axis alike at every corner, or each corner its own.
         const int     alike = static_cast<int>(rng() % 4); // 1: U, 2: V, 3: both
         const double* nu    = near[rng() % 5];

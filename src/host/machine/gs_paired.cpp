@@ -360,7 +360,9 @@ template <class K> GS_INLINE PairBits BitsOf(uint32_t state)
 // and may be read up to N - 1 entries before and after them.
 // Flags and constants are read from d where they are used: as locals they
 // would be copied to the stack for every span.
-template <class V, class K, bool kZFlat> struct PairedSpan
+// kRowWork (glow forms only, see kGlows): 1 where every row's alpha is one
+// along it, 2 where its texel is one too and its colours flat.
+template <class V, class K, bool kZFlat, int kRowWork = 0> struct PairedSpan
 {
     using I                     = typename V::I;
     using D                     = typename V::D;
@@ -400,6 +402,17 @@ template <class V, class K, bool kZFlat> struct PairedSpan
     // Colours that do not change along a row are clamped once, as the ramps
     // would clamp them at every pixel.
     const bool ramps;
+    // Forms that alpha-test without depth (the glows) are compiled again for
+    // rows whose alpha is one along them (kRowWork): such rows go in pairs
+    // too when passed over whole, and their groups test nothing; with one
+    // texel over colours flat along the rows, the texture function is
+    // applied to a row's colour once, not to every group. (Tested in the
+    // groups at run time, and in the other forms, these cost more than
+    // they saved.)
+    static constexpr bool kGlows =
+        (K::kKnown & K::kSet & kPfAte) != 0 && (K::kKnown & kPfFail) != 0 && (K::kSet & kPfFail) == 0 &&
+        (K::kKnown & (kPfZRead | kPfZWrite)) == (kPfZRead | kPfZWrite) && (K::kSet & (kPfZRead | kPfZWrite)) == 0;
+    static constexpr bool texFlat = kRowWork == 2;
     // Where neither the texels nor the shading vary the alpha along a row, a
     // row whose alpha fails a test that then writes nothing is passed over.
     const bool alphaRows;
@@ -423,12 +436,30 @@ template <class V, class K, bool kZFlat> struct PairedSpan
           db(static_cast<uint32_t>(in_.db)), da(static_cast<uint32_t>(in_.da)), sr(V::Set(N * dr)), sg(V::Set(N * dg)),
           sb(V::Set(N * db)), sa(V::Set(N * da)), hr(V::Set(N / 2 * dr)), hg(V::Set(N / 2 * dg)),
           hb(V::Set(N / 2 * db)), ha(V::Set(N / 2 * da)), ramps(d_.iip && (dr | dg | db | da) != 0),
-          alphaRows(f.ate && !f.fail && (!f.tme || (in_.flat && !in_.direct)) && !(d_.iip && in_.da != 0)),
-          pairs(V::kLines && p.lined && !f.dthe && !alphaRows), fb(d_.frame), zb(d_.zbuf),
+          alphaRows(AlphaRows(f, d_, in_)), pairs(V::kLines && p.lined && !f.dthe && (kGlows || !alphaRows)),
+          fb(d_.frame), zb(d_.zbuf),
           zUnits(static_cast<ptrdiff_t>(zb.baseUnits) - static_cast<ptrdiff_t>(fb.baseUnits)),
           zEntries(zb.pageTable - fb.pageTable), r(zero), g(zero), b(zero), a(zero), rbFlat(zero), gaFlat(zero),
           dmRb(zero), dmGa(zero)
     {
+    }
+
+    // Whether the rows' alpha is one along each (see alphaRows); in the
+    // glows, the texture function leaves the shaded alpha unless it takes
+    // the texel's.
+    GS_INLINE static bool AlphaRows(const PairBits& f, const Setup& d, const SpanIn& in)
+    {
+        return f.ate && !f.fail && (!f.tme || (kGlows && !d.tex.tcc) || (in.flat && !in.direct)) &&
+               !(d.iip && in.da != 0);
+    }
+
+    // kRowWork for a glow form's span.
+    GS_INLINE static int RowWork(const Setup& d, const SpanIn& in)
+    {
+        if (!AlphaRows(BitsOf<K>(d.pairs.flags), d, in))
+            return 0;
+        const bool ramps = d.iip && (in.dr | in.dg | in.db | in.da) != 0;
+        return d.tme && in.flat && !in.direct && !ramps ? 2 : 1;
     }
 
     GS_INLINE void Run(const RowSpan* rows, int count, const uint32_t* tex)
@@ -443,7 +474,7 @@ template <class V, class K, bool kZFlat> struct PairedSpan
                     continue;
                 }
             }
-            if (alphaRows && !AlphaPass(d.atst, RowAlpha(d, in.texel, row->a), static_cast<int>(d.aref)))
+            if (alphaRows && !RowPasses(*row))
                 continue;
             // Groups start at the even pixel at or before the span when they
             // all stay in one page of each buffer (word pairs are what the
@@ -476,6 +507,13 @@ template <class V, class K, bool kZFlat> struct PairedSpan
         }
     }
 
+    // Whether a row's alpha, one along it (alphaRows), passes the test.
+    GS_INLINE bool RowPasses(const RowSpan& row) const
+    {
+        const int a = !f.tme || !d.tex.tcc ? Clamp255(row.a >> 16) : RowAlpha(d, in.texel, row.a);
+        return AlphaPass(d.atst, a, static_cast<int>(d.aref));
+    }
+
     // An even row and the odd one below it, in a lined layout, drawn
     // together a whole line at a time: each of the line's two halves holds
     // four pixels of each row (see PairRowsOf), which come in and go back as
@@ -483,11 +521,13 @@ template <class V, class K, bool kZFlat> struct PairedSpan
     // lane takes the values its own row's steps give it (a ramp from the
     // row's first pixel, a depth z0 + dz * i), so every pixel comes out as
     // the rows drawn one at a time would draw it. Rows whose groups start or
-    // end more than a group apart, or that take dither or are passed over
-    // whole (alphaRows), go one at a time.
+    // end more than a group apart, or that take dither, or of which one is
+    // passed over whole (alphaRows), go one at a time.
     GS_INLINE bool RowPair(const RowSpan& r0, const RowSpan& r1, const uint32_t* tex)
     {
         if (!pairs || (r0.y & 1) || r1.y != r0.y + 1)
+            return false;
+        if (alphaRows && (!RowPasses(r0) || !RowPasses(r1)))
             return false;
         const int e0 = r0.x + r0.n, e1 = r1.x + r1.n;
         const int a0 = r0.x & ~7, a1 = r1.x & ~7, l0 = (e0 - 1) & ~7, l1 = (e1 - 1) & ~7;
@@ -526,6 +566,8 @@ template <class V, class K, bool kZFlat> struct PairedSpan
                     flatKnown = true;
                     lastRgba  = c0;
                     FlatColours(c0, rbFlat, gaFlat);
+                    if (texFlat)
+                        Texture(V::Set(in.texel), rbFlat, gaFlat);
                 }
                 prb = rbFlat;
                 pga = gaFlat;
@@ -535,6 +577,11 @@ template <class V, class K, bool kZFlat> struct PairedSpan
                 I rb0, ga0, rb1, ga1;
                 FlatColours(c0, rb0, ga0);
                 FlatColours(c1, rb1, ga1);
+                if (texFlat)
+                {
+                    Texture(V::Set(in.texel), rb0, ga0);
+                    Texture(V::Set(in.texel), rb1, ga1);
+                }
                 prb = V::PairRowsOf(rb0, rb1);
                 pga = V::PairRowsOf(ga0, ga1);
             }
@@ -589,7 +636,7 @@ template <class V, class K, bool kZFlat> struct PairedSpan
                     PairChannels2<V>(pr, pb, V::Add32(pr, hr), V::Add32(pb, hb), rbA, rbB);
                     PairChannels2<V>(pg, pa, V::Add32(pg, hg), V::Add32(pa, ha), gaA, gaB);
                 }
-                if (f.tme)
+                if (f.tme && !texFlat)
                 {
                     const int k = x - xa;
                     Texture(V::PairTexels(t0 + k, t1 + k), rbA, gaA);
@@ -626,7 +673,7 @@ template <class V, class K, bool kZFlat> struct PairedSpan
     GS_INLINE void LineHalf(uint32_t* fl, uint32_t* zl, I rb, I ga, I zv, I zold, I live) const
     {
         I mFb = live, mZ = f.zWrite ? live : zero, mKeep = zero;
-        if (f.ate)
+        if (f.ate && kRowWork == 0)
             AlphaTest(ga, mFb, mZ, mKeep);
         const I dv = V::Load(fl);
         if (f.date)
@@ -658,8 +705,8 @@ template <class V, class K, bool kZFlat> struct PairedSpan
             return;
         }
         // r, g, b, a clamped to 0..255 by saturating packs, then as red-blue
-        // and green-alpha halves. Those of the row before are kept when the
-        // same.
+        // and green-alpha halves (through the texture function where the
+        // texel is one). Those of the row before are kept when the same.
         static_assert(offsetof(RowSpan, a) == offsetof(RowSpan, r) + 12, "colours side by side");
         const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&row.r));
         if (!flatKnown || _mm_movemask_epi8(_mm_cmpeq_epi32(c, lastRgba)) != 0xFFFF)
@@ -667,6 +714,8 @@ template <class V, class K, bool kZFlat> struct PairedSpan
             flatKnown = true;
             lastRgba  = c;
             FlatColours(c, rbFlat, gaFlat);
+            if (texFlat)
+                Texture(V::Set(in.texel), rbFlat, gaFlat);
         }
     }
 
@@ -849,7 +898,7 @@ template <class V, class K, bool kZFlat> struct PairedSpan
         I mFb = w.live, mZ = f.zWrite ? w.live : zero, mKeep = zero;
         I rb, ga;
         Colour(w.t, rb, ga);
-        if (f.ate)
+        if (f.ate && kRowWork == 0)
             AlphaTest(ga, mFb, mZ, mKeep);
         I dv = zero;
         if constexpr (kWay != 0)
@@ -880,7 +929,7 @@ template <class V, class K, bool kZFlat> struct PairedSpan
             PairChannels<V>(g, a, ga);
             StepRamps();
         }
-        if (f.tme)
+        if (f.tme && !texFlat)
             Texture(V::LoadTexels(t), rb, ga);
     }
 
@@ -1045,9 +1094,37 @@ template <class V, class K, bool kZFlat> struct PairedSpan
     }
 };
 
+// The glows' spans of rows whose alpha is one along each, apart from the
+// others: inlined into one function, the three spans were compiled worse
+// (by a fifth more instructions).
+template <class K, bool kZFlat, int kRowWork>
+__attribute__((noinline)) void GlowRows4(const Setup& d, const SpanIn& in, const RowSpan* rows, int count,
+                                         const uint32_t* tex)
+{
+    PairedSpan<V4, K, kZFlat, kRowWork>(d, in).Run(rows, count, tex);
+}
+template <class K, bool kZFlat, int kRowWork>
+GS_AVX2 __attribute__((noinline)) void GlowRows8(const Setup& d, const SpanIn& in, const RowSpan* rows, int count,
+                                                 const uint32_t* tex)
+{
+    PairedSpan<V8, K, kZFlat, kRowWork>(d, in).Run(rows, count, tex);
+}
+
 template <class V, class K, bool kZFlat>
 GS_INLINE void PairedRows(const Setup& d, const SpanIn& in, const RowSpan* rows, int count, const uint32_t* tex)
 {
+    if constexpr (PairedSpan<V, K, kZFlat>::kGlows)
+    {
+        if (const int work = PairedSpan<V, K, kZFlat>::RowWork(d, in))
+        {
+            if constexpr (V::kLines)
+                return work == 2 ? GlowRows8<K, kZFlat, 2>(d, in, rows, count, tex)
+                                 : GlowRows8<K, kZFlat, 1>(d, in, rows, count, tex);
+            else
+                return work == 2 ? GlowRows4<K, kZFlat, 2>(d, in, rows, count, tex)
+                                 : GlowRows4<K, kZFlat, 1>(d, in, rows, count, tex);
+        }
+    }
     PairedSpan<V, K, kZFlat>(d, in).Run(rows, count, tex);
 }
 
@@ -1088,6 +1165,11 @@ using FormMaskedTexture  = Exactly<kTexMod | kPfNeedDst | kFrameOps>;
 using FormTexDepth       = Exactly<kTexMod | kPfZRead | kPfZGe | kPfZWrite>;
 using FormTexDepthTested = Exactly<kTexMod | kPfZRead | kPfZGe | kPfZWrite | kPfAte>;
 using FormUsualOpaque    = Exactly<kUsual & ~kPfAte>;
+using FormGlowRgb        = Exactly<kGlow & ~kPfModA>;
+using FormTexRgb         = Exactly<kPfTex>;
+using FormTexModulated   = Exactly<kTexMod>;
+using FormTexZWrite      = Exactly<kPfTex | kPfZWrite>;
+using FormUsualFba       = Exactly<kUsual | kPfFba>;
 
 // Every form, in Form's order: X(F, Z, K) for each.
 // clang-format off
@@ -1112,7 +1194,12 @@ using FormUsualOpaque    = Exactly<kUsual & ~kPfAte>;
     X(F, Z, FormMaskedTexture) \
     X(F, Z, FormTexDepth) \
     X(F, Z, FormTexDepthTested) \
-    X(F, Z, FormUsualOpaque)
+    X(F, Z, FormUsualOpaque) \
+    X(F, Z, FormGlowRgb) \
+    X(F, Z, FormTexRgb) \
+    X(F, Z, FormTexModulated) \
+    X(F, Z, FormTexZWrite) \
+    X(F, Z, FormUsualFba)
 // clang-format on
 #define GS_KNOWN(F, Z, K) K::kKnown,
 #define GS_SET(F, Z, K) K::kSet,

@@ -116,8 +116,13 @@ enum class Form : uint8_t
     TexDepth,       // modulated, depth-tested (GEQUAL) and -written, nothing else
     TexDepthTested, // the same, alpha-tested
     UsualOpaque,    // the usual state without the alpha test
+    GlowRgb,        // modulated colour only, alpha-tested and blended over the frame, no depth
+    TexRgb,         // modulated colour only, nothing else
+    TexModulated,   // modulated, nothing else
+    TexZWrite,      // modulated colour only, depth written untested
+    UsualFba,       // the usual state with FBA
 };
-constexpr int kForms = 21;
+constexpr int kForms = 26;
 
 // What the common-state span tests, one bit a flag; a flag is set only where
 // the span reads it (the texture function's only when textured, and so on),

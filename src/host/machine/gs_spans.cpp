@@ -144,16 +144,23 @@ bool Unwrapped(const Row& r, int xb)
 
 // One word v over the aligned groups of eight [xa, xb) of rows y and y + 1
 // (y even) of a lined layout (see FillFramePair), whose pages do not
-// wrap: each group's 64-byte line holds both rows', two plain stores.
+// wrap: each group's 64-byte line holds both rows', two plain stores. A
+// page's base is worked out once and its table stepped along.
 __attribute__((target("avx2"))) void FillLines(const Row& r, int xa, int xb, uint32_t v)
 {
     uint32_t* const mem = reinterpret_cast<uint32_t*>(Mem());
     const __m256i   c   = _mm256_set1_epi32(static_cast<int>(v));
-    for (int x = xa; x < xb; x += 8)
+    for (int x = xa; x < xb;)
     {
-        __m256i* const line = reinterpret_cast<__m256i*>(mem + r.At(static_cast<unsigned>(x)));
-        _mm256_store_si256(line, c);
-        _mm256_store_si256(line + 1, c);
+        const unsigned  page = static_cast<unsigned>(x) >> r.pwShift;
+        uint32_t* const base = mem + r.base + page * r.unitsPerPage;
+        const int       end  = std::min(xb, static_cast<int>((page + 1) << r.pwShift));
+        for (const uint32_t* t = r.table + (static_cast<unsigned>(x) & r.pwMask); x < end; x += 8, t += 8)
+        {
+            __m256i* const line = reinterpret_cast<__m256i*>(base + *t);
+            _mm256_store_si256(line, c);
+            _mm256_store_si256(line + 1, c);
+        }
     }
 }
 
