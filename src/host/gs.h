@@ -138,6 +138,9 @@ unsigned HOST_GsDefaultThreads();
 unsigned HOST_GsActiveThreads();
 void     HOST_GsSetFreeProcessors(unsigned n);
 void     HOST_GsSetLoadMeasure(unsigned processors, double free);
+// Called once a frame (after its flip): while fewer processors are free
+// than threads asked for, the frames' wall time decides how many draw.
+void HOST_GsFrameShown();
 // Of the time those measures covered so far: its seconds, and the threads
 // allowed to draw times seconds (their ratio: how many drew on average).
 void HOST_GsThreadsDrawing(double& seconds, double& threadSeconds);

@@ -796,6 +796,84 @@ TEST(GsRenderPath, LoadIsReadFromTheProcessorsTheProcessMayRunOn)
     EXPECT_FALSE(none.Get(busy, all));
 }
 
+// Frames paced by the measured time of each thread count: `took` gives a
+// frame's seconds for the count it was drawn with; the picks, frame by frame.
+template <class Took>
+std::vector<unsigned> Pace(gs::ThreadPacer& p, Took took, std::initializer_list<unsigned> counts, int frames)
+{
+    std::vector<unsigned> picks;
+    unsigned              pick = 8; // before the first trial: the load measure's
+    for (int f = 0; f < frames; ++f)
+    {
+        pick = p.Frame(took(pick, f), counts.begin(), static_cast<unsigned>(counts.size()));
+        picks.push_back(pick);
+    }
+    return picks;
+}
+
+// The count whose frames are fastest (by their median: a frame the
+// scheduler held up does not decide) wins; a plainly slower one drops out
+// of the trial after two turns, so it costs a few frames.
+TEST(GsRenderPath, PacerPicksTheFastestThreadCount)
+{
+    struct Case
+    {
+        const char*                     what;
+        std::initializer_list<unsigned> counts;
+        double                          ms[3]; // per candidate
+        unsigned                        want, mostSlowFrames;
+    };
+    const Case cases[] = {
+        {"helpers pay", {1, 8}, {10, 5, 0}, 8, 4},
+        {"helpers cost", {1, 8}, {5, 10, 0}, 1, 4},
+        {"the middle one", {1, 3, 8}, {10, 7, 8}, 3, 4},
+        {"close: all turns", {1, 8}, {10, 9, 0}, 8, 8},
+    };
+    for (const Case& c : cases)
+    {
+        gs::ThreadPacer p;
+        const auto      took = [&](unsigned n, int f)
+        {
+            const size_t i = static_cast<size_t>(std::find(c.counts.begin(), c.counts.end(), n) - c.counts.begin());
+            return (f == 3 ? 20.0 : 1.0) * c.ms[i] * 1e-3; // one frame held up
+        };
+        const std::vector<unsigned> picks = Pace(p, took, c.counts, 40);
+        EXPECT_EQ(picks.back(), c.want) << c.what;
+        EXPECT_FALSE(p.Trying()) << c.what;
+        const unsigned slowest = *std::max_element(c.counts.begin(), c.counts.end(),
+                                                   [&](unsigned a, unsigned b) { return took(a, 0) < took(b, 0); });
+        EXPECT_LE(std::count(picks.begin(), picks.end(), slowest), c.mostSlowFrames) << c.what;
+    }
+}
+
+// The pick holds for half a second of frames, twice as long each time it
+// wins again (up to 4 s), and a trial after a change in the load follows it.
+TEST(GsRenderPath, PacerHoldsItsPickThenTriesAgain)
+{
+    gs::ThreadPacer  p;
+    bool             busy = false;
+    const auto       took = [&](unsigned n, int) { return (n == 1) == busy ? 0.004 : 0.008; };
+    std::vector<int> trials; // frames at which a trial began
+    bool             was = false;
+    for (int f = 0; f < 3000; ++f)
+    {
+        busy                    = f >= 2000; // helpers stop paying
+        const unsigned counts[] = {1, 8};
+        p.Frame(took(p.Pick() ? p.Pick() : 8, f), counts, 2);
+        if (p.Trying() && !was)
+            trials.push_back(f);
+        was = p.Trying();
+        if (f == 1999)
+            EXPECT_EQ(p.Pick(), 8u);
+    }
+    EXPECT_EQ(p.Pick(), 1u);
+    // 8 at 4 ms a frame: held 125, 250, 500, then 1000 frames each time.
+    ASSERT_GE(trials.size(), 5u);
+    const int held[] = {125, 250, 500, 1000};
+    for (size_t i = 1; i < 5; ++i)
+        EXPECT_NEAR(trials[i] - trials[i - 1], held[i - 1], 20) << "trial " << i;
+}
+
 // A stream that drew nothing would make the comparison above empty.
 TEST(GsRenderPath, StreamsDrawIntoTheFrame)
 {
