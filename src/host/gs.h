@@ -131,7 +131,9 @@ unsigned HOST_GsDefaultThreads();
 // Of the threads asked for, those drawing now: no more than the processors
 // other work leaves free (measured every quarter second while drawing, on
 // the processors the process may run on; one counts free when three-quarters
-// idle), down to the calling thread alone. HOST_GsSetFreeProcessors(n)
+// idle), down to the calling thread alone; while fewer are free than asked
+// for, as many as drew the fastest frames (HOST_GsFrameShown).
+// HOST_GsSetFreeProcessors(n)
 // sets that number in place of the measure, 0 measures again;
 // HOST_GsSetLoadMeasure(processors, free) sets the measure itself (processors
 // 0 measures again).

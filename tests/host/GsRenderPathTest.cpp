@@ -811,38 +811,39 @@ std::vector<unsigned> Pace(gs::ThreadPacer& p, Took took, std::initializer_list<
     return picks;
 }
 
-// The count whose frames are fastest (by their median: a frame the
-// scheduler held up does not decide) wins; a plainly slower one drops out
-// of the trial after two turns, so it costs a few frames.
+// The count whose frames are fastest on average wins, the frames held up
+// by a preempted helper included (every fourth frame at 8 threads 24 ms
+// late makes them slower than drawing alone, though most are faster); a
+// plainly slower count drops out of the trial after two turns, so it costs
+// a few frames.
 TEST(GsRenderPath, PacerPicksTheFastestThreadCount)
 {
     struct Case
     {
         const char*                     what;
         std::initializer_list<unsigned> counts;
-        double                          ms[3]; // per candidate
-        unsigned                        want, mostSlowFrames;
+        double                          ms[3], late[3]; // per candidate: a frame, and every fourth one's delay
+        unsigned                        want, mostOtherFrames;
     };
     const Case cases[] = {
-        {"helpers pay", {1, 8}, {10, 5, 0}, 8, 4},
-        {"helpers cost", {1, 8}, {5, 10, 0}, 1, 4},
-        {"the middle one", {1, 3, 8}, {10, 7, 8}, 3, 4},
-        {"close: all turns", {1, 8}, {10, 9, 0}, 8, 8},
+        {"helpers pay", {1, 8}, {10, 5}, {}, 8, 4},           {"helpers cost", {1, 8}, {5, 10}, {}, 1, 4},
+        {"the middle one", {1, 3, 8}, {10, 7, 8}, {}, 3, 12}, {"close: all turns", {1, 8}, {10, 9}, {}, 8, 8},
+        {"held up", {1, 8}, {10, 5}, {0, 24}, 1, 8},
     };
     for (const Case& c : cases)
     {
         gs::ThreadPacer p;
-        const auto      took = [&](unsigned n, int f)
+        unsigned        drawn[3] = {};
+        const auto      took     = [&](unsigned n, int)
         {
             const size_t i = static_cast<size_t>(std::find(c.counts.begin(), c.counts.end(), n) - c.counts.begin());
-            return (f == 3 ? 20.0 : 1.0) * c.ms[i] * 1e-3; // one frame held up
+            return (c.ms[i] + (++drawn[i] % 4 == 0 ? c.late[i] : 0.0)) * 1e-3;
         };
         const std::vector<unsigned> picks = Pace(p, took, c.counts, 40);
         EXPECT_EQ(picks.back(), c.want) << c.what;
         EXPECT_FALSE(p.Trying()) << c.what;
-        const unsigned slowest = *std::max_element(c.counts.begin(), c.counts.end(),
-                                                   [&](unsigned a, unsigned b) { return took(a, 0) < took(b, 0); });
-        EXPECT_LE(std::count(picks.begin(), picks.end(), slowest), c.mostSlowFrames) << c.what;
+        EXPECT_LE(picks.size() - static_cast<size_t>(std::count(picks.begin(), picks.end(), c.want)), c.mostOtherFrames)
+            << c.what;
     }
 }
 

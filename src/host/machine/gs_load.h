@@ -27,10 +27,11 @@ struct ProcessorTicks
 // scheduler's share, preempted strip holders and wake-up delays decide it,
 // and no reading of the load tells them apart. A trial gives each candidate
 // number of threads turns of kTurn frames, kCycles times; after two cycles a
-// candidate whose median frame is plainly slower than the best drops out,
+// candidate whose mean frame is plainly slower than the best's drops out,
 // so drawing alone on a machine where helpers pay costs a few frames. The
-// fastest median then draws for a while: half a second, twice as long each
-// time the same number wins again (up to 4 s), then a trial again.
+// fastest mean (not the median: the frames a preempted strip holder held up
+// are what helpers cost) then draws for a while: half a second, twice as
+// long each time the same number wins again (up to 4 s), then a trial again.
 class ThreadPacer
 {
 public:
@@ -47,14 +48,14 @@ public:
 
 private:
     void     Start(const unsigned* counts, unsigned n);
-    double   Median(unsigned a) const;
+    double   Mean(unsigned a) const;
     void     Cycled();
     unsigned Next(unsigned from) const;
 
-    unsigned m_arm[kArms]                   = {};
-    double   m_time[kArms][kTurn * kCycles] = {};
-    unsigned m_got[kArms]                   = {};
-    bool     m_out[kArms]                   = {};
+    unsigned m_arm[kArms] = {};
+    double   m_sum[kArms] = {};
+    unsigned m_got[kArms] = {};
+    bool     m_out[kArms] = {};
     unsigned m_arms = 0, m_cur = 0, m_inTurn = 0, m_cycle = 0;
     bool     m_trial = false;
     unsigned m_pick = 0, m_lastWinner = 0;

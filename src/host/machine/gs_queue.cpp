@@ -860,6 +860,7 @@ void ThreadPacer::Start(const unsigned* counts, unsigned n)
     for (unsigned a = 0; a < m_arms; ++a)
     {
         m_arm[a] = counts[a];
+        m_sum[a] = 0;
         m_got[a] = 0;
         m_out[a] = false;
     }
@@ -871,13 +872,7 @@ void ThreadPacer::Start(const unsigned* counts, unsigned n)
     m_held   = 0;
 }
 
-double ThreadPacer::Median(unsigned a) const
-{
-    double t[kTurn * kCycles];
-    std::copy(m_time[a], m_time[a] + m_got[a], t);
-    std::nth_element(t, t + m_got[a] / 2, t + m_got[a]);
-    return t[m_got[a] / 2];
-}
+double ThreadPacer::Mean(unsigned a) const { return m_sum[a] / m_got[a]; }
 
 unsigned ThreadPacer::Next(unsigned from) const
 {
@@ -893,12 +888,12 @@ void ThreadPacer::Cycled()
     ++m_cycle;
     unsigned best = Next(0);
     for (unsigned a = best; a < m_arms; ++a)
-        if (!m_out[a] && Median(a) < Median(best))
+        if (!m_out[a] && Mean(a) < Mean(best))
             best = a;
     unsigned left = 0;
     for (unsigned a = 0; a < m_arms; ++a)
     {
-        if (!m_out[a] && m_cycle >= 2 && Median(a) > kDrop * Median(best))
+        if (!m_out[a] && m_cycle >= 2 && Mean(a) > kDrop * Mean(best))
             m_out[a] = true;
         left += !m_out[a];
     }
@@ -920,8 +915,8 @@ unsigned ThreadPacer::Frame(double seconds, const unsigned* counts, unsigned n)
             Start(counts, n);
         return m_pick;
     }
-    if (m_got[m_cur] < kTurn * kCycles)
-        m_time[m_cur][m_got[m_cur]++] = seconds;
+    m_sum[m_cur] += seconds;
+    ++m_got[m_cur];
     if (++m_inTurn < kTurn)
         return m_pick;
     m_inTurn = 0;
