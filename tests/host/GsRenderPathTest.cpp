@@ -847,32 +847,29 @@ TEST(GsRenderPath, PacerPicksTheFastestThreadCount)
     }
 }
 
-// The pick holds for half a second of frames, twice as long each time it
-// wins again (up to 4 s), and a trial after a change in the load follows it.
+// Where helpers pay, drawing alone is tried now and then for a few frames:
+// the pick holds twice as long each time it wins again (up to 4 s), and a
+// count that dropped out sits out the trials of the next 2 s. Once helpers
+// stop paying, the next trial finds it, within the longest hold.
 TEST(GsRenderPath, PacerHoldsItsPickThenTriesAgain)
 {
-    gs::ThreadPacer  p;
-    bool             busy = false;
-    const auto       took = [&](unsigned n, int) { return (n == 1) == busy ? 0.004 : 0.008; };
-    std::vector<int> trials; // frames at which a trial began
-    bool             was = false;
-    for (int f = 0; f < 3000; ++f)
+    gs::ThreadPacer       p;
+    const unsigned        counts[] = {1, 8};
+    std::vector<unsigned> picks;
+    for (int f = 0; f < 4000; ++f)
     {
-        busy                    = f >= 2000; // helpers stop paying
-        const unsigned counts[] = {1, 8};
-        p.Frame(took(p.Pick() ? p.Pick() : 8, f), counts, 2);
-        if (p.Trying() && !was)
-            trials.push_back(f);
-        was = p.Trying();
-        if (f == 1999)
-            EXPECT_EQ(p.Pick(), 8u);
+        const bool     helpersPay = f < 2000;
+        const unsigned n          = p.Pick() ? p.Pick() : 8;
+        picks.push_back(p.Frame((n == 8) == helpersPay ? 0.004 : 0.008, counts, 2));
     }
-    EXPECT_EQ(p.Pick(), 1u);
-    // 8 at 4 ms a frame: held 125, 250, 500, then 1000 frames each time.
-    ASSERT_GE(trials.size(), 5u);
-    const int held[] = {125, 250, 500, 1000};
-    for (size_t i = 1; i < 5; ++i)
-        EXPECT_NEAR(trials[i] - trials[i - 1], held[i - 1], 20) << "trial " << i;
+    const auto at = [&](unsigned n, int from, int to)
+    { return std::count(picks.begin() + from, picks.begin() + to, n); };
+    EXPECT_GE(at(1, 0, 2000), 8);  // tried more than once
+    EXPECT_LE(at(1, 0, 2000), 16); // not every half second (some 60 frames)
+    const int found = static_cast<int>(std::find(picks.begin() + 2000, picks.end(), 1u) - picks.begin());
+    EXPECT_LE(found, 2000 + 4.0 / 0.008 + 20);
+    EXPECT_EQ(picks.back(), 1u);
+    EXPECT_LE(at(8, found + 100, 4000), 16);
 }
 
 // A stream that drew nothing would make the comparison above empty.

@@ -28,7 +28,8 @@ struct ProcessorTicks
 // and no reading of the load tells them apart. A trial gives each candidate
 // number of threads turns of kTurn frames, kCycles times; after two cycles a
 // candidate whose mean frame is plainly slower than the best's drops out,
-// so drawing alone on a machine where helpers pay costs a few frames. The
+// and sits out the trials of the next kRest seconds, so drawing alone on a
+// machine where helpers pay costs a few frames now and then. The
 // fastest mean (not the median: the frames a preempted strip holder held up
 // are what helpers cost) then draws for a while: half a second, twice as
 // long each time the same number wins again (up to 4 s), then a trial again.
@@ -36,7 +37,8 @@ class ThreadPacer
 {
 public:
     static constexpr unsigned kArms = 3, kTurn = 2, kCycles = 4;
-    static constexpr double   kDrop = 1.4, kHoldMin = 0.5, kHoldMax = 4.0;
+    static constexpr double   kDrop = 1.4, kHoldMin = 0.5, kHoldMax = 4.0, kRest = 2.0;
+    static constexpr unsigned kCountsKept = 17;
 
     // The frame just drawn took `seconds`; `counts` (n of them, at most
     // kArms, distinct) are the candidates should a trial start now. Returns
@@ -48,6 +50,8 @@ public:
 
 private:
     void     Start(const unsigned* counts, unsigned n);
+    void     Won(unsigned count);
+    bool     Resting(unsigned count) const;
     double   Mean(unsigned a) const;
     void     Cycled();
     unsigned Next(unsigned from) const;
@@ -59,7 +63,8 @@ private:
     unsigned m_arms = 0, m_cur = 0, m_inTurn = 0, m_cycle = 0;
     bool     m_trial = false;
     unsigned m_pick = 0, m_lastWinner = 0;
-    double   m_held = 0, m_hold = 0;
+    double   m_held = 0, m_hold = 0, m_clock = 0;
+    double   m_restUntil[kCountsKept] = {};
 };
 
 } // namespace gs

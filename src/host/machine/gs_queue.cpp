@@ -854,22 +854,39 @@ bool ProcessorTicks::Get(unsigned long long& busyTicks, unsigned long long& allT
     return true;
 }
 
+// A count that dropped out of the last trials sits out those of the next
+// seconds.
+bool ThreadPacer::Resting(unsigned count) const { return count < kCountsKept && m_clock < m_restUntil[count]; }
+
 void ThreadPacer::Start(const unsigned* counts, unsigned n)
 {
-    m_arms = std::min(n, kArms);
-    for (unsigned a = 0; a < m_arms; ++a)
-    {
-        m_arm[a] = counts[a];
-        m_sum[a] = 0;
-        m_got[a] = 0;
-        m_out[a] = false;
-    }
+    m_arms = 0;
+    for (unsigned i = 0; i < n && m_arms < kArms; ++i)
+        if (!Resting(counts[i]) || (i + 1 == n && !m_arms))
+        {
+            m_arm[m_arms] = counts[i];
+            m_sum[m_arms] = 0;
+            m_got[m_arms] = 0;
+            m_out[m_arms] = false;
+            ++m_arms;
+        }
     m_cur    = 0;
     m_inTurn = 0;
     m_cycle  = 0;
     m_trial  = m_arms > 1;
-    m_pick   = m_arms ? m_arm[0] : 0;
-    m_held   = 0;
+    if (m_arms == 1)
+        Won(m_arm[0]);
+    else
+        m_pick = m_arms ? m_arm[0] : 0;
+}
+
+void ThreadPacer::Won(unsigned count)
+{
+    m_trial      = false;
+    m_hold       = count == m_lastWinner ? std::min(2 * m_hold, kHoldMax) : kHoldMin;
+    m_lastWinner = count;
+    m_pick       = count;
+    m_held       = 0;
 }
 
 double ThreadPacer::Mean(unsigned a) const { return m_sum[a] / m_got[a]; }
@@ -894,20 +911,21 @@ void ThreadPacer::Cycled()
     for (unsigned a = 0; a < m_arms; ++a)
     {
         if (!m_out[a] && m_cycle >= 2 && Mean(a) > kDrop * Mean(best))
+        {
             m_out[a] = true;
+            if (m_arm[a] < kCountsKept)
+                m_restUntil[m_arm[a]] = m_clock + kRest;
+        }
         left += !m_out[a];
     }
     if (m_cycle < kCycles && left > 1)
         return;
-    m_trial      = false;
-    m_hold       = m_arm[best] == m_lastWinner ? std::min(2 * m_hold, kHoldMax) : kHoldMin;
-    m_lastWinner = m_arm[best];
-    m_pick       = m_arm[best];
-    m_held       = 0;
+    Won(m_arm[best]);
 }
 
 unsigned ThreadPacer::Frame(double seconds, const unsigned* counts, unsigned n)
 {
+    m_clock += seconds;
     if (!m_trial)
     {
         m_held += seconds;
