@@ -811,11 +811,11 @@ std::vector<unsigned> Pace(gs::ThreadPacer& p, Took took, std::initializer_list<
     return picks;
 }
 
-// The count whose frames are fastest on average wins, the frames held up
-// by a preempted helper included (every fourth frame at 8 threads 24 ms
-// late makes them slower than drawing alone, though most are faster); a
-// plainly slower count drops out of the trial after two turns, so it costs
-// a few frames.
+// The count whose frames are fastest on average wins (the first listed
+// unless another is 5% faster), the frames held up by a preempted helper
+// included (every fourth frame at 8 threads 24 ms late makes them slower
+// than drawing alone, though most are faster); a plainly slower count
+// drops out of the trial after two turns, so it costs a few frames.
 TEST(GsRenderPath, PacerPicksTheFastestThreadCount)
 {
     struct Case
@@ -826,8 +826,11 @@ TEST(GsRenderPath, PacerPicksTheFastestThreadCount)
         unsigned                        want, mostOtherFrames;
     };
     const Case cases[] = {
-        {"helpers pay", {1, 8}, {10, 5}, {}, 8, 4},           {"helpers cost", {1, 8}, {5, 10}, {}, 1, 4},
-        {"the middle one", {1, 3, 8}, {10, 7, 8}, {}, 3, 12}, {"close: all turns", {1, 8}, {10, 9}, {}, 8, 8},
+        {"helpers pay", {1, 8}, {10, 5}, {}, 8, 4},
+        {"helpers cost", {1, 8}, {5, 10}, {}, 1, 4},
+        {"the middle one", {1, 3, 8}, {10, 7, 8}, {}, 3, 12},
+        {"close: all turns", {1, 8}, {10, 9}, {}, 8, 8},
+        {"within 5%: the first stays", {1, 8}, {10, 9.7}, {}, 1, 8},
         {"held up", {1, 8}, {10, 5}, {0, 24}, 1, 8},
     };
     for (const Case& c : cases)

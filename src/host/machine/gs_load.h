@@ -39,9 +39,11 @@ public:
     static constexpr unsigned kArms = 3, kTurn = 2, kCycles = 4;
     static constexpr double   kDrop = 1.4, kHoldMin = 0.5, kHoldMax = 4.0, kRest = 2.0;
     static constexpr unsigned kCountsKept = 17;
+    static constexpr double   kPrefer     = 0.05; // the first count stays unless this much slower
 
     // The frame just drawn took `seconds`; `counts` (n of them, at most
-    // kArms, distinct) are the candidates should a trial start now. Returns
+    // kArms, distinct) are the candidates should a trial start now, the
+    // first the one to keep unless another is kPrefer faster. Returns
     // the number of threads for the next frame.
     unsigned Frame(double seconds, const unsigned* counts, unsigned n);
     // The number chosen for the frames now drawn, 0 before the first.

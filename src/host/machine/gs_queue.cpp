@@ -905,7 +905,7 @@ void ThreadPacer::Cycled()
     ++m_cycle;
     unsigned best = Next(0);
     for (unsigned a = best; a < m_arms; ++a)
-        if (!m_out[a] && Mean(a) < Mean(best))
+        if (!m_out[a] && Mean(a) < Mean(best) * (best == 0 ? 1 - kPrefer : 1))
             best = a;
     unsigned left = 0;
     for (unsigned a = 0; a < m_arms; ++a)
@@ -1090,10 +1090,11 @@ unsigned Active(unsigned threads)
 }
 
 // While fewer processors are free than threads asked for, frames take
-// turns at drawing alone, with as many threads as are free and with all
-// asked for, and the fastest goes on: under eight busy loops, eight threads
-// drew a frame in two-thirds of one thread's time, though none counted
-// free; elsewhere helpers preempted with strips cost more than they gave.
+// turns at drawing with as many threads as are free (alone when none is)
+// and with all asked for, and the fastest goes on: under eight busy loops,
+// eight threads drew a frame in two-thirds of one thread's time, though
+// none counted free; elsewhere helpers preempted with strips cost more
+// than they gave.
 void PaceFrame()
 {
     static double last = 0;
@@ -1106,12 +1107,14 @@ void PaceFrame()
     if (threads <= 1 || took <= 0 || !g_short || g_measureSet.load(std::memory_order_relaxed) ||
         g_freeForced.load(std::memory_order_relaxed))
         return;
-    const unsigned allowed                    = g_allowed.load(std::memory_order_relaxed);
-    unsigned       counts[ThreadPacer::kArms] = {1}, n = 1;
-    if (allowed > 1 && allowed < threads)
-        counts[n++] = allowed;
-    counts[n++] = threads;
-    g_paced     = g_pacer.Frame(took, counts, n);
+    // The measure's count first: it stays unless plainly slower. Drawing
+    // alone is tried only when no processor counts free (with some free,
+    // its trial frames cost more than they found).
+    const unsigned allowed                    = std::min(threads, g_allowed.load(std::memory_order_relaxed));
+    unsigned       counts[ThreadPacer::kArms] = {allowed}, n = 1;
+    if (allowed < threads)
+        counts[n++] = threads;
+    g_paced = g_pacer.Frame(took, counts, n);
     Crowd(threads);
 }
 
