@@ -1107,9 +1107,9 @@ void PaceFrame()
     if (threads <= 1 || took <= 0 || !g_short || g_measureSet.load(std::memory_order_relaxed) ||
         g_freeForced.load(std::memory_order_relaxed))
         return;
-    // The measure's count first: it stays unless plainly slower. Drawing
-    // alone is tried only when no processor counts free (with some free,
-    // its trial frames cost more than they found).
+    // The measure's count first: it stays unless all the threads asked for
+    // are 5% faster. Drawing alone is tried only when no processor counts
+    // free (with some free, its trial frames cost more than they found).
     const unsigned allowed                    = std::min(threads, g_allowed.load(std::memory_order_relaxed));
     unsigned       counts[ThreadPacer::kArms] = {allowed}, n = 1;
     if (allowed < threads)
