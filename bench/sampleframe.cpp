@@ -13,7 +13,8 @@
 // timed frames ("cpu_1", "cpu_N", ms a frame), which moves far less with
 // the load than wall time. SampleThreadsLoaded runs the turns while one
 // busy loop per processor the process may run on keeps every one busy:
-// there no setting should be slower than one thread.
+// there no setting should be slower than one thread, so it times 2, 3 and 8
+// threads against one too (the second argument; 0: the default).
 // CORVANE_SOURCE_DIR names the source tree (default: the working folder).
 #include "BenchBoot.h"
 #include "base/x_stdio.h"
@@ -197,19 +198,21 @@ private:
     std::vector<pid_t> m_pids;
 };
 
-// One GS thread and the default (N) in turns, state.range(0) turns each.
+// One GS thread and N (state.range(1), 0: the default) in turns,
+// state.range(0) turns each.
 void SceneThreads(benchmark::State& state, const Scene& scene)
 {
     const TempDir& dir = Disc();
     double         one = 0.0, many = 0.0, cpuOne = 0.0, cpuMany = 0.0;
     const int      turns = static_cast<int>(state.range(0));
+    const unsigned n     = static_cast<unsigned>(state.range(1));
     for (auto _ : state)
     {
         double secs[2] = {0.0, 0.0};
         for (int t = 0; t < turns; ++t)
             for (int k = 0; k < 2; ++k)
             {
-                const Timed s = TimeInChild(dir, scene, k ? 0u : 1u);
+                const Timed s = TimeInChild(dir, scene, k ? n : 1u);
                 if (s.wall <= 0.0)
                 {
                     state.SkipWithError("the run did not reach its timed frames");
@@ -223,7 +226,7 @@ void SceneThreads(benchmark::State& state, const Scene& scene)
         many += secs[1];
     }
     const double frames        = static_cast<double>(kTimed) * turns * static_cast<double>(state.iterations());
-    state.counters["threads"]  = HOST_GsDefaultThreads();
+    state.counters["threads"]  = n ? n : HOST_GsDefaultThreads();
     state.counters["fps_1"]    = frames / one;
     state.counters["fps_N"]    = frames / many;
     state.counters["N_over_1"] = one / many;
@@ -257,8 +260,15 @@ void FrameMemset(benchmark::State& state)
 
 BENCHMARK(SampleFrames)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(ArenaFrames)->Arg(1)->Arg(8)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(SampleThreads)->Arg(3)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(ArenaThreads)->Arg(3)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(SampleThreads)->Args({3, 0})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ArenaThreads)->Args({3, 0})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 // Turns at such a load move by a fifth from run to run: more of them.
-BENCHMARK(SampleThreadsLoaded)->Arg(6)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(SampleThreadsLoaded)
+    ->Args({6, 0})
+    ->Args({6, 2})
+    ->Args({6, 3})
+    ->Args({6, 8})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(FrameMemset)->Unit(benchmark::kMicrosecond);

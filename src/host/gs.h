@@ -131,13 +131,18 @@ unsigned HOST_GsDefaultThreads();
 // Of the threads asked for, those drawing now: no more than the processors
 // other work leaves free (measured every quarter second while drawing, on
 // the processors the process may run on; one counts free when three-quarters
-// idle), down to the calling thread alone. HOST_GsSetFreeProcessors(n)
+// idle), down to the calling thread alone; while fewer are free than asked
+// for, as many as drew the fastest frames (HOST_GsFrameShown).
+// HOST_GsSetFreeProcessors(n)
 // sets that number in place of the measure, 0 measures again;
 // HOST_GsSetLoadMeasure(processors, free) sets the measure itself (processors
 // 0 measures again).
 unsigned HOST_GsActiveThreads();
 void     HOST_GsSetFreeProcessors(unsigned n);
 void     HOST_GsSetLoadMeasure(unsigned processors, double free);
+// Called once a frame (after its flip): while fewer processors are free
+// than threads asked for, the frames' wall time decides how many draw.
+void HOST_GsFrameShown();
 // Of the time those measures covered so far: its seconds, and the threads
 // allowed to draw times seconds (their ratio: how many drew on average).
 void HOST_GsThreadsDrawing(double& seconds, double& threadSeconds);

@@ -129,6 +129,7 @@ void HOST_FrameShown()
     HOST_FrameAdvance();
     HOST_TimerAdvanceFrame();
     HOST_SpuFrame();
+    HOST_GsFrameShown();
     const HostConfig& cfg = HOST_Config();
     const int         n   = HOST_FrameNumber();
     if (s_ShownHook)

@@ -812,6 +812,85 @@ TEST(GsRenderPath, LoadIsReadFromTheProcessorsTheProcessMayRunOn)
     EXPECT_FALSE(none.Get(busy, all));
 }
 
+// Frames paced by the measured time of each thread count: `took` gives a
+// frame's seconds for the count it was drawn with; the picks, frame by frame.
+template <class Took>
+std::vector<unsigned> Pace(gs::ThreadPacer& p, Took took, std::initializer_list<unsigned> counts, int frames)
+{
+    std::vector<unsigned> picks;
+    unsigned              pick = 8; // before the first trial: the load measure's
+    for (int f = 0; f < frames; ++f)
+    {
+        pick = p.Frame(took(pick, f), counts.begin(), static_cast<unsigned>(counts.size()));
+        picks.push_back(pick);
+    }
+    return picks;
+}
+
+// The count whose frames are fastest on average wins (the first listed
+// unless another is 5% faster), the frames held up by a preempted helper
+// included (every fourth frame at 8 threads 24 ms late makes them slower
+// than drawing alone, though most are faster); a plainly slower count
+// drops out of the trial after two turns, so it costs a few frames.
+TEST(GsRenderPath, PacerPicksTheFastestThreadCount)
+{
+    struct Case
+    {
+        const char*                     what;
+        std::initializer_list<unsigned> counts;
+        double                          ms[3], late[3]; // per candidate: a frame, and every fourth one's delay
+        unsigned                        want, mostOtherFrames;
+    };
+    const Case cases[] = {
+        {"helpers pay", {1, 8}, {10, 5}, {}, 8, 4},
+        {"helpers cost", {1, 8}, {5, 10}, {}, 1, 4},
+        {"the middle one", {1, 3, 8}, {10, 7, 8}, {}, 3, 12},
+        {"close: all turns", {1, 8}, {10, 9}, {}, 8, 8},
+        {"within 5%: the first stays", {1, 8}, {10, 9.7}, {}, 1, 8},
+        {"held up", {1, 8}, {10, 5}, {0, 24}, 1, 8},
+    };
+    for (const Case& c : cases)
+    {
+        gs::ThreadPacer p;
+        unsigned        drawn[3] = {};
+        const auto      took     = [&](unsigned n, int)
+        {
+            const size_t i = static_cast<size_t>(std::find(c.counts.begin(), c.counts.end(), n) - c.counts.begin());
+            return (c.ms[i] + (++drawn[i] % 4 == 0 ? c.late[i] : 0.0)) * 1e-3;
+        };
+        const std::vector<unsigned> picks = Pace(p, took, c.counts, 40);
+        EXPECT_EQ(picks.back(), c.want) << c.what;
+        EXPECT_FALSE(p.Trying()) << c.what;
+        EXPECT_LE(picks.size() - static_cast<size_t>(std::count(picks.begin(), picks.end(), c.want)), c.mostOtherFrames)
+            << c.what;
+    }
+}
+
+// Where helpers pay, drawing alone is tried now and then for a few frames:
+// the pick holds twice as long each time it wins again (up to 4 s), and a
+// count that dropped out sits out the trials of the next 2 s. Once helpers
+// stop paying, the next trial finds it, within the longest hold.
+TEST(GsRenderPath, PacerHoldsItsPickThenTriesAgain)
+{
+    gs::ThreadPacer       p;
+    const unsigned        counts[] = {1, 8};
+    std::vector<unsigned> picks;
+    for (int f = 0; f < 4000; ++f)
+    {
+        const bool     helpersPay = f < 2000;
+        const unsigned n          = p.Pick() ? p.Pick() : 8;
+        picks.push_back(p.Frame((n == 8) == helpersPay ? 0.004 : 0.008, counts, 2));
+    }
+    const auto at = [&](unsigned n, int from, int to)
+    { return std::count(picks.begin() + from, picks.begin() + to, n); };
+    EXPECT_GE(at(1, 0, 2000), 8);  // tried more than once
+    EXPECT_LE(at(1, 0, 2000), 16); // not every half second (some 60 frames)
+    const int found = static_cast<int>(std::find(picks.begin() + 2000, picks.end(), 1u) - picks.begin());
+    EXPECT_LE(found, 2000 + 4.0 / 0.008 + 20);
+    EXPECT_EQ(picks.back(), 1u);
+    EXPECT_LE(at(8, found + 100, 4000), 16);
+}
+
 // A stream that drew nothing would make the comparison above empty.
 TEST(GsRenderPath, StreamsDrawIntoTheFrame)
 {

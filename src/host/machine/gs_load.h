@@ -1,5 +1,6 @@
 // What the drawing threads read of the machine's load: the processors'
-// time from /proc/stat, counted over the processors the process may run on.
+// time from /proc/stat, counted over the processors the process may run on,
+// and the frames' wall time under each number of drawing threads.
 #pragma once
 
 #include <sched.h>
@@ -20,6 +21,52 @@ struct ProcessorTicks
     // the set's processors, or the machine's when no line named one of them;
     // false when no line was read.
     bool Get(unsigned long long& busyTicks, unsigned long long& allTicks) const;
+};
+
+// Whether helpers pay on a busy machine is measured, not guessed: the
+// scheduler's share, preempted strip holders and wake-up delays decide it,
+// and no reading of the load tells them apart. A trial gives each candidate
+// number of threads turns of kTurn frames, kCycles times; after two cycles a
+// candidate whose mean frame is plainly slower than the best's drops out,
+// and sits out the trials of the next kRest seconds, so drawing alone on a
+// machine where helpers pay costs a few frames now and then. The
+// fastest mean (not the median: the frames a preempted strip holder held up
+// are what helpers cost) then draws for a while: half a second, twice as
+// long each time the same number wins again (up to 4 s), then a trial again.
+class ThreadPacer
+{
+public:
+    static constexpr unsigned kArms = 3, kTurn = 2, kCycles = 4;
+    static constexpr double   kDrop = 1.4, kHoldMin = 0.5, kHoldMax = 4.0, kRest = 2.0;
+    static constexpr unsigned kCountsKept = 17;
+    static constexpr double   kPrefer     = 0.05; // the first count stays unless this much slower
+
+    // The frame just drawn took `seconds`; `counts` (n of them, at most
+    // kArms, distinct) are the candidates should a trial start now, the
+    // first the one to keep unless another is kPrefer faster. Returns
+    // the number of threads for the next frame.
+    unsigned Frame(double seconds, const unsigned* counts, unsigned n);
+    // The number chosen for the frames now drawn, 0 before the first.
+    unsigned Pick() const { return m_pick; }
+    bool     Trying() const { return m_trial; }
+
+private:
+    void     Start(const unsigned* counts, unsigned n);
+    void     Won(unsigned count);
+    bool     Resting(unsigned count) const;
+    double   Mean(unsigned a) const;
+    void     Cycled();
+    unsigned Next(unsigned from) const;
+
+    unsigned m_arm[kArms] = {};
+    double   m_sum[kArms] = {};
+    unsigned m_got[kArms] = {};
+    bool     m_out[kArms] = {};
+    unsigned m_arms = 0, m_cur = 0, m_inTurn = 0, m_cycle = 0;
+    bool     m_trial = false;
+    unsigned m_pick = 0, m_lastWinner = 0;
+    double   m_held = 0, m_hold = 0, m_clock = 0;
+    double   m_restUntil[kCountsKept] = {};
 };
 
 } // namespace gs

@@ -854,6 +854,101 @@ bool ProcessorTicks::Get(unsigned long long& busyTicks, unsigned long long& allT
     return true;
 }
 
+// A count that dropped out of the last trials sits out those of the next
+// seconds.
+bool ThreadPacer::Resting(unsigned count) const { return count < kCountsKept && m_clock < m_restUntil[count]; }
+
+void ThreadPacer::Start(const unsigned* counts, unsigned n)
+{
+    m_arms = 0;
+    for (unsigned i = 0; i < n && m_arms < kArms; ++i)
+        if (!Resting(counts[i]) || (i + 1 == n && !m_arms))
+        {
+            m_arm[m_arms] = counts[i];
+            m_sum[m_arms] = 0;
+            m_got[m_arms] = 0;
+            m_out[m_arms] = false;
+            ++m_arms;
+        }
+    m_cur    = 0;
+    m_inTurn = 0;
+    m_cycle  = 0;
+    m_trial  = m_arms > 1;
+    if (m_arms == 1)
+        Won(m_arm[0]);
+    else
+        m_pick = m_arms ? m_arm[0] : 0;
+}
+
+void ThreadPacer::Won(unsigned count)
+{
+    m_trial      = false;
+    m_hold       = count == m_lastWinner ? std::min(2 * m_hold, kHoldMax) : kHoldMin;
+    m_lastWinner = count;
+    m_pick       = count;
+    m_held       = 0;
+}
+
+double ThreadPacer::Mean(unsigned a) const { return m_sum[a] / m_got[a]; }
+
+unsigned ThreadPacer::Next(unsigned from) const
+{
+    for (unsigned a = from; a < m_arms; ++a)
+        if (!m_out[a])
+            return a;
+    return m_arms;
+}
+
+// After each cycle from the second: the plainly slower drop out.
+void ThreadPacer::Cycled()
+{
+    ++m_cycle;
+    unsigned best = Next(0);
+    for (unsigned a = best; a < m_arms; ++a)
+        if (!m_out[a] && Mean(a) < Mean(best) * (best == 0 ? 1 - kPrefer : 1))
+            best = a;
+    unsigned left = 0;
+    for (unsigned a = 0; a < m_arms; ++a)
+    {
+        if (!m_out[a] && m_cycle >= 2 && Mean(a) > kDrop * Mean(best))
+        {
+            m_out[a] = true;
+            if (m_arm[a] < kCountsKept)
+                m_restUntil[m_arm[a]] = m_clock + kRest;
+        }
+        left += !m_out[a];
+    }
+    if (m_cycle < kCycles && left > 1)
+        return;
+    Won(m_arm[best]);
+}
+
+unsigned ThreadPacer::Frame(double seconds, const unsigned* counts, unsigned n)
+{
+    m_clock += seconds;
+    if (!m_trial)
+    {
+        m_held += seconds;
+        if (!m_pick || m_held >= m_hold)
+            Start(counts, n);
+        return m_pick;
+    }
+    m_sum[m_cur] += seconds;
+    ++m_got[m_cur];
+    if (++m_inTurn < kTurn)
+        return m_pick;
+    m_inTurn = 0;
+    m_cur    = Next(m_cur + 1);
+    if (m_cur == m_arms)
+    {
+        Cycled();
+        m_cur = Next(0);
+    }
+    if (m_trial)
+        m_pick = m_arm[m_cur];
+    return m_pick;
+}
+
 namespace
 {
 // The time the processors in `set` spent busy, and busy or at niced work,
@@ -885,17 +980,43 @@ double g_drawSeconds = 0, g_threadSeconds = 0;
 // A measure set in place of /proc/stat's (tests): processors and free ones.
 std::atomic<bool> g_measureSet{false};
 
+// The processors other work leaves free, as last measured; whether it
+// leaves fewer than the threads asked for; the frames' pacer and its
+// pick (game's thread only), which decides while they are fewer.
+double      g_free  = kMaxThreads;
+bool        g_short = false;
+ThreadPacer g_pacer;
+unsigned    g_paced = 0;
+
+// The threads that draw now, of `threads` asked for.
+unsigned Current(unsigned threads)
+{
+    const unsigned forced = g_freeForced.load(std::memory_order_relaxed);
+    if (forced)
+        return std::min(threads, forced);
+    if (g_short && g_paced)
+        return std::min(threads, g_paced);
+    return std::min(threads, g_allowed.load(std::memory_order_relaxed));
+}
+
+// Threads beyond the free processors wait briefly for each other.
+void Crowd(unsigned threads)
+{
+    g_crowded.store(static_cast<double>(Current(threads)) > g_free + 0.5, std::memory_order_relaxed);
+}
+
 // How many of `threads` may draw while other work leaves `free` of the
-// process's processors free. A processor less than three-quarters
-// free is not counted: a thread preempted while holding a strip holds up
-// the others, and with none free the calling thread draws alone (a worker
-// beside it, preempted with a strip, made whole frames wait).
+// process's processors free, until the frames' times tell otherwise. A
+// processor less than three-quarters free is not counted: a thread
+// preempted while holding a strip holds up the others.
 void Decide(unsigned threads, double free)
 {
     const unsigned n =
         static_cast<unsigned>(std::clamp(std::lround(std::floor(free + 0.25)), 1l, static_cast<long>(kMaxThreads)));
     g_allowed.store(n, std::memory_order_relaxed);
-    g_crowded.store(static_cast<double>(std::min(threads, n)) > free + 0.5, std::memory_order_relaxed);
+    g_free  = free;
+    g_short = std::min(threads, n) < threads || static_cast<double>(std::min(threads, n)) > free + 0.5;
+    Crowd(threads);
 }
 
 // Every quarter second of drawing: how many processors other work keeps
@@ -942,10 +1063,9 @@ void WatchCrowding(unsigned threads)
     const double mine = static_cast<double>(mineNow.tv_sec) + static_cast<double>(mineNow.tv_nsec) * 1e-9;
     if (lastWall > 0)
     {
-        const double   span   = wall - lastWall;
-        const unsigned forced = g_freeForced.load(std::memory_order_relaxed);
+        const double span = wall - lastWall;
         g_drawSeconds += span;
-        g_threadSeconds += span * std::min(threads, forced ? forced : g_allowed.load(std::memory_order_relaxed));
+        g_threadSeconds += span * Current(threads);
         double       others = std::max(0.0, (all - lastAll) - (own - lastOwn)) / span;
         const double share  = std::clamp((mine - lastMine) / span, 0.05, 1.0);
         if ((all - lastAll) / span > cores - 0.75 && share < 0.95)
@@ -958,15 +1078,44 @@ void WatchCrowding(unsigned threads)
     lastMine = mine;
 }
 
-// The threads that draw now: those asked for, but no more than are free.
-// The workers left out sleep, and the strips go to the others.
+// The threads that draw now: those asked for, but no more than are free,
+// or as many as drew the fastest frames while they are not all free. The
+// workers left out sleep, and the strips go to the others.
 unsigned Active(unsigned threads)
 {
     if (threads <= 1)
         return threads;
     WatchCrowding(threads);
-    const unsigned forced = g_freeForced.load(std::memory_order_relaxed);
-    return std::min(threads, forced ? forced : g_allowed.load(std::memory_order_relaxed));
+    return Current(threads);
+}
+
+// While fewer processors are free than threads asked for, frames take
+// turns at drawing with as many threads as are free (alone when none is)
+// and with all asked for, and the fastest goes on: under eight busy loops,
+// eight threads drew a frame in two-thirds of one thread's time, though
+// none counted free; elsewhere helpers preempted with strips cost more
+// than they gave.
+void PaceFrame()
+{
+    static double last = 0;
+    timespec      now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const double wall      = static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+    const double took      = last > 0 ? wall - last : 0;
+    last                   = wall;
+    const unsigned threads = HOST_GsThreads();
+    if (threads <= 1 || took <= 0 || !g_short || g_measureSet.load(std::memory_order_relaxed) ||
+        g_freeForced.load(std::memory_order_relaxed))
+        return;
+    // The measure's count first: it stays unless all the threads asked for
+    // are 5% faster. Drawing alone is tried only when no processor counts
+    // free (with some free, its trial frames cost more than they found).
+    const unsigned allowed                    = std::min(threads, g_allowed.load(std::memory_order_relaxed));
+    unsigned       counts[ThreadPacer::kArms] = {allowed}, n = 1;
+    if (allowed < threads)
+        counts[n++] = threads;
+    g_paced = g_pacer.Frame(took, counts, n);
+    Crowd(threads);
 }
 
 // The pool for this process (a forked child starts a fresh one: the parent's
@@ -1607,6 +1756,8 @@ void HOST_GsSetLoadMeasure(unsigned processors, double free)
     if (processors)
         gs::Decide(HOST_GsThreads(), free);
 }
+
+void HOST_GsFrameShown() { gs::PaceFrame(); }
 
 void HOST_GsThreadsDrawing(double& seconds, double& threadSeconds)
 {
