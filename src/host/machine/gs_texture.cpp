@@ -1662,6 +1662,8 @@ void AttachLevels(Texture& t, unsigned psm)
     }
 }
 
+Texture g_otherTexture; // the one set up before the current one
+
 } // namespace
 
 void SetupTexture(Texture& t, const Context& c)
@@ -1676,6 +1678,18 @@ void SetupTexture(Texture& t, const Context& c)
         AttachLevels(t, psm);
         return;
     }
+    // Passes take turns between two textures (half the sample's changes go
+    // back to the one before): that one's fields are kept, not worked out
+    // again. They follow from the key alone.
+    if (g_otherTexture.keyed && std::memcmp(g_otherTexture.key, key, sizeof key) == 0)
+    {
+        std::swap(t, g_otherTexture);
+        t.clut = t.indexed ? ResolveClut(tex0) : nullptr;
+        AttachLevels(t, psm);
+        return;
+    }
+    if (t.keyed)
+        g_otherTexture = t;
     std::memcpy(t.key, key, sizeof key);
     t.keyed   = true;
     t.fmt     = &FormatOf(psm);
