@@ -1624,7 +1624,7 @@ TEST(GsRenderPath, QueuesReadingWhatOnesSeveralBackDrewMatchTheScalarReference)
 // (24-bit pixels carried across), and a second one over part of it after
 // it. What follows must see the new texels: sprites reading them in place,
 // a bilinear sprite reading them decoded, drawing over the texture, and
-// sprites reading that.
+// sprites reading that. Last, an upload next to the rows a sprite reads.
 TEST(GsRenderPath, UploadsOverTexelsQueuedSpritesReadMatchTheScalarReference)
 {
     for (const unsigned psm : {GS_PSMCT32, GS_PSMCT24, GS_PSMCT16})
@@ -1668,6 +1668,17 @@ TEST(GsRenderPath, UploadsOverTexelsQueuedSpritesReadMatchTheScalarReference)
             s.emplace_back(GS_XYZ2, Xyz(16 * k + 100, 9));
             read(64 * k + 48, false);
         }
+        // A sprite whose last texel row is the first of a page row (columns
+        // and rows read from an offset), then an upload over that page row
+        // alone: it must still come after the sprite.
+        const unsigned pageRows = psm == GS_PSMCT16 ? 64 : 32;
+        AddSlowSprites(s);
+        s.emplace_back(GS_ALPHA_1, Alpha(0, 1, 0, 1, 0));
+        s.emplace_back(GS_TEX0_1, Tex0(tex, 4, psm, 8, 7, 1, 0));
+        s.emplace_back(GS_TEX1_1, 0);
+        s.emplace_back(GS_FRAME_1, Frame(64, 4, GS_PSMCT32));
+        AddTexelSprite(s, kPrimSprite | kTme | kAbe | kFst, 8, 0, 120, 16, 100, pageRows - 15);
+        AddUpload(s, rng, tex, 4, psm, 0, pageRows, 256, 8, bytes);
         ExpectThreadedRunsMatch(s, 85, {1u, 2u, 3u, 8u}, 2);
     }
 }

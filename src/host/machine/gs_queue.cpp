@@ -1420,8 +1420,20 @@ void DrawPrimitive(const Vertex* v, unsigned type, uint64_t attrs)
         // before then.
         if (direct && d.apart && !inPlace)
         {
-            r.rs = r.ts;
-            r.re = r.te;
+            // Only the pages of the texels its pixels map to, row by row of
+            // pages (the texture's extent is often far larger: the depth
+            // buffer read as a 1024 x 1024 texture reached the CLUT sent
+            // just past it). Its right and bottom edges are left out: no
+            // pixel on them.
+            const TexLevel& l    = d.tex.level[0];
+            const int       endx = std::min(bx1, FloorDiv(maxx - d.ofx - 1, 16));
+            const int       endy = std::min(by1, FloorDiv(maxy - d.ofy - 1, 16));
+            const uint32_t  row  = PageColumns(*d.tex.fmt, l.bw) * kPageBytes;
+            const uint32_t  v0   = static_cast<uint32_t>(std::clamp(by0 + tv, 0, l.h - 1)) >> l.phShift;
+            const uint32_t  v1   = static_cast<uint32_t>(std::clamp(endy + tv, 0, l.h - 1)) >> l.phShift;
+            const uint32_t  u1   = static_cast<uint32_t>(std::clamp(endx + tu, 0, l.w - 1)) >> l.pwShift;
+            r.rs                 = r.ts + v0 * row;
+            r.re                 = std::min(r.te, r.ts + v1 * row + (u1 + 1) * kPageBytes);
         }
         const int64_t area = static_cast<int64_t>(bx1 - bx0 + 1) * (by1 - by0 + 1);
         // With the load leaving the calling thread alone, queues only add

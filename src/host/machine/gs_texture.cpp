@@ -1607,13 +1607,16 @@ void LoadClut(uint64_t tex0)
     }
     const unsigned cpsm = Bits(tex0, 51, 4), csa = Bits(tex0, 56, 5);
     const bool     csm2 = Bits(tex0, 55, 1) != 0;
-    // The entries are read from local memory: queued primitives writing it
-    // are drawn first. CSM1 reads a corner of a one-page-wide buffer, within
-    // the page's worth of blocks from cbp on. Queued primitives read the
-    // resolved tables, not these entries.
+    // The entries are read from local memory: queued primitives (and
+    // uploads) writing it are drawn first, later queues going on. CSM1
+    // reads a corner of a one-page-wide buffer, within the page's worth of
+    // blocks from cbp on. Queued primitives read the resolved tables, not
+    // these entries.
     const uint32_t from = cbp * kBlockBytes, to = from + kPageBytes;
-    if (csm2 || to > kMemBytes || QueuedWrites(from, to))
+    if (csm2 || to > kMemBytes)
         FlushDrawing();
+    else if (QueuedWrites(from, to))
+        DrawQueuedFor(0, from, to);
     const bool     t8      = IsIndexed8(psm);
     const unsigned n       = t8 ? 256 : 16;
     const unsigned psmClut = cpsm == 0 ? GS_PSMCT32 : cpsm;
