@@ -555,7 +555,10 @@ struct Deferred
     unsigned                parts = 0;
     uint32_t                mark  = 0;
 };
-constexpr unsigned kDeferredMax = 256;
+// With 256, the frame read back as 140-280 page textures a frame while
+// eight queues waited filled the table some 55 times in 840 frames, each
+// drawing the queues to the end first.
+constexpr unsigned kDeferredMax = 1024;
 Deferred           g_deferred[kDeferredMax];
 unsigned           g_deferredNext; // taken in turn: those handed over first are free first
 
