@@ -421,7 +421,7 @@ TEST(GsDraw, WritesOfARegistersLastValueThatChangeTheStateAreSeen)
     EXPECT_EQ(Px(1, 0), 0x80808080u); // wrapped
 
     // TEX2 changes TEX0's format: TEX0 written again with its old value
-    // brings the old format back.
+    // brings the old format back (and its set-up, kept as the one before).
     SetupDraw();
     constexpr unsigned kTbp = 0x1000;
     HOST_GsWritePixel(kTbp, 1, GS_PSMCT32, 0, 0, 0x40112233);
@@ -441,6 +441,11 @@ TEST(GsDraw, WritesOfARegistersLastValueThatChangeTheStateAreSeen)
     EXPECT_EQ(texel(1), 0x00112233u);
     Reg(GS_TEX0_1, tex0);
     EXPECT_EQ(texel(2), 0x40112233u);
+    // Taking turns between the two: each comes back as it was.
+    Reg(GS_TEX2_1, static_cast<u64>(GS_PSMCT24) << 20);
+    EXPECT_EQ(texel(3), 0x00112233u);
+    Reg(GS_TEX0_1, tex0);
+    EXPECT_EQ(texel(4), 0x40112233u);
 }
 
 TEST(GsDraw, QueuedVerticesKeepTheValuesOfTheirKick)

@@ -1759,3 +1759,68 @@ TEST(GsRenderPath, QueuesReadingWhatOnesSeveralBackDrewMatchTheScalarReference)
     }
     ExpectThreadedRunsMatch(s, 83, {2u, 3u, 8u}, 3);
 }
+
+// Textures sent into one place while queued sprites still read the old
+// texels from memory, as the sample sends its small textures: the upload
+// goes to the drawing threads after those sprites, a register at a time
+// (24-bit pixels carried across), and a second one over part of it after
+// it. What follows must see the new texels: sprites reading them in place,
+// a bilinear sprite reading them decoded, drawing over the texture, and
+// sprites reading that. Last, an upload next to the rows a sprite reads.
+TEST(GsRenderPath, UploadsOverTexelsQueuedSpritesReadMatchTheScalarReference)
+{
+    for (const unsigned psm : {GS_PSMCT32, GS_PSMCT24, GS_PSMCT16})
+    {
+        SCOPED_TRACE(psm);
+        const unsigned bytes = psm == GS_PSMCT32 ? 4 : psm == GS_PSMCT24 ? 3 : 2;
+        const unsigned tex   = 240 * 32;
+        std::mt19937   rng(85);
+        Stream         s = OverlapStart();
+        // Rows [y, y + 16) of the frame at page 64 from the texture: one to
+        // one (texels read as drawn), or scaled (decoded, bilinear).
+        const auto read = [&](double y, bool scaled)
+        {
+            s.emplace_back(GS_TEX0_1, Tex0(tex, 4, psm, 8, 4, 1, 0));
+            s.emplace_back(GS_TEX1_1, scaled ? (1 << 5) | (1 << 6) : 0);
+            s.emplace_back(GS_FRAME_1, Frame(64, 4, GS_PSMCT32));
+            if (!scaled)
+                return AddTexelSprite(s, kPrimSprite | kTme | kAbe | kFst, 0, y, 256, 16, 0, 0);
+            s.emplace_back(GS_PRIM, kPrimSprite | kTme | kAbe | kFst);
+            s.emplace_back(GS_UV, Uv(3.25, 1.5));
+            s.emplace_back(GS_XYZ2, Xyz(0, y));
+            s.emplace_back(GS_UV, Uv(200.75, 14.5));
+            s.emplace_back(GS_XYZ2, Xyz(256, y + 16));
+        };
+        s.emplace_back(GS_ALPHA_1, Alpha(0, 1, 0, 1, 0));
+        s.emplace_back(GS_CLAMP_1, 1 | 1 << 2);
+        s.emplace_back(GS_TEXA, 0x80ull << 32 | 0x40);
+        for (unsigned k = 0; k < 4; ++k)
+        {
+            AddSlowSprites(s);
+            s.emplace_back(GS_ALPHA_1, Alpha(0, 1, 0, 1, 0));
+            read(64 * k, false);
+            AddUpload(s, rng, tex, 4, psm, 0, 0, 256, 16, bytes);
+            AddUpload(s, rng, tex, 4, psm, 8 * k + 3, 4, 40, 8, bytes);
+            read(64 * k + 16, false);
+            read(64 * k + 32, true);
+            s.emplace_back(GS_FRAME_1, Frame(240, 4, psm)); // over the texture
+            s.emplace_back(GS_PRIM, kPrimSprite | kAbe);
+            s.emplace_back(GS_RGBAQ, Rgbaq(30 + 50 * k, 200, 90, 100));
+            s.emplace_back(GS_XYZ2, Xyz(16 * k, 2));
+            s.emplace_back(GS_XYZ2, Xyz(16 * k + 100, 9));
+            read(64 * k + 48, false);
+        }
+        // A sprite whose last texel row is the first of a page row (columns
+        // and rows read from an offset), then an upload over that page row
+        // alone: it must still come after the sprite.
+        const unsigned pageRows = psm == GS_PSMCT16 ? 64 : 32;
+        AddSlowSprites(s);
+        s.emplace_back(GS_ALPHA_1, Alpha(0, 1, 0, 1, 0));
+        s.emplace_back(GS_TEX0_1, Tex0(tex, 4, psm, 8, 7, 1, 0));
+        s.emplace_back(GS_TEX1_1, 0);
+        s.emplace_back(GS_FRAME_1, Frame(64, 4, GS_PSMCT32));
+        AddTexelSprite(s, kPrimSprite | kTme | kAbe | kFst, 8, 0, 120, 16, 100, pageRows - 15);
+        AddUpload(s, rng, tex, 4, psm, 0, pageRows, 256, 8, bytes);
+        ExpectThreadedRunsMatch(s, 85, {1u, 2u, 3u, 8u}, 2);
+    }
+}

@@ -456,6 +456,7 @@ struct Queue : Job
         void*    ctx;
         unsigned parts;
         uint32_t start, end, mark; // as QueueWork takes them
+        bool     writes;
     };
     Work     prologue[kPrologueWorks] = {};
     unsigned works = 0, preParts = 0;
@@ -464,6 +465,10 @@ struct Queue : Job
     // those of the queue after it are drawn after the prologue, whatever
     // they write.
     uint32_t preStart = 0, preEnd = 0;
+    // Bytes its works write (an upload): those works and any after them
+    // run in order, as one part.
+    uint32_t pwStart = 0, pwEnd = 0;
+    bool     inOrder = false;
 
     Queue()
     {
@@ -480,21 +485,31 @@ struct Queue : Job
 
     void RunPrologue(unsigned part) const
     {
+        if (inOrder)
+        {
+            for (unsigned i = 0; i < works; ++i)
+                for (unsigned k = 0; k < prologue[i].parts; ++k)
+                    prologue[i].fn(prologue[i].ctx, k);
+            return;
+        }
         for (unsigned i = 0; i < works; part -= prologue[i++].parts)
             if (part < prologue[i].parts)
                 return prologue[i].fn(prologue[i].ctx, part);
     }
     // Whether it holds anything to draw or do.
-    bool Busy() const { return count || works; }
+    bool     Busy() const { return count || works; }
+    unsigned PreParts() const { return inOrder ? 1 : preParts; }
     // Whether the prologue must wait for queue b: b writes bytes it reads,
-    // or may read texels it changes.
+    // or may read texels it changes; for a work that writes, b reads them.
     bool PrologueAfter(const Queue& b) const
     {
         for (unsigned i = 0; i < works; ++i)
         {
             const Work& w = prologue[i];
             if (b.seq <= w.mark || Overlap(w.start, w.end, b.reach.fs, b.reach.fe) ||
-                Overlap(w.start, w.end, b.reach.zs, b.reach.ze))
+                Overlap(w.start, w.end, b.reach.zs, b.reach.ze) || Overlap(w.start, w.end, b.pwStart, b.pwEnd) ||
+                (w.writes &&
+                 (Overlap(w.start, w.end, b.reach.rs, b.reach.re) || Overlap(w.start, w.end, b.preStart, b.preEnd))))
                 return true;
         }
         return false;
@@ -578,6 +593,9 @@ struct Queue : Job
         preCost    = 0;
         preStart   = 0;
         preEnd     = 0;
+        pwStart    = 0;
+        pwEnd      = 0;
+        inOrder    = false;
     }
     void DrawStrip(unsigned st, Scratch& w) const
     {
@@ -1186,7 +1204,7 @@ void DrawHere(Queue& q)
     Finish();
     if (q.works)
         RunHere(
-            q.preParts, [](void* ctx, unsigned part) { static_cast<const Queue*>(ctx)->RunPrologue(part); }, &q);
+            q.PreParts(), [](void* ctx, unsigned part) { static_cast<const Queue*>(ctx)->RunPrologue(part); }, &q);
     q.DrawAll(g_scratch);
     q.Clear();
 }
@@ -1248,7 +1266,7 @@ void Publish(Queue& q, Pool& pool, unsigned threads)
     q.span            = static_cast<unsigned>((std::max(d.scy1, q.y1) >> (kStripShift + 1)) - pair + 1);
     q.parts           = 0;
     // The prologue's parts are spread over the runs, in order of key.
-    const unsigned pre         = q.preParts;
+    const unsigned pre         = q.PreParts();
     unsigned       p           = 0;
     const auto     addPrologue = [&](unsigned key)
     {
@@ -1551,8 +1569,20 @@ void DrawPrimitive(const Vertex* v, unsigned type, uint64_t attrs)
         // before then.
         if (direct && d.apart && !inPlace)
         {
-            r.rs = r.ts;
-            r.re = r.te;
+            // Only the pages of the texels its pixels map to, row by row of
+            // pages (the texture's extent is often far larger: the depth
+            // buffer read as a 1024 x 1024 texture reached the CLUT sent
+            // just past it). Its right and bottom edges are left out: no
+            // pixel on them.
+            const TexLevel& l    = d.tex.level[0];
+            const int       endx = std::min(bx1, FloorDiv(maxx - d.ofx - 1, 16));
+            const int       endy = std::min(by1, FloorDiv(maxy - d.ofy - 1, 16));
+            const uint32_t  row  = PageColumns(*d.tex.fmt, l.bw) * kPageBytes;
+            const uint32_t  v0   = static_cast<uint32_t>(std::clamp(by0 + tv, 0, l.h - 1)) >> l.phShift;
+            const uint32_t  v1   = static_cast<uint32_t>(std::clamp(endy + tv, 0, l.h - 1)) >> l.phShift;
+            const uint32_t  u1   = static_cast<uint32_t>(std::clamp(endx + tu, 0, l.w - 1)) >> l.pwShift;
+            r.rs                 = r.ts + v0 * row;
+            r.re                 = std::min(r.te, r.ts + v1 * row + (u1 + 1) * kPageBytes);
         }
         const int64_t area = static_cast<int64_t>(bx1 - bx0 + 1) * (by1 - by0 + 1);
         // With the load leaving the calling thread alone, queues only add
@@ -1608,7 +1638,10 @@ bool QueuedWrites(uint32_t start, uint32_t end)
 {
     return Queued(
         [&](const Queue& q)
-        { return Overlap(start, end, q.reach.fs, q.reach.fe) || Overlap(start, end, q.reach.zs, q.reach.ze); });
+        {
+            return Overlap(start, end, q.reach.fs, q.reach.fe) || Overlap(start, end, q.reach.zs, q.reach.ze) ||
+                   Overlap(start, end, q.pwStart, q.pwEnd);
+        });
 }
 
 bool QueuedReads(uint32_t start, uint32_t end)
@@ -1630,6 +1663,14 @@ template <class Must> void DrawQueuedWhere(Must must)
         if (must(*g_line[i]) && !g_line[i]->Done())
             return DrawUpTo(i, must);
 }
+
+// Whether queue q writes bytes [start, end) or reads them from memory.
+bool Reaches(const Queue& q, uint32_t start, uint32_t end)
+{
+    return Overlap(start, end, q.reach.fs, q.reach.fe) || Overlap(start, end, q.reach.zs, q.reach.ze) ||
+           Overlap(start, end, q.reach.rs, q.reach.re) || Overlap(start, end, q.preStart, q.preEnd) ||
+           Overlap(start, end, q.pwStart, q.pwEnd);
+}
 } // namespace
 
 // Most often the filling queue holds sprites reading their texels in place
@@ -1637,12 +1678,18 @@ template <class Must> void DrawQueuedWhere(Must must)
 // strips of those before on its rows, are waited for.
 void DrawQueuedReaching(uint32_t start, uint32_t end)
 {
-    DrawQueuedWhere(
-        [&](const Queue& q)
-        {
-            return Overlap(start, end, q.reach.fs, q.reach.fe) || Overlap(start, end, q.reach.zs, q.reach.ze) ||
-                   Overlap(start, end, q.reach.rs, q.reach.re) || Overlap(start, end, q.preStart, q.preEnd);
-        });
+    DrawQueuedWhere([&](const Queue& q) { return Reaches(q, start, end); });
+}
+
+bool QueuedReaching(uint32_t start, uint32_t end)
+{
+    return Queued([&](const Queue& q) { return Reaches(q, start, end); });
+}
+
+uint64_t QueueFillState()
+{
+    const Queue& f = *g_fill;
+    return f.Busy() ? uint64_t{f.seq} << 32 | uint64_t{f.count} << 8 | f.works : 0;
 }
 
 void DrawQueuedFor(uint32_t mark, uint32_t start, uint32_t end)
@@ -1651,7 +1698,7 @@ void DrawQueuedFor(uint32_t mark, uint32_t start, uint32_t end)
         [&](const Queue& q)
         {
             return q.seq <= mark || Overlap(start, end, q.reach.fs, q.reach.fe) ||
-                   Overlap(start, end, q.reach.zs, q.reach.ze);
+                   Overlap(start, end, q.reach.zs, q.reach.ze) || Overlap(start, end, q.pwStart, q.pwEnd);
         });
 }
 
@@ -1662,26 +1709,38 @@ void RunParts(unsigned parts, void (*fn)(void* ctx, unsigned part), void* ctx)
 }
 
 uint32_t QueueWork(unsigned parts, int64_t cost, void (*fn)(void* ctx, unsigned part), void* ctx, uint32_t start,
-                   uint32_t end, uint32_t mark)
+                   uint32_t end, uint32_t mark, bool writes)
 {
     if (Active(HOST_GsThreads()) <= 1 || !parts || parts > kPrologueParts)
         return 0;
     // The filling queue's primitives come first when they may read what
     // the work changes or write what it reads. However small, they go to
-    // the threads: here they would wait for all the queues first.
+    // the threads: here they would wait for all the queues first. So does
+    // its prologue when the two meet, but for one holding writes and no
+    // primitive: the work joins it and the whole prologue runs in order.
     const Queue& f = *g_fill;
     if (f.Busy() &&
-        (f.seq <= mark || Overlap(start, end, f.reach.fs, f.reach.fe) || Overlap(start, end, f.reach.zs, f.reach.ze)))
+        (f.seq <= mark || Overlap(start, end, f.reach.fs, f.reach.fe) || Overlap(start, end, f.reach.zs, f.reach.ze) ||
+         Overlap(start, end, f.pwStart, f.pwEnd) ||
+         (writes && (Overlap(start, end, f.reach.rs, f.reach.re) || Overlap(start, end, f.preStart, f.preEnd)))) &&
+        (f.count || !f.inOrder))
         Submit(true);
     if (g_fill->works == kPrologueWorks || g_fill->preParts + parts > kPrologueParts)
         Submit(true);
     Queue& q = *g_fill;
     if (!q.Busy())
         q.seq = ++g_queueSeq;
-    q.prologue[q.works++] = {fn, ctx, parts, start, end, mark};
+    q.prologue[q.works++] = {fn, ctx, parts, start, end, mark, writes};
     q.preParts += parts;
     q.preCost += cost;
     // Read from memory when the threads come to it: uploads wait for it.
+    if (writes)
+    {
+        q.pwStart = q.pwStart == q.pwEnd ? start : std::min(q.pwStart, start);
+        q.pwEnd   = std::max(q.pwEnd, end);
+        q.inOrder = true;
+        return q.seq;
+    }
     q.preStart = q.preStart == q.preEnd ? start : std::min(q.preStart, start);
     q.preEnd   = std::max(q.preEnd, end);
     return q.seq;

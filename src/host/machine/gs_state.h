@@ -111,7 +111,13 @@ bool     QueuedWrites(uint32_t start, uint32_t end);
 bool     QueuedReads(uint32_t start, uint32_t end);
 // Draws the queued primitives that write bytes [start, end) or read them
 // from memory, and those queued before them; later ones may go on.
+// QueuedReaching tells whether there are any.
 void DrawQueuedReaching(uint32_t start, uint32_t end);
+bool QueuedReaching(uint32_t start, uint32_t end);
+// What the filling queue holds: it changes when the queue takes anything or
+// is handed over, so work QueueWork just put there may still grow while it
+// stays the same.
+uint64_t QueueFillState();
 // Draws the queues up to number `mark` (as QueuedSince) and those writing
 // bytes [start, end); later ones may go on.
 void DrawQueuedFor(uint32_t mark, uint32_t start, uint32_t end);
@@ -124,10 +130,12 @@ void RunParts(unsigned parts, void (*fn)(void* ctx, unsigned part), void* ctx);
 // anything queued after; it reads local memory bytes [start, end) and
 // costs about `cost` pixels. The filling queue goes first when it may read
 // what the work changes (queued since `mark`, as QueuedSince) or writes
-// those bytes. Returns the number to give QueuedSince for it, or 0 when it
-// cannot be queued (the caller flushes and does the work itself).
+// those bytes. When `writes`, the work writes those bytes instead (an
+// upload), after everything queued before that reaches them. Returns the
+// number to give QueuedSince for it, or 0 when it cannot be queued (the
+// caller flushes and does the work itself).
 uint32_t QueueWork(unsigned parts, int64_t cost, void (*fn)(void* ctx, unsigned part), void* ctx, uint32_t start,
-                   uint32_t end, uint32_t mark);
+                   uint32_t end, uint32_t mark, bool writes = false);
 
 // CLUT loads triggered by TEX0 / TEX2 (gs_texture.cpp).
 void LoadClut(uint64_t tex0);

@@ -555,7 +555,10 @@ struct Deferred
     unsigned                parts = 0;
     uint32_t                mark  = 0;
 };
-constexpr unsigned kDeferredMax = 256;
+// With 256, the frame read back as 140-280 page textures a frame while
+// eight queues waited filled the table some 55 times in 840 frames, each
+// drawing the queues to the end first.
+constexpr unsigned kDeferredMax = 1024;
 Deferred           g_deferred[kDeferredMax];
 unsigned           g_deferredNext; // taken in turn: those handed over first are free first
 
@@ -1612,13 +1615,16 @@ void LoadClut(uint64_t tex0)
     }
     const unsigned cpsm = Bits(tex0, 51, 4), csa = Bits(tex0, 56, 5);
     const bool     csm2 = Bits(tex0, 55, 1) != 0;
-    // The entries are read from local memory: queued primitives writing it
-    // are drawn first. CSM1 reads a corner of a one-page-wide buffer, within
-    // the page's worth of blocks from cbp on. Queued primitives read the
-    // resolved tables, not these entries.
+    // The entries are read from local memory: queued primitives (and
+    // uploads) writing it are drawn first, later queues going on. CSM1
+    // reads a corner of a one-page-wide buffer, within the page's worth of
+    // blocks from cbp on. Queued primitives read the resolved tables, not
+    // these entries.
     const uint32_t from = cbp * kBlockBytes, to = from + kPageBytes;
-    if (csm2 || to > kMemBytes || QueuedWrites(from, to))
+    if (csm2 || to > kMemBytes)
         FlushDrawing();
+    else if (QueuedWrites(from, to))
+        DrawQueuedFor(0, from, to);
     const bool     t8      = IsIndexed8(psm);
     const unsigned n       = t8 ? 256 : 16;
     const unsigned psmClut = cpsm == 0 ? GS_PSMCT32 : cpsm;
@@ -1667,6 +1673,8 @@ void AttachLevels(Texture& t, unsigned psm)
     }
 }
 
+Texture g_otherTexture; // the one set up before the current one
+
 } // namespace
 
 void SetupTexture(Texture& t, const Context& c)
@@ -1681,6 +1689,18 @@ void SetupTexture(Texture& t, const Context& c)
         AttachLevels(t, psm);
         return;
     }
+    // Passes take turns between two textures (half the sample's changes go
+    // back to the one before): that one's fields are kept, not worked out
+    // again. They follow from the key alone.
+    if (g_otherTexture.keyed && std::memcmp(g_otherTexture.key, key, sizeof key) == 0)
+    {
+        std::swap(t, g_otherTexture);
+        t.clut = t.indexed ? ResolveClut(tex0) : nullptr;
+        AttachLevels(t, psm);
+        return;
+    }
+    if (t.keyed)
+        g_otherTexture = t;
     std::memcpy(t.key, key, sizeof key);
     t.keyed   = true;
     t.fmt     = &FormatOf(psm);

@@ -502,6 +502,13 @@ void TransferBytes(Transfer& t)
     }
 }
 
+// An upload handed to the drawing threads (below) that the transfer's next
+// bytes may join while nothing else was queued after it (g_uploadState:
+// QueueFillState() then).
+struct QueuedUpload;
+QueuedUpload* g_uploadOpen;
+uint64_t      g_uploadState;
+
 } // namespace
 
 void StartTransfer(unsigned dir)
@@ -537,11 +544,12 @@ void StartTransfer(unsigned dir)
         return;
     }
     // Queued primitives read their textures as decoded before they were
-    // queued: an upload waits only for those that write where it writes.
+    // queued: an upload waits only for those that reach where it writes
+    // (or goes after them, WriteImage).
     if (dir == 0)
     {
         TransferBytes(t);
-        DrawQueuedReaching(t.first, t.last);
+        g_uploadOpen = nullptr;
     }
     else
         FlushDrawing();
@@ -554,16 +562,16 @@ void StartTransfer(unsigned dir)
     }
 }
 
-void WriteImage(const uint8_t* data, unsigned bytes)
+namespace
 {
-    Transfer& t = S().xfer;
-    if (t.dir != 0)
-        return;
-    DrawQueuedReaching(t.first, t.last);
-    const Format&  f       = FormatOf(t.psm);
-    const unsigned bits    = StreamBits(t.psm);
-    const bool     drawing = HOST_GsDrawing(); // undrawn, an upload is taken but not stored
-    auto           put     = [&](uint32_t v)
+
+// Stores `bytes` of the stream from where transfer t stands (only moves on
+// past them unless `drawing`).
+void StoreStream(Transfer& t, const uint8_t* data, unsigned bytes, bool drawing)
+{
+    const Format&  f    = FormatOf(t.psm);
+    const unsigned bits = StreamBits(t.psm);
+    auto           put  = [&](uint32_t v)
     {
         if (drawing)
             WriteUnit(f.store, PixelOffset(f, t.bp, t.bw, (t.sx + t.x) & 2047, (t.sy + t.y) & 2047), v);
@@ -607,6 +615,103 @@ void WriteImage(const uint8_t* data, unsigned bytes)
             put(v);
         }
     }
+}
+
+// Moves transfer t on past `bytes` of the stream, as StoreStream does, storing
+// nothing: pixels are taken in order, a partial one carried.
+void Pass(Transfer& t, const uint8_t* data, unsigned bytes)
+{
+    const unsigned bits = StreamBits(t.psm);
+    uint64_t       pixels;
+    if (bits == 4)
+        pixels = uint64_t{bytes} * 2;
+    else
+    {
+        const unsigned size = bits / 8, total = t.carried + bytes, rest = total % size;
+        pixels = total / size;
+        if (rest <= bytes)
+            std::memcpy(t.carry, data + bytes - rest, rest);
+        else // no pixel completed: the bytes join those carried
+            std::memcpy(t.carry + t.carried, data, bytes);
+        t.carried = rest;
+    }
+    const uint64_t w = t.w, at = uint64_t{t.y} * w + t.x, all = w * t.h;
+    if (pixels >= all - at)
+    {
+        t.x   = 0;
+        t.y   = t.h;
+        t.dir = 3;
+        return;
+    }
+    t.x = static_cast<unsigned>((at + pixels) % w);
+    t.y = static_cast<unsigned>((at + pixels) / w);
+}
+
+// An upload that queued primitives still reach (sprites reading the texels
+// it overwrites, the sample's textures sent one after another into one
+// place): its bytes are copied and the drawing threads store them in order
+// among the queues, while the calling thread goes on. Records are taken in
+// turn, each free once the queue that stores it is drawn.
+struct QueuedUpload
+{
+    Transfer              t; // as the transfer stood before the bytes
+    host::vector<uint8_t> bytes;
+    uint32_t              seq = 0;
+};
+constexpr unsigned kQueuedUploads = 64;
+QueuedUpload       g_uploads[kQueuedUploads];
+unsigned           g_uploadNext;
+
+void RunUpload(void* ctx, unsigned)
+{
+    QueuedUpload& u = *static_cast<QueuedUpload*>(ctx);
+    Transfer      t = u.t;
+    StoreStream(t, u.bytes.data(), static_cast<unsigned>(u.bytes.size()), true);
+}
+
+// Hands the bytes to the drawing threads; false when it cannot.
+bool QueueUpload(Transfer& t, const uint8_t* data, unsigned bytes)
+{
+    if (g_uploadOpen && QueueFillState() == g_uploadState)
+    {
+        g_uploadOpen->bytes.insert(g_uploadOpen->bytes.end(), data, data + bytes);
+        Pass(t, data, bytes);
+        return true;
+    }
+    QueuedUpload* u = nullptr;
+    for (unsigned i = 0; i < kQueuedUploads && !u; ++i)
+    {
+        QueuedUpload& c = g_uploads[(g_uploadNext + i) % kQueuedUploads];
+        if (!c.seq || !QueuedSince(c.seq))
+            u = &c;
+    }
+    if (!u)
+        return false;
+    u->t = t;
+    u->bytes.assign(data, data + bytes);
+    const uint32_t seq = QueueWork(1, bytes, &RunUpload, u, t.first, t.last, 0, true);
+    if (!seq)
+        return false;
+    u->seq        = seq;
+    g_uploadNext  = static_cast<unsigned>(u - g_uploads + 1) % kQueuedUploads;
+    g_uploadOpen  = u;
+    g_uploadState = QueueFillState();
+    Pass(t, data, bytes);
+    return true;
+}
+
+} // namespace
+
+void WriteImage(const uint8_t* data, unsigned bytes)
+{
+    Transfer& t = S().xfer;
+    if (t.dir != 0)
+        return;
+    const bool drawing = HOST_GsDrawing(); // undrawn, an upload is taken but not stored
+    if (drawing && t.last - t.first < kMemBytes && QueuedReaching(t.first, t.last) && QueueUpload(t, data, bytes))
+        return;
+    DrawQueuedReaching(t.first, t.last);
+    StoreStream(t, data, bytes, drawing);
 }
 
 unsigned ReadImage(uint8_t* out, unsigned bytes)
