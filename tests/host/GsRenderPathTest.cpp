@@ -1336,6 +1336,17 @@ TEST(GsRenderPath, TrianglesSamplingOneColourMatchTheScalarReference)
     ExpectReference(s, 95, {1u, 4u});
 }
 
+// PRIM's attributes from PRIM, no dither, colours clamped, no per-pixel
+// blend switch, no offset: the modes the random streams below start from.
+void PutPlainModes(Stream& s)
+{
+    s.emplace_back(GS_PRMODECONT, 1);
+    s.emplace_back(GS_DTHE, 0);
+    s.emplace_back(GS_COLCLAMP, 1);
+    s.emplace_back(GS_PABE, 0);
+    s.emplace_back(GS_XYOFFSET_1, 0);
+}
+
 // The states a scene draws most, each with a span compiled for it alone:
 // flat colour through a frame mask, textured glows, decal passes, depth
 // fills through masks, the usual state with and without masks, textures
@@ -1381,12 +1392,8 @@ TEST(GsRenderPath, SceneStatesMatchTheScalarReference)
         SCOPED_TRACE(st.name);
         Stream s;
         auto   put = [&](unsigned addr, u64 v) { s.emplace_back(addr, v); };
-        put(GS_PRMODECONT, 1);
-        put(GS_DTHE, 0);
-        put(GS_COLCLAMP, 1);
-        put(GS_PABE, 0);
+        PutPlainModes(s);
         put(GS_SCANMSK, 0);
-        put(GS_XYOFFSET_1, 0);
         put(GS_SCISSOR_1, Scissor(0, 255, 0, 255));
         put(GS_FRAME_1, Frame(0, 4, GS_PSMCT32, st.fbmsk));
         put(GS_TEX0_1, Tex0(64 * 32, 1, GS_PSMCT32, 6, 6, st.tcc, st.tfx));
@@ -1440,11 +1447,7 @@ TEST(GsRenderPath, RowsFillingTheQueueMatchTheScalarReference)
     auto         any = [&](unsigned n) { return rng() % n; };
     Stream       s;
     auto         put = [&](unsigned addr, u64 v) { s.emplace_back(addr, v); };
-    put(GS_PRMODECONT, 1);
-    put(GS_DTHE, 0);
-    put(GS_COLCLAMP, 1);
-    put(GS_PABE, 0);
-    put(GS_XYOFFSET_1, 0);
+    PutPlainModes(s);
     put(GS_SCISSOR_1, Scissor(0, 639, 0, 447));
     put(GS_FRAME_1, Frame(0, 10, GS_PSMCT32));
     put(GS_ZBUF_1, Zbuf(140, 0, false));
