@@ -561,14 +561,7 @@ template <class V, class K, bool kZFlat, int kRowWork = 0> struct PairedSpan
             const __m128i c1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&r1.r));
             if (_mm_movemask_epi8(_mm_cmpeq_epi32(c0, c1)) == 0xFFFF)
             {
-                if (!flatKnown || _mm_movemask_epi8(_mm_cmpeq_epi32(c0, lastRgba)) != 0xFFFF)
-                {
-                    flatKnown = true;
-                    lastRgba  = c0;
-                    FlatColours(c0, rbFlat, gaFlat);
-                    if (texFlat)
-                        Texture(V::Set(in.texel), rbFlat, gaFlat);
-                }
+                KeepFlat(c0);
                 prb = rbFlat;
                 pga = gaFlat;
             }
@@ -708,15 +701,20 @@ template <class V, class K, bool kZFlat, int kRowWork = 0> struct PairedSpan
         // and green-alpha halves (through the texture function where the
         // texel is one). Those of the row before are kept when the same.
         static_assert(offsetof(RowSpan, a) == offsetof(RowSpan, r) + 12, "colours side by side");
-        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&row.r));
-        if (!flatKnown || _mm_movemask_epi8(_mm_cmpeq_epi32(c, lastRgba)) != 0xFFFF)
-        {
-            flatKnown = true;
-            lastRgba  = c;
-            FlatColours(c, rbFlat, gaFlat);
-            if (texFlat)
-                Texture(V::Set(in.texel), rbFlat, gaFlat);
-        }
+        KeepFlat(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&row.r)));
+    }
+
+    // rbFlat and gaFlat for the colours c (r, g, b, a), worked out again
+    // only when they differ from the last ones.
+    GS_INLINE void KeepFlat(__m128i c)
+    {
+        if (flatKnown && _mm_movemask_epi8(_mm_cmpeq_epi32(c, lastRgba)) == 0xFFFF)
+            return;
+        flatKnown = true;
+        lastRgba  = c;
+        FlatColours(c, rbFlat, gaFlat);
+        if (texFlat)
+            Texture(V::Set(in.texel), rbFlat, gaFlat);
     }
 
     // r, g, b, a (16.16, in c) as red-blue and green-alpha lanes.
