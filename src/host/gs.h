@@ -122,7 +122,7 @@ void HOST_GsReset();
 // thread only); the result does not depend on n.
 void HOST_GsSetScalarReference(bool on);
 // The widest vector instructions drawing may use: 0 SSE2 (the baseline), 1
-// AVX2 too. The processor caps it; it starts at the most the processor has.
+// AVX2 too, 2 AVX-512 (F, BW, DQ, VL) too. The processor caps it; it starts at the most the processor has.
 void     HOST_GsSetVectorLevel(unsigned level);
 unsigned HOST_GsVectorLevel();
 void     HOST_GsSetThreads(unsigned n);

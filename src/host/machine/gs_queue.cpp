@@ -1753,6 +1753,9 @@ namespace
 unsigned DetectVectorLevel()
 {
     __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq") &&
+        __builtin_cpu_supports("avx512vl"))
+        return 2;
     return __builtin_cpu_supports("avx2") ? 1 : 0;
 }
 const unsigned g_vectorLevelFound = DetectVectorLevel();

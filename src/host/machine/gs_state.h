@@ -93,7 +93,7 @@ void WriteVertex(bool uv, uint64_t coords, uint64_t rgbaq, bool noKick, uint64_t
 // The scalar reference path, when set, draws every span one pixel at a
 // time: the vectorised path must match it byte for byte.
 extern bool     g_scalarReference;
-extern unsigned g_vectorLevel; // 0: SSE2, 1: AVX2 too
+extern unsigned g_vectorLevel; // 0: SSE2, 1: AVX2 too, 2: AVX-512 too
 // Drawing (gs_queue.cpp). Primitives may wait in a queue for the drawing
 // threads: FlushDrawing draws them, and must come before anything else reads
 // or writes local memory or changes a decoded texture or the resolved CLUT
