@@ -43,12 +43,16 @@ struct VifStream
             w.push_back(0);
         return *this;
     }
-    void Feed()
+    // In two sends when SPLIT (quadwords) falls inside the stream.
+    void Feed(size_t split = 0)
     {
         PadTo(0);
         std::vector<Quad> q(w.size() / 4);
         std::memcpy(q.data(), w.data(), w.size() * 4);
-        HOST_Vif1Feed(q.data(), (unsigned)q.size());
+        split = split < q.size() ? split : 0;
+        if (split)
+            HOST_Vif1Feed(q.data(), (unsigned)split);
+        HOST_Vif1Feed(q.data() + split, (unsigned)(q.size() - split));
     }
 };
 
@@ -322,7 +326,8 @@ TEST_F(VifTest, UnknownCodeStallsUntilReset)
 
 // The specialised unpacks against the general loop: every valid format, in
 // both write-cycle shapes, masked or not, with and without the row added,
-// signed and unsigned, landing across the end of data memory.
+// signed and unsigned, landing across the end of data memory; the fast
+// forms' stream is sent in two parts, so some data arrives in pieces.
 TEST_F(VifTest, FastUnpacksWriteWhatTheGeneralLoopWrites)
 {
     const u32 formats[] = {0x0, 0x1, 0x2, 0x4, 0x5, 0x6, 0x8, 0x9, 0xA, 0xC, 0xD, 0xE, 0xF};
@@ -374,7 +379,7 @@ TEST_F(VifTest, FastUnpacksWriteWhatTheGeneralLoopWrites)
             HOST_DmaResetAll();
             std::memcpy(HOST_Vu1().data, before.data(), before.size() * 4);
             HOST_Vif1SetPlainUnpacks(plain == 1);
-            s.Feed();
+            s.Feed(plain ? 0 : next() % (s.w.size() / 4 + 1));
             HOST_Vif1SetPlainUnpacks(false);
             ASSERT_EQ(HOST_Vif1().mark, 0x77u) << "round " << round;
             result[plain].assign(Vu(0), Vu(0) + 1024 * 4);

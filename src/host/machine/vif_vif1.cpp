@@ -234,6 +234,15 @@ struct Rows
 // reading one folds to a few loads.
 template <u32 kCmd> void UnpackPlain(u32* mem, u32 addr, u32 num, Cycle c, bool usn, const u8* data)
 {
+    if constexpr (kCmd == 0xC) // V4-32: whole quadwords
+        if (c.cl == c.wl)
+        {
+            // Written one after another: a copy, in two where memory wraps.
+            const u32 at = addr & 0x3FF, first = num < 1024 - at ? num : 1024 - at;
+            std::memcpy(mem + at * 4, data, first * 16);
+            std::memcpy(mem, data + first * 16, (num - first) * 16);
+            return;
+        }
     Rows r{addr, 0, c.cl, c.wl};
     for (u32 i = 0; i < num; ++i, r.Next())
         _mm_storeu_si128(reinterpret_cast<__m128i*>(mem + (r.Dest() & 0x3FF) * 4), ReadLanes<kCmd>(usn, data, i));
@@ -542,6 +551,23 @@ bool VIF1_Feed(const u32* w, unsigned n, unsigned pos)
         {
             u32 code = w[i++];
             ++pos;
+            if (code == 0) // NOP
+                break;
+            // An UNPACK with all its data here, the usual code, skips the
+            // payload phase.
+            const u32 cmd = Cmd(code);
+            if ((cmd & 0x60) == 0x60 && ElementBits(cmd))
+            {
+                const u32 need = UnpackWords(code);
+                if (n - i >= need)
+                {
+                    const u32* data = w + i;
+                    i += need;
+                    pos += need;
+                    Unpack(code, reinterpret_cast<const u8*>(data));
+                    break;
+                }
+            }
             if (!Begin(code))
             {
                 Stall(code);
