@@ -632,8 +632,9 @@ TEST_F(Vu1Test, UvCommandsWriteTheirArraysBySlot)
 
 // Random clipped kicks (slots inside, outside and across the planes, some
 // out of the cache's range, NaNs, bases that reach the output buffers) sent
-// once with every corner worked out anew and once with corners reused: the
-// GS sees the same writes and data memory ends the same.
+// once with every corner worked out anew and once with corners reused, the
+// outcodes at each vector level in turn: the GS sees the same writes and
+// data memory ends the same.
 TEST_F(Vu1Test, ClippedKicksReusingCornersSendWhatThePlainFormSends)
 {
     std::mt19937                          rng(90);
@@ -643,10 +644,12 @@ TEST_F(Vu1Test, ClippedKicksReusingCornersSendWhatThePlainFormSends)
         float f = unit(rng) * spread;
         return rng() % 64 == 0 ? std::numeric_limits<float>::quiet_NaN() : f;
     };
-    const u32 base = VU_MEM_INPUT, list = base + 12, prime = base + 4;
-    u64       drawn = 0;
+    const u32      base = VU_MEM_INPUT, list = base + 12, prime = base + 4;
+    u64            drawn = 0;
+    const unsigned level = HOST_GsVectorLevel();
     for (int round = 0; round < 150; ++round)
     {
+        HOST_GsSetVectorLevel(round % 3);
         const float spread = round % 3 == 0 ? 0.8f : 2.0f; // some rounds mostly inside
         u32 flags = VU_FLAG_CLIP | (rng() % 2 ? VU_FLAG_RECEIVE_SHADOW : 0) | (rng() % 5 ? 0 : VU_FLAG_WIREFRAME);
         VuMem(VU_MEM_FLAGS).x = flags;
@@ -664,6 +667,8 @@ TEST_F(Vu1Test, ClippedKicksReusingCornersSendWhatThePlainFormSends)
             VuMem(VU_MEM_POSITIONS + s) = M(coord(spread), coord(spread), coord(spread), 1.0f + coord(0.5f));
             if (rng() % 4 == 0) // on a plane: x, y or z = +-w
                 (&VuMem(VU_MEM_POSITIONS + s).x)[rng() % 3] = VuMem(VU_MEM_POSITIONS + s).w ^ (rng() % 2 << 31);
+            if (rng() % 24 == 0) // an infinite coordinate
+                (&VuMem(VU_MEM_POSITIONS + s).x)[rng() % 4] = rng() % 2 ? 0x7F800000u : 0xFF800000u;
             VuMem(VU_MEM_STQ + s) = M(coord(40), coord(40), 1.0f + coord(0.5f), 1.0f);
         }
         for (u32 a = VU_MEM_OUTPUT_A; a < VU_MEM_QWORDS; ++a)
@@ -707,6 +712,7 @@ TEST_F(Vu1Test, ClippedKicksReusingCornersSendWhatThePlainFormSends)
         for (const GsWrite& w : writes[0])
             drawn += w.reg == REG_XYZ2;
     }
+    HOST_GsSetVectorLevel(level);
     EXPECT_GT(drawn, 1000u) << "the rounds must draw, not only cull";
 }
 

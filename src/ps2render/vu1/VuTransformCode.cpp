@@ -2,12 +2,13 @@
 
 #include "engine/gfx/PS2_MicroCode.h"
 #include "host/arena.h"
+#include "host/gs.h"
 #include "host/vu.h"
 #include "ps2render/vu1/Vu1Packets.h"
 
 #include <cmath>
 #include <cstring>
-#include <emmintrin.h>
+#include <immintrin.h>
 
 namespace
 {
@@ -545,41 +546,87 @@ inline void FinishSlot(VuQword out[3], const M4& two, const PassSource& src, u32
 
 // Outcode's bits of the four positions from A on, one lane a position, with
 // the same compares.
-inline void OutcodesAt(u32 a, u32 out[4])
+inline __m128i OutcodesAt(u32 a)
 {
     __m128 x = _mm_loadu_ps(At(a)), y = _mm_loadu_ps(At(a + 1)), z = _mm_loadu_ps(At(a + 2)),
            w = _mm_loadu_ps(At(a + 3));
     _MM_TRANSPOSE4_PS(x, y, z, w);
     const __m128 neg = _mm_set1_ps(-0.0f);
     auto bit = [&](__m128 v, int b) { return _mm_and_si128(_mm_castps_si128(_mm_cmplt_ps(w, v)), _mm_set1_epi32(b)); };
-    const __m128i bits = _mm_or_si128(_mm_or_si128(_mm_or_si128(bit(y, 1), bit(_mm_xor_ps(y, neg), 2)),
-                                                   _mm_or_si128(bit(x, 4), bit(_mm_xor_ps(x, neg), 8))),
-                                      _mm_or_si128(bit(z, 16), bit(_mm_xor_ps(z, neg), 32)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bits);
+    return _mm_or_si128(_mm_or_si128(_mm_or_si128(bit(y, 1), bit(_mm_xor_ps(y, neg), 2)),
+                                     _mm_or_si128(bit(x, 4), bit(_mm_xor_ps(x, neg), 8))),
+                        _mm_or_si128(bit(z, 16), bit(_mm_xor_ps(z, neg), 32)));
 }
 
-// The corners of one kick's slots: outcodes first (most triangles of a
-// clipped kick are wholly outside), the rest when a triangle is drawn.
+enum
+{
+    PAST_CACHE = 0x80, // an outcode byte of a slot the cache does not hold
+};
+
+// -v, as the scalar negation makes it (NaNs too).
+__attribute__((target("avx512f"))) inline __m512 Flip(__m512 v)
+{
+    return _mm512_castsi512_ps(_mm512_xor_si512(_mm512_castps_si512(v), _mm512_set1_epi32(INT32_MIN)));
+}
+
+// Outcode's bits of the 64 positions from VU_MEM_POSITIONS on, sixteen at a
+// time, with the same compares: the lanes gathered by plane, each plane's
+// mask made the bit's byte.
+__attribute__((target("avx512f"))) void OutcodesAvx512(u8 out[64])
+{
+    static_assert(VU_MEM_POSITIONS + 64 <= VU_MEM_QWORDS);
+    const f32* const p  = At(VU_MEM_POSITIONS);
+    const __m512i    xy = _mm512_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28, 1, 5, 9, 13, 17, 21, 25, 29);
+    const __m512i    zw = _mm512_setr_epi32(2, 6, 10, 14, 18, 22, 26, 30, 3, 7, 11, 15, 19, 23, 27, 31);
+    const __m512i    lo = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23);
+    const __m512i    hi = _mm512_setr_epi32(8, 9, 10, 11, 12, 13, 14, 15, 24, 25, 26, 27, 28, 29, 30, 31);
+    for (u32 s = 0; s < 64; s += 16)
+    {
+        const f32* const q  = p + 4 * s;
+        const __m512     q0 = _mm512_loadu_ps(q), q1 = _mm512_loadu_ps(q + 16), q2 = _mm512_loadu_ps(q + 32),
+                     q3 = _mm512_loadu_ps(q + 48);
+        const __m512 a = _mm512_permutex2var_ps(q0, xy, q1), b = _mm512_permutex2var_ps(q0, zw, q1);
+        const __m512 c = _mm512_permutex2var_ps(q2, xy, q3), d = _mm512_permutex2var_ps(q2, zw, q3);
+        const __m512 x = _mm512_permutex2var_ps(a, lo, c), y = _mm512_permutex2var_ps(a, hi, c);
+        const __m512 z = _mm512_permutex2var_ps(b, lo, d), w = _mm512_permutex2var_ps(b, hi, d);
+        __m512i      r = _mm512_maskz_set1_epi32(_mm512_cmp_ps_mask(w, y, _CMP_LT_OQ), 1);
+        r              = _mm512_or_si512(r, _mm512_maskz_set1_epi32(_mm512_cmp_ps_mask(w, Flip(y), _CMP_LT_OQ), 2));
+        r              = _mm512_or_si512(r, _mm512_maskz_set1_epi32(_mm512_cmp_ps_mask(w, x, _CMP_LT_OQ), 4));
+        r              = _mm512_or_si512(r, _mm512_maskz_set1_epi32(_mm512_cmp_ps_mask(w, Flip(x), _CMP_LT_OQ), 8));
+        r              = _mm512_or_si512(r, _mm512_maskz_set1_epi32(_mm512_cmp_ps_mask(w, z, _CMP_LT_OQ), 16));
+        r              = _mm512_or_si512(r, _mm512_maskz_set1_epi32(_mm512_cmp_ps_mask(w, Flip(z), _CMP_LT_OQ), 32));
+        _mm512_mask_cvtepi32_storeu_epi8(out + s, 0xFFFF, r);
+    }
+}
+
+// The corners of one kick's slots: the outcodes of them all first, a byte
+// each (a clipped kick names most of its slots, and most of its triangles
+// are wholly outside), the rest when a triangle is drawn.
 struct SlotCache
 {
-    enum
-    {
-        GROUPS = (VU_VERTEX_SLOTS + 3) / 4, // outcodes are worked out four slots at a time
-    };
-    u32     outcode[4 * GROUPS];
+    alignas(16) u8 outcode[64];
     VuQword finished[VU_VERTEX_SLOTS][3];
-    u64     done  = 0; // bit per slot
-    u32     coded = 0; // bit per group
+    u64     done = 0; // bit per slot
 
-    u32 Outcode(u32 slot)
+    void CodeAll()
     {
-        const u32 g = slot >> 2;
-        if (!(coded >> g & 1))
+        static_assert(VU_VERTEX_SLOTS <= 52 && VU_MEM_POSITIONS + 52 <= VU_MEM_OUTPUT_A);
+        if (HOST_GsVectorLevel() >= 2)
         {
-            OutcodesAt(VU_MEM_POSITIONS + 4 * g, &outcode[4 * g]);
-            coded |= 1u << g;
+            OutcodesAvx512(outcode);
+            std::memset(outcode + VU_VERTEX_SLOTS, PAST_CACHE, 64 - VU_VERTEX_SLOTS);
+            return;
         }
-        return outcode[slot];
+        for (u32 s = 0; s < 48; s += 16)
+        {
+            const __m128i lo = _mm_packs_epi32(OutcodesAt(VU_MEM_POSITIONS + s), OutcodesAt(VU_MEM_POSITIONS + s + 4));
+            const __m128i hi =
+                _mm_packs_epi32(OutcodesAt(VU_MEM_POSITIONS + s + 8), OutcodesAt(VU_MEM_POSITIONS + s + 12));
+            _mm_store_si128(reinterpret_cast<__m128i*>(outcode + s), _mm_packus_epi16(lo, hi));
+        }
+        const __m128i last = _mm_packs_epi32(OutcodesAt(VU_MEM_POSITIONS + 48), _mm_setzero_si128());
+        _mm_store_si128(reinterpret_cast<__m128i*>(outcode + 48), _mm_packus_epi16(last, _mm_setzero_si128()));
+        std::memset(outcode + VU_VERTEX_SLOTS, PAST_CACHE, 64 - VU_VERTEX_SLOTS);
     }
     const VuQword* Finished(const PassSource& src, const M4& two, u32 slot)
     {
@@ -758,23 +805,33 @@ void Kick(u32 offset, u32 list, const PassSource& src, bool extraPass)
     SlotCache  cache;
     const bool reuse =
         !s_Plain && (src.shadow || (src.stqBase & (VU_MEM_QWORDS - 1)) + VU_VERTEX_SLOTS <= VU_MEM_OUTPUT_A);
+    if (reuse && tris)
+        cache.CodeAll();
     for (u32 t = 0; t < tris; ++t)
     {
         const VuQword& idx   = Q(list + 2 + t);
         const u32      s3[3] = {idx.x, idx.y, idx.z};
         ClipVertex     v[3];
-        u32            all = 0x3F, any = 0;
-        if (reuse && s3[0] < VU_VERTEX_SLOTS && s3[1] < VU_VERTEX_SLOTS && s3[2] < VU_VERTEX_SLOTS)
+        // Slots 50-63 read PAST_CACHE, outside no plane: the plain way.
+        if (reuse && (s3[0] | s3[1] | s3[2]) < 64)
         {
-            for (int i = 0; i < 3; ++i)
+            const u32 o0 = cache.outcode[s3[0]], o1 = cache.outcode[s3[1]], o2 = cache.outcode[s3[2]];
+            if (o0 & o1 & o2 & 0x3F)
+                continue; // wholly outside one plane
+            const u32 any = o0 | o1 | o2;
+            if (!any)
             {
-                u32 oc = cache.Outcode(s3[i]);
-                all &= oc;
-                any |= oc;
-            }
-            if (all)
+                if (!batch)
+                    Q(s_Output) = tag;
+                // The batch ends inside the output buffer, below the top of memory.
+                VuQword* const out = reinterpret_cast<VuQword*>(s_Mem) + s_Output + 1 + 9 * batch;
+                for (int i = 0; i < 3; ++i)
+                    std::memcpy(out + 3 * i, cache.Finished(src, two, s3[i]), 3 * sizeof(VuQword));
+                if (++batch == room)
+                    flush();
                 continue;
-            if (any)
+            }
+            if (!(any & PAST_CACHE))
             {
                 for (int i = 0; i < 3; ++i)
                     v[i] = ReadCorner(src, s3[i]);
@@ -782,16 +839,8 @@ void Kick(u32 offset, u32 list, const PassSource& src, bool extraPass)
                 ClipAndKick(v, fanTag, two, !(flags & VU_FLAG_RECEIVE_SHADOW));
                 continue;
             }
-            if (!batch)
-                Q(s_Output) = tag;
-            // The batch ends inside the output buffer, below the top of memory.
-            VuQword* const out = reinterpret_cast<VuQword*>(s_Mem) + s_Output + 1 + 9 * batch;
-            for (int i = 0; i < 3; ++i)
-                std::memcpy(out + 3 * i, cache.Finished(src, two, s3[i]), 3 * sizeof(VuQword));
-            if (++batch == room)
-                flush();
-            continue;
         }
+        u32 all = 0x3F, any = 0;
         for (int i = 0; i < 3; ++i)
         {
             v[i]   = ReadCorner(src, s3[i]);
