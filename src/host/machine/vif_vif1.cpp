@@ -234,15 +234,18 @@ struct Rows
 // reading one folds to a few loads.
 template <u32 kCmd> void UnpackPlain(u32* mem, u32 addr, u32 num, Cycle c, bool usn, const u8* data)
 {
-    if constexpr (kCmd == 0xC) // V4-32: whole quadwords
-        if (c.cl == c.wl)
-        {
-            // Written one after another: a copy, in two where memory wraps.
-            const u32 at = addr & 0x3FF, first = num < 1024 - at ? num : 1024 - at;
-            std::memcpy(mem + at * 4, data, first * 16);
-            std::memcpy(mem, data + first * 16, (num - first) * 16);
-            return;
-        }
+    if (c.cl == c.wl) // written one after another, the usual case
+    {
+        for (u32 i = 0; i < num; ++i)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(mem + ((addr + i) & 0x3FF) * 4), ReadLanes<kCmd>(usn, data, i));
+        return;
+    }
+    if (c.wl == 1) // one write a block
+    {
+        for (u32 i = 0, at = addr; i < num; ++i, at += c.cl)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(mem + (at & 0x3FF) * 4), ReadLanes<kCmd>(usn, data, i));
+        return;
+    }
     Rows r{addr, 0, c.cl, c.wl};
     for (u32 i = 0; i < num; ++i, r.Next())
         _mm_storeu_si128(reinterpret_cast<__m128i*>(mem + (r.Dest() & 0x3FF) * 4), ReadLanes<kCmd>(usn, data, i));
@@ -289,6 +292,20 @@ template <u32 kCmd> void UnpackMasked(u32* mem, u32 addr, u32 num, Cycle c, bool
     const auto&      fill  = lanes.fill;
     const __m128i    add =
         s_V.mode == 1 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(s_V.row)) : _mm_setzero_si128();
+    if (c.wl == 1) // one write a block: the first row's lanes throughout
+    {
+        const __m128i t = _mm_load_si128(reinterpret_cast<const __m128i*>(take[0]));
+        const __m128i k = _mm_load_si128(reinterpret_cast<const __m128i*>(keep[0]));
+        const __m128i f = _mm_load_si128(reinterpret_cast<const __m128i*>(fill[0]));
+        for (u32 i = 0, at = addr; i < num; ++i, at += c.cl)
+        {
+            __m128i* const q = reinterpret_cast<__m128i*>(mem + (at & 0x3FF) * 4);
+            const __m128i  d = _mm_add_epi32(ReadLanes<kCmd>(usn, data, i), add);
+            _mm_storeu_si128(q,
+                             _mm_or_si128(_mm_or_si128(_mm_and_si128(d, t), _mm_and_si128(_mm_loadu_si128(q), k)), f));
+        }
+        return;
+    }
     Rows rows{addr, 0, c.cl, c.wl};
     for (u32 i = 0; i < num; ++i, rows.Next())
     {
