@@ -786,4 +786,17 @@ TEST_F(Vu1Test, LightingWritesWhatThePlainFormWrites)
         }
         ExpectPlainFormWritesTheSame(base, round);
     }
+    // A sum whose order shows in the colour: (a + x) + x stays below 2,
+    // a + (x + x) would reach it. Eight vertices: two groups of four.
+    const float a = 2.0f - 0x1p-23f, x = 0x1p-25f;
+    VuMem(VU_MEM_FLAGS).x      = VU_FLAG_ACTOR_LIGHTING;
+    VuMem(VU_MEM_LIGHTING)     = M(1, 1, 0, 0); // lights 0 and 1 face the normal's x
+    VuMem(VU_MEM_LIGHTING + 1) = VuMem(VU_MEM_LIGHTING + 2) = VuMem(VU_MEM_LIGHTING + 5) = M(0, 0, 0, 0);
+    VuMem(VU_MEM_LIGHTING + 3) = VuMem(VU_MEM_LIGHTING + 4) = M(x, x, x, 0);
+    VuMem(VU_MEM_LIGHTING + 6)                              = M(a, a, a, 0);
+    VuMem(base)                                             = VU_Command(COMMAND_DO_LIGHTING, 8, verts - base);
+    for (u32 v = 0; v < 8; ++v)
+        VuMem(verts + 3 * v + 1) = M(1, 0, 0, 0);
+    ExpectPlainFormWritesTheSame(base, -1);
+    EXPECT_EQ(VuMem(verts + 1).x, 1u);
 }

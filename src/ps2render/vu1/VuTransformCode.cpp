@@ -231,6 +231,47 @@ inline __m128 Splat(__m128 v, int lane)
     }
 }
 
+// The lit colours of four vertices at once, a vertex a lane, with the
+// operations of LightColoursPlain in its order; w is left as it is. Returns
+// the vertices done, a multiple of four.
+u32 LitColours4(u32 count, u32 verts, bool actor)
+{
+    const V4     l0 = F(VU_MEM_LIGHTING), l1 = F(VU_MEM_LIGHTING + 1), l2 = F(VU_MEM_LIGHTING + 2);
+    const V4     c0 = F(VU_MEM_LIGHTING + 3), c1 = F(VU_MEM_LIGHTING + 4), c2 = F(VU_MEM_LIGHTING + 5);
+    const V4     amb = F(VU_MEM_LIGHTING + 6);
+    const __m128 abs = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    auto         dot = [&](f32 a, f32 b, f32 c, __m128 x, __m128 y, __m128 z)
+    {
+        const __m128 d = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(a), x), _mm_mul_ps(_mm_set1_ps(b), y)),
+                                    _mm_mul_ps(_mm_set1_ps(c), z));
+        return actor ? _mm_max_ps(d, _mm_setzero_ps()) : _mm_and_ps(d, abs);
+    };
+    auto channel = [&](f32 a, f32 k0, f32 k1, f32 k2, __m128 d0, __m128 d1, __m128 d2)
+    {
+        return Clamp255V(_mm_add_ps(
+            _mm_add_ps(_mm_add_ps(_mm_set1_ps(a), _mm_mul_ps(d0, _mm_set1_ps(k0))), _mm_mul_ps(d1, _mm_set1_ps(k1))),
+            _mm_mul_ps(d2, _mm_set1_ps(k2))));
+    };
+    u32 v = 0;
+    for (; v + 4 <= count; v += 4)
+    {
+        f32* const q[4] = {At(verts + 3 * v + 1), At(verts + 3 * v + 4), At(verts + 3 * v + 7), At(verts + 3 * v + 10)};
+        __m128     x = _mm_loadu_ps(q[0]), y = _mm_loadu_ps(q[1]), z = _mm_loadu_ps(q[2]), w = _mm_loadu_ps(q[3]);
+        _MM_TRANSPOSE4_PS(x, y, z, w); // the normals' x, y and z, and the w kept
+        const __m128 d0 = dot(l0.x, l1.x, l2.x, x, y, z), d1 = dot(l0.y, l1.y, l2.y, x, y, z),
+                     d2 = dot(l0.z, l1.z, l2.z, x, y, z);
+        __m128 r        = _mm_castsi128_ps(channel(amb.x, c0.x, c1.x, c2.x, d0, d1, d2));
+        __m128 g        = _mm_castsi128_ps(channel(amb.y, c0.y, c1.y, c2.y, d0, d1, d2));
+        __m128 b        = _mm_castsi128_ps(channel(amb.z, c0.z, c1.z, c2.z, d0, d1, d2));
+        _MM_TRANSPOSE4_PS(r, g, b, w);
+        _mm_storeu_ps(q[0], r);
+        _mm_storeu_ps(q[1], g);
+        _mm_storeu_ps(q[2], b);
+        _mm_storeu_ps(q[3], w);
+    }
+    return v;
+}
+
 // The colours of LightColoursPlain, red, green and blue in three lanes at a
 // time with the same operations in the same order; w is left as it is.
 void LightColours(u32 count, u32 verts, u32 flags)
@@ -247,7 +288,7 @@ void LightColours(u32 count, u32 verts, u32 flags)
     const bool    lit   = (flags & (VU_FLAG_ACTOR_LIGHTING | VU_FLAG_DOUBLE_SIDED)) != 0;
     const bool    actor = (flags & VU_FLAG_ACTOR_LIGHTING) != 0;
     const bool    point = (flags & VU_FLAG_POINT_LIGHT) != 0;
-    for (u32 v = 0; v < count; ++v)
+    for (u32 v = !self && lit ? LitColours4(count, verts, actor) : 0; v < count; ++v)
     {
         __m128i* const cq  = reinterpret_cast<__m128i*>(&Q(verts + 3 * v + 1));
         const __m128i  old = _mm_loadu_si128(cq);
