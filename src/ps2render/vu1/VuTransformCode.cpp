@@ -604,6 +604,47 @@ enum
     PAST_CACHE = 0x80, // an outcode byte of a slot the cache does not hold
 };
 
+// The position at P and the one four further on, in one register.
+__attribute__((target("avx2"))) inline __m256 LoadPair(const f32* p)
+{
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(p)), _mm_loadu_ps(p + 16), 1);
+}
+
+// Outcode's bits of the eight positions from A on, a 32-bit lane each, with
+// the same compares.
+__attribute__((target("avx2"))) inline __m256i OutcodesOf8(const f32* a)
+{
+    const __m256 p0 = LoadPair(a), p1 = LoadPair(a + 4), p2 = LoadPair(a + 8), p3 = LoadPair(a + 12);
+    const __m256 t0 = _mm256_unpacklo_ps(p0, p1), t1 = _mm256_unpackhi_ps(p0, p1);
+    const __m256 t2 = _mm256_unpacklo_ps(p2, p3), t3 = _mm256_unpackhi_ps(p2, p3);
+    const __m256 x    = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0)),
+                 y    = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 z    = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0)),
+                 w    = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 neg  = _mm256_castsi256_ps(_mm256_set1_epi32(INT32_MIN));
+    const __m256 v[6] = {y, _mm256_xor_ps(y, neg), x, _mm256_xor_ps(x, neg), z, _mm256_xor_ps(z, neg)};
+    __m256i      r    = _mm256_setzero_si256();
+    for (int b = 0; b < 6; ++b)
+        r = _mm256_or_si256(
+            r, _mm256_and_si256(_mm256_castps_si256(_mm256_cmp_ps(w, v[b], _CMP_LT_OQ)), _mm256_set1_epi32(1 << b)));
+    return r;
+}
+
+// The 64 positions' outcodes from VU_MEM_POSITIONS on, a byte each.
+__attribute__((target("avx2"))) void OutcodesAvx2(u8 out[64])
+{
+    static_assert(VU_MEM_POSITIONS + 64 <= VU_MEM_QWORDS);
+    for (u32 s = 0; s < 64; s += 16)
+    {
+        const f32* const q = At(VU_MEM_POSITIONS + s);
+        // Slots s to s + 7 and s + 8 to s + 15 in 16-bit lanes, in order, then bytes.
+        const __m256i w =
+            _mm256_permute4x64_epi64(_mm256_packs_epi32(OutcodesOf8(q), OutcodesOf8(q + 32)), _MM_SHUFFLE(3, 1, 2, 0));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + s),
+                         _mm_packus_epi16(_mm256_castsi256_si128(w), _mm256_extracti128_si256(w, 1)));
+    }
+}
+
 // -v, as the scalar negation makes it (NaNs too).
 __attribute__((target("avx512f"))) inline __m512 Flip(__m512 v)
 {
@@ -652,9 +693,13 @@ struct SlotCache
     void CodeAll()
     {
         static_assert(VU_VERTEX_SLOTS <= 52 && VU_MEM_POSITIONS + 52 <= VU_MEM_OUTPUT_A);
-        if (HOST_GsVectorLevel() >= 2)
+        const unsigned level = HOST_GsVectorLevel();
+        if (level >= 1)
         {
-            OutcodesAvx512(outcode);
+            if (level >= 2)
+                OutcodesAvx512(outcode);
+            else
+                OutcodesAvx2(outcode);
             std::memset(outcode + VU_VERTEX_SLOTS, PAST_CACHE, 64 - VU_VERTEX_SLOTS);
             return;
         }
