@@ -570,9 +570,14 @@ bool VIF1_Feed(const u32* w, unsigned n, unsigned pos)
             ++pos;
             if (code == 0) // NOP
                 break;
+            const u32 cmd = Cmd(code);
+            if (cmd == CMD_STCYCL) // before almost every UNPACK
+            {
+                Immediate(code);
+                break;
+            }
             // An UNPACK with all its data here, the usual code, skips the
             // payload phase.
-            const u32 cmd = Cmd(code);
             if ((cmd & 0x60) == 0x60 && ElementBits(cmd))
             {
                 const u32 need = UnpackWords(code);
