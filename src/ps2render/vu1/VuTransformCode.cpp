@@ -895,16 +895,17 @@ void Kick(u32 offset, u32 list, const PassSource& src, bool extraPass)
         cache.CodeAll();
     for (u32 t = 0; t < tris; ++t)
     {
-        const VuQword& idx   = Q(list + 2 + t);
-        const u32      s3[3] = {idx.x, idx.y, idx.z};
-        ClipVertex     v[3];
+        const VuQword& idx = Q(list + 2 + t);
+        const u32      a = idx.x, b = idx.y, c = idx.z;
         // Slots 50-63 read PAST_CACHE, outside no plane: the plain way.
-        if (reuse && (s3[0] | s3[1] | s3[2]) < 64)
+        if (reuse && (a | b | c) < 64)
         {
-            const u32 o0 = cache.outcode[s3[0]], o1 = cache.outcode[s3[1]], o2 = cache.outcode[s3[2]];
+            const u32 o0 = cache.outcode[a], o1 = cache.outcode[b], o2 = cache.outcode[c];
             if (o0 & o1 & o2 & 0x3F)
-                continue; // wholly outside one plane
-            const u32 any = o0 | o1 | o2;
+                continue; // wholly outside one plane, as most are
+            const u32  any   = o0 | o1 | o2;
+            const u32  s3[3] = {a, b, c};
+            ClipVertex v[3];
             if (!any)
             {
                 if (!batch)
@@ -926,7 +927,9 @@ void Kick(u32 offset, u32 list, const PassSource& src, bool extraPass)
                 continue;
             }
         }
-        u32 all = 0x3F, any = 0;
+        const u32  s3[3] = {a, b, c};
+        ClipVertex v[3];
+        u32        all = 0x3F, any = 0;
         for (int i = 0; i < 3; ++i)
         {
             v[i]   = ReadCorner(src, s3[i]);
