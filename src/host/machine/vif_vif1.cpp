@@ -565,38 +565,42 @@ bool VIF1_Feed(const u32* w, unsigned n, unsigned pos)
         switch (s_Phase)
         {
         case IDLE:
-        {
-            u32 code = w[i++];
-            ++pos;
-            if (code == 0) // NOP
-                break;
-            const u32 cmd = Cmd(code);
-            if (cmd == CMD_STCYCL) // before almost every UNPACK
+            // Codes one after another until one that takes data in pieces.
+            while (i < n)
             {
-                Immediate(code);
-                break;
-            }
-            // An UNPACK with all its data here, the usual code, skips the
-            // payload phase.
-            if ((cmd & 0x60) == 0x60 && ElementBits(cmd))
-            {
-                const u32 need = UnpackWords(code);
-                if (n - i >= need)
+                const u32 code = w[i++];
+                ++pos;
+                if (code == 0) // NOP
+                    continue;
+                const u32 cmd = Cmd(code);
+                if (cmd == CMD_STCYCL) // before almost every UNPACK
                 {
-                    const u32* data = w + i;
-                    i += need;
-                    pos += need;
-                    Unpack(code, reinterpret_cast<const u8*>(data));
-                    break;
+                    Immediate(code);
+                    continue;
                 }
-            }
-            if (!Begin(code))
-            {
-                Stall(code);
-                return false;
+                // An UNPACK with all its data here, the usual code, skips the
+                // payload phase.
+                if ((cmd & 0x60) == 0x60 && ElementBits(cmd))
+                {
+                    const u32 need = UnpackWords(code);
+                    if (n - i >= need)
+                    {
+                        const u32* data = w + i;
+                        i += need;
+                        pos += need;
+                        Unpack(code, reinterpret_cast<const u8*>(data));
+                        continue;
+                    }
+                }
+                if (!Begin(code))
+                {
+                    Stall(code);
+                    return false;
+                }
+                if (s_Phase != IDLE || s_V.stalled)
+                    break;
             }
             break;
-        }
         case PAYLOAD:
             if (s_Payload.empty() && (pos & (s_Align - 1))) // a power of two: no divide
             {
