@@ -323,6 +323,8 @@ template <u32 kCmd> void UnpackMasked(u32* mem, u32 addr, u32 num, Cycle c, bool
 // Tests: true takes the general loop for every UNPACK.
 bool s_PlainUnpacks = false;
 
+void UnpackGeneral(const u8* data, u32* mem, u32 cmd, u32 num, bool masked, bool usn, u32 addr, Cycle c);
+
 void Unpack(u32 code, const u8* data)
 {
     u32   cmd    = Cmd(code);
@@ -362,6 +364,15 @@ void Unpack(u32 code, const u8* data)
             break;
         }
     }
+    UnpackGeneral(data, mem, cmd, num, masked, usn, addr, c);
+}
+
+// Every UNPACK as the hardware's rules say it, element by element: the
+// rest, and what tests compare the others against. Kept out of Unpack, so
+// that the usual ones do not pay for its registers.
+__attribute__((noinline)) void UnpackGeneral(const u8* data, u32* mem, u32 cmd, u32 num, bool masked, bool usn,
+                                             u32 addr, Cycle c)
+{
     u32 read = 0;
     for (u32 i = 0; i < num; ++i)
     {
