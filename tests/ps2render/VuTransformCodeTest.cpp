@@ -644,7 +644,7 @@ TEST_F(Vu1Test, ClippedKicksReusingCornersSendWhatThePlainFormSends)
         float f = unit(rng) * spread;
         return rng() % 64 == 0 ? std::numeric_limits<float>::quiet_NaN() : f;
     };
-    const u32      base = VU_MEM_INPUT, list = base + 12, prime = base + 4;
+    const u32      base = VU_MEM_INPUT, prime = base + 4;
     u64            drawn = 0;
     const unsigned level = HOST_GsVectorLevel();
     for (int round = 0; round < 150; ++round)
@@ -677,7 +677,10 @@ TEST_F(Vu1Test, ClippedKicksReusingCornersSendWhatThePlainFormSends)
         for (u32 a = VU_MEM_CONTEXT_TAG + 1; a < VU_MEM_INPUT; ++a)
             VuMem(a) = VU_AD(REG_ALPHA + a % 3, a);
         // Commands: reset the output buffers, kick, kick a shadow pass.
-        const u32 tris       = 1 + rng() % 40;
+        const u32 tris = 1 + rng() % 40;
+        // Some lists lie in the output buffers, where what one triangle
+        // sends overwrites the slots of those after it.
+        const u32 list       = round % 5 == 2 ? VU_MEM_OUTPUT_B + rng() % 60 : base + 12;
         const u32 stqBases[] = {VU_MEM_STQ, VU_MEM_EXTRA_UVS, VU_MEM_OUTPUT_A - 20, 900};
         const u32 stqBase    = stqBases[rng() % 4];
         VuMem(base)          = VU_Command(COMMAND_BOOT, prime - base);

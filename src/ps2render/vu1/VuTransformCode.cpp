@@ -986,12 +986,14 @@ void Kick(u32 offset, u32 list, const PassSource& src, bool extraPass)
         if (++batch == room)
             flush();
     };
-    const bool groups = reuse && HOST_GsVectorLevel() >= 1;
+    // Four triangles' tests at once, only those not wholly outside going on
+    // in order, while the list lies below the output buffers: what a
+    // triangle sends cannot change the slots of the next.
+    const bool groups =
+        reuse && HOST_GsVectorLevel() >= 1 && (list & (VU_MEM_QWORDS - 1)) + 2 + tris <= VU_MEM_OUTPUT_A;
     for (u32 t = 0; t < tris;)
     {
-        // Four triangles' tests at once where their slots lie in a row in
-        // memory: only those not wholly outside go on, in order.
-        if (groups && t + 4 <= tris && ((list + 2 + t) & (VU_MEM_QWORDS - 1)) + 4 <= VU_MEM_QWORDS)
+        if (groups && t + 4 <= tris)
         {
             const u32 live = LiveTriangles4(cache.outcode, &Q(list + 2 + t));
             for (u32 i = 0; i < 4; ++i)
