@@ -681,39 +681,6 @@ __attribute__((target("avx512f"))) void OutcodesAvx512(u8 out[64])
     }
 }
 
-// Bit i set unless triangle i of the four at IDX lies wholly outside one
-// plane by the outcode bytes (a slot past 63 sets it: the caller decides).
-// The slots as bytes in a register, each looked up in the 64 bytes by its
-// low four bits within the quarter its next two pick.
-__attribute__((target("avx2"))) inline u32 LiveTriangles4(const u8 outcode[64], const VuQword* idx)
-{
-    const __m256i a    = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(idx));
-    const __m256i b    = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(idx + 2));
-    const __m256i high = _mm256_set1_epi32(~63);
-    const u32     low  = (u32)_mm256_movemask_ps(
-                             _mm256_castsi256_ps(_mm256_cmpeq_epi32(_mm256_and_si256(a, high), _mm256_setzero_si256()))) |
-                    (u32)_mm256_movemask_ps(
-                        _mm256_castsi256_ps(_mm256_cmpeq_epi32(_mm256_and_si256(b, high), _mm256_setzero_si256())))
-                        << 8;
-    if ((low & 0x7777) != 0x7777)
-        return 0xF;
-    // Slots as 16-bit lanes, then bytes, the triangles back in order.
-    const __m256i  w16 = _mm256_permute4x64_epi64(_mm256_packus_epi32(a, b), _MM_SHUFFLE(3, 1, 2, 0));
-    const __m128i  s   = _mm_packus_epi16(_mm256_castsi256_si128(w16), _mm256_extracti128_si256(w16, 1));
-    const __m128i* t   = reinterpret_cast<const __m128i*>(outcode);
-    const __m128i  b4  = _mm_cmpeq_epi8(_mm_and_si128(s, _mm_set1_epi8(16)), _mm_set1_epi8(16));
-    const __m128i  b5  = _mm_cmpeq_epi8(_mm_and_si128(s, _mm_set1_epi8(32)), _mm_set1_epi8(32));
-    const __m128i  lo =
-        _mm_blendv_epi8(_mm_shuffle_epi8(_mm_load_si128(t), s), _mm_shuffle_epi8(_mm_load_si128(t + 1), s), b4);
-    const __m128i hi =
-        _mm_blendv_epi8(_mm_shuffle_epi8(_mm_load_si128(t + 2), s), _mm_shuffle_epi8(_mm_load_si128(t + 3), s), b4);
-    const __m128i o = _mm_blendv_epi8(lo, hi, b5);
-    // Byte 0 of each triangle's lane: the AND of its three slots' bytes.
-    const __m128i all = _mm_and_si128(_mm_and_si128(o, _mm_srli_epi32(o, 8)),
-                                      _mm_and_si128(_mm_srli_epi32(o, 16), _mm_set1_epi32(0x3F)));
-    return (u32)_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(all, _mm_setzero_si128())));
-}
-
 // The corners of one kick's slots: the outcodes of them all first, a byte
 // each (a clipped kick names most of its slots, and most of its triangles
 // are wholly outside), the rest when a triangle is drawn.
@@ -926,8 +893,7 @@ void Kick(u32 offset, u32 list, const PassSource& src, bool extraPass)
         !s_Plain && (src.shadow || (src.stqBase & (VU_MEM_QWORDS - 1)) + VU_VERTEX_SLOTS <= VU_MEM_OUTPUT_A);
     if (reuse && tris)
         cache.CodeAll();
-    // One triangle: dropped, clipped, or drawn as it is.
-    auto one = [&](u32 t)
+    for (u32 t = 0; t < tris; ++t)
     {
         const VuQword& idx = Q(list + 2 + t);
         const u32      a = idx.x, b = idx.y, c = idx.z;
@@ -936,7 +902,7 @@ void Kick(u32 offset, u32 list, const PassSource& src, bool extraPass)
         {
             const u32 o0 = cache.outcode[a], o1 = cache.outcode[b], o2 = cache.outcode[c];
             if (o0 & o1 & o2 & 0x3F)
-                return; // wholly outside one plane, as most are
+                continue; // wholly outside one plane, as most are
             const u32  any   = o0 | o1 | o2;
             const u32  s3[3] = {a, b, c};
             ClipVertex v[3];
@@ -950,7 +916,7 @@ void Kick(u32 offset, u32 list, const PassSource& src, bool extraPass)
                     std::memcpy(out + 3 * i, cache.Finished(src, two, s3[i]), 3 * sizeof(VuQword));
                 if (++batch == room)
                     flush();
-                return;
+                continue;
             }
             if (!(any & PAST_CACHE))
             {
@@ -958,7 +924,7 @@ void Kick(u32 offset, u32 list, const PassSource& src, bool extraPass)
                     v[i] = ReadCorner(src, s3[i]);
                 flush();
                 ClipAndKick(v, fanTag, two, !(flags & VU_FLAG_RECEIVE_SHADOW));
-                return;
+                continue;
             }
         }
         const u32  s3[3] = {a, b, c};
@@ -972,12 +938,12 @@ void Kick(u32 offset, u32 list, const PassSource& src, bool extraPass)
             any |= oc;
         }
         if (all)
-            return; // wholly outside one plane
+            continue; // wholly outside one plane
         if (any)
         {
             flush();
             ClipAndKick(v, fanTag, two, !(flags & VU_FLAG_RECEIVE_SHADOW));
-            return;
+            continue;
         }
         if (!batch)
             Q(s_Output) = tag;
@@ -985,24 +951,6 @@ void Kick(u32 offset, u32 list, const PassSource& src, bool extraPass)
             EmitClipped(s_Output + 1 + 3 * (3 * batch + i), two, v[i]);
         if (++batch == room)
             flush();
-    };
-    // Four triangles' tests at once, only those not wholly outside going on
-    // in order, while the list lies below the output buffers: what a
-    // triangle sends cannot change the slots of the next.
-    const bool groups =
-        reuse && HOST_GsVectorLevel() >= 1 && (list & (VU_MEM_QWORDS - 1)) + 2 + tris <= VU_MEM_OUTPUT_A;
-    for (u32 t = 0; t < tris;)
-    {
-        if (groups && t + 4 <= tris)
-        {
-            const u32 live = LiveTriangles4(cache.outcode, &Q(list + 2 + t));
-            for (u32 i = 0; i < 4; ++i)
-                if (live >> i & 1)
-                    one(t + i);
-            t += 4;
-            continue;
-        }
-        one(t++);
     }
     flush();
 }
