@@ -298,9 +298,9 @@ __attribute__((always_inline)) inline void QueuedLanes(const Setup& d, const Spa
     const Steps k(d, in);
     const bool  fst = d.fst;
     // The products for U (or S), V (or T) and Q, by place.
-    alignas(64) float pu[kMaxSpan + kPad], pv[kMaxSpan + kPad], pq[kMaxSpan + kPad];
-    int               filled = 0;
-    F                 fi;
+    alignas(sizeof(F) > 32 ? 64 : 32) float pu[kMaxSpan + kPad], pv[kMaxSpan + kPad], pq[kMaxSpan + kPad];
+    int                                     filled = 0;
+    F                                       fi;
     std::memcpy(&fi, kRamp, sizeof fi);
     const auto extend = [&](auto kFst, int n)
     {
@@ -355,12 +355,17 @@ __attribute__((always_inline)) inline void QueuedLanes(const Setup& d, const Spa
                 if (kQ)
                     std::memcpy(qr + i, &qi, sizeof qi);
             };
-            int i = 0;
-            for (; n - i > kN - kH; i += kN)
-                group(std::type_identity<F>(), i);
-            if constexpr (kN != kH)
+            if constexpr (kN == kH)
+                for (int i = 0; i < n; i += kN)
+                    group(std::type_identity<F>(), i);
+            else
+            {
+                int i = 0;
+                for (; n - i > kN - kH; i += kN)
+                    group(std::type_identity<F>(), i);
                 if (i < n)
                     group(std::type_identity<H>(), i);
+            }
         }
     };
     using Yes = std::true_type;

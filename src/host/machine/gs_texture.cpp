@@ -444,8 +444,38 @@ uint32_t g_slotHash[kCacheEntries];
 // their level there without a search.
 constexpr unsigned kHints = 1024;
 uint16_t           g_slotHint[kHints];
-uint32_t           g_useClock;
-uint32_t           g_attachFrom; // g_useClock before the texture's levels were attached
+// The slots whose hash has the same low bits, in slot order, as slot + 1
+// (0 ends a list): a search visits those, not all 512 hashes, and meets
+// them in the order a scan would.
+uint16_t g_bucketFirst[kHints];
+uint16_t g_slotNext[kCacheEntries];
+
+void SetSlotHash(size_t i, uint32_t hash)
+{
+    const uint32_t old = g_slotHash[i];
+    if (old == hash)
+        return;
+    const auto slot = static_cast<uint16_t>(i + 1);
+    if (old)
+    {
+        uint16_t* at = &g_bucketFirst[old & (kHints - 1)];
+        while (*at != slot)
+            at = &g_slotNext[*at - 1];
+        *at = g_slotNext[i];
+    }
+    g_slotHash[i] = hash;
+    if (hash)
+    {
+        uint16_t* at = &g_bucketFirst[hash & (kHints - 1)];
+        while (*at && *at < slot)
+            at = &g_slotNext[*at - 1];
+        g_slotNext[i] = *at;
+        *at           = slot;
+    }
+}
+
+uint32_t g_useClock;
+uint32_t g_attachFrom; // g_useClock before the texture's levels were attached
 
 // Texels [u0, u1) x [v0, v1) of the level into the slot, a row and a page
 // at a time so that only the page table's entry changes per texel.
@@ -867,9 +897,10 @@ void AttachCache(const Texture& t, TexLevel& l, unsigned psm, bool lazy)
     const bool aligned = (l.bp & 31) == 0;
     if (g_slotHash[hint] == hash && holding(g_cache[hint]))
         slot = &g_cache[hint];
-    for (int i = 0; i < kCacheEntries && !slot; ++i)
-        if (g_slotHash[i] == hash && holding(g_cache[i]))
-            slot = &g_cache[i];
+    const uint16_t first = g_bucketFirst[hash & (kHints - 1)];
+    for (unsigned k = first; k && !slot; k = g_slotNext[k - 1])
+        if (g_slotHash[k - 1] == hash && holding(g_cache[k - 1]))
+            slot = &g_cache[k - 1];
     bool fresh = slot && slot->Fresh(), relayout = false;
     if (slot && !fresh && slot->Uploaded())
     {
@@ -877,9 +908,10 @@ void AttachCache(const Texture& t, TexLevel& l, unsigned psm, bool lazy)
         // memory holds (another written since, or one holding them again),
         // else a new one (those kept stay for when theirs come back).
         CachedLevel* same = nullptr;
-        for (int i = 0; i < kCacheEntries && !same; ++i)
-            if (g_slotHash[i] == hash && holding(g_cache[i]) && (g_cache[i].Fresh() || g_cache[i].Holds()))
-                same = &g_cache[i];
+        for (unsigned k = first; k && !same; k = g_slotNext[k - 1])
+            if (g_slotHash[k - 1] == hash && holding(g_cache[k - 1]) &&
+                (g_cache[k - 1].Fresh() || g_cache[k - 1].Holds()))
+                same = &g_cache[k - 1];
         if (same)
         {
             slot      = same;
@@ -895,10 +927,10 @@ void AttachCache(const Texture& t, TexLevel& l, unsigned psm, bool lazy)
     {
         // Queued primitives read its texels as they were (a texture sent
         // again between draws): the new ones go to another slot.
-        slot->w                    = 0; // matches no level
-        slot->kept                 = false;
-        g_slotHash[slot - g_cache] = 0;
-        slot                       = nullptr;
+        slot->w    = 0; // matches no level
+        slot->kept = false;
+        SetSlotHash(static_cast<size_t>(slot - g_cache), 0);
+        slot = nullptr;
     }
     if (slot && slot->lazy && !relayout)
     {
@@ -968,14 +1000,14 @@ void AttachCache(const Texture& t, TexLevel& l, unsigned psm, bool lazy)
                 }
             }
         }
-        slot->used                 = true;
-        slot->bp                   = l.bp;
-        slot->bw                   = l.bw;
-        slot->psm                  = psm;
-        slot->w                    = static_cast<uint32_t>(l.w);
-        slot->h                    = static_cast<uint32_t>(l.h);
-        slot->texa                 = texa;
-        g_slotHash[slot - g_cache] = hash;
+        slot->used = true;
+        slot->bp   = l.bp;
+        slot->bw   = l.bw;
+        slot->psm  = psm;
+        slot->w    = static_cast<uint32_t>(l.w);
+        slot->h    = static_cast<uint32_t>(l.h);
+        slot->texa = texa;
+        SetSlotHash(static_cast<size_t>(slot - g_cache), hash);
         Decode(*slot, t, l, lazy && aligned);
     }
     slot->lastUse = ++g_useClock;
