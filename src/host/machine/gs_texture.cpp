@@ -1705,7 +1705,12 @@ void AttachLevels(Texture& t, unsigned psm)
     }
 }
 
-Texture g_otherTexture; // the one set up before the current one
+// The one set up before the current one, and room for the current one
+// when that one comes back: two copies of the fields where a swap made
+// three (the swap was the most of SetupTexture's own time).
+Texture  g_textures[2];
+Texture* g_otherTexture = &g_textures[0];
+Texture* g_spareTexture = &g_textures[1];
 
 } // namespace
 
@@ -1724,15 +1729,17 @@ void SetupTexture(Texture& t, const Context& c)
     // Passes take turns between two textures (half the sample's changes go
     // back to the one before): that one's fields are kept, not worked out
     // again. They follow from the key alone.
-    if (g_otherTexture.keyed && std::memcmp(g_otherTexture.key, key, sizeof key) == 0)
+    if (g_otherTexture->keyed && std::memcmp(g_otherTexture->key, key, sizeof key) == 0)
     {
-        std::swap(t, g_otherTexture);
+        *g_spareTexture = t;
+        t               = *g_otherTexture;
+        std::swap(g_otherTexture, g_spareTexture);
         t.clut = t.indexed ? ResolveClut(tex0) : nullptr;
         AttachLevels(t, psm);
         return;
     }
     if (t.keyed)
-        g_otherTexture = t;
+        *g_otherTexture = t;
     std::memcpy(t.key, key, sizeof key);
     t.keyed   = true;
     t.fmt     = &FormatOf(psm);
