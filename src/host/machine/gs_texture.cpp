@@ -60,9 +60,14 @@ struct CachedLevel
     std::vector<uint32_t, ZeroedTexels<uint32_t>> rgba;
     std::vector<uint8_t, ZeroedTexels<uint8_t>>   idx;
 
-    uint64_t groups = 0;          // bit g: a page of group g is in pages
-    uint32_t first = 0, last = 0; // bytes [first, last) hold its pages
-    uint32_t queued = 0;          // QueueMark() when a queued primitive last took it
+    uint64_t groups = 0; // bit g: a page of group g is in pages
+    // The places k in pages by group: those of group g are
+    // byGroup[groupFrom[g]] up to byGroup[groupFrom[g + 1]], so that a look
+    // at the pages written visits those of the groups written only.
+    host::vector<uint16_t> byGroup;
+    uint16_t               groupFrom[65] = {};
+    uint32_t               first = 0, last = 0; // bytes [first, last) hold its pages
+    uint32_t               queued = 0;          // QueueMark() when a queued primitive last took it
 
     // Levels at a page-aligned base decode a tile (an eighth of a page's
     // width by a quarter of its height) when a primitive first needs it
@@ -92,41 +97,53 @@ struct CachedLevel
     // Marks the pages written since gen as not decoded; gen moves up to now.
     void Forget()
     {
-        const uint64_t stale = StaleGroups();
-        for (size_t k = 0; stale && k < pages.size(); ++k)
-        {
-            const uint32_t p = pages[k] & (kPages - 1);
-            if (!(stale >> (p / kGroupPages) & 1) || g_pageGen[p] <= gen)
-                continue;
-            const uint32_t x0 = static_cast<uint32_t>(k % pcs) * 8, y0 = static_cast<uint32_t>(k / pcs) * 4;
-            for (uint32_t y = y0; y < std::min(y0 + 4, tilesY); ++y)
-            {
-                uint8_t* const row = have.data() + y * tilesX;
-                if (x0 + 8 <= tilesX)
-                {
-                    // A page's row of tiles at once: only a decoded tile (1)
-                    // has bit 0 set, and adding it makes it 2.
-                    uint64_t w;
-                    std::memcpy(&w, row + x0, 8);
-                    const uint64_t ones = w & 0x0101010101010101ull;
-                    if (!ones)
-                        continue;
-                    missing += static_cast<uint32_t>((ones * 0x0101010101010101ull) >> 56);
-                    w += ones;
-                    std::memcpy(row + x0, &w, 8);
-                    staleMark = queued;
-                    continue;
-                }
-                for (uint32_t x = x0; x < tilesX; ++x)
-                    if (row[x] == 1)
-                    {
-                        ++missing;
-                        row[x]    = 2;
-                        staleMark = queued;
-                    }
-            }
-        }
+        ForWritten(StaleGroups(), [&](size_t k) { MarkWritten(k); });
         gen = g_writeGen;
+    }
+
+    // Calls f(k) for each place k in pages whose page lies in a group of
+    // `stale` and was written since gen, group by group.
+    template <class F> void ForWritten(uint64_t stale, F f) const
+    {
+        for (; stale; stale &= stale - 1)
+        {
+            const unsigned g = static_cast<unsigned>(__builtin_ctzll(stale));
+            for (unsigned j = groupFrom[g]; j < groupFrom[g + 1]; ++j)
+                if (g_pageGen[pages[byGroup[j]] & (kPages - 1)] > gen)
+                    f(byGroup[j]);
+        }
+    }
+
+    // Marks the tiles of the page at place k decoded before as written.
+    void MarkWritten(size_t k)
+    {
+        const uint32_t x0 = static_cast<uint32_t>(k % pcs) * 8, y0 = static_cast<uint32_t>(k / pcs) * 4;
+        for (uint32_t y = y0; y < std::min(y0 + 4, tilesY); ++y)
+        {
+            uint8_t* const row = have.data() + y * tilesX;
+            if (x0 + 8 <= tilesX)
+            {
+                // A page's row of tiles at once: only a decoded tile (1)
+                // has bit 0 set, and adding it makes it 2.
+                uint64_t w;
+                std::memcpy(&w, row + x0, 8);
+                const uint64_t ones = w & 0x0101010101010101ull;
+                if (!ones)
+                    continue;
+                missing += static_cast<uint32_t>((ones * 0x0101010101010101ull) >> 56);
+                w += ones;
+                std::memcpy(row + x0, &w, 8);
+                staleMark = queued;
+                continue;
+            }
+            for (uint32_t x = x0; x < tilesX; ++x)
+                if (row[x] == 1)
+                {
+                    ++missing;
+                    row[x]    = 2;
+                    staleMark = queued;
+                }
+        }
     }
 
     // Whether no page was written since gen; when none was, gen moves up to
@@ -137,9 +154,10 @@ struct CachedLevel
         const uint64_t stale = StaleGroups();
         if (!stale)
             return true;
-        for (uint32_t p : pages)
-            if ((stale >> ((p & (kPages - 1)) / kGroupPages) & 1) && g_pageGen[p & (kPages - 1)] > gen)
-                return false;
+        bool written = false;
+        ForWritten(stale, [&](size_t) { written = true; });
+        if (written)
+            return false;
         gen = g_writeGen;
         return true;
     }
@@ -746,12 +764,21 @@ void Decode(CachedLevel& e, const Texture& t, const TexLevel& l, bool lazy)
         }
     e.groups       = 0;
     uint32_t first = kPages, last = 0;
+    std::fill(std::begin(e.groupFrom), std::end(e.groupFrom), uint16_t{0});
     for (uint32_t p : e.pages)
     {
         e.groups |= 1ull << ((p & (kPages - 1)) / kGroupPages);
+        ++e.groupFrom[(p & (kPages - 1)) / kGroupPages + 1];
         first = std::min(first, p & (kPages - 1));
         last  = std::max(last, p & (kPages - 1));
     }
+    for (unsigned g = 0; g < 64; ++g)
+        e.groupFrom[g + 1] = static_cast<uint16_t>(e.groupFrom[g + 1] + e.groupFrom[g]);
+    e.byGroup.resize(e.pages.size());
+    uint16_t at[64];
+    std::copy(e.groupFrom, e.groupFrom + 64, at);
+    for (size_t k = 0; k < e.pages.size(); ++k)
+        e.byGroup[at[(e.pages[k] & (kPages - 1)) / kGroupPages]++] = static_cast<uint16_t>(k);
     e.first = first * kPageBytes;
     e.last  = (last + 1) * kPageBytes;
     // Blocks are at least 8 x 8 pixels and lie on multiples of their size,
