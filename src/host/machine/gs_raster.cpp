@@ -205,6 +205,7 @@ namespace
 // inlines it works in eight lanes.
 typedef float Floats4 __attribute__((vector_size(16)));
 typedef float Floats8 __attribute__((vector_size(32)));
+typedef float Floats16 __attribute__((vector_size(64)));
 
 // A primitive's texture steps a pixel, as values of their own: the arrays
 // written could hold the span's floats, so read through in they would be
@@ -282,19 +283,24 @@ __attribute__((always_inline)) inline void RowLanes(const Setup& d, const SpanIn
 // are worked out once, as far as the longest row reaches, and each group
 // adds them as they are (the same float products, so the same sums). A
 // group of the perspective rows had taken 18 instructions, 4 of them those
-// products and the place's own step.
-template <class F>
+// products and the place's own step. Groups are F wide; a row's last group
+// is H wide when that reaches its end, so that no row writes further past
+// its end than with H alone (the arrays' room, and the same lanes written).
+template <class F, class H = F>
 __attribute__((always_inline)) inline void QueuedLanes(const Setup& d, const SpanIn& in, const RowSpan* rows, int count,
                                                        float* u, float* v, float* q)
 {
-    constexpr int   kN       = sizeof(F) / sizeof(float);
-    constexpr float kRamp[8] = {0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f};
-    const Steps     k(d, in);
-    const bool      fst = d.fst;
+    constexpr int   kN        = sizeof(F) / sizeof(float);
+    constexpr int   kH        = sizeof(H) / sizeof(float);
+    constexpr float kRamp[16] = {0.0f, 1.0f, 2.0f,  3.0f,  4.0f,  5.0f,  6.0f,  7.0f,
+                                 8.0f, 9.0f, 10.0f, 11.0f, 12.0f, 13.0f, 14.0f, 15.0f};
+    static_assert(kN <= 16 && kN % kH == 0 && kH <= kPad && kMaxSpan % kN == 0);
+    const Steps k(d, in);
+    const bool  fst = d.fst;
     // The products for U (or S), V (or T) and Q, by place.
-    alignas(32) float pu[kMaxSpan + kPad], pv[kMaxSpan + kPad], pq[kMaxSpan + kPad];
-    int               filled = 0;
-    F                 fi;
+    alignas(sizeof(F) > 32 ? 64 : 32) float pu[kMaxSpan + kPad], pv[kMaxSpan + kPad], pq[kMaxSpan + kPad];
+    int                                     filled = 0;
+    F                                       fi;
     std::memcpy(&fi, kRamp, sizeof fi);
     const auto extend = [&](auto kFst, int n)
     {
@@ -313,7 +319,6 @@ __attribute__((always_inline)) inline void QueuedLanes(const Setup& d, const Spa
     };
     const auto each = [&](auto kFst, auto kQ)
     {
-        const F zero = {}, one = zero + 1.0f;
         for (const RowSpan* r = rows; r != rows + count; ++r)
         {
             const int n = r->n;
@@ -323,30 +328,43 @@ __attribute__((always_inline)) inline void QueuedLanes(const Setup& d, const Spa
             float* const vr = v + r->at;
             float* const qr = kQ ? q + r->at : nullptr;
             const float  s = r->s, t = r->t, q0 = r->q;
-            for (int i = 0; i < n; i += kN)
+            const auto   group = [&](auto lanes, int i)
             {
+                using G      = typename decltype(lanes)::type;
+                const G zero = {}, one = zero + 1.0f;
                 // (Loaded here: clang wants a function that returns them
                 // built for AVX.)
-                F gu, gv, gq;
+                G gu, gv, gq;
                 std::memcpy(&gu, pu + i, sizeof gu);
                 std::memcpy(&gv, pv + i, sizeof gv);
                 if (kFst)
                 {
-                    const F ui = s + gu, vi = t + gv;
+                    const G ui = s + gu, vi = t + gv;
                     std::memcpy(ur + i, &ui, sizeof ui);
                     std::memcpy(vr + i, &vi, sizeof vi);
                     if (kQ)
                         std::memcpy(qr + i, &one, sizeof one);
-                    continue;
+                    return;
                 }
                 std::memcpy(&gq, pq + i, sizeof gq);
-                const F qi = q0 + gq;
-                const F rq = qi != 0.0f ? 1.0f / qi : zero;
-                const F ui = (s + gu) * rq * k.tw, vi = (t + gv) * rq * k.th;
+                const G qi = q0 + gq;
+                const G rq = qi != 0.0f ? 1.0f / qi : zero;
+                const G ui = (s + gu) * rq * k.tw, vi = (t + gv) * rq * k.th;
                 std::memcpy(ur + i, &ui, sizeof ui);
                 std::memcpy(vr + i, &vi, sizeof vi);
                 if (kQ)
                     std::memcpy(qr + i, &qi, sizeof qi);
+            };
+            if constexpr (kN == kH)
+                for (int i = 0; i < n; i += kN)
+                    group(std::type_identity<F>(), i);
+            else
+            {
+                int i = 0;
+                for (; n - i > kN - kH; i += kN)
+                    group(std::type_identity<F>(), i);
+                if (i < n)
+                    group(std::type_identity<H>(), i);
             }
         }
     };
@@ -388,6 +406,14 @@ __attribute__((target("avx2"))) void RowCoordinates8(const Setup& d, const SpanI
     QueuedLanes<Floats8>(d, in, rows, count, u, v, q);
 }
 
+// Sixteen lanes a group: the division, the most of a perspective group,
+// takes about as long as with eight.
+__attribute__((target("avx512f"))) void RowCoordinates16(const Setup& d, const SpanIn& in, const RowSpan* rows,
+                                                         int count, float* u, float* v, float* q)
+{
+    QueuedLanes<Floats16, Floats8>(d, in, rows, count, u, v, q);
+}
+
 } // namespace
 
 // A span's texture coordinates (and Q where q is given) into u and v, whole
@@ -404,7 +430,9 @@ void Coordinates(const Setup& d, const SpanIn& in, float* u, float* v, float* q,
 __attribute__((noinline)) void RowCoordinates(const Setup& d, const SpanIn& in, const RowSpan* rows, int count,
                                               float* u, float* v, float* q)
 {
-    if (g_vectorLevel >= 1)
+    if (g_vectorLevel >= 2)
+        RowCoordinates16(d, in, rows, count, u, v, q);
+    else if (g_vectorLevel >= 1)
         RowCoordinates8(d, in, rows, count, u, v, q);
     else
         RowCoordinates4(d, in, rows, count, u, v, q);

@@ -60,9 +60,14 @@ struct CachedLevel
     std::vector<uint32_t, ZeroedTexels<uint32_t>> rgba;
     std::vector<uint8_t, ZeroedTexels<uint8_t>>   idx;
 
-    uint64_t groups = 0;          // bit g: a page of group g is in pages
-    uint32_t first = 0, last = 0; // bytes [first, last) hold its pages
-    uint32_t queued = 0;          // QueueMark() when a queued primitive last took it
+    uint64_t groups = 0; // bit g: a page of group g is in pages
+    // The places k in pages by group: those of group g are
+    // byGroup[groupFrom[g]] up to byGroup[groupFrom[g + 1]], so that a look
+    // at the pages written visits those of the groups written only.
+    host::vector<uint16_t> byGroup;
+    uint16_t               groupFrom[65] = {};
+    uint32_t               first = 0, last = 0; // bytes [first, last) hold its pages
+    uint32_t               queued = 0;          // QueueMark() when a queued primitive last took it
 
     // Levels at a page-aligned base decode a tile (an eighth of a page's
     // width by a quarter of its height) when a primitive first needs it
@@ -92,41 +97,53 @@ struct CachedLevel
     // Marks the pages written since gen as not decoded; gen moves up to now.
     void Forget()
     {
-        const uint64_t stale = StaleGroups();
-        for (size_t k = 0; stale && k < pages.size(); ++k)
-        {
-            const uint32_t p = pages[k] & (kPages - 1);
-            if (!(stale >> (p / kGroupPages) & 1) || g_pageGen[p] <= gen)
-                continue;
-            const uint32_t x0 = static_cast<uint32_t>(k % pcs) * 8, y0 = static_cast<uint32_t>(k / pcs) * 4;
-            for (uint32_t y = y0; y < std::min(y0 + 4, tilesY); ++y)
-            {
-                uint8_t* const row = have.data() + y * tilesX;
-                if (x0 + 8 <= tilesX)
-                {
-                    // A page's row of tiles at once: only a decoded tile (1)
-                    // has bit 0 set, and adding it makes it 2.
-                    uint64_t w;
-                    std::memcpy(&w, row + x0, 8);
-                    const uint64_t ones = w & 0x0101010101010101ull;
-                    if (!ones)
-                        continue;
-                    missing += static_cast<uint32_t>((ones * 0x0101010101010101ull) >> 56);
-                    w += ones;
-                    std::memcpy(row + x0, &w, 8);
-                    staleMark = queued;
-                    continue;
-                }
-                for (uint32_t x = x0; x < tilesX; ++x)
-                    if (row[x] == 1)
-                    {
-                        ++missing;
-                        row[x]    = 2;
-                        staleMark = queued;
-                    }
-            }
-        }
+        ForWritten(StaleGroups(), [&](size_t k) { MarkWritten(k); });
         gen = g_writeGen;
+    }
+
+    // Calls f(k) for each place k in pages whose page lies in a group of
+    // `stale` and was written since gen, group by group.
+    template <class F> void ForWritten(uint64_t stale, F f) const
+    {
+        for (; stale; stale &= stale - 1)
+        {
+            const unsigned g = static_cast<unsigned>(__builtin_ctzll(stale));
+            for (unsigned j = groupFrom[g]; j < groupFrom[g + 1]; ++j)
+                if (g_pageGen[pages[byGroup[j]] & (kPages - 1)] > gen)
+                    f(byGroup[j]);
+        }
+    }
+
+    // Marks the tiles of the page at place k decoded before as written.
+    void MarkWritten(size_t k)
+    {
+        const uint32_t x0 = static_cast<uint32_t>(k % pcs) * 8, y0 = static_cast<uint32_t>(k / pcs) * 4;
+        for (uint32_t y = y0; y < std::min(y0 + 4, tilesY); ++y)
+        {
+            uint8_t* const row = have.data() + y * tilesX;
+            if (x0 + 8 <= tilesX)
+            {
+                // A page's row of tiles at once: only a decoded tile (1)
+                // has bit 0 set, and adding it makes it 2.
+                uint64_t w;
+                std::memcpy(&w, row + x0, 8);
+                const uint64_t ones = w & 0x0101010101010101ull;
+                if (!ones)
+                    continue;
+                missing += static_cast<uint32_t>((ones * 0x0101010101010101ull) >> 56);
+                w += ones;
+                std::memcpy(row + x0, &w, 8);
+                staleMark = queued;
+                continue;
+            }
+            for (uint32_t x = x0; x < tilesX; ++x)
+                if (row[x] == 1)
+                {
+                    ++missing;
+                    row[x]    = 2;
+                    staleMark = queued;
+                }
+        }
     }
 
     // Whether no page was written since gen; when none was, gen moves up to
@@ -137,9 +154,10 @@ struct CachedLevel
         const uint64_t stale = StaleGroups();
         if (!stale)
             return true;
-        for (uint32_t p : pages)
-            if ((stale >> ((p & (kPages - 1)) / kGroupPages) & 1) && g_pageGen[p & (kPages - 1)] > gen)
-                return false;
+        bool written = false;
+        ForWritten(stale, [&](size_t) { written = true; });
+        if (written)
+            return false;
         gen = g_writeGen;
         return true;
     }
@@ -444,8 +462,38 @@ uint32_t g_slotHash[kCacheEntries];
 // their level there without a search.
 constexpr unsigned kHints = 1024;
 uint16_t           g_slotHint[kHints];
-uint32_t           g_useClock;
-uint32_t           g_attachFrom; // g_useClock before the texture's levels were attached
+// The slots whose hash has the same low bits, in slot order, as slot + 1
+// (0 ends a list): a search visits those, not all 512 hashes, and meets
+// them in the order a scan would.
+uint16_t g_bucketFirst[kHints];
+uint16_t g_slotNext[kCacheEntries];
+
+void SetSlotHash(size_t i, uint32_t hash)
+{
+    const uint32_t old = g_slotHash[i];
+    if (old == hash)
+        return;
+    const auto slot = static_cast<uint16_t>(i + 1);
+    if (old)
+    {
+        uint16_t* at = &g_bucketFirst[old & (kHints - 1)];
+        while (*at != slot)
+            at = &g_slotNext[*at - 1];
+        *at = g_slotNext[i];
+    }
+    g_slotHash[i] = hash;
+    if (hash)
+    {
+        uint16_t* at = &g_bucketFirst[hash & (kHints - 1)];
+        while (*at && *at < slot)
+            at = &g_slotNext[*at - 1];
+        g_slotNext[i] = *at;
+        *at           = slot;
+    }
+}
+
+uint32_t g_useClock;
+uint32_t g_attachFrom; // g_useClock before the texture's levels were attached
 
 // Texels [u0, u1) x [v0, v1) of the level into the slot, a row and a page
 // at a time so that only the page table's entry changes per texel.
@@ -716,12 +764,21 @@ void Decode(CachedLevel& e, const Texture& t, const TexLevel& l, bool lazy)
         }
     e.groups       = 0;
     uint32_t first = kPages, last = 0;
+    std::fill(std::begin(e.groupFrom), std::end(e.groupFrom), uint16_t{0});
     for (uint32_t p : e.pages)
     {
         e.groups |= 1ull << ((p & (kPages - 1)) / kGroupPages);
+        ++e.groupFrom[(p & (kPages - 1)) / kGroupPages + 1];
         first = std::min(first, p & (kPages - 1));
         last  = std::max(last, p & (kPages - 1));
     }
+    for (unsigned g = 0; g < 64; ++g)
+        e.groupFrom[g + 1] = static_cast<uint16_t>(e.groupFrom[g + 1] + e.groupFrom[g]);
+    e.byGroup.resize(e.pages.size());
+    uint16_t at[64];
+    std::copy(e.groupFrom, e.groupFrom + 64, at);
+    for (size_t k = 0; k < e.pages.size(); ++k)
+        e.byGroup[at[(e.pages[k] & (kPages - 1)) / kGroupPages]++] = static_cast<uint16_t>(k);
     e.first = first * kPageBytes;
     e.last  = (last + 1) * kPageBytes;
     // Blocks are at least 8 x 8 pixels and lie on multiples of their size,
@@ -867,9 +924,10 @@ void AttachCache(const Texture& t, TexLevel& l, unsigned psm, bool lazy)
     const bool aligned = (l.bp & 31) == 0;
     if (g_slotHash[hint] == hash && holding(g_cache[hint]))
         slot = &g_cache[hint];
-    for (int i = 0; i < kCacheEntries && !slot; ++i)
-        if (g_slotHash[i] == hash && holding(g_cache[i]))
-            slot = &g_cache[i];
+    const uint16_t first = g_bucketFirst[hash & (kHints - 1)];
+    for (unsigned k = first; k && !slot; k = g_slotNext[k - 1])
+        if (g_slotHash[k - 1] == hash && holding(g_cache[k - 1]))
+            slot = &g_cache[k - 1];
     bool fresh = slot && slot->Fresh(), relayout = false;
     if (slot && !fresh && slot->Uploaded())
     {
@@ -877,9 +935,10 @@ void AttachCache(const Texture& t, TexLevel& l, unsigned psm, bool lazy)
         // memory holds (another written since, or one holding them again),
         // else a new one (those kept stay for when theirs come back).
         CachedLevel* same = nullptr;
-        for (int i = 0; i < kCacheEntries && !same; ++i)
-            if (g_slotHash[i] == hash && holding(g_cache[i]) && (g_cache[i].Fresh() || g_cache[i].Holds()))
-                same = &g_cache[i];
+        for (unsigned k = first; k && !same; k = g_slotNext[k - 1])
+            if (g_slotHash[k - 1] == hash && holding(g_cache[k - 1]) &&
+                (g_cache[k - 1].Fresh() || g_cache[k - 1].Holds()))
+                same = &g_cache[k - 1];
         if (same)
         {
             slot      = same;
@@ -895,10 +954,10 @@ void AttachCache(const Texture& t, TexLevel& l, unsigned psm, bool lazy)
     {
         // Queued primitives read its texels as they were (a texture sent
         // again between draws): the new ones go to another slot.
-        slot->w                    = 0; // matches no level
-        slot->kept                 = false;
-        g_slotHash[slot - g_cache] = 0;
-        slot                       = nullptr;
+        slot->w    = 0; // matches no level
+        slot->kept = false;
+        SetSlotHash(static_cast<size_t>(slot - g_cache), 0);
+        slot = nullptr;
     }
     if (slot && slot->lazy && !relayout)
     {
@@ -968,14 +1027,14 @@ void AttachCache(const Texture& t, TexLevel& l, unsigned psm, bool lazy)
                 }
             }
         }
-        slot->used                 = true;
-        slot->bp                   = l.bp;
-        slot->bw                   = l.bw;
-        slot->psm                  = psm;
-        slot->w                    = static_cast<uint32_t>(l.w);
-        slot->h                    = static_cast<uint32_t>(l.h);
-        slot->texa                 = texa;
-        g_slotHash[slot - g_cache] = hash;
+        slot->used = true;
+        slot->bp   = l.bp;
+        slot->bw   = l.bw;
+        slot->psm  = psm;
+        slot->w    = static_cast<uint32_t>(l.w);
+        slot->h    = static_cast<uint32_t>(l.h);
+        slot->texa = texa;
+        SetSlotHash(static_cast<size_t>(slot - g_cache), hash);
         Decode(*slot, t, l, lazy && aligned);
     }
     slot->lastUse = ++g_useClock;
@@ -1673,7 +1732,12 @@ void AttachLevels(Texture& t, unsigned psm)
     }
 }
 
-Texture g_otherTexture; // the one set up before the current one
+// The one set up before the current one, and room for the current one
+// when that one comes back: two copies of the fields where a swap made
+// three (the swap was the most of SetupTexture's own time).
+Texture  g_textures[2];
+Texture* g_otherTexture = &g_textures[0];
+Texture* g_spareTexture = &g_textures[1];
 
 } // namespace
 
@@ -1692,15 +1756,17 @@ void SetupTexture(Texture& t, const Context& c)
     // Passes take turns between two textures (half the sample's changes go
     // back to the one before): that one's fields are kept, not worked out
     // again. They follow from the key alone.
-    if (g_otherTexture.keyed && std::memcmp(g_otherTexture.key, key, sizeof key) == 0)
+    if (g_otherTexture->keyed && std::memcmp(g_otherTexture->key, key, sizeof key) == 0)
     {
-        std::swap(t, g_otherTexture);
+        *g_spareTexture = t;
+        t               = *g_otherTexture;
+        std::swap(g_otherTexture, g_spareTexture);
         t.clut = t.indexed ? ResolveClut(tex0) : nullptr;
         AttachLevels(t, psm);
         return;
     }
     if (t.keyed)
-        g_otherTexture = t;
+        *g_otherTexture = t;
     std::memcpy(t.key, key, sizeof key);
     t.keyed   = true;
     t.fmt     = &FormatOf(psm);
