@@ -1659,6 +1659,11 @@ struct Lanes16
         return col0 <= w - 17 && _mm512_test_epi32_mask(off, off) == 0;
     }
     GS_AVX512 I Pick(const uint32_t* q, I at) { return _mm512_permutexvar_epi32(at, _mm512_loadu_si512(q)); }
+    // Lanes in b from the run at r, the others from the run at q.
+    GS_AVX512 I Pick2(const uint32_t* q, I at, M b, const uint32_t* r, I atB)
+    {
+        return _mm512_mask_permutexvar_epi32(Pick(q, at), b, atB, _mm512_loadu_si512(r));
+    }
 
     GS_AVX512 bool NoWeights(I fu, I fv)
     {
@@ -1680,6 +1685,23 @@ struct Lanes16
             c10 = Pick(q + 1, at);
             c01 = Pick(q + w, at);
             c11 = Pick(q + w + 1, at);
+            return false;
+        }
+        // Each lane in lane 0's run or in the one ending at lane 15's
+        // texel: a group across two of a triangle's rows (over half of
+        // those that read no run of sixteen in the sample).
+        const int last = _mm_extract_epi32(_mm512_extracti32x4_epi32(k, 3), 3);
+        const I   atB  = _mm512_sub_epi32(k, _mm512_set1_epi32(last - 15));
+        const M   notA = static_cast<M>(~_mm512_testn_epi32_mask(at, _mm512_set1_epi32(~15)));
+        if (runs && last >= 15 && (_mm512_testn_epi32_mask(atB, _mm512_set1_epi32(~15)) & notA) == notA)
+        {
+            const uint32_t *q = p + start, *r = p + last - 15;
+            c00 = Pick2(q, at, notA, r, atB);
+            if (zeros && NoWeights(fu, fv))
+                return true;
+            c10 = Pick2(q + 1, at, notA, r + 1, atB);
+            c01 = Pick2(q + w, at, notA, r + w, atB);
+            c11 = Pick2(q + w + 1, at, notA, r + w + 1, atB);
             return false;
         }
         alignas(64) int32_t ks[16];
