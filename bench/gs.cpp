@@ -7,6 +7,8 @@
 // times overdraw and composes the picture. TextureUploads and
 // SixteenBitStrips are the sample's texture sends and 16-bit strip passes,
 // FramePagesReadBack its frame read back as one-page textures.
+// AtVectorLevel runs a case at AVX2 and at AVX-512 (where the machine has
+// them), the second argument the vector level.
 #include "host/gs.h"
 
 #include <benchmark/benchmark.h>
@@ -500,6 +502,16 @@ void ClampedPerspectiveQuads(benchmark::State& state)
     Report(state, kPixels, 1.2e9);
 }
 
+// A case at one vector level (the second argument; capped at the
+// machine's): the sampler's lane widths side by side in one build.
+template <void (*kCase)(benchmark::State&)> void AtVectorLevel(benchmark::State& state)
+{
+    HOST_GsSetVectorLevel(static_cast<unsigned>(state.range(1)));
+    state.counters["vector_level"] = HOST_GsVectorLevel();
+    kCase(state);
+    HOST_GsSetVectorLevel(~0u);
+}
+
 } // namespace
 
 BENCHMARK(ComposePicture)->Unit(benchmark::kMicrosecond);
@@ -518,3 +530,13 @@ BENCHMARK(SixteenBitStrips)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(FramePagesReadBack)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(SceneFrame)->Arg(1)->Arg(4)->Arg(0)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(ClampedPerspectiveQuads)->Arg(1)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(AtVectorLevel, ClampedPerspectiveQuads)
+    ->Args({1, 1})
+    ->Args({1, 2})
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(AtVectorLevel, TexturedBlendedDepthTestedTurned)
+    ->Args({1, 1})
+    ->Args({1, 2})
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);

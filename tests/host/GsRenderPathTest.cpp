@@ -292,7 +292,7 @@ size_t FirstDifference(const std::vector<unsigned char>& a, const std::vector<un
 }
 
 // Draws s on the vector paths (each of threads at the widest vectors, then,
-// with sse2, one thread at SSE2 only) and expects all of local memory as the
+// with sse2, one thread at SSE2 only and at AVX2) and expects all of local memory as the
 // scalar reference leaves it.
 void ExpectReference(const Stream& s, unsigned seed, std::initializer_list<unsigned> threads, bool sse2 = true)
 {
@@ -302,6 +302,8 @@ void ExpectReference(const Stream& s, unsigned seed, std::initializer_list<unsig
     if (sse2)
     {
         EXPECT_EQ(FirstDifference(want, Draw(s, seed, false, 1, kSse2)), want.size()) << "SSE2 only";
+        if (HOST_GsVectorLevel() >= 2) // the AVX2 forms too where AVX-512 is the widest
+            EXPECT_EQ(FirstDifference(want, Draw(s, seed, false, 1, 1)), want.size()) << "AVX2";
     }
 }
 

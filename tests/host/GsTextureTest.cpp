@@ -645,8 +645,8 @@ TEST(GsTexture, TexelRowsReadInGroupsMatchTexelByTexel)
     const unsigned level = HOST_GsVectorLevel();
     for (const auto& f : formats)
     {
-        std::vector<uint32_t> frames[2];
-        for (unsigned vector = 0; vector < 2; ++vector)
+        std::vector<std::vector<uint32_t>> frames(level + 1);
+        for (unsigned vector = 0; vector <= level; ++vector)
         {
             SetupDraw();
             HOST_GsSetVectorLevel(vector);
@@ -675,11 +675,14 @@ TEST(GsTexture, TexelRowsReadInGroupsMatchTexelByTexel)
         }
         if (level == 0)
             continue; // no vector form on this machine
-        int wrong = 0;
-        for (size_t i = 0; i < frames[0].size(); ++i)
-            wrong += frames[0][i] != frames[1][i];
-        EXPECT_EQ(wrong, 0) << f.name;
-        EXPECT_NE(frames[1][3], frames[1][4]) << f.name;
+        for (unsigned vector = 1; vector <= level; ++vector)
+        {
+            int wrong = 0;
+            for (size_t i = 0; i < frames[0].size(); ++i)
+                wrong += frames[0][i] != frames[vector][i];
+            EXPECT_EQ(wrong, 0) << f.name << " at vector level " << vector;
+        }
+        EXPECT_NE(frames[level][3], frames[level][4]) << f.name;
     }
     HOST_GsSetVectorLevel(level);
 }

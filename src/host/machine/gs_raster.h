@@ -17,7 +17,7 @@ namespace gs
 {
 
 constexpr int kMaxSpan = 2048;
-constexpr int kPad     = 8;  // vector loops may run up to 7 lanes past n
+constexpr int kPad     = 16; // vector loops may run up to 15 lanes past n
 constexpr int kLead    = 16; // groups start and end up to 7 lanes around a span, row pairs' up to 15
 
 enum : uint8_t

@@ -1,7 +1,8 @@
 // The decoded-level sampler's vector kernel, written once against a set of
-// lane steps: gs_texture.cpp includes this twice, with L the four-lane
-// (SSE2) or the eight-lane (AVX2) steps and GS_LANES_TARGET the matching
-// target attribute. No include guard, on purpose.
+// lane steps: gs_texture.cpp includes this three times, with L the
+// four-lane (SSE2), the eight-lane (AVX2) or the sixteen-lane (AVX-512)
+// steps and GS_LANES_TARGET the matching target attribute. No include
+// guard, on purpose.
 
 // a + floor((b - a) * w / 256) in 16-bit lanes, which is the scalar Lerp's
 // (a * (256 - w) + b * w) >> 8; w128 holds w * 128.
@@ -115,7 +116,7 @@ GS_LANES_TARGET void SampleGroups(const Texture& t, int n, const float* u, const
         if (!kIdx)
         {
             L::I       ua, va;
-            const L::I edgeU = L::Edge(u0, repU, topU, belowU, ua), edgeV = L::Edge(v0, repV, topV, belowV, va);
+            const L::M edgeU = L::Edge(u0, repU, topU, belowU, ua), edgeV = L::Edge(v0, repV, topV, belowV, va);
             if (L::None(L::Or(edgeU, edgeV)))
             {
                 // No lane wraps between its texels: each row's two are
@@ -238,7 +239,7 @@ GS_LANES_TARGET void SampleClamped(const Texture& t, int n, const float* u, cons
             va = vb = L::Clamp(L::Floor(vv), loV, hiV);
         }
         // Clamping keeps a <= b.
-        const L::I outside =
+        const L::M outside =
             L::Or(L::Or(L::Greater(zero, ua), L::Greater(ub, topU)), L::Or(L::Greater(zero, va), L::Greater(vb, topV)));
         if (!L::None(outside))
         {

@@ -28,8 +28,9 @@ template <class T> struct ZeroedTexels
     ZeroedTexels() noexcept = default;
     template <class U> ZeroedTexels(const ZeroedTexels<U>&) noexcept {}
     // Room past the end: the bilinear sampler reads a row and a run of
-    // eight beyond a level's last texel (for lanes whose weight is 0).
-    static constexpr std::size_t kSlack = 1024 + 16;
+    // sixteen and one beyond a level's last texel (for lanes whose weight
+    // is 0).
+    static constexpr std::size_t kSlack = 1024 + 32;
 
     T* allocate(std::size_t n)
     {
@@ -1145,12 +1146,14 @@ inline int WrapFast(int c, bool repeat, int size)
     return repeat ? (c & (size - 1)) : (c < 0 ? 0 : (c >= size ? size - 1 : c));
 }
 
-// The vector steps of the decoded-level sampler, four lanes (SSE2) or eight
-// (AVX2, taken at run time). One kernel is written against either set.
+// The vector steps of the decoded-level sampler, four lanes (SSE2), eight
+// (AVX2) or sixteen (AVX-512), taken at run time. One kernel is written
+// against each set. M holds a comparison's lanes.
 struct Lanes4
 {
     using I                 = __m128i;
     using F                 = __m128;
+    using M                 = __m128i;
     static constexpr int kN = 4;
 
     static F                   LoadF(const float* p) { return _mm_loadu_ps(p); }
@@ -1325,6 +1328,7 @@ struct Lanes8
 {
     using I                 = __m256i;
     using F                 = __m256;
+    using M                 = __m256i;
     static constexpr int kN = 8;
 
     GS_AVX2 F                   LoadF(const float* p) { return _mm256_loadu_ps(p); }
@@ -1539,6 +1543,239 @@ struct Lanes8
 #undef GS_AVX2
 #undef GS_AVX2_MEMBER
 
+// GCC 12's AVX-512 intrinsics start from undefined registers, which it then
+// warns about where they are inlined.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+#define GS_AVX512_MEMBER __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl"), always_inline))
+#define GS_AVX512 GS_AVX512_MEMBER static
+
+// As Lanes8, sixteen lanes wide; comparisons give mask registers.
+struct Lanes16
+{
+    using I                 = __m512i;
+    using F                 = __m512;
+    using M                 = __mmask16;
+    static constexpr int kN = 16;
+
+    GS_AVX512 F                   LoadF(const float* p) { return _mm512_loadu_ps(p); }
+    GS_AVX512 void                Store(uint32_t* p, I x) { _mm512_storeu_si512(p, x); }
+    GS_AVX512 F                   SetF(float x) { return _mm512_set1_ps(x); }
+    GS_AVX512 I                   Set(int32_t x) { return _mm512_set1_epi32(x); }
+    GS_AVX512 F                   MulF(F a, F b) { return _mm512_mul_ps(a, b); }
+    GS_AVX512 F                   SubF(F a, F b) { return _mm512_sub_ps(a, b); }
+    GS_AVX512 F                   MaxF(F a, F b) { return _mm512_max_ps(a, b); }
+    GS_AVX512 F                   MinF(F a, F b) { return _mm512_min_ps(a, b); }
+    GS_AVX512 I                   And(I a, I b) { return _mm512_and_si512(a, b); }
+    GS_AVX512 M                   And(M a, M b) { return static_cast<M>(a & b); }
+    GS_AVX512 I                   Or(I a, I b) { return _mm512_or_si512(a, b); }
+    GS_AVX512 M                   Or(M a, M b) { return static_cast<M>(a | b); }
+    GS_AVX512 I                   AndNot(I a, I b) { return _mm512_andnot_si512(a, b); }
+    GS_AVX512 I                   Add32(I a, I b) { return _mm512_add_epi32(a, b); }
+    GS_AVX512 I                   Add16(I a, I b) { return _mm512_add_epi16(a, b); }
+    GS_AVX512 I                   Sub16(I a, I b) { return _mm512_sub_epi16(a, b); }
+    GS_AVX512 I                   MulHi16(I a, I b) { return _mm512_mulhi_epi16(a, b); }
+    template <int kS> GS_AVX512 I Sra32(I a) { return _mm512_srai_epi32(a, kS); }
+    template <int kS> GS_AVX512 I Sll32(I a) { return _mm512_slli_epi32(a, kS); }
+    template <int kS> GS_AVX512 I Srl16(I a) { return _mm512_srli_epi16(a, kS); }
+    template <int kS> GS_AVX512 I Sll16(I a) { return _mm512_slli_epi16(a, kS); }
+    GS_AVX512 I                   Sll32(I a, __m128i s) { return _mm512_sll_epi32(a, s); }
+    GS_AVX512 I                   Sub32(I a, I b) { return _mm512_sub_epi32(a, b); }
+    GS_AVX512 M                   Equal(I a, I b) { return _mm512_cmpeq_epi32_mask(a, b); }
+    GS_AVX512 bool                All(M m) { return m == 0xFFFF; }
+
+    GS_AVX512 I Weights(I f)
+    {
+        const I low = _mm512_broadcast_i32x4(_mm_setr_epi8(0, -1, 0, -1, 4, -1, 4, -1, 8, -1, 8, -1, 12, -1, 12, -1));
+        return _mm512_slli_epi16(_mm512_shuffle_epi8(f, low), 7);
+    }
+
+    GS_AVX512 I Trunc(F x) { return _mm512_cvttps_epi32(x); }
+
+    // Converted rounding down, which floors in one step.
+    template <bool kBounded = false> GS_AVX512 I Floor(F x)
+    {
+        if (!kBounded)
+            x = _mm512_min_ps(_mm512_max_ps(x, _mm512_set1_ps(-1073741824.0f)), _mm512_set1_ps(1073741824.0f));
+        return _mm512_cvt_roundps_epi32(x, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+    }
+
+    GS_AVX512 I Wrap(I c, bool repeat, I top)
+    {
+        return repeat ? _mm512_and_si512(c, top) : _mm512_min_epi32(_mm512_max_epi32(c, _mm512_setzero_si512()), top);
+    }
+    GS_AVX512 I Clamp(I c, I lo, I hi) { return _mm512_min_epi32(_mm512_max_epi32(c, lo), hi); }
+    GS_AVX512 M Greater(I a, I b) { return _mm512_cmpgt_epi32_mask(a, b); }
+    GS_AVX512 I Min32(I a, I b) { return _mm512_min_epi32(a, b); }
+    GS_AVX512 I Max32(I a, I b) { return _mm512_max_epi32(a, b); }
+
+    GS_AVX512 M Edge(I c, bool repeat, I top, I, I& at)
+    {
+        if (repeat)
+        {
+            at = _mm512_and_si512(c, top);
+            return _mm512_cmpeq_epi32_mask(at, top);
+        }
+        at = c;
+        return _mm512_cmpge_epu32_mask(c, top);
+    }
+    GS_AVX512 bool None(M m) { return m == 0; }
+    GS_AVX512 int  Low(I x) { return _mm_cvtsi128_si32(_mm512_castsi512_si128(x)); }
+
+    GS_AVX512 I Gather(const uint32_t* p, I at)
+    {
+        alignas(64) int32_t k[16];
+        _mm512_store_si512(k, at);
+        return _mm512_setr_epi32(static_cast<int>(p[k[0]]), static_cast<int>(p[k[1]]), static_cast<int>(p[k[2]]),
+                                 static_cast<int>(p[k[3]]), static_cast<int>(p[k[4]]), static_cast<int>(p[k[5]]),
+                                 static_cast<int>(p[k[6]]), static_cast<int>(p[k[7]]), static_cast<int>(p[k[8]]),
+                                 static_cast<int>(p[k[9]]), static_cast<int>(p[k[10]]), static_cast<int>(p[k[11]]),
+                                 static_cast<int>(p[k[12]]), static_cast<int>(p[k[13]]), static_cast<int>(p[k[14]]),
+                                 static_cast<int>(p[k[15]]));
+    }
+
+    GS_AVX512 I GatherClut(const uint8_t* idx, const uint32_t* clut, I at)
+    {
+        alignas(64) int32_t k[16];
+        _mm512_store_si512(k, at);
+        alignas(64) uint32_t c[16];
+        for (int j = 0; j < 16; ++j)
+            c[j] = clut[idx[k[j]]];
+        return _mm512_load_si512(c);
+    }
+
+    GS_AVX512 I Bytes(const uint8_t* idx, I at)
+    {
+        alignas(64) int32_t k[16];
+        _mm512_store_si512(k, at);
+        alignas(16) uint8_t b[16];
+        for (int j = 0; j < 16; ++j)
+            b[j] = idx[k[j]];
+        return _mm512_cvtepu8_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(b)));
+    }
+
+    // A 16-entry CLUT in one register.
+    struct Clut16
+    {
+        I tab;
+        GS_AVX512_MEMBER explicit Clut16(const uint32_t* c) : tab(_mm512_loadu_si512(c)) {}
+        GS_AVX512_MEMBER I At(I i) const { return _mm512_permutexvar_epi32(i, tab); }
+    };
+
+    // As Lanes8's, from two loads: the run is seventeen bytes.
+    GS_AVX512 void Bytes2(const uint8_t* p, I at, I& left, I& right)
+    {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+        left            = _mm512_permutexvar_epi32(at, _mm512_cvtepu8_epi32(a));
+        right           = _mm512_permutexvar_epi32(at, _mm512_cvtepu8_epi32(b));
+    }
+
+    GS_AVX512 bool IndexRuns(const uint8_t* idx, I row, I col, int w, bool two, I& i00, I& i10, I& i01, I& i11)
+    {
+        I   at;
+        int start;
+        if (!Run(row, col, w, at, start))
+            return false;
+        Bytes2(idx + start, at, i00, i10);
+        if (two)
+            Bytes2(idx + start + w, at, i01, i11);
+        return true;
+    }
+
+    // Pairs of lanes 0, 1 | 4, 5 | 8, 9 | 12, 13 and 2, 3 | 6, 7 | ...
+    // come out of the in-lane shuffles in order.
+    GS_AVX512 __m128 TwoPairs(const uint32_t* p, int32_t a, int32_t b)
+    {
+        const __m128 x = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + a)));
+        return _mm_loadh_pi(x, reinterpret_cast<const __m64*>(p + b));
+    }
+    GS_AVX512 F EightPairs(const uint32_t* p, const int32_t* k)
+    {
+        const __m256 lo =
+            _mm256_insertf128_ps(_mm256_castps128_ps256(TwoPairs(p, k[0], k[1])), TwoPairs(p, k[4], k[5]), 1);
+        const __m256 hi =
+            _mm256_insertf128_ps(_mm256_castps128_ps256(TwoPairs(p, k[8], k[9])), TwoPairs(p, k[12], k[13]), 1);
+        return _mm512_insertf32x8(_mm512_castps256_ps512(lo), hi, 1);
+    }
+    GS_AVX512 void Pairs(const uint32_t* p, const int32_t* k, I& left, I& right)
+    {
+        const F a = EightPairs(p, k), b = EightPairs(p, k + 2);
+        left  = _mm512_castps_si512(_mm512_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+        right = _mm512_castps_si512(_mm512_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+    }
+    // As Lanes8's: lanes at most fifteen texels right of lane 0's, and a
+    // run of seventeen that stays in the row.
+    GS_AVX512 bool Run(I row, I col, int w, I& at, int& start)
+    {
+        const int col0 = Low(col);
+        at             = _mm512_sub_epi32(col, _mm512_set1_epi32(col0));
+        const I off    = _mm512_or_si512(_mm512_andnot_si512(_mm512_set1_epi32(15), at),
+                                         _mm512_xor_si512(row, _mm512_set1_epi32(Low(row))));
+        start          = Low(row) + col0;
+        return col0 <= w - 17 && _mm512_test_epi32_mask(off, off) == 0;
+    }
+    GS_AVX512 I Pick(const uint32_t* q, I at) { return _mm512_permutexvar_epi32(at, _mm512_loadu_si512(q)); }
+    // Lanes in b from the run at r, the others from the run at q.
+    GS_AVX512 I Pick2(const uint32_t* q, I at, M b, const uint32_t* r, I atB)
+    {
+        return _mm512_mask_permutexvar_epi32(Pick(q, at), b, atB, _mm512_loadu_si512(r));
+    }
+
+    GS_AVX512 bool NoWeights(I fu, I fv)
+    {
+        return _mm512_test_epi32_mask(_mm512_or_si512(fu, fv), _mm512_set1_epi32(0xFF)) == 0;
+    }
+
+    // As Lanes8's, the runs of sixteen texels (and the one after).
+    GS_AVX512 bool Quads(const uint32_t* p, I k, int w, bool runs, bool centres, bool zeros, I fu, I fv, I& c00, I& c10,
+                         I& c01, I& c11)
+    {
+        const int start = Low(k);
+        const I   at    = _mm512_sub_epi32(k, _mm512_set1_epi32(start));
+        if (runs && _mm512_test_epi32_mask(at, _mm512_set1_epi32(~15)) == 0)
+        {
+            const uint32_t* q = p + start;
+            c00               = Pick(q, at);
+            if (zeros && NoWeights(fu, fv))
+                return true;
+            c10 = Pick(q + 1, at);
+            c01 = Pick(q + w, at);
+            c11 = Pick(q + w + 1, at);
+            return false;
+        }
+        // Each lane in lane 0's run or in the one ending at lane 15's
+        // texel: a group across two of a triangle's rows (over half of
+        // those that read no run of sixteen in the sample).
+        const int last = _mm_extract_epi32(_mm512_extracti32x4_epi32(k, 3), 3);
+        const I   atB  = _mm512_sub_epi32(k, _mm512_set1_epi32(last - 15));
+        const M   notA = static_cast<M>(~_mm512_testn_epi32_mask(at, _mm512_set1_epi32(~15)));
+        if (runs && last >= 15 && (_mm512_testn_epi32_mask(atB, _mm512_set1_epi32(~15)) & notA) == notA)
+        {
+            const uint32_t *q = p + start, *r = p + last - 15;
+            c00 = Pick2(q, at, notA, r, atB);
+            if (zeros && NoWeights(fu, fv))
+                return true;
+            c10 = Pick2(q + 1, at, notA, r + 1, atB);
+            c01 = Pick2(q + w, at, notA, r + w, atB);
+            c11 = Pick2(q + w + 1, at, notA, r + w + 1, atB);
+            return false;
+        }
+        alignas(64) int32_t ks[16];
+        _mm512_store_si512(ks, k);
+        __asm__("" : "+m"(ks));
+        Pairs(p, ks, c00, c10);
+        if (centres && NoWeights(fu, fv))
+            return true;
+        Pairs(p + w, ks, c01, c11);
+        return false;
+    }
+};
+#undef GS_AVX512
+#undef GS_AVX512_MEMBER
+
 // The blend is inlined into every group loop: called, its six vectors went
 // through memory.
 #define GS_LANES_INLINE __attribute__((always_inline)) inline
@@ -1557,6 +1794,17 @@ using L = Lanes8;
 #include "host/machine/gs_sample_lanes.h"
 #undef GS_LANES_TARGET
 } // namespace lanes8
+
+namespace lanes16
+{
+using L = Lanes16;
+#define GS_LANES_TARGET __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl")))
+#include "host/machine/gs_sample_lanes.h"
+#undef GS_LANES_TARGET
+} // namespace lanes16
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 #undef GS_LANES_INLINE
 
 // The common case one pixel at a time, for the scalar reference.
@@ -1935,7 +2183,7 @@ using Groups = void (*)(const Texture&, int, const float*, const float*, uint32_
 // By vector width, then CLUT indices or colours, then filter, then whether
 // runs are looked for, then whether coordinates are bounded (only bilinear
 // colours make use of it).
-constexpr Groups kGroups[2][2][2][2][2] = {
+constexpr Groups kGroups[3][2][2][2][2] = {
     {{{{lanes4::SampleGroups<false, false, false>, lanes4::SampleGroups<false, false, false>},
        {lanes4::SampleGroups<false, false, true>, lanes4::SampleGroups<false, false, true>}},
       {{lanes4::SampleGroups<false, true, false>, lanes4::SampleGroups<false, true, false, true>},
@@ -1952,15 +2200,25 @@ constexpr Groups kGroups[2][2][2][2][2] = {
        {lanes8::SampleGroups<true, false, true>, lanes8::SampleGroups<true, false, true>}},
       {{lanes8::SampleGroups<true, true, false>, lanes8::SampleGroups<true, true, false>},
        {lanes8::SampleGroups<true, true, true>, lanes8::SampleGroups<true, true, true>}}}},
+    {{{{lanes16::SampleGroups<false, false, false>, lanes16::SampleGroups<false, false, false>},
+       {lanes16::SampleGroups<false, false, true>, lanes16::SampleGroups<false, false, true>}},
+      {{lanes16::SampleGroups<false, true, false>, lanes16::SampleGroups<false, true, false, true>},
+       {lanes16::SampleGroups<false, true, true>, lanes16::SampleGroups<false, true, true, true>}}},
+     {{{lanes16::SampleGroups<true, false, false>, lanes16::SampleGroups<true, false, false>},
+       {lanes16::SampleGroups<true, false, true>, lanes16::SampleGroups<true, false, true>}},
+      {{lanes16::SampleGroups<true, true, false>, lanes16::SampleGroups<true, true, false>},
+       {lanes16::SampleGroups<true, true, true>, lanes16::SampleGroups<true, true, true>}}}},
 };
 
 // Bilinear colours of UV coordinates that may lie on texel centres, by
 // vector width, then whether runs are looked for.
-constexpr Groups kCentred[2][2] = {
+constexpr Groups kCentred[3][2] = {
     {lanes4::SampleGroups<false, true, false, true, false, false, true>,
      lanes4::SampleGroups<false, true, true, true, false, false, true>},
     {lanes8::SampleGroups<false, true, false, true, false, false, true>,
      lanes8::SampleGroups<false, true, true, true, false, false, true>},
+    {lanes16::SampleGroups<false, true, false, true, false, false, true>,
+     lanes16::SampleGroups<false, true, true, true, false, false, true>},
 };
 
 // The scalar sampler for texels a vector form cannot take.
@@ -1973,11 +2231,13 @@ using Clamped = void (*)(const Texture&, int, const float*, const float*, uint32
                          void (*)(const Texture&, int, const float*, const float*, uint32_t*));
 
 // By vector width, then CLUT indices or colours, then filter.
-constexpr Clamped kClamped[2][2][2] = {
+constexpr Clamped kClamped[3][2][2] = {
     {{lanes4::SampleClamped<false, false>, lanes4::SampleClamped<false, true>},
      {lanes4::SampleClamped<true, false>, lanes4::SampleClamped<true, true>}},
     {{lanes8::SampleClamped<false, false>, lanes8::SampleClamped<false, true>},
      {lanes8::SampleClamped<true, false>, lanes8::SampleClamped<true, true>}},
+    {{lanes16::SampleClamped<false, false>, lanes16::SampleClamped<false, true>},
+     {lanes16::SampleClamped<true, false>, lanes16::SampleClamped<true, true>}},
 };
 
 // Whether every coordinate reads texels (with their bilinear neighbours)
@@ -1987,7 +2247,9 @@ bool AxisInside(const float* c, int n, bool linear, int lo, int hi)
     if (lo > hi)
         return false;
     int cmin = hi, cmax = lo, i = 0;
-    if (g_vectorLevel >= 1)
+    if (g_vectorLevel >= 2)
+        i = linear ? lanes16::Extent<true>(c, n, cmin, cmax) : lanes16::Extent<false>(c, n, cmin, cmax);
+    else if (g_vectorLevel >= 1)
         i = linear ? lanes8::Extent<true>(c, n, cmin, cmax) : lanes8::Extent<false>(c, n, cmin, cmax);
     for (; i < n; ++i)
     {
@@ -2004,11 +2266,14 @@ void SampleSpan(const Texture& t, int n, const float* u, const float* v, const f
                 bool bounded, bool centres)
 {
     const TexLevel& l0 = t.level[0];
+    // Sixteen lanes for more than eight pixels: single pixels come with
+    // arrays of eight.
+    const int width = g_vectorLevel >= 2 && n > 8 ? 2 : g_vectorLevel >= 1;
     if (!g_scalarReference && !t.needLod && t.wms <= 1 && t.wmt <= 1 && l0.rgba && !l0.idx && t.magLinear && bounded &&
         centres)
-        kCentred[g_vectorLevel >= 1][runs](t, n, u, v, out);
+        kCentred[width][runs](t, n, u, v, out);
     else if (!g_scalarReference && !t.needLod && t.wms <= 1 && t.wmt <= 1 && (l0.rgba || l0.idx))
-        kGroups[g_vectorLevel >= 1][l0.idx != nullptr][t.magLinear][runs][bounded](t, n, u, v, out);
+        kGroups[width][l0.idx != nullptr][t.magLinear][runs][bounded](t, n, u, v, out);
     else if (!g_scalarReference && !t.needLod && t.wms <= 2 && t.wmt <= 2 && (l0.rgba || l0.idx) &&
              (t.wms < 2 || AxisInside(u, n, t.magLinear, std::max(l0.minu, 0), std::min(l0.maxu, l0.w - 1))) &&
              (t.wmt < 2 || AxisInside(v, n, t.magLinear, std::max(l0.minv, 0), std::min(l0.maxv, l0.h - 1))))
@@ -2017,14 +2282,14 @@ void SampleSpan(const Texture& t, int n, const float* u, const float* v, const f
         Texture c = t;
         c.wms     = std::min(t.wms, 1u);
         c.wmt     = std::min(t.wmt, 1u);
-        kGroups[g_vectorLevel >= 1][l0.idx != nullptr][t.magLinear][runs][bounded](c, n, u, v, out);
+        kGroups[width][l0.idx != nullptr][t.magLinear][runs][bounded](c, n, u, v, out);
     }
     else if (!g_scalarReference && !t.needLod && (t.wms == 1 || t.wms == 2) && (t.wmt == 1 || t.wmt == 2) &&
              (l0.rgba || l0.idx) && (t.wms == 1 || l0.minu <= l0.maxu) && (t.wmt == 1 || l0.minv <= l0.maxv))
     {
         const int lo[2] = {t.wms == 1 ? 0 : l0.minu, t.wmt == 1 ? 0 : l0.minv};
         const int hi[2] = {t.wms == 1 ? l0.w - 1 : l0.maxu, t.wmt == 1 ? l0.h - 1 : l0.maxv};
-        kClamped[g_vectorLevel >= 1][l0.idx != nullptr][t.magLinear](t, n, u, v, out, lo, hi, SampleFew);
+        kClamped[width][l0.idx != nullptr][t.magLinear](t, n, u, v, out, lo, hi, SampleFew);
     }
     else
         SampleOther(t, n, u, v, q, out);
