@@ -6,7 +6,8 @@
 // SceneFrame draws 20,160 small textured, depth-tested triangles at three
 // times overdraw and composes the picture. TextureUploads and
 // SixteenBitStrips are the sample's texture sends and 16-bit strip passes,
-// FramePagesReadBack its frame read back as one-page textures.
+// FramePagesReadBack its frame read back as one-page textures. AtLevel<...>
+// runs a case at one thread and a given vector level.
 #include "host/gs.h"
 
 #include <benchmark/benchmark.h>
@@ -500,6 +501,16 @@ void ClampedPerspectiveQuads(benchmark::State& state)
     Report(state, kPixels, 1.2e9);
 }
 
+// A case again at the vector level of the second argument (0 SSE2, 1 AVX2,
+// 2 AVX-512, as far as the machine goes): the span forms of each, side by side.
+template <void (*kCase)(benchmark::State&)> void AtLevel(benchmark::State& state)
+{
+    HOST_GsSetVectorLevel(static_cast<unsigned>(state.range(1)));
+    state.counters["level"] = HOST_GsVectorLevel();
+    kCase(state);
+    HOST_GsSetVectorLevel(~0u);
+}
+
 } // namespace
 
 BENCHMARK(ComposePicture)->Unit(benchmark::kMicrosecond);
@@ -517,4 +528,7 @@ BENCHMARK(TextureUploads)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SixteenBitStrips)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(FramePagesReadBack)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(SceneFrame)->Arg(1)->Arg(4)->Arg(0)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(AtLevel<TexturedBlendedDepthTestedTurned>)->ArgsProduct({{1}, {1, 2}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(AtLevel<GlowSprites>)->ArgsProduct({{1}, {1, 2}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(AtLevel<SceneFrame>)->ArgsProduct({{1}, {1, 2}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(ClampedPerspectiveQuads)->Arg(1)->UseRealTime()->Unit(benchmark::kMicrosecond);
