@@ -412,6 +412,16 @@ struct V8x : V8
 {
     static constexpr bool kWideLines = true;
     using L                          = V16;
+
+    // A row's eight words of the line at w go back alone, put in their
+    // places and stored under a mask: the other row's words are neither read
+    // again nor written.
+    template <bool kOdd> GS_AVX512 static void StoreRow(uint32_t* w, I v)
+    {
+        const __m512i at = kOdd ? _mm512_setr_epi32(0, 0, 0, 1, 0, 0, 4, 5, 0, 0, 2, 3, 0, 0, 6, 7)
+                                : _mm512_setr_epi32(0, 1, 0, 0, 4, 5, 0, 0, 2, 3, 0, 0, 6, 7, 0, 0);
+        _mm512_mask_storeu_epi32(w, kOdd ? 0xCCCC : 0x3333, _mm512_permutexvar_epi32(at, _mm512_castsi256_si512(v)));
+    }
 };
 
 // Two 16.16 channels clamped to 0..255 and paired in each lane.
