@@ -6,9 +6,9 @@
 // SceneFrame draws 20,160 small textured, depth-tested triangles at three
 // times overdraw and composes the picture. TextureUploads and
 // SixteenBitStrips are the sample's texture sends and 16-bit strip passes,
-// FramePagesReadBack its frame read back as one-page textures.
-// AtVectorLevel runs a case at AVX2 and at AVX-512 (where the machine has
-// them), the second argument the vector level.
+// FramePagesReadBack its frame read back as one-page textures. AtLevel<...>
+// runs a case at one thread and a given vector level: the span forms' and the
+// sampler's lane widths side by side in one build.
 #include "host/gs.h"
 
 #include <benchmark/benchmark.h>
@@ -502,12 +502,12 @@ void ClampedPerspectiveQuads(benchmark::State& state)
     Report(state, kPixels, 1.2e9);
 }
 
-// A case at one vector level (the second argument; capped at the
-// machine's): the sampler's lane widths side by side in one build.
-template <void (*kCase)(benchmark::State&)> void AtVectorLevel(benchmark::State& state)
+// A case again at the vector level of the second argument (0 SSE2, 1 AVX2,
+// 2 AVX-512, as far as the machine goes): the span forms of each, side by side.
+template <void (*kCase)(benchmark::State&)> void AtLevel(benchmark::State& state)
 {
     HOST_GsSetVectorLevel(static_cast<unsigned>(state.range(1)));
-    state.counters["vector_level"] = HOST_GsVectorLevel();
+    state.counters["level"] = HOST_GsVectorLevel();
     kCase(state);
     HOST_GsSetVectorLevel(~0u);
 }
@@ -529,14 +529,8 @@ BENCHMARK(TextureUploads)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SixteenBitStrips)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(FramePagesReadBack)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(SceneFrame)->Arg(1)->Arg(4)->Arg(0)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(AtLevel<TexturedBlendedDepthTestedTurned>)->ArgsProduct({{1}, {1, 2}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(AtLevel<GlowSprites>)->ArgsProduct({{1}, {1, 2}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(AtLevel<SceneFrame>)->ArgsProduct({{1}, {1, 2}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(ClampedPerspectiveQuads)->Arg(1)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK_TEMPLATE(AtVectorLevel, ClampedPerspectiveQuads)
-    ->Args({1, 1})
-    ->Args({1, 2})
-    ->UseRealTime()
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK_TEMPLATE(AtVectorLevel, TexturedBlendedDepthTestedTurned)
-    ->Args({1, 1})
-    ->Args({1, 2})
-    ->UseRealTime()
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(AtLevel<ClampedPerspectiveQuads>)->ArgsProduct({{1}, {1, 2}})->Unit(benchmark::kMicrosecond);

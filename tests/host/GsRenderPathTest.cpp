@@ -253,7 +253,7 @@ struct Gen
     }
 };
 
-constexpr unsigned kSse2 = 0, kWidest = ~0u; // vector levels
+constexpr unsigned kSse2 = 0, kAvx2 = 1, kWidest = ~0u; // vector levels
 
 // Local memory after the stream, drawn from the same random start.
 std::vector<unsigned char> Draw(const Stream& s, unsigned seed, bool reference, unsigned threads,
@@ -292,8 +292,8 @@ size_t FirstDifference(const std::vector<unsigned char>& a, const std::vector<un
 }
 
 // Draws s on the vector paths (each of threads at the widest vectors, then,
-// with sse2, one thread at SSE2 only and at AVX2) and expects all of local memory as the
-// scalar reference leaves it.
+// with sse2, one thread at AVX2 and at SSE2 only) and expects all of local
+// memory as the scalar reference leaves it.
 void ExpectReference(const Stream& s, unsigned seed, std::initializer_list<unsigned> threads, bool sse2 = true)
 {
     const auto want = Draw(s, seed, true, 1);
@@ -301,9 +301,11 @@ void ExpectReference(const Stream& s, unsigned seed, std::initializer_list<unsig
         EXPECT_EQ(FirstDifference(want, Draw(s, seed, false, n)), want.size()) << n << " threads";
     if (sse2)
     {
-        EXPECT_EQ(FirstDifference(want, Draw(s, seed, false, 1, kSse2)), want.size()) << "SSE2 only";
         if (HOST_GsVectorLevel() >= 2) // the AVX2 forms too where AVX-512 is the widest
-            EXPECT_EQ(FirstDifference(want, Draw(s, seed, false, 1, 1)), want.size()) << "AVX2";
+        {
+            EXPECT_EQ(FirstDifference(want, Draw(s, seed, false, 1, kAvx2)), want.size()) << "AVX2 at most";
+        }
+        EXPECT_EQ(FirstDifference(want, Draw(s, seed, false, 1, kSse2)), want.size()) << "SSE2 only";
     }
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <immintrin.h>
+#include <type_traits>
 
 namespace gs
 {
@@ -28,18 +29,23 @@ namespace vec
 // The AVX2 form's wide values cross no call that is not inlined into AVX2
 // code, so the warning that their passing differs without AVX does not
 // apply; it comes at the end of the file, hence no pop.
+// GCC 12 also takes the AVX-512 intrinsics' undefined sources for values
+// that may be used uninitialised.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wpsabi"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 #define GS_AVX2 __attribute__((target("avx2")))
+#define GS_AVX512 __attribute__((target("avx2,avx512f,avx512bw,avx512dq,avx512vl")))
 #define GS_INLINE __attribute__((always_inline)) inline
 
 struct V4
 {
-    using I                      = __m128i;
-    using D                      = __m128d;
-    static constexpr int  N      = 4;
-    static constexpr bool kLines = false; // groups of word pairs only
+    using I                          = __m128i;
+    using D                          = __m128d;
+    static constexpr int  N          = 4;
+    static constexpr bool kLines     = false; // groups of word pairs only
+    static constexpr bool kWideLines = false; // row pairs in one register
     // Declared only: the half-line paths name them, but are never compiled for
     // four lanes (clang looks the names up all the same).
     template <bool kOdd> static I    LoadRow(const uint32_t* w);
@@ -136,10 +142,11 @@ struct V4
 
 struct V8
 {
-    using I                      = __m256i;
-    using D                      = __m256d;
-    static constexpr int  N      = 8;
-    static constexpr bool kLines = true; // half lines too, in lined layouts
+    using I                          = __m256i;
+    using D                          = __m256d;
+    static constexpr int  N          = 8;
+    static constexpr bool kLines     = true; // half lines too, in lined layouts
+    static constexpr bool kWideLines = false;
     struct Z
     {
         D lo, hi;
@@ -297,6 +304,123 @@ struct V8
     GS_AVX2 static I Depth(const Z& i, D z0, D dz, D zmax, bool wide)
     {
         return _mm256_set_m128i(Depth4(i.hi, z0, dz, zmax, wide), Depth4(i.lo, z0, dz, zmax, wide));
+    }
+};
+
+// A whole line of a row pair in sixteen lanes (AVX-512), word for word as
+// it lies: lanes 0-7 are the first half of V8's PairRowsOf order, 8-15 the
+// second. Only row pairs take it; single rows stay in eight lanes.
+struct V16
+{
+    using I = __m512i;
+    using D = __m512d;
+    struct Z
+    {
+        D lo, hi; // lanes 0-7 and 8-15
+    };
+
+    GS_AVX512 static I    Zero() { return _mm512_setzero_si512(); }
+    GS_AVX512 static I    Set(uint32_t v) { return _mm512_set1_epi32(static_cast<int>(v)); }
+    GS_AVX512 static I    Twice(__m256i v) { return _mm512_inserti64x4(_mm512_castsi256_si512(v), v, 1); }
+    GS_AVX512 static I    Load(const uint32_t* p) { return _mm512_loadu_si512(p); }
+    GS_AVX512 static void Store(uint32_t* p, I v) { _mm512_storeu_si512(p, v); }
+    GS_AVX512 static I    And(I a, I b) { return _mm512_and_si512(a, b); }
+    GS_AVX512 static I    Or(I a, I b) { return _mm512_or_si512(a, b); }
+    GS_AVX512 static I    Xor(I a, I b) { return _mm512_xor_si512(a, b); }
+    GS_AVX512 static I    AndNot(I a, I b) { return _mm512_andnot_si512(a, b); }
+    GS_AVX512 static I    Add32(I a, I b) { return _mm512_add_epi32(a, b); }
+    GS_AVX512 static I    Sub32(I a, I b) { return _mm512_sub_epi32(a, b); }
+    GS_AVX512 static I    Add16(I a, I b) { return _mm512_add_epi16(a, b); }
+    GS_AVX512 static I    Sub16(I a, I b) { return _mm512_sub_epi16(a, b); }
+    GS_AVX512 static I    Gt32(I a, I b) { return _mm512_movm_epi32(_mm512_cmpgt_epi32_mask(a, b)); }
+    GS_AVX512 static I    Gt16(I a, I b) { return _mm512_movm_epi16(_mm512_cmpgt_epi16_mask(a, b)); }
+    GS_AVX512 static I    Eq16(I a, I b) { return _mm512_movm_epi16(_mm512_cmpeq_epi16_mask(a, b)); }
+    GS_AVX512 static I    Min16(I a, I b) { return _mm512_min_epi16(a, b); }
+    GS_AVX512 static I    Max16(I a, I b) { return _mm512_max_epi16(a, b); }
+    GS_AVX512 static I    Mullo16(I a, I b) { return _mm512_mullo_epi16(a, b); }
+    GS_AVX512 static I    Mulhi16(I a, I b) { return _mm512_mulhi_epi16(a, b); }
+    GS_AVX512 static I    Sra32(I a, int k) { return _mm512_srai_epi32(a, static_cast<unsigned>(k)); }
+    GS_AVX512 static I    Srl16(I a, int k) { return _mm512_srli_epi16(a, static_cast<unsigned>(k)); }
+    GS_AVX512 static I    Sll16(I a, int k) { return _mm512_slli_epi16(a, static_cast<unsigned>(k)); }
+    GS_AVX512 static I    Packs32(I a, I b) { return _mm512_packs_epi32(a, b); } // within each 128-bit part
+    GS_AVX512 static I    UnpackLo16(I a, I b) { return _mm512_unpacklo_epi16(a, b); }
+    GS_AVX512 static I    UnpackHi64(I a, I b) { return _mm512_unpackhi_epi64(a, b); }
+    GS_AVX512 static bool Any(I m) { return _mm512_movepi32_mask(m) != 0; }
+    GS_AVX512 static I    GreenAlpha(I g, I a) { return _mm512_mask_blend_epi16(0xAAAAAAAAu, g, a); }
+    // a where m, bit by bit (the masks fill their lanes).
+    GS_AVX512 static I Select(I m, I a, I b) { return _mm512_ternarylogic_epi32(m, a, b, 0xCA); }
+    GS_AVX512 static I SpreadAlpha(I ga)
+    {
+        return _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(ga, _MM_SHUFFLE(3, 3, 1, 1)), _MM_SHUFFLE(3, 3, 1, 1));
+    }
+    GS_AVX512 static I PairRowsOf(uint32_t even, uint32_t odd)
+    {
+        return _mm512_mask_blend_epi32(0xCCCC, _mm512_set1_epi32(static_cast<int>(even)),
+                                       _mm512_set1_epi32(static_cast<int>(odd)));
+    }
+    GS_AVX512 static I PairColumns() { return _mm512_setr_epi32(0, 1, 0, 1, 2, 3, 2, 3, 4, 5, 4, 5, 6, 7, 6, 7); }
+    // Columns 0-7 of the two rows' texels, a word pair of each in turn.
+    GS_AVX512 static I PairTexels(const uint32_t* even, const uint32_t* odd)
+    {
+        const I e = _mm512_castsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(even)));
+        const I o = _mm512_castsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(odd)));
+        return _mm512_permutex2var_epi64(e, _mm512_setr_epi64(0, 8, 1, 9, 2, 10, 3, 11), o);
+    }
+    GS_AVX512 static Z PairIndices(I i)
+    {
+        return {_mm512_cvtepi32_pd(_mm512_castsi512_si256(i)), _mm512_cvtepi32_pd(_mm512_extracti64x4_epi64(i, 1))};
+    }
+    GS_AVX512 static D PairDepth(double even, double odd)
+    {
+        return _mm512_setr_pd(even, even, odd, odd, even, even, odd, odd);
+    }
+    GS_AVX512 static I PairRamp(I start, I cols, I x, uint32_t d)
+    {
+        return _mm512_add_epi32(start, _mm512_mullo_epi32(_mm512_sub_epi32(cols, x), Set(d)));
+    }
+    GS_AVX512 static D SetD(double v) { return _mm512_set1_pd(v); }
+    GS_AVX512 static Z ZAdd(const Z& z, double k)
+    {
+        return {_mm512_add_pd(z.lo, _mm512_set1_pd(k)), _mm512_add_pd(z.hi, _mm512_set1_pd(k))};
+    }
+    // Eight lanes, as V8's Depth4 works them out.
+    GS_AVX512 static __m256i Depth8(D i, D z0, D dz, D zmax, bool wide)
+    {
+        const D z = _mm512_add_pd(z0, _mm512_mul_pd(dz, i));
+        if (!wide)
+            return _mm512_cvttpd_epi32(_mm512_min_pd(_mm512_max_pd(z, _mm512_setzero_pd()), zmax));
+        const D top = _mm512_roundscale_pd(_mm512_min_pd(zmax, z), _MM_FROUND_TO_NEG_INF);
+        return _mm256_xor_si256(_mm512_cvttpd_epi32(_mm512_sub_pd(top, _mm512_set1_pd(2147483648.0))),
+                                _mm256_set1_epi32(static_cast<int>(0x80000000u)));
+    }
+    GS_AVX512 static I Both(__m256i lo, __m256i hi) { return _mm512_inserti64x4(_mm512_castsi256_si512(lo), hi, 1); }
+    GS_AVX512 static I DepthIn(const Z& i, D z0, D dz)
+    {
+        return Both(_mm512_cvttpd_epi32(_mm512_add_pd(z0, _mm512_mul_pd(dz, i.lo))),
+                    _mm512_cvttpd_epi32(_mm512_add_pd(z0, _mm512_mul_pd(dz, i.hi))));
+    }
+    GS_AVX512 static I Depth(const Z& i, D z0, D dz, D zmax, bool wide)
+    {
+        return Both(Depth8(i.lo, z0, dz, zmax, wide), Depth8(i.hi, z0, dz, zmax, wide));
+    }
+};
+
+// The eight-lane form again where the processor has AVX-512: compiled for
+// it (the spans keep their values in its 32 registers rather than on the
+// stack), with row pairs a whole line at a time.
+struct V8x : V8
+{
+    static constexpr bool kWideLines = true;
+    using L                          = V16;
+
+    // A row's eight words of the line at w go back alone, put in their
+    // places and stored under a mask: the other row's words are neither read
+    // again nor written.
+    template <bool kOdd> GS_AVX512 static void StoreRow(uint32_t* w, I v)
+    {
+        const __m512i at = kOdd ? _mm512_setr_epi32(0, 0, 0, 1, 0, 0, 4, 5, 0, 0, 2, 3, 0, 0, 6, 7)
+                                : _mm512_setr_epi32(0, 1, 0, 0, 4, 5, 0, 0, 2, 3, 0, 0, 6, 7, 0, 0);
+        _mm512_mask_storeu_epi32(w, kOdd ? 0xCCCC : 0x3333, _mm512_permutexvar_epi32(at, _mm512_castsi256_si512(v)));
     }
 };
 
@@ -541,6 +665,11 @@ template <class V, class K, bool kZFlat, int kRowWork = 0> struct PairedSpan
         const unsigned yn = static_cast<unsigned>(r0.y) + 2;
         w.nTable          = fb.pageTable + ((yn & fb.phMask) << fb.pwShift);
         w.nStep           = (yn & fb.phMask) == 0 ? static_cast<ptrdiff_t>(fb.rowUnits) : 0;
+        if constexpr (V::kWideLines)
+        {
+            WideLines<typename V::L>(r0, r1, tex, w);
+            return true;
+        }
         // Each lane's column, and its row's first and end columns.
         I       cols = V::Add32(V::Set(static_cast<uint32_t>(xa)), V::PairColumns());
         const I x0 = PairOf(r0.x, r1.x), x1 = PairOf(e0, e1);
@@ -554,31 +683,7 @@ template <class V, class K, bool kZFlat, int kRowWork = 0> struct PairedSpan
             pa = V::PairRamp(PairOf(r0.a, r1.a), cols, x0, da);
         }
         else
-        {
-            // Rows of one colour (a flat triangle's) keep the last one's
-            // halves, as RowColours does.
-            const __m128i c0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&r0.r));
-            const __m128i c1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&r1.r));
-            if (_mm_movemask_epi8(_mm_cmpeq_epi32(c0, c1)) == 0xFFFF)
-            {
-                KeepFlat(c0);
-                prb = rbFlat;
-                pga = gaFlat;
-            }
-            else
-            {
-                I rb0, ga0, rb1, ga1;
-                FlatColours(c0, rb0, ga0);
-                FlatColours(c1, rb1, ga1);
-                if (texFlat)
-                {
-                    Texture(V::Set(in.texel), rb0, ga0);
-                    Texture(V::Set(in.texel), rb1, ga1);
-                }
-                prb = V::PairRowsOf(rb0, rb1);
-                pga = V::PairRowsOf(ga0, ga1);
-            }
-        }
+            PairFlat(r0, r1, prb, pga);
         // Column xa's texel of each row (up to 15 before the row's first).
         const uint32_t* t0 = tex + r0.at + (xa - r0.x);
         const uint32_t* t1 = tex + r1.at + (xa - r1.x);
@@ -656,6 +761,132 @@ template <class V, class K, bool kZFlat, int kRowWork = 0> struct PairedSpan
         return true;
     }
 
+    // The flat colours of a row pair, each row's in its lanes. Rows of one
+    // colour (a flat triangle's) keep the last one's halves, as RowColours
+    // does.
+    GS_INLINE void PairFlat(const RowSpan& r0, const RowSpan& r1, I& prb, I& pga)
+    {
+        const __m128i c0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&r0.r));
+        const __m128i c1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&r1.r));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(c0, c1)) == 0xFFFF)
+        {
+            KeepFlat(c0);
+            prb = rbFlat;
+            pga = gaFlat;
+            return;
+        }
+        I rb0, ga0, rb1, ga1;
+        FlatColours(c0, rb0, ga0);
+        FlatColours(c1, rb1, ga1);
+        if (texFlat)
+        {
+            Texture(V::Set(in.texel), rb0, ga0);
+            Texture(V::Set(in.texel), rb1, ga1);
+        }
+        prb = V::PairRowsOf(rb0, rb1);
+        pga = V::PairRowsOf(ga0, ga1);
+    }
+
+    // A row pair's lines (from column xa to the last group's, xl) each in one
+    // register of W's sixteen lanes: the same steps as the two halves below.
+    template <class W> GS_INLINE void WideLines(const RowSpan& r0, const RowSpan& r1, const uint32_t* tex, Walk& w)
+    {
+        using WI     = typename W::I;
+        const int xa = w.xa, xl = w.xe - 8;
+        WI        cols  = W::Add32(W::Set(static_cast<uint32_t>(xa)), W::PairColumns());
+        const WI  x0    = W::PairRowsOf(static_cast<uint32_t>(r0.x), static_cast<uint32_t>(r1.x));
+        const WI  x1    = W::PairRowsOf(static_cast<uint32_t>(r0.x + r0.n), static_cast<uint32_t>(r1.x + r1.n));
+        const WI  eight = W::Set(8u), wzero = W::Zero();
+        WI        pr = wzero, pg = wzero, pb = wzero, pa = wzero, prb = wzero, pga = wzero;
+        if (ramps)
+        {
+            const auto u = [](int32_t v) { return static_cast<uint32_t>(v); };
+            pr           = W::PairRamp(W::PairRowsOf(u(r0.r), u(r1.r)), cols, x0, dr);
+            pg           = W::PairRamp(W::PairRowsOf(u(r0.g), u(r1.g)), cols, x0, dg);
+            pb           = W::PairRamp(W::PairRowsOf(u(r0.b), u(r1.b)), cols, x0, db);
+            pa           = W::PairRamp(W::PairRowsOf(u(r0.a), u(r1.a)), cols, x0, da);
+        }
+        else
+        {
+            // The pair's pattern repeats every four lanes.
+            I rb8, ga8;
+            PairFlat(r0, r1, rb8, ga8);
+            prb = W::Twice(rb8);
+            pga = W::Twice(ga8);
+        }
+        const WI            sr8 = W::Set(8 * dr), sg8 = W::Set(8 * dg), sb8 = W::Set(8 * db), sa8 = W::Set(8 * da);
+        const uint32_t*     t0 = tex + r0.at + (xa - r0.x);
+        const uint32_t*     t1 = tex + r1.at + (xa - r1.x);
+        const typename W::D z0 = W::PairDepth(r0.z, r1.z), wdz = W::SetD(in.dz), wzmax = W::SetD(d.zmax);
+        typename W::Z       zi{};
+        WI                  zFlat = wzero;
+        bool                fits  = false;
+        if (f.depth)
+        {
+            zi = W::PairIndices(W::Sub32(cols, x0));
+            if (kZFlat)
+                zFlat = W::Depth(zi, z0, wdz, wzmax, p.zWide);
+            else
+                fits = V::PairDepthFits(r0.z, r1.z, r0.x - xa, r1.x - xa, xl - xa, in.dz,
+                                        std::min(static_cast<double>(d.zmax), 2147483647.0));
+        }
+        for (int x = xa; x <= xl; x += 8)
+        {
+            Prefetch<1>(w, x);
+            uint32_t* const fl   = w.fp + *w.ft;
+            uint32_t* const zl   = w.fp + zUnits + w.ft[zEntries];
+            WI              live = W::AndNot(W::Gt32(x0, cols), W::Gt32(x1, cols));
+            WI              zv = wzero, zo = wzero;
+            if (f.depth)
+            {
+                if (kZFlat)
+                    zv = zFlat;
+                else
+                {
+                    zv = fits ? W::DepthIn(zi, z0, wdz) : W::Depth(zi, z0, wdz, wzmax, p.zWide);
+                    zi = W::ZAdd(zi, 8.0);
+                }
+                zo   = W::Load(zl);
+                live = DepthTest<W>(zv, zo, live);
+            }
+            if (!(f.zRead && !W::Any(live)))
+            {
+                WI rb = prb, ga = pga;
+                if (ramps)
+                {
+                    PairChannels<W>(pr, pb, rb);
+                    PairChannels<W>(pg, pa, ga);
+                }
+                if (f.tme && !texFlat)
+                    Texture<W>(W::PairTexels(t0 + (x - xa), t1 + (x - xa)), rb, ga);
+                LineHalf<W>(fl, zl, rb, ga, zv, zo, live);
+            }
+            if (ramps)
+            {
+                pr = W::Add32(pr, sr8);
+                pg = W::Add32(pg, sg8);
+                pb = W::Add32(pb, sb8);
+                pa = W::Add32(pa, sa8);
+            }
+            cols = W::Add32(cols, eight);
+            w.ft += 8;
+            if ((static_cast<unsigned>(x + 8) & fb.pwMask) == 0)
+            {
+                w.fp += fb.unitsPerPage;
+                w.ft = w.fTable;
+            }
+        }
+    }
+
+    // A constant in U's lanes: for V's own, the member that holds it.
+    template <class U> GS_INLINE static typename U::I Wide(const I& kept, uint32_t v)
+    {
+        if constexpr (std::is_same_v<U, V>)
+            return kept;
+        else
+            return U::Set(v);
+    }
+
     // The even row's value in its lanes, the odd row's in the others.
     GS_INLINE static I PairOf(int32_t even, int32_t odd)
     {
@@ -663,24 +894,27 @@ template <class V, class K, bool kZFlat, int kRowWork = 0> struct PairedSpan
     }
 
     // Half of a row pair's line: the tests, blend and writes of its lanes.
-    GS_INLINE void LineHalf(uint32_t* fl, uint32_t* zl, I rb, I ga, I zv, I zold, I live) const
+    template <class U = V>
+    GS_INLINE void LineHalf(uint32_t* fl, uint32_t* zl, const typename U::I& rb, const typename U::I& ga,
+                            const typename U::I& zv, const typename U::I& zold, const typename U::I& live) const
     {
-        I mFb = live, mZ = f.zWrite ? live : zero, mKeep = zero;
+        using UI = typename U::I;
+        UI mFb = live, mZ = f.zWrite ? live : Wide<U>(zero, 0), mKeep = Wide<U>(zero, 0);
         if (f.ate && kRowWork == 0)
-            AlphaTest(ga, mFb, mZ, mKeep);
-        const I dv = V::Load(fl);
+            AlphaTest<U>(ga, mFb, mZ, mKeep);
+        const UI dv = U::Load(fl);
         if (f.date)
         {
-            const I ok = V::Sra32(V::Xor(dv, V::Set(d.datm ? 0u : ~0u)), 31);
-            mFb        = V::And(mFb, ok);
-            mZ         = V::And(mZ, ok);
+            const UI ok = U::Sra32(U::Xor(dv, U::Set(d.datm ? 0u : ~0u)), 31);
+            mFb         = U::And(mFb, ok);
+            mZ          = U::And(mZ, ok);
         }
-        const I px = Pixels(dv, rb, ga);
-        V::Store(fl, V::Select(mFb, Kept(px, dv, mKeep), dv));
+        const UI px = Pixels<U>(dv, rb, ga);
+        U::Store(fl, U::Select(mFb, Kept<U>(px, dv, mKeep), dv));
         if (f.zWrite)
         {
-            const I zn = f.zTop ? V::Or(V::And(zold, V::Set(p.zTop)), zv) : zv;
-            V::Store(zl, V::Select(mZ, zn, zold));
+            const UI zn = f.zTop ? U::Or(U::And(zold, U::Set(p.zTop)), zv) : zv;
+            U::Store(zl, U::Select(mZ, zn, zold));
         }
     }
 
@@ -861,14 +1095,17 @@ template <class V, class K, bool kZFlat, int kRowWork = 0> struct PairedSpan
     }
 
     // The live lanes that pass the depth test.
-    GS_INLINE I DepthTest(I zv, I zold, I live) const
+    template <class U = V>
+    GS_INLINE typename U::I DepthTest(const typename U::I& zv, const typename U::I& zold,
+                                      const typename U::I& live) const
     {
         if (!f.zRead)
             return live;
         // (Only 24-bit depths have bits to leave.)
-        const I old = V::Xor(f.zTop ? V::And(zold, V::Set(p.zLow)) : zold, sign);
-        const I zx  = V::Xor(zv, sign);
-        return f.zGe ? V::AndNot(V::Gt32(old, zx), live) : V::And(V::Gt32(zx, old), live);
+        const typename U::I top = Wide<U>(sign, 0x80000000u);
+        const typename U::I old = U::Xor(f.zTop ? U::And(zold, U::Set(p.zLow)) : zold, top);
+        const typename U::I zx  = U::Xor(zv, top);
+        return f.zGe ? U::AndNot(U::Gt32(old, zx), live) : U::And(U::Gt32(zx, old), live);
     }
 
     // The half line of the group's frame and depth words (odd rows take the
@@ -932,72 +1169,79 @@ template <class V, class K, bool kZFlat, int kRowWork = 0> struct PairedSpan
     }
 
     // The texture function of texels tx over the shaded colour.
-    GS_INLINE void Texture(I tx, I& rb, I& ga) const
+    template <class U = V> GS_INLINE void Texture(const typename U::I& tx, typename U::I& rb, typename U::I& ga) const
     {
-        const I trb = V::And(tx, lo8), tga = V::Srl16(tx, 8);
+        using UI     = typename U::I;
+        const UI trb = U::And(tx, Wide<U>(lo8, 0x00FF00FF)), tga = U::Srl16(tx, 8);
+        const UI gl = Wide<U>(gLane, 0xFFFF), top = Wide<U>(w255, Halves(255, 255));
         if (f.decal)
         {
             rb = trb;
-            ga = f.tcc ? tga : V::Or(V::And(tga, gLane), V::And(ga, aLane));
+            ga = f.tcc ? tga : U::Or(U::And(tga, gl), U::And(ga, Wide<U>(aLane, 0xFFFF0000u)));
             return;
         }
-        const I af = V::SpreadAlpha(ga); // the shaded alpha
+        const UI af = U::SpreadAlpha(ga); // the shaded alpha
         // (The texel's alpha alone when it modulates.)
-        const I mul = f.modA ? tga : V::Or(V::And(tga, V::Set(p.mulSel)), V::Set(p.mulConst));
-        rb          = V::Srl16(V::Mullo16(rb, trb), 7);
-        ga          = V::Srl16(V::Mullo16(ga, mul), 7);
+        const UI mul = f.modA ? tga : U::Or(U::And(tga, U::Set(p.mulSel)), U::Set(p.mulConst));
+        rb           = U::Srl16(U::Mullo16(rb, trb), 7);
+        ga           = U::Srl16(U::Mullo16(ga, mul), 7);
         if (f.highlight)
         {
-            rb = V::Add16(rb, af);
-            ga = V::Add16(ga, V::Or(V::And(af, gLane), V::And(tga, V::Set(p.addAlpha))));
+            rb = U::Add16(rb, af);
+            ga = U::Add16(ga, U::Or(U::And(af, gl), U::And(tga, U::Set(p.addAlpha))));
         }
-        rb = V::Min16(rb, w255);
-        ga = V::Min16(ga, w255);
+        rb = U::Min16(rb, top);
+        ga = U::Min16(ga, top);
     }
 
-    GS_INLINE void AlphaTest(I ga, I& mFb, I& mZ, I& mKeep) const
+    template <class U = V>
+    GS_INLINE void AlphaTest(const typename U::I& ga, typename U::I& mFb, typename U::I& mZ, typename U::I& mKeep) const
     {
-        const I hit  = f.alphaEq ? V::Eq16(ga, V::Set(p.aK)) : V::Gt16(ga, V::Set(p.aK));
-        const I pass = V::Sra32(V::Xor(hit, V::Set(p.aInvert)), 16);
+        const typename U::I hit  = f.alphaEq ? U::Eq16(ga, U::Set(p.aK)) : U::Gt16(ga, U::Set(p.aK));
+        const typename U::I pass = U::Sra32(U::Xor(hit, U::Set(p.aInvert)), 16);
         if (f.fail)
         {
-            mFb = V::And(mFb, V::Or(pass, V::Set(p.failFb)));
-            mZ  = V::And(mZ, V::Or(pass, V::Set(p.failZ)));
+            mFb = U::And(mFb, U::Or(pass, U::Set(p.failFb)));
+            mZ  = U::And(mZ, U::Or(pass, U::Set(p.failZ)));
         }
         else
         {
-            mFb = V::And(mFb, pass);
-            mZ  = V::And(mZ, pass);
+            mFb = U::And(mFb, pass);
+            mZ  = U::And(mZ, pass);
         }
         if (f.keepA)
-            mKeep = V::AndNot(pass, V::Set(0xFF000000u));
+            mKeep = U::AndNot(pass, U::Set(0xFF000000u));
     }
 
     // Blend with the frame's dv, dither, clamp and pack.
-    GS_INLINE I Pixels(I dv, I rb, I ga) const
+    template <class U = V>
+    GS_INLINE typename U::I Pixels(const typename U::I& dv, const typename U::I& srb, const typename U::I& sga) const
     {
+        using UI    = typename U::I;
+        UI       rb = srb, ga = sga;
+        const UI z = Wide<U>(zero, 0), top = Wide<U>(w255, Halves(255, 255)), gl = Wide<U>(gLane, 0xFFFF);
         if (f.abe)
         {
-            const I drb = V::And(dv, lo8), dga = V::Srl16(dv, 8);
-            const I as = V::SpreadAlpha(ga);
-            const I c8 = f.byAs ? V::Sll16(as, 3) : (f.byAd ? V::Sll16(V::SpreadAlpha(dga), 3) : V::Set(p.fix8));
-            I       vrb, vga;
+            const UI drb = U::And(dv, Wide<U>(lo8, 0x00FF00FF)), dga = U::Srl16(dv, 8);
+            const UI as = U::SpreadAlpha(ga);
+            const UI c8 = f.byAs ? U::Sll16(as, 3) : (f.byAd ? U::Sll16(U::SpreadAlpha(dga), 3) : U::Set(p.fix8));
+            UI       vrb, vga;
             if (f.overDst)
             {
                 // (Cs - Cd) * C + Cd; the alpha lanes keep the source alpha.
-                vrb = V::Add16(V::Mulhi16(V::Sll16(V::Sub16(rb, drb), 6), c8), drb);
-                vga = V::Add16(V::Mulhi16(V::Sll16(V::And(V::Sub16(ga, dga), gLane), 6), c8), V::GreenAlpha(dga, ga));
+                vrb = U::Add16(U::Mulhi16(U::Sll16(U::Sub16(rb, drb), 6), c8), drb);
+                vga = U::Add16(U::Mulhi16(U::Sll16(U::And(U::Sub16(ga, dga), gl), 6), c8), U::GreenAlpha(dga, ga));
             }
             else
             {
-                BlendPair<V>(rb, drb, c8, V::Set(p.ksRb), V::Set(p.kdRb), V::Set(p.msRb), V::Set(p.mdRb), vrb);
-                BlendPair<V>(ga, dga, c8, V::Set(p.ksGa), V::Set(p.kdGa), V::Set(p.msGa), V::Set(p.mdGa), vga);
+                BlendPair<U>(rb, drb, c8, U::Set(p.ksRb), U::Set(p.kdRb), U::Set(p.msRb), U::Set(p.mdRb), vrb);
+                BlendPair<U>(ga, dga, c8, U::Set(p.ksGa), U::Set(p.kdGa), U::Set(p.msGa), U::Set(p.mdGa), vga);
             }
             if (f.pabe)
             {
-                const I keep = V::Gt16(V::Set(Halves(0x80, 0x80)), as);
-                rb           = V::Or(V::And(keep, rb), V::AndNot(keep, vrb));
-                ga           = V::Or(V::And(keep, ga), V::AndNot(keep, vga));
+                const UI keep = U::Gt16(U::Set(Halves(0x80, 0x80)), as);
+                rb            = U::Or(U::And(keep, rb), U::AndNot(keep, vrb));
+                ga            = U::Or(U::And(keep, ga), U::AndNot(keep, vga));
             }
             else
             {
@@ -1007,33 +1251,38 @@ template <class V, class K, bool kZFlat, int kRowWork = 0> struct PairedSpan
         }
         if (f.abe || f.dthe)
         {
-            if (f.dthe)
+            // (Only single rows take dither: see pairs.)
+            if constexpr (std::is_same_v<U, V>)
             {
-                rb = V::Add16(rb, dmRb);
-                ga = V::Add16(ga, dmGa);
+                if (f.dthe)
+                {
+                    rb = U::Add16(rb, dmRb);
+                    ga = U::Add16(ga, dmGa);
+                }
             }
             if (f.colclamp)
             {
-                rb = V::Min16(V::Max16(rb, zero), w255);
-                ga = V::Min16(V::Max16(ga, zero), w255);
+                rb = U::Min16(U::Max16(rb, z), top);
+                ga = U::Min16(U::Max16(ga, z), top);
             }
             else
             {
-                rb = V::And(rb, w255);
-                ga = V::And(ga, w255);
+                rb = U::And(rb, top);
+                ga = U::And(ga, top);
             }
         }
-        const I px = V::Or(rb, V::Sll16(ga, 8));
-        return f.fba ? V::Or(px, V::Set(p.fba)) : px;
+        const UI px = U::Or(rb, U::Sll16(ga, 8));
+        return f.fba ? U::Or(px, U::Set(p.fba)) : px;
     }
 
     // Frame bits the mask and a failed alpha test keep from dv.
-    GS_INLINE I Kept(I px, I dv, I mKeep) const
+    template <class U = V>
+    GS_INLINE typename U::I Kept(const typename U::I& px, const typename U::I& dv, const typename U::I& mKeep) const
     {
         if (!f.keepA && !f.masked)
             return px;
-        const I keep = f.masked ? V::Or(mKeep, V::Set(p.fbKeep)) : mKeep;
-        return V::Or(V::And(keep, dv), V::AndNot(keep, px));
+        const typename U::I keep = f.masked ? U::Or(mKeep, U::Set(p.fbKeep)) : mKeep;
+        return U::Or(U::And(keep, dv), U::AndNot(keep, px));
     }
 
     // Whole half lines go back, dead lanes as they were: no branch on which
@@ -1108,6 +1357,13 @@ GS_AVX2 __attribute__((noinline)) void GlowRows8(const Setup& d, const SpanIn& i
     PairedSpan<V8, K, kZFlat, kRowWork>(d, in).Run(rows, count, tex);
 }
 
+template <class K, bool kZFlat, int kRowWork>
+GS_AVX512 __attribute__((noinline)) void GlowRows8x(const Setup& d, const SpanIn& in, const RowSpan* rows, int count,
+                                                    const uint32_t* tex)
+{
+    PairedSpan<V8x, K, kZFlat, kRowWork>(d, in).Run(rows, count, tex);
+}
+
 template <class V, class K, bool kZFlat>
 GS_INLINE void PairedRows(const Setup& d, const SpanIn& in, const RowSpan* rows, int count, const uint32_t* tex)
 {
@@ -1115,7 +1371,10 @@ GS_INLINE void PairedRows(const Setup& d, const SpanIn& in, const RowSpan* rows,
     {
         if (const int work = PairedSpan<V, K, kZFlat>::RowWork(d, in))
         {
-            if constexpr (V::kLines)
+            if constexpr (std::is_same_v<V, V8x>)
+                return work == 2 ? GlowRows8x<K, kZFlat, 2>(d, in, rows, count, tex)
+                                 : GlowRows8x<K, kZFlat, 1>(d, in, rows, count, tex);
+            else if constexpr (V::kLines)
                 return work == 2 ? GlowRows8<K, kZFlat, 2>(d, in, rows, count, tex)
                                  : GlowRows8<K, kZFlat, 1>(d, in, rows, count, tex);
             else
@@ -1221,11 +1480,21 @@ void PairedAvx2(const Setup& d, const SpanIn& in, const RowSpan* rows, int count
 {
     PairedRows<V4, K, kZFlat>(d, in, rows, count, tex);
 }
+template <class K, bool kZFlat>
+void PairedAvx512(const Setup& d, const SpanIn& in, const RowSpan* rows, int count, const uint32_t* tex)
+{
+    PairedRows<V4, K, kZFlat>(d, in, rows, count, tex);
+}
 #else
 template <class K, bool kZFlat>
 GS_AVX2 void PairedAvx2(const Setup& d, const SpanIn& in, const RowSpan* rows, int count, const uint32_t* tex)
 {
     PairedRows<V8, K, kZFlat>(d, in, rows, count, tex);
+}
+template <class K, bool kZFlat>
+GS_AVX512 void PairedAvx512(const Setup& d, const SpanIn& in, const RowSpan* rows, int count, const uint32_t* tex)
+{
+    PairedRows<V8x, K, kZFlat>(d, in, rows, count, tex);
 }
 #endif
 
@@ -1234,9 +1503,10 @@ template <class K>
 constexpr bool kDepthless = (K::kKnown & (kPfZRead | kPfZWrite)) == (kPfZRead | kPfZWrite) &&
                             (K::kSet & (kPfZRead | kPfZWrite)) == 0;
 #define GS_FORM(F, Z, K) F<K, (Z) || kDepthless<K>>,
-constexpr PairedFn kPaired[2][2][kForms] = {
+constexpr PairedFn kPaired[3][2][kForms] = {
     {{GS_ALL_FORMS(GS_FORM, Paired, false)}, {GS_ALL_FORMS(GS_FORM, Paired, true)}},
     {{GS_ALL_FORMS(GS_FORM, PairedAvx2, false)}, {GS_ALL_FORMS(GS_FORM, PairedAvx2, true)}},
+    {{GS_ALL_FORMS(GS_FORM, PairedAvx512, false)}, {GS_ALL_FORMS(GS_FORM, PairedAvx512, true)}},
 };
 #undef GS_FORM
 #undef GS_ALL_FORMS
@@ -1288,6 +1558,7 @@ void ChooseForm(const Setup& d, PairConsts& p)
 }
 
 #undef GS_INLINE
+#undef GS_AVX512
 #undef GS_AVX2
 
 } // namespace vec

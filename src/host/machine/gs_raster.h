@@ -351,7 +351,7 @@ void RowCoordinates(const Setup& d, const SpanIn& in, const RowSpan* rows, int c
 // The common-state span of queued rows (gs_paired.cpp), by vector width,
 // then whether depth is flat along rows, then form.
 using PairedFn = void (*)(const Setup&, const SpanIn&, const RowSpan*, int, const uint32_t*);
-extern const PairedFn kPaired[2][2][kForms];
+extern const PairedFn kPaired[3][2][kForms];
 // The state's PairFlag bits and the form that fixes most of them, from the
 // other constants (set first).
 void ChooseForm(const Setup& d, PairConsts& p);
@@ -402,7 +402,8 @@ inline void FlushRows(const Setup& d, const SpanIn& in, Scratch& w, bool runs = 
         vec::RowCoordinates(d, in, w.rows, w.rowCount, w.rowU, w.rowV, d.tex.needLod ? w.rowQ : nullptr);
         SampleSpan(d.tex, w.texUsed, w.rowU, w.rowV, w.rowQ, w.tex + kLead, runs, d.fst, centres);
     }
-    vec::kPaired[g_vectorLevel >= 1][in.dz == 0.0][static_cast<int>(d.pairs.form)](d, in, w.rows, w.rowCount, tex);
+    vec::kPaired[std::min(g_vectorLevel, 2u)][in.dz == 0.0][static_cast<int>(d.pairs.form)](d, in, w.rows, w.rowCount,
+                                                                                            tex);
     w.rowCount = 0;
     w.texUsed  = 0;
 }
