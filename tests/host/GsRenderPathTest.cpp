@@ -1183,7 +1183,7 @@ TEST(GsRenderPath, RegionsPastTheTextureMatchTheScalarReference)
         s.emplace_back(GS_TEX1_1, i % 4 == 3 ? 0 : (1 << 5 | 1 << 6));
         s.emplace_back(GS_CLAMP_1, wms | wmt << 2 | ru[0] << 4 | ru[1] << 14 | rv[0] << 24 | rv[1] << 34);
         const bool st = i % 3 != 0;
-        s.emplace_back(GS_PRIM, kPrimTri | kTme | (st ? 0 : kFst));
+        s.emplace_back(GS_PRIM, kPrimTri | kTme | (st ? 0u : kFst));
         // Texels about the region's edges, or far off either way.
         auto coord = [&](const u64(&r)[2])
         {

@@ -797,7 +797,9 @@ TEST(GsTexture, QueuedSpritesDifferingOnlyInOneFieldKeepTheirOwn)
                 EXPECT_EQ(Pixels64(), one) << "field " << field;
         }
         if (field == kUv)
+        {
             EXPECT_EQ(one[3 * 64 + 3], tex[11 * 16 + 11]) << "the second sprite's texels";
+        }
     }
     HOST_GsSetThreads(HOST_GsDefaultThreads());
 }

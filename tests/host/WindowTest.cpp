@@ -184,7 +184,9 @@ TEST_F(Window, KeysReachPadOne)
         ASSERT_TRUE(r.ok);
         EXPECT_EQ(r.buttons, c.button) << c.key;
         if (c.pressure >= 0)
+        {
             EXPECT_EQ(r.pressures[c.pressure], 255) << c.key;
+        }
         const unsigned char sticks[4] = {r.lx, r.ly, r.rx, r.ry};
         for (int s = 0; s < 4; ++s)
             EXPECT_EQ(sticks[s], s == c.stick ? c.value : 128) << c.key << " stick " << s;
