@@ -895,6 +895,45 @@ TEST(GsRenderPath, PacerHoldsItsPickThenTriesAgain)
     EXPECT_LE(at(8, found + 100, 4000), 16);
 }
 
+// A plainly slower count drops out of the first trial after two cycles.
+// In the later trials it takes part in, drawing alone drops out after one
+// (it dropped out last time), but more threads get both again: their
+// first frames may miss those a preempted helper holds up.
+TEST(GsRenderPath, PacerDropsACountThatDroppedOutLastTimeAfterOneCycle)
+{
+    struct Case
+    {
+        const char* what;
+        double      ms1, ms8; // a frame alone and at 8 threads
+        unsigned    slower, later;
+    };
+    const Case cases[] = {
+        {"alone slower", 10, 5, 1, gs::ThreadPacer::kTurn},
+        {"helpers slower", 5, 10, 8, 2 * gs::ThreadPacer::kTurn},
+    };
+    for (const Case& c : cases)
+    {
+        gs::ThreadPacer       p;
+        const unsigned        counts[] = {1, 8};
+        std::vector<unsigned> slow; // per trial: frames drawn at the slower count
+        bool                  trying = false;
+        for (int f = 0; f < 2000; ++f)
+        {
+            const unsigned n = p.Pick() ? p.Pick() : 8;
+            p.Frame((n == 1 ? c.ms1 : c.ms8) * 1e-3, counts, 2);
+            if (p.Trying() && !trying)
+                slow.push_back(0);
+            trying = p.Trying();
+            if (p.Trying() && p.Pick() == c.slower)
+                ++slow.back();
+        }
+        ASSERT_GE(slow.size(), 3u) << c.what;
+        EXPECT_EQ(slow[0], 2 * gs::ThreadPacer::kTurn) << c.what;
+        for (size_t t = 1; t < slow.size(); ++t)
+            EXPECT_EQ(slow[t], c.later) << c.what << ", trial " << t;
+    }
+}
+
 // A stream that drew nothing would make the comparison above empty.
 TEST(GsRenderPath, StreamsDrawIntoTheFrame)
 {

@@ -29,7 +29,9 @@ struct ProcessorTicks
 // number of threads turns of kTurn frames, kCycles times; after two cycles a
 // candidate whose mean frame is plainly slower than the best's drops out,
 // and sits out the trials of the next kRest seconds, so drawing alone on a
-// machine where helpers pay costs a few frames now and then. The
+// machine where helpers pay costs a few frames now and then; one with
+// fewer threads than the best's that dropped out of the last trial it was
+// in drops out after one cycle already when still plainly slower. The
 // fastest mean (not the median: the frames a preempted strip holder held up
 // are what helpers cost) then draws for a while: half a second, twice as
 // long each time the same number wins again (up to 4 s), then a trial again.
@@ -66,7 +68,8 @@ private:
     bool     m_trial = false;
     unsigned m_pick = 0, m_lastWinner = 0;
     double   m_held = 0, m_hold = 0, m_clock = 0;
-    double   m_restUntil[kCountsKept] = {};
+    double   m_restUntil[kCountsKept]   = {};
+    bool     m_droppedLast[kCountsKept] = {};
 };
 
 } // namespace gs

@@ -917,7 +917,10 @@ unsigned ThreadPacer::Next(unsigned from) const
     return m_arms;
 }
 
-// After each cycle from the second: the plainly slower drop out.
+// After each cycle from the second the plainly slower drop out; from the
+// first already a count below the best's that dropped out of its last
+// trial (with more threads, two frames may miss those a preempted helper
+// holds up).
 void ThreadPacer::Cycled()
 {
     ++m_cycle;
@@ -928,16 +931,23 @@ void ThreadPacer::Cycled()
     unsigned left = 0;
     for (unsigned a = 0; a < m_arms; ++a)
     {
-        if (!m_out[a] && m_cycle >= 2 && Mean(a) > kDrop * Mean(best))
+        const bool again = m_arm[a] < kCountsKept && m_droppedLast[m_arm[a]] && m_arm[a] < m_arm[best];
+        if (!m_out[a] && (m_cycle >= 2 || again) && Mean(a) > kDrop * Mean(best))
         {
             m_out[a] = true;
             if (m_arm[a] < kCountsKept)
-                m_restUntil[m_arm[a]] = m_clock + kRest;
+            {
+                m_restUntil[m_arm[a]]   = m_clock + kRest;
+                m_droppedLast[m_arm[a]] = true;
+            }
         }
         left += !m_out[a];
     }
     if (m_cycle < kCycles && left > 1)
         return;
+    for (unsigned a = 0; a < m_arms; ++a)
+        if (!m_out[a] && m_arm[a] < kCountsKept)
+            m_droppedLast[m_arm[a]] = false;
     Won(m_arm[best]);
 }
 
@@ -1217,6 +1227,26 @@ bool Meets(const Queue& b, const Queue& q)
     return !b.Done() && !b.Fits(q.setups[0], q.reach) && !b.reach.Apart(q.reach);
 }
 
+// Waits until `done`, drawing meanwhile the parts it may take of the
+// queues on the workers, the oldest first: on a crowded machine what it
+// waits for is often held by a worker that lost its processor, and the
+// strips it could draw here would wait for that worker too.
+template <class Done> void HelpUntil(Done done)
+{
+    for (int i = 0; !done(); ++i)
+    {
+        const uint32_t seen = g_progress.load(std::memory_order_seq_cst);
+        for (unsigned k = 0; k < g_lined; ++k)
+            g_line[k]->Pass(g_scratch, 0);
+        if (g_progress.load(std::memory_order_seq_cst) != seen)
+            i = 0;
+        else if (i < SpinLimit())
+            _mm_pause();
+        else
+            SleepUnlessDone(seen, done);
+    }
+}
+
 // Takes the queues drawn from the front of the line: the next no longer
 // leads workers to them, nor does the pool.
 void RetireDrawn()
@@ -1324,7 +1354,10 @@ void Finish()
 // waits for the workers only when every queue is taken, helping with the
 // oldest: with at most two queues on the workers and a third waiting its
 // turn, it waited or helped at some five hand-overs a frame at eight
-// threads, a queue's strips waiting for the slowest of its rows.
+// threads, a queue's strips waiting for the slowest of its rows. On a
+// crowded machine it helps with every queue on the workers while it waits
+// (under eight busy loops, the game's thread at two threads slept 8-9 s
+// of a 35 s run at each of these two waits).
 void Submit(bool hand = false)
 {
     Queue& q = *g_fill;
@@ -1345,7 +1378,13 @@ void Submit(bool hand = false)
     Publish(q, *pool, threads);
     // The next to fill is one not on the workers; when all are, the oldest
     // is drawn to the end first. No link leads to it.
-    if (g_lined == kQueues)
+    const bool crowded = g_crowded.load(std::memory_order_relaxed);
+    if (g_lined == kQueues && crowded)
+    {
+        HelpUntil([] { return g_line[0]->Done(); });
+        RetireDrawn();
+    }
+    else if (g_lined == kQueues)
         DrawUpTo(0);
     // One no worker still looks at goes first: the last to leave a queue
     // just drawn may be about to (a worker preempted there held the
@@ -1355,7 +1394,10 @@ void Submit(bool hand = false)
         if (std::find(g_line, g_line + g_lined, &c) == g_line + g_lined && (!next || (!next->Unused() && c.Unused())))
             next = &c;
     g_fill = next;
-    WaitUntil([] { return g_fill->Unused(); });
+    if (crowded)
+        HelpUntil([] { return g_fill->Unused(); });
+    else
+        WaitUntil([] { return g_fill->Unused(); });
     g_fill->Clear();
 }
 
