@@ -691,16 +691,7 @@ template <class V, class K, bool kZFlat, int kRowWork = 0> struct PairedSpan
         const D       z0 = V::PairDepth(r0.z, r1.z);
         typename V::Z zi{};
         I             zFlat = zero;
-        bool          fits  = false;
-        if (f.depth)
-        {
-            zi = V::PairIndices(V::Sub32(cols, x0));
-            if (kZFlat)
-                zFlat = V::Depth(zi, z0, dz, zmax, p.zWide);
-            else
-                fits = V::PairDepthFits(r0.z, r1.z, r0.x - xa, r1.x - xa, xl - xa, in.dz,
-                                        std::min(static_cast<double>(d.zmax), 2147483647.0));
-        }
+        const bool    fits  = PairDepthStart<V>(r0, r1, cols, x0, xa, xl, z0, dz, zmax, zi, zFlat);
         for (int x = xa; x <= xl; x += 8)
         {
             Prefetch<1>(w, x);
@@ -787,6 +778,27 @@ template <class V, class K, bool kZFlat, int kRowWork = 0> struct PairedSpan
         pga = V::PairRowsOf(ga0, ga1);
     }
 
+    // A row pair's depth set-up in U's lanes: their indices from their row's
+    // first pixel, the depth where it does not change along the rows, and
+    // (returned) whether both rows' depths from xa to xl fit without the clamp.
+    template <class U>
+    GS_INLINE bool PairDepthStart(const RowSpan& r0, const RowSpan& r1, const typename U::I& cols,
+                                  const typename U::I& x0, int xa, int xl, const typename U::D& z0,
+                                  const typename U::D& dzU, const typename U::D& zmaxU, typename U::Z& zi,
+                                  typename U::I& zFlat) const
+    {
+        if (!f.depth)
+            return false;
+        zi = U::PairIndices(U::Sub32(cols, x0));
+        if (kZFlat)
+        {
+            zFlat = U::Depth(zi, z0, dzU, zmaxU, p.zWide);
+            return false;
+        }
+        return V::PairDepthFits(r0.z, r1.z, r0.x - xa, r1.x - xa, xl - xa, in.dz,
+                                std::min(static_cast<double>(d.zmax), 2147483647.0));
+    }
+
     // A row pair's lines (from column xa to the last group's, xl) each in one
     // register of W's sixteen lanes: the same steps as the two halves below.
     template <class W> GS_INLINE void WideLines(const RowSpan& r0, const RowSpan& r1, const uint32_t* tex, Walk& w)
@@ -820,16 +832,7 @@ template <class V, class K, bool kZFlat, int kRowWork = 0> struct PairedSpan
         const typename W::D z0 = W::PairDepth(r0.z, r1.z), wdz = W::SetD(in.dz), wzmax = W::SetD(d.zmax);
         typename W::Z       zi{};
         WI                  zFlat = wzero;
-        bool                fits  = false;
-        if (f.depth)
-        {
-            zi = W::PairIndices(W::Sub32(cols, x0));
-            if (kZFlat)
-                zFlat = W::Depth(zi, z0, wdz, wzmax, p.zWide);
-            else
-                fits = V::PairDepthFits(r0.z, r1.z, r0.x - xa, r1.x - xa, xl - xa, in.dz,
-                                        std::min(static_cast<double>(d.zmax), 2147483647.0));
-        }
+        const bool          fits  = PairDepthStart<W>(r0, r1, cols, x0, xa, xl, z0, wdz, wzmax, zi, zFlat);
         for (int x = xa; x <= xl; x += 8)
         {
             Prefetch<1>(w, x);
