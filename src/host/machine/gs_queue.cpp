@@ -63,26 +63,31 @@ int                   SpinLimit() { return g_crowded.load(std::memory_order_rela
 // drawn, a job done or left by a worker. Each such step counts here and
 // wakes the sleepers, if any (a yielding waiter took its processor from
 // the thread it waited for, again and again, on a crowded machine).
-std::atomic<uint32_t> g_progress{0}, g_sleepers{0};
+// On a line of their own: the workers count every strip here, and the
+// settings beside them are read for every primitive.
+struct alignas(64) Progress
+{
+    std::atomic<uint32_t> count{0}, sleepers{0};
+} g_progress;
 
 void Progressed()
 {
-    g_progress.fetch_add(1, std::memory_order_seq_cst);
-    if (g_sleepers.load(std::memory_order_seq_cst))
-        syscall(SYS_futex, reinterpret_cast<uint32_t*>(&g_progress), FUTEX_WAKE_PRIVATE, INT32_MAX, nullptr, nullptr,
-                0);
+    g_progress.count.fetch_add(1, std::memory_order_seq_cst);
+    if (g_progress.sleepers.load(std::memory_order_seq_cst))
+        syscall(SYS_futex, reinterpret_cast<uint32_t*>(&g_progress.count), FUTEX_WAKE_PRIVATE, INT32_MAX, nullptr,
+                nullptr, 0);
 }
 
 // Sleeps until work moves on after `seen` was read, or briefly at most.
 template <class Done> void SleepUnlessDone(uint32_t seen, Done done)
 {
-    g_sleepers.fetch_add(1, std::memory_order_seq_cst);
+    g_progress.sleepers.fetch_add(1, std::memory_order_seq_cst);
     if (!done())
     {
         const timespec most{0, 2000000}; // 2 ms
-        syscall(SYS_futex, reinterpret_cast<uint32_t*>(&g_progress), FUTEX_WAIT_PRIVATE, seen, &most, nullptr, 0);
+        syscall(SYS_futex, reinterpret_cast<uint32_t*>(&g_progress.count), FUTEX_WAIT_PRIVATE, seen, &most, nullptr, 0);
     }
-    g_sleepers.fetch_sub(1, std::memory_order_seq_cst);
+    g_progress.sleepers.fetch_sub(1, std::memory_order_seq_cst);
 }
 
 // A short wait: spins, then sleeps until work moves on.
@@ -93,7 +98,7 @@ template <class Done> void WaitUntil(Done done)
         if (i < SpinLimit())
             _mm_pause();
         else
-            SleepUnlessDone(g_progress.load(std::memory_order_seq_cst), done);
+            SleepUnlessDone(g_progress.count.load(std::memory_order_seq_cst), done);
     }
 }
 
@@ -406,7 +411,7 @@ template <class Left> void RunJobs(Job* const* jobs, unsigned n, Scratch& w, uns
     uint32_t open = (1u << n) - 1;
     for (int spins = 0;; ++spins)
     {
-        const uint32_t seen = g_progress.load(std::memory_order_seq_cst);
+        const uint32_t seen = g_progress.count.load(std::memory_order_seq_cst);
         for (unsigned i = 0; i < n; ++i)
             if ((open >> i & 1) && !jobs[i]->Pass(w, self))
             {
@@ -1148,9 +1153,15 @@ void PaceFrame()
 
 // The pool for this process (a forked child starts a fresh one: the parent's
 // workers are not there, and the parent finishes its queue before forking).
+// The process's id as last read (0: read it again, as in a forked child):
+// asked at every hand-over, and each getpid is a system call.
+pid_t g_pid = 0;
+
 Pool* ThePool(unsigned threads)
 {
-    const pid_t me = getpid();
+    if (!g_pid)
+        g_pid = getpid();
+    const pid_t me = g_pid;
     if (!g_pool || g_pool->owner != me)
     {
         void* mem = std::malloc(sizeof(Pool));
@@ -1158,7 +1169,7 @@ Pool* ThePool(unsigned threads)
             return nullptr;
         if (!g_pool)
         {
-            pthread_atfork(&Finish, nullptr, nullptr);
+            pthread_atfork(&Finish, nullptr, [] { g_pid = 0; });
             std::atexit(&Finish); // before the memory the workers read is torn down
         }
         g_pool        = new (mem) Pool;
@@ -1235,10 +1246,10 @@ template <class Done> void HelpUntil(Done done)
 {
     for (int i = 0; !done(); ++i)
     {
-        const uint32_t seen = g_progress.load(std::memory_order_seq_cst);
+        const uint32_t seen = g_progress.count.load(std::memory_order_seq_cst);
         for (unsigned k = 0; k < g_lined; ++k)
             g_line[k]->Pass(g_scratch, 0);
-        if (g_progress.load(std::memory_order_seq_cst) != seen)
+        if (g_progress.count.load(std::memory_order_seq_cst) != seen)
             i = 0;
         else if (i < SpinLimit())
             _mm_pause();
