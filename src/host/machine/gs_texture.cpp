@@ -1746,26 +1746,35 @@ struct Lanes16
             c11 = Pick(q + w + 1, at);
             return false;
         }
-        // Each lane in lane 0's run or in the one ending at lane 15's
-        // texel: a group across two of a triangle's rows (over half of
-        // those that read no run of sixteen in the sample).
-        const int last = _mm_extract_epi32(_mm512_extracti32x4_epi32(k, 3), 3);
-        const I   atB  = _mm512_sub_epi32(k, _mm512_set1_epi32(last - 15));
-        const M   notA = static_cast<M>(~_mm512_testn_epi32_mask(at, _mm512_set1_epi32(~15)));
-        if (runs && last >= 15 && (_mm512_testn_epi32_mask(atB, _mm512_set1_epi32(~15)) & notA) == notA)
-        {
-            const uint32_t *q = p + start, *r = p + last - 15;
-            c00 = Pick2(q, at, notA, r, atB);
-            if (zeros && NoWeights(fu, fv))
-                return true;
-            c10 = Pick2(q + 1, at, notA, r + 1, atB);
-            c01 = Pick2(q + w, at, notA, r + w, atB);
-            c11 = Pick2(q + w + 1, at, notA, r + w + 1, atB);
-            return false;
-        }
+        // Lanes outside lane 0's run take further runs, each from the
+        // first lane not yet taken (a group across two or three of a
+        // triangle's rows, or a texture drawn smaller), up to four in all.
         alignas(64) int32_t ks[16];
         _mm512_store_si512(ks, k);
         __asm__("" : "+m"(ks));
+        M covered = _mm512_testn_epi32_mask(at, _mm512_set1_epi32(~15));
+        if (runs)
+        {
+            const uint32_t* q = p + start;
+            c00               = Pick(q, at);
+            c10               = Pick(q + 1, at);
+            c01               = Pick(q + w, at);
+            c11               = Pick(q + w + 1, at);
+            for (int r = 1; r < 4 && covered != 0xFFFF; ++r)
+            {
+                const int32_t   s   = ks[__builtin_ctz(~covered & 0xFFFFu)];
+                const I         atS = _mm512_sub_epi32(k, _mm512_set1_epi32(s));
+                const M         m = _mm512_mask_testn_epi32_mask(static_cast<M>(~covered), atS, _mm512_set1_epi32(~15));
+                const uint32_t* qs = p + s;
+                c00                = _mm512_mask_permutexvar_epi32(c00, m, atS, _mm512_loadu_si512(qs));
+                c10                = _mm512_mask_permutexvar_epi32(c10, m, atS, _mm512_loadu_si512(qs + 1));
+                c01                = _mm512_mask_permutexvar_epi32(c01, m, atS, _mm512_loadu_si512(qs + w));
+                c11                = _mm512_mask_permutexvar_epi32(c11, m, atS, _mm512_loadu_si512(qs + w + 1));
+                covered            = static_cast<M>(covered | m);
+            }
+            if (covered == 0xFFFF)
+                return zeros && NoWeights(fu, fv);
+        }
         Pairs(p, ks, c00, c10);
         if (centres && NoWeights(fu, fv))
             return true;
