@@ -84,8 +84,7 @@ GS_LANES_TARGET void SampleGroups(const Texture& t, int n, const float* u, const
             continue;
         }
         // Texel centres lie half a texel in.
-        const L::F k256 = L::SetF(256.0f), k128 = L::SetF(128.0f);
-        const L::F su = L::SubF(L::MulF(uu, k256), k128), sv = L::SubF(L::MulF(vv, k256), k128);
+        const L::F su = L::Centred(uu), sv = L::Centred(vv);
         L::I       fu, fv;
         if (kClamp)
         {
@@ -205,9 +204,8 @@ GS_LANES_TARGET void SampleClamped(const Texture& t, int n, const float* u, cons
         L::I       fu, fv, ua, ub, va, vb;
         if (kLinear && !kIdx)
         {
-            const L::F k256 = L::SetF(256.0f), k128 = L::SetF(128.0f);
-            fu            = L::Trunc(L::MinF(L::MaxF(L::SubF(L::MulF(uu, k256), k128), loUF), hiUF));
-            fv            = L::Trunc(L::MinF(L::MaxF(L::SubF(L::MulF(vv, k256), k128), loVF), hiVF));
+            fu            = L::Trunc(L::MinF(L::MaxF(L::Centred(uu), loUF), hiUF));
+            fv            = L::Trunc(L::MinF(L::MaxF(L::Centred(vv), loVF), hiVF));
             const L::I u0 = L::Sra32<8>(fu), v0 = L::Sra32<8>(fv);
             if (past && !L::None(L::Or(L::Greater(L::Min32(L::Add32(u0, one), hiU), topU),
                                        L::Greater(L::Min32(L::Add32(v0, one), hiV), topV))))
@@ -224,9 +222,8 @@ GS_LANES_TARGET void SampleClamped(const Texture& t, int n, const float* u, cons
         if (kLinear)
         {
             // Texel centres lie half a texel in.
-            const L::F k256 = L::SetF(256.0f), k128 = L::SetF(128.0f);
-            fu            = L::Floor(L::SubF(L::MulF(uu, k256), k128));
-            fv            = L::Floor(L::SubF(L::MulF(vv, k256), k128));
+            fu            = L::Floor(L::Centred(uu));
+            fv            = L::Floor(L::Centred(vv));
             const L::I u0 = L::Sra32<8>(fu), v0 = L::Sra32<8>(fv);
             ua = L::Clamp(u0, loU, hiU);
             ub = L::Clamp(L::Add32(u0, one), loU, hiU);
@@ -268,10 +265,9 @@ template <bool kLinear> GS_LANES_TARGET int Extent(const float* c, int n, int& c
     for (; i + L::kN <= n; i += L::kN)
     {
         const L::F x = L::LoadF(c + i);
-        const L::I k =
-            kLinear ? L::Sra32<8>(L::Floor(L::SubF(L::MulF(x, L::SetF(256.0f)), L::SetF(128.0f)))) : L::Floor(x);
-        lo = L::Min32(lo, k);
-        hi = L::Max32(hi, k);
+        const L::I k = kLinear ? L::Sra32<8>(L::Floor(L::Centred(x))) : L::Floor(x);
+        lo           = L::Min32(lo, k);
+        hi           = L::Max32(hi, k);
     }
     alignas(32) int32_t los[L::kN], his[L::kN];
     L::Store(reinterpret_cast<uint32_t*>(los), lo);

@@ -1156,21 +1156,23 @@ struct Lanes4
     using M                 = __m128i;
     static constexpr int kN = 4;
 
-    static F                   LoadF(const float* p) { return _mm_loadu_ps(p); }
-    static void                Store(uint32_t* p, I x) { _mm_storeu_si128(reinterpret_cast<I*>(p), x); }
-    static F                   SetF(float x) { return _mm_set1_ps(x); }
-    static I                   Set(int32_t x) { return _mm_set1_epi32(x); }
-    static F                   MulF(F a, F b) { return _mm_mul_ps(a, b); }
-    static F                   SubF(F a, F b) { return _mm_sub_ps(a, b); }
-    static F                   MaxF(F a, F b) { return _mm_max_ps(a, b); }
-    static F                   MinF(F a, F b) { return _mm_min_ps(a, b); }
-    static I                   And(I a, I b) { return _mm_and_si128(a, b); }
-    static I                   Or(I a, I b) { return _mm_or_si128(a, b); }
-    static I                   AndNot(I a, I b) { return _mm_andnot_si128(a, b); }
-    static I                   Add32(I a, I b) { return _mm_add_epi32(a, b); }
-    static I                   Add16(I a, I b) { return _mm_add_epi16(a, b); }
-    static I                   Sub16(I a, I b) { return _mm_sub_epi16(a, b); }
-    static I                   MulHi16(I a, I b) { return _mm_mulhi_epi16(a, b); }
+    static F    LoadF(const float* p) { return _mm_loadu_ps(p); }
+    static void Store(uint32_t* p, I x) { _mm_storeu_si128(reinterpret_cast<I*>(p), x); }
+    static F    SetF(float x) { return _mm_set1_ps(x); }
+    static I    Set(int32_t x) { return _mm_set1_epi32(x); }
+    static F    MulF(F a, F b) { return _mm_mul_ps(a, b); }
+    static F    SubF(F a, F b) { return _mm_sub_ps(a, b); }
+    static F    MaxF(F a, F b) { return _mm_max_ps(a, b); }
+    static F    MinF(F a, F b) { return _mm_min_ps(a, b); }
+    // 256 * x - 128: the coordinate in fixed point, from a texel centre.
+    static F Centred(F x) { return _mm_sub_ps(_mm_mul_ps(x, _mm_set1_ps(256.0f)), _mm_set1_ps(128.0f)); }
+    static I And(I a, I b) { return _mm_and_si128(a, b); }
+    static I Or(I a, I b) { return _mm_or_si128(a, b); }
+    static I AndNot(I a, I b) { return _mm_andnot_si128(a, b); }
+    static I Add32(I a, I b) { return _mm_add_epi32(a, b); }
+    static I Add16(I a, I b) { return _mm_add_epi16(a, b); }
+    static I Sub16(I a, I b) { return _mm_sub_epi16(a, b); }
+    static I MulHi16(I a, I b) { return _mm_mulhi_epi16(a, b); }
     template <int kS> static I Sra32(I a) { return _mm_srai_epi32(a, kS); }
     template <int kS> static I Sll32(I a) { return _mm_slli_epi32(a, kS); }
     template <int kS> static I Srl16(I a) { return _mm_srli_epi16(a, kS); }
@@ -1331,21 +1333,22 @@ struct Lanes8
     using M                 = __m256i;
     static constexpr int kN = 8;
 
-    GS_AVX2 F                   LoadF(const float* p) { return _mm256_loadu_ps(p); }
-    GS_AVX2 void                Store(uint32_t* p, I x) { _mm256_storeu_si256(reinterpret_cast<I*>(p), x); }
-    GS_AVX2 F                   SetF(float x) { return _mm256_set1_ps(x); }
-    GS_AVX2 I                   Set(int32_t x) { return _mm256_set1_epi32(x); }
-    GS_AVX2 F                   MulF(F a, F b) { return _mm256_mul_ps(a, b); }
-    GS_AVX2 F                   SubF(F a, F b) { return _mm256_sub_ps(a, b); }
-    GS_AVX2 F                   MaxF(F a, F b) { return _mm256_max_ps(a, b); }
-    GS_AVX2 F                   MinF(F a, F b) { return _mm256_min_ps(a, b); }
-    GS_AVX2 I                   And(I a, I b) { return _mm256_and_si256(a, b); }
-    GS_AVX2 I                   Or(I a, I b) { return _mm256_or_si256(a, b); }
-    GS_AVX2 I                   AndNot(I a, I b) { return _mm256_andnot_si256(a, b); }
-    GS_AVX2 I                   Add32(I a, I b) { return _mm256_add_epi32(a, b); }
-    GS_AVX2 I                   Add16(I a, I b) { return _mm256_add_epi16(a, b); }
-    GS_AVX2 I                   Sub16(I a, I b) { return _mm256_sub_epi16(a, b); }
-    GS_AVX2 I                   MulHi16(I a, I b) { return _mm256_mulhi_epi16(a, b); }
+    GS_AVX2 F    LoadF(const float* p) { return _mm256_loadu_ps(p); }
+    GS_AVX2 void Store(uint32_t* p, I x) { _mm256_storeu_si256(reinterpret_cast<I*>(p), x); }
+    GS_AVX2 F    SetF(float x) { return _mm256_set1_ps(x); }
+    GS_AVX2 I    Set(int32_t x) { return _mm256_set1_epi32(x); }
+    GS_AVX2 F    MulF(F a, F b) { return _mm256_mul_ps(a, b); }
+    GS_AVX2 F    SubF(F a, F b) { return _mm256_sub_ps(a, b); }
+    GS_AVX2 F    MaxF(F a, F b) { return _mm256_max_ps(a, b); }
+    GS_AVX2 F    MinF(F a, F b) { return _mm256_min_ps(a, b); }
+    GS_AVX2 F Centred(F x) { return _mm256_sub_ps(_mm256_mul_ps(x, _mm256_set1_ps(256.0f)), _mm256_set1_ps(128.0f)); }
+    GS_AVX2 I And(I a, I b) { return _mm256_and_si256(a, b); }
+    GS_AVX2 I Or(I a, I b) { return _mm256_or_si256(a, b); }
+    GS_AVX2 I AndNot(I a, I b) { return _mm256_andnot_si256(a, b); }
+    GS_AVX2 I Add32(I a, I b) { return _mm256_add_epi32(a, b); }
+    GS_AVX2 I Add16(I a, I b) { return _mm256_add_epi16(a, b); }
+    GS_AVX2 I Sub16(I a, I b) { return _mm256_sub_epi16(a, b); }
+    GS_AVX2 I MulHi16(I a, I b) { return _mm256_mulhi_epi16(a, b); }
     template <int kS> GS_AVX2 I Sra32(I a) { return _mm256_srai_epi32(a, kS); }
     template <int kS> GS_AVX2 I Sll32(I a) { return _mm256_slli_epi32(a, kS); }
     template <int kS> GS_AVX2 I Srl16(I a) { return _mm256_srli_epi16(a, kS); }
@@ -1560,23 +1563,25 @@ struct Lanes16
     using M                 = __mmask16;
     static constexpr int kN = 16;
 
-    GS_AVX512 F                   LoadF(const float* p) { return _mm512_loadu_ps(p); }
-    GS_AVX512 void                Store(uint32_t* p, I x) { _mm512_storeu_si512(p, x); }
-    GS_AVX512 F                   SetF(float x) { return _mm512_set1_ps(x); }
-    GS_AVX512 I                   Set(int32_t x) { return _mm512_set1_epi32(x); }
-    GS_AVX512 F                   MulF(F a, F b) { return _mm512_mul_ps(a, b); }
-    GS_AVX512 F                   SubF(F a, F b) { return _mm512_sub_ps(a, b); }
-    GS_AVX512 F                   MaxF(F a, F b) { return _mm512_max_ps(a, b); }
-    GS_AVX512 F                   MinF(F a, F b) { return _mm512_min_ps(a, b); }
-    GS_AVX512 I                   And(I a, I b) { return _mm512_and_si512(a, b); }
-    GS_AVX512 M                   And(M a, M b) { return static_cast<M>(a & b); }
-    GS_AVX512 I                   Or(I a, I b) { return _mm512_or_si512(a, b); }
-    GS_AVX512 M                   Or(M a, M b) { return static_cast<M>(a | b); }
-    GS_AVX512 I                   AndNot(I a, I b) { return _mm512_andnot_si512(a, b); }
-    GS_AVX512 I                   Add32(I a, I b) { return _mm512_add_epi32(a, b); }
-    GS_AVX512 I                   Add16(I a, I b) { return _mm512_add_epi16(a, b); }
-    GS_AVX512 I                   Sub16(I a, I b) { return _mm512_sub_epi16(a, b); }
-    GS_AVX512 I                   MulHi16(I a, I b) { return _mm512_mulhi_epi16(a, b); }
+    GS_AVX512 F    LoadF(const float* p) { return _mm512_loadu_ps(p); }
+    GS_AVX512 void Store(uint32_t* p, I x) { _mm512_storeu_si512(p, x); }
+    GS_AVX512 F    SetF(float x) { return _mm512_set1_ps(x); }
+    GS_AVX512 I    Set(int32_t x) { return _mm512_set1_epi32(x); }
+    GS_AVX512 F    MulF(F a, F b) { return _mm512_mul_ps(a, b); }
+    GS_AVX512 F    SubF(F a, F b) { return _mm512_sub_ps(a, b); }
+    GS_AVX512 F    MaxF(F a, F b) { return _mm512_max_ps(a, b); }
+    GS_AVX512 F    MinF(F a, F b) { return _mm512_min_ps(a, b); }
+    // One fused step: 256 * x is exact, so both round once, alike.
+    GS_AVX512 F Centred(F x) { return _mm512_fmsub_ps(x, _mm512_set1_ps(256.0f), _mm512_set1_ps(128.0f)); }
+    GS_AVX512 I And(I a, I b) { return _mm512_and_si512(a, b); }
+    GS_AVX512 M And(M a, M b) { return static_cast<M>(a & b); }
+    GS_AVX512 I Or(I a, I b) { return _mm512_or_si512(a, b); }
+    GS_AVX512 M Or(M a, M b) { return static_cast<M>(a | b); }
+    GS_AVX512 I AndNot(I a, I b) { return _mm512_andnot_si512(a, b); }
+    GS_AVX512 I Add32(I a, I b) { return _mm512_add_epi32(a, b); }
+    GS_AVX512 I Add16(I a, I b) { return _mm512_add_epi16(a, b); }
+    GS_AVX512 I Sub16(I a, I b) { return _mm512_sub_epi16(a, b); }
+    GS_AVX512 I MulHi16(I a, I b) { return _mm512_mulhi_epi16(a, b); }
     template <int kS> GS_AVX512 I Sra32(I a) { return _mm512_srai_epi32(a, kS); }
     template <int kS> GS_AVX512 I Sll32(I a) { return _mm512_slli_epi32(a, kS); }
     template <int kS> GS_AVX512 I Srl16(I a) { return _mm512_srli_epi16(a, kS); }
