@@ -1723,10 +1723,10 @@ struct Lanes16
         return col0 <= w - 17 && _mm512_test_epi32_mask(off, off) == 0;
     }
     GS_AVX512 I Pick(const uint32_t* q, I at) { return _mm512_permutexvar_epi32(at, _mm512_loadu_si512(q)); }
-    // Lanes in b from the run at r, the others from the run at q.
-    GS_AVX512 I Pick2(const uint32_t* q, I at, M b, const uint32_t* r, I atB)
+    // Lanes in m from the run at q, the others as in c.
+    GS_AVX512 I Pick(I c, M m, const uint32_t* q, I at)
     {
-        return _mm512_mask_permutexvar_epi32(Pick(q, at), b, atB, _mm512_loadu_si512(r));
+        return _mm512_mask_permutexvar_epi32(c, m, at, _mm512_loadu_si512(q));
     }
 
     GS_AVX512 bool NoWeights(I fu, I fv)
@@ -1771,10 +1771,10 @@ struct Lanes16
                 const I         atS = _mm512_sub_epi32(k, _mm512_set1_epi32(s));
                 const M         m = _mm512_mask_testn_epi32_mask(static_cast<M>(~covered), atS, _mm512_set1_epi32(~15));
                 const uint32_t* qs = p + s;
-                c00                = _mm512_mask_permutexvar_epi32(c00, m, atS, _mm512_loadu_si512(qs));
-                c10                = _mm512_mask_permutexvar_epi32(c10, m, atS, _mm512_loadu_si512(qs + 1));
-                c01                = _mm512_mask_permutexvar_epi32(c01, m, atS, _mm512_loadu_si512(qs + w));
-                c11                = _mm512_mask_permutexvar_epi32(c11, m, atS, _mm512_loadu_si512(qs + w + 1));
+                c00                = Pick(c00, m, qs, atS);
+                c10                = Pick(c10, m, qs + 1, atS);
+                c01                = Pick(c01, m, qs + w, atS);
+                c11                = Pick(c11, m, qs + w + 1, atS);
                 covered            = static_cast<M>(covered | m);
             }
             if (covered == 0xFFFF)
