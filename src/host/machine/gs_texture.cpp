@@ -7,59 +7,89 @@
 #include <cstdlib>
 #include <cstring>
 #include <immintrin.h>
-#include <new>
-#include <type_traits>
 #include <utility>
-#include <vector>
 
 namespace gs
 {
 
-// Memory for decoded texels, zero as it comes (calloc), so that a growing
-// array's new texels need no filling: freshly mapped pages are zero already
-// and are touched only where tiles are decoded. With several drawing
-// threads the slots' arrays grow to megabytes each (a level that queued
-// primitives still read goes to another slot), and filling them, page
-// faults and all, took a fifth of the game's thread in the first frames.
-template <class T> struct ZeroedTexels
+// Memory for decoded texels, in blocks of a power of two of bytes and a
+// tail of slack: the bilinear sampler reads a row and a run of sixteen and
+// one past a level's last texel (for lanes whose weight is 0), runs of
+// index bytes 16 at a time. A slot's arrays only grow; the block a growing
+// one gives up is kept for the next array of its size rather than freed,
+// since allocated again it came back zero-filled by calloc or as fresh
+// pages faulted in under the decode (a spare block is smaller than the one
+// its slot took instead: the spares never come to more than the slots
+// hold). No texel is read before it is decoded, so the memory is never
+// cleared.
+namespace
 {
-    static_assert(std::is_trivially_default_constructible_v<T>);
-    using value_type        = T;
-    ZeroedTexels() noexcept = default;
-    template <class U> ZeroedTexels(const ZeroedTexels<U>&) noexcept {}
-    // Room past the end: the bilinear sampler reads a row and a run of
-    // sixteen and one beyond a level's last texel (for lanes whose weight
-    // is 0).
-    static constexpr std::size_t kSlack = 1024 + 32;
+constexpr std::size_t kTexelSlack = 8192;
+constexpr unsigned    kMinClass = 8, kClasses = 32;
+host::vector<void*>   g_spareBlocks[kClasses];
 
-    T* allocate(std::size_t n)
+unsigned BlockClass(std::size_t bytes)
+{
+    unsigned c = kMinClass;
+    while ((std::size_t{1} << c) < bytes)
+        ++c;
+    return c;
+}
+
+void* TakeBlock(unsigned c)
+{
+    host::vector<void*>& spare = g_spareBlocks[c];
+    if (!spare.empty())
     {
-        void* p = std::calloc(n + kSlack, sizeof(T));
-        if (!p)
-            HOST_Fatal("gs: out of memory for %zu decoded texels", n);
-        return static_cast<T*>(p);
+        void* p = spare.back();
+        spare.pop_back();
+        return p;
     }
-    void deallocate(T* p, std::size_t) noexcept { std::free(p); }
-    // Texels past the old end were never written (the arrays only grow):
-    // still zero.
-    template <class U> void             construct(U*) noexcept {}
-    template <class U, class... A> void construct(U* p, A&&... a)
+    void* p = std::malloc((std::size_t{1} << c) + kTexelSlack);
+    if (!p)
+        HOST_Fatal("gs: out of memory for %zu bytes of decoded texels", std::size_t{1} << c);
+    return p;
+}
+
+void GiveBlock(void* p, unsigned c)
+{
+    if (!p)
+        return;
+    g_spareBlocks[c].push_back(p);
+}
+} // namespace
+
+// A slot's array of decoded texels: room for size() of them, which only grows.
+template <class T> class TexelArray
+{
+public:
+    std::size_t size() const { return p_ ? (std::size_t{1} << class_) / sizeof(T) : 0; }
+    T*          data() const { return p_; }
+    // Room for n texels; what it held is lost when it grows.
+    void Reserve(std::size_t n)
     {
-        ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+        if (n <= size())
+            return;
+        GiveBlock(p_, class_);
+        class_ = BlockClass(n * sizeof(T));
+        p_     = static_cast<T*>(TakeBlock(class_));
     }
-    template <class U> bool operator==(const ZeroedTexels<U>&) const noexcept { return true; }
+
+private:
+    T*       p_     = nullptr;
+    unsigned class_ = 0;
 };
 
 // Decoded levels, checked against the page write generations.
 struct CachedLevel
 {
-    bool                                          used = false;
-    uint32_t                                      bp = 0, bw = 0, psm = 0, w = 0, h = 0;
-    uint64_t                                      texa = 0;
-    uint32_t                                      gen = 0, lastUse = 0;
-    host::vector<uint32_t>                        pages;
-    std::vector<uint32_t, ZeroedTexels<uint32_t>> rgba;
-    std::vector<uint8_t, ZeroedTexels<uint8_t>>   idx;
+    bool                   used = false;
+    uint32_t               bp = 0, bw = 0, psm = 0, w = 0, h = 0;
+    uint64_t               texa = 0;
+    uint32_t               gen = 0, lastUse = 0;
+    host::vector<uint32_t> pages;
+    TexelArray<uint32_t>   rgba;
+    TexelArray<uint8_t>    idx;
 
     uint64_t groups = 0; // bit g: a page of group g is in pages
     // The places k in pages by group: those of group g are
@@ -167,8 +197,8 @@ struct CachedLevel
     // they were laid out: a texture sent again into one place (the sample
     // sends many, one after another, every frame) finds its old decode in
     // the slot whose copy memory holds again.
-    bool                                        kept = false;
-    std::vector<uint8_t, ZeroedTexels<uint8_t>> raw;
+    bool                kept = false;
+    TexelArray<uint8_t> raw;
 
     // Whether image uploads wrote every one of the level's pages last, none
     // goes on, and no queued primitive may write them: their bytes are
@@ -195,8 +225,7 @@ struct CachedLevel
         if (!kept)
             return;
         const size_t n = pages.size() * static_cast<size_t>(__builtin_popcount(blocks)) * kBlockBytes;
-        if (raw.size() < n)
-            raw.resize(n);
+        raw.Reserve(n);
         uint8_t* to = raw.data();
         for (uint32_t p : pages)
             for (uint32_t b = blocks; b; b &= b - 1, to += kBlockBytes)
@@ -795,17 +824,16 @@ void Decode(CachedLevel& e, const Texture& t, const TexLevel& l, bool lazy)
     // those reading the old texels or writing the texture's pages (lazy
     // tiles see to it as they are decoded).
     const size_t n    = static_cast<size_t>(l.w) * static_cast<size_t>(l.h);
-    const bool   grow = t.indexed ? e.idx.size() < n + 16 : e.rgba.size() < n;
+    const bool   grow = t.indexed ? e.idx.size() < n : e.rgba.size() < n;
     if (inQueue && grow)
         FlushDrawing();
     const bool wait = !lazy && (e.InQueue() || e.Overwritten());
     e.gen           = g_writeGen;
-    // The arrays only grow: filling a slot's megabytes with zeros each time
-    // it takes another level cost more than decoding the texels it needs.
-    if (t.indexed && grow)
-        e.idx.resize(n + 16); // runs of index bytes are read 16 at a time
-    else if (!t.indexed && grow)
-        e.rgba.resize(n);
+    // The arrays only grow: a slot laid out for a smaller level keeps its room.
+    if (t.indexed)
+        e.idx.Reserve(n);
+    else
+        e.rgba.Reserve(n);
     e.lazy       = lazy;
     e.pcs        = pcs;
     e.tileWShift = f.pageWShift - 3u;
@@ -1002,7 +1030,7 @@ void AttachCache(const Texture& t, TexLevel& l, unsigned psm, bool lazy)
                 idleBelow = mark + 1ull;
                 return false;
             };
-            const size_t n    = static_cast<size_t>(l.w) * static_cast<size_t>(l.h) + (t.indexed ? 16 : 0);
+            const size_t n    = static_cast<size_t>(l.w) * static_cast<size_t>(l.h);
             const auto   rank = [&](CachedLevel& e)
             {
                 const size_t has  = t.indexed ? e.idx.size() : e.rgba.size();
