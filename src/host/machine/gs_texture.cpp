@@ -406,13 +406,20 @@ inline uint32_t Lerp(uint32_t a, uint32_t b, uint32_t w) // w in 0..256
 // apart within one column, which four 8-byte loads fetch for the cost of a
 // few of a gather's loads. Any other run, or one that would wrap at the end
 // of memory, is gathered.
+// Whether the eight offsets rel lie as the 32-bit layouts keep a row's
+// eight texels from a multiple of 8: first + 0, 1, 4, 5, 8, 9, 12, 13.
+__attribute__((target("avx2"))) inline bool Paired(__m256i rel)
+{
+    const __m256i pairs = _mm256_setr_epi32(0, 1, 4, 5, 8, 9, 12, 13);
+    const __m256i first = _mm256_broadcastd_epi32(_mm256_castsi256_si128(rel));
+    return _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_sub_epi32(rel, first), pairs)) == -1;
+}
+
 __attribute__((target("avx2"))) inline __m256i LoadWords(const int* mem, const uint32_t* offs, __m256i rel, __m256i o,
                                                          uint32_t page, uint32_t mask)
 {
-    const __m256i  pairs = _mm256_setr_epi32(0, 1, 4, 5, 8, 9, 12, 13);
-    const __m256i  first = _mm256_broadcastd_epi32(_mm256_castsi256_si128(rel));
-    const uint32_t at    = (offs[0] + page) & mask;
-    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_sub_epi32(rel, first), pairs)) != -1 || at + 13 > mask)
+    const uint32_t at = (offs[0] + page) & mask;
+    if (!Paired(rel) || at + 13 > mask)
         return _mm256_i32gather_epi32(mem, o, 4);
     const double* w  = reinterpret_cast<const double*>(mem + at);
     const __m128d lo = _mm_loadh_pd(_mm_load_sd(w), w + 2), hi = _mm_loadh_pd(_mm_load_sd(w + 4), w + 6);
@@ -433,12 +440,31 @@ __attribute__((target("avx2"))) int GatherRow(const Texture& t, uint32_t page, c
     const __m256i a0  = _mm256_set1_epi32(static_cast<int>(t.ta0 << 24));
     const __m256i a1  = _mm256_set1_epi32(static_cast<int>(t.ta1 << 24));
     const __m256i aem = _mm256_set1_epi32(t.aem ? -1 : 0), zero = _mm256_setzero_si256();
-    int           k = 0;
+    const uint32_t* const clut = t.clut;
+    int                   k    = 0;
     for (; k + 8 <= n; k += 8)
     {
         const __m256i rel = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(offs + k));
         const __m256i o   = _mm256_and_si256(_mm256_add_epi32(rel, pg), mk);
         __m256i       c;
+        if constexpr (kStore == Store::High8)
+        {
+            // Each of a run's four word pairs gives two indices, looked up
+            // with plain loads: two gathers cost more.
+            const uint32_t at = (offs[k] + page) & mask;
+            if (Paired(rel) && at + 13 <= mask)
+            {
+                const uint32_t* w = reinterpret_cast<const uint32_t*>(mem) + at;
+                for (int j = 0; j < 4; ++j)
+                {
+                    uint64_t pair;
+                    std::memcpy(&pair, w + 4 * j, 8);
+                    out[k + 2 * j]     = clut[static_cast<uint32_t>(pair) >> 24];
+                    out[k + 2 * j + 1] = clut[pair >> 56];
+                }
+                continue;
+            }
+        }
         if constexpr (kStore == Store::Bits32)
             c = LoadWords(mem, offs + k, rel, o, page, mask);
         else if constexpr (kStore == Store::Bits24)
@@ -466,8 +492,8 @@ __attribute__((target("avx2"))) int GatherRow(const Texture& t, uint32_t page, c
         else
         {
             static_assert(kStore == Store::High8);
-            const __m256i idx = _mm256_srli_epi32(LoadWords(mem, offs + k, rel, o, page, mask), 24);
-            c                 = _mm256_i32gather_epi32(reinterpret_cast<const int*>(t.clut), idx, 4);
+            const __m256i idx = _mm256_srli_epi32(_mm256_i32gather_epi32(mem, o, 4), 24);
+            c                 = _mm256_i32gather_epi32(reinterpret_cast<const int*>(clut), idx, 4);
         }
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), c);
     }
