@@ -811,8 +811,8 @@ TEST(GsTexture, QueuedSpritesDifferingOnlyInOneFieldKeepTheirOwn)
 // one grows a slot, the small ones are drawn again so that slot is the
 // least recently used, a 256 x 256 level grows it further, and the next
 // 64 x 64 level grows another slot into the memory the first gave up. (A
-// suite of its own: the cache outlives a reset, and other tests' levels
-// would change which slots are taken.)
+// suite run in a process of its own: the cache outlives a reset, and other
+// tests' levels would change which slots are taken.)
 TEST(GsTextureMemory, SlotsGrowingIntoMemoryAnotherGaveUp)
 {
     constexpr unsigned kSmall = 5120, kRows = 32 * 150; // pages 160-309, 64 texels wide

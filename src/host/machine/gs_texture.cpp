@@ -26,7 +26,8 @@ namespace
 {
 constexpr std::size_t kTexelSlack = 8192;
 constexpr unsigned    kMinClass = 8, kClasses = 32;
-host::vector<void*>   g_spareBlocks[kClasses];
+// The spare blocks of each size, each holding the next one's address.
+void* g_spareBlocks[kClasses];
 
 unsigned BlockClass(std::size_t bytes)
 {
@@ -38,11 +39,9 @@ unsigned BlockClass(std::size_t bytes)
 
 void* TakeBlock(unsigned c)
 {
-    host::vector<void*>& spare = g_spareBlocks[c];
-    if (!spare.empty())
+    if (void* p = g_spareBlocks[c])
     {
-        void* p = spare.back();
-        spare.pop_back();
+        std::memcpy(&g_spareBlocks[c], p, sizeof p);
         return p;
     }
     void* p = std::malloc((std::size_t{1} << c) + kTexelSlack);
@@ -55,7 +54,8 @@ void GiveBlock(void* p, unsigned c)
 {
     if (!p)
         return;
-    g_spareBlocks[c].push_back(p);
+    std::memcpy(p, &g_spareBlocks[c], sizeof p);
+    g_spareBlocks[c] = p;
 }
 } // namespace
 
