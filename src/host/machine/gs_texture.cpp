@@ -92,22 +92,27 @@ struct CachedLevel
     TexelArray<uint8_t>    idx;
 
     uint64_t groups = 0; // bit g: a page of group g is in pages
-    // The places k in pages by group: those of group g are
-    // byGroup[groupFrom[g]] up to byGroup[groupFrom[g + 1]], so that a look
-    // at the pages written visits those of the groups written only.
-    host::vector<uint16_t> byGroup;
-    uint16_t               groupFrom[65] = {};
-    uint32_t               first = 0, last = 0; // bytes [first, last) hold its pages
-    uint32_t               queued = 0;          // QueueMark() when a queued primitive last took it
+    // The places k in pages by group, with their pages: those of group g
+    // are byGroup[groupFrom[g]] up to byGroup[groupFrom[g + 1]], so that a
+    // look at the pages written visits those of the groups written only,
+    // reading one array in order.
+    struct Place
+    {
+        uint16_t k, page;
+    };
+    host::vector<Place> byGroup;
+    uint16_t            groupFrom[65] = {};
+    uint32_t            first = 0, last = 0; // bytes [first, last) hold its pages
+    uint32_t            queued = 0;          // QueueMark() when a queued primitive last took it
 
     // Levels at a page-aligned base decode a tile (an eighth of a page's
     // width by a quarter of its height) when a primitive first needs it
     // after its page was written: a full-screen pass over the frame in
     // strips reads each strip's texels, not the whole level each time.
     bool                  lazy = false;
-    host::vector<uint8_t> have;        // per tile, row by row: 1 decoded, 0 never yet, 2 written since
-    uint32_t              missing = 0; // tiles not decoded
-    uint32_t              pcs     = 1; // page columns of the level
+    host::vector<uint8_t> have;         // per tile, row by row: 1 decoded, 0 never yet, 2 written since
+    uint32_t              missing  = 0; // tiles not decoded
+    unsigned              pcsShift = 0; // page columns of the level: 1 << pcsShift
     uint32_t              tilesX = 0, tilesY = 0;
     unsigned              tileWShift = 0, tileHShift = 0;
     uint32_t              staleMark = 0; // QueueMark(): queued up to it may read tiles as before written
@@ -140,15 +145,16 @@ struct CachedLevel
         {
             const unsigned g = static_cast<unsigned>(__builtin_ctzll(stale));
             for (unsigned j = groupFrom[g]; j < groupFrom[g + 1]; ++j)
-                if (g_pageGen[pages[byGroup[j]] & (kPages - 1)] > gen)
-                    f(byGroup[j]);
+                if (g_pageGen[byGroup[j].page] > gen)
+                    f(byGroup[j].k);
         }
     }
 
     // Marks the tiles of the page at place k decoded before as written.
     void MarkWritten(size_t k)
     {
-        const uint32_t x0 = static_cast<uint32_t>(k % pcs) * 8, y0 = static_cast<uint32_t>(k / pcs) * 4;
+        const uint32_t x0 = static_cast<uint32_t>(k & ((1u << pcsShift) - 1)) * 8;
+        const uint32_t y0 = static_cast<uint32_t>(k >> pcsShift) * 4;
         for (uint32_t y = y0; y < std::min(y0 + 4, tilesY); ++y)
         {
             uint8_t* const row = have.data() + y * tilesX;
@@ -834,7 +840,10 @@ void Decode(CachedLevel& e, const Texture& t, const TexLevel& l, bool lazy)
     uint16_t at[64];
     std::copy(e.groupFrom, e.groupFrom + 64, at);
     for (size_t k = 0; k < e.pages.size(); ++k)
-        e.byGroup[at[(e.pages[k] & (kPages - 1)) / kGroupPages]++] = static_cast<uint16_t>(k);
+    {
+        const auto page                     = static_cast<uint16_t>(e.pages[k] & (kPages - 1));
+        e.byGroup[at[page / kGroupPages]++] = {static_cast<uint16_t>(k), page};
+    }
     e.first = first * kPageBytes;
     e.last  = (last + 1) * kPageBytes;
     // Blocks are at least 8 x 8 pixels and lie on multiples of their size,
@@ -861,7 +870,7 @@ void Decode(CachedLevel& e, const Texture& t, const TexLevel& l, bool lazy)
     else
         e.rgba.Reserve(n);
     e.lazy       = lazy;
-    e.pcs        = pcs;
+    e.pcsShift   = static_cast<unsigned>(__builtin_ctz(pcs)); // levels and pages are powers of two wide
     e.tileWShift = f.pageWShift - 3u;
     e.tileHShift = f.pageHShift - 2u;
     e.tilesX     = ((static_cast<uint32_t>(l.w) - 1) >> e.tileWShift) + 1;
