@@ -803,3 +803,60 @@ TEST(GsTexture, QueuedSpritesDifferingOnlyInOneFieldKeepTheirOwn)
     }
     HOST_GsSetThreads(HOST_GsDefaultThreads());
 }
+
+// A slot whose level outgrows its texel memory hands that memory on to the
+// next slot that grows into its size, texels of the old level and all: the
+// level laid out there shows its own texels, decoded tile by tile as its
+// sprite needs them. Hundreds of 8 x 8 levels fill the cache, a 64 x 64
+// one grows a slot, the small ones are drawn again so that slot is the
+// least recently used, a 256 x 256 level grows it further, and the next
+// 64 x 64 level grows another slot into the memory the first gave up. (A
+// suite run in a process of its own: the cache outlives a reset, and other
+// tests' levels would change which slots are taken.)
+TEST(GsTextureMemory, SlotsGrowingIntoMemoryAnotherGaveUp)
+{
+    constexpr unsigned kSmall = 5120, kRows = 32 * 150; // pages 160-309, 64 texels wide
+    constexpr unsigned kFirst = 200 * 32, kLarge = 256 * 32, kSecond = 300 * 32;
+    SetupDraw();
+    HOST_GsSetThreads(1);
+    Reg(GS_FRAME_1, Frame(0, 8, GS_PSMCT32));
+    Reg(GS_ZBUF_1, Zbuf(400, 0, true));
+    Reg(GS_SCISSOR_1, Scissor(0, 511, 0, 511));
+    Reg(GS_CLAMP_1, 1 | 1 << 2);
+    // Written, not sent: no slot keeps a copy of its texture's bytes, which
+    // would change the order slots are taken in.
+    const auto fill = [](unsigned bp, unsigned bw, unsigned w, unsigned h)
+    {
+        for (unsigned y = 0; y < h; ++y)
+            for (unsigned x = 0; x < w; ++x)
+                HOST_GsWritePixel(bp, bw, GS_PSMCT32, x, y, 0x80000000u | (((y * w + x) * 2654435761u) >> 8));
+    };
+    fill(kSmall, 1, 64, kRows);
+    fill(kLarge, 4, 256, 256);
+    // Each level drawn twice its size, so that its texels are decoded.
+    const auto draw = [](unsigned bp, unsigned bw, unsigned log2)
+    {
+        const double size = 1 << log2;
+        Reg(GS_TEX0_1, Tex0(bp, bw, GS_PSMCT32, log2, log2, 1, 1));
+        TexSprite(0, 0, 2 * size, 2 * size, 0, 0, size, size);
+    };
+    const auto wrong = [](unsigned bp, unsigned bw, unsigned size)
+    {
+        int n = 0;
+        for (unsigned y = 0; y < 2 * size; ++y)
+            for (unsigned x = 0; x < 2 * size; ++x)
+                n += HOST_GsReadPixel(0, 8, GS_PSMCT32, x, y) != HOST_GsReadPixel(bp, bw, GS_PSMCT32, x / 2, y / 2);
+        return n;
+    };
+    for (unsigned i = 0; i < 600; ++i)
+        draw(kSmall + i, 1, 3);
+    draw(kFirst, 1, 6);
+    EXPECT_EQ(wrong(kFirst, 1, 64), 0);
+    for (unsigned i = 600; i < 1200; ++i)
+        draw(kSmall + i, 1, 3);
+    draw(kLarge, 4, 8);
+    EXPECT_EQ(wrong(kLarge, 4, 256), 0);
+    draw(kSecond, 1, 6);
+    EXPECT_EQ(wrong(kSecond, 1, 64), 0);
+    HOST_GsSetThreads(HOST_GsDefaultThreads());
+}

@@ -7,77 +7,112 @@
 #include <cstdlib>
 #include <cstring>
 #include <immintrin.h>
-#include <new>
-#include <type_traits>
 #include <utility>
-#include <vector>
 
 namespace gs
 {
 
-// Memory for decoded texels, zero as it comes (calloc), so that a growing
-// array's new texels need no filling: freshly mapped pages are zero already
-// and are touched only where tiles are decoded. With several drawing
-// threads the slots' arrays grow to megabytes each (a level that queued
-// primitives still read goes to another slot), and filling them, page
-// faults and all, took a fifth of the game's thread in the first frames.
-template <class T> struct ZeroedTexels
+// Memory for decoded texels, in blocks of a power of two of bytes and a
+// tail of slack: the bilinear sampler reads a row and a run of sixteen and
+// one past a level's last texel (for lanes whose weight is 0), runs of
+// index bytes 16 at a time. A slot's arrays only grow; the block a growing
+// one gives up is kept for the next array of its size rather than freed,
+// since allocated again it came back zero-filled by calloc or as fresh
+// pages faulted in under the decode (a spare block is smaller than the one
+// its slot took instead: the spares never come to more than the slots
+// hold). No texel is read before it is decoded, so the memory is never
+// cleared.
+namespace
 {
-    static_assert(std::is_trivially_default_constructible_v<T>);
-    using value_type        = T;
-    ZeroedTexels() noexcept = default;
-    template <class U> ZeroedTexels(const ZeroedTexels<U>&) noexcept {}
-    // Room past the end: the bilinear sampler reads a row and a run of
-    // sixteen and one beyond a level's last texel (for lanes whose weight
-    // is 0).
-    static constexpr std::size_t kSlack = 1024 + 32;
+constexpr std::size_t kTexelSlack = 8192;
+constexpr unsigned    kMinClass = 8, kClasses = 32;
+// The spare blocks of each size, each holding the next one's address.
+void* g_spareBlocks[kClasses];
 
-    T* allocate(std::size_t n)
+unsigned BlockClass(std::size_t bytes)
+{
+    unsigned c = kMinClass;
+    while ((std::size_t{1} << c) < bytes)
+        ++c;
+    return c;
+}
+
+void* TakeBlock(unsigned c)
+{
+    if (void* p = g_spareBlocks[c])
     {
-        void* p = std::calloc(n + kSlack, sizeof(T));
-        if (!p)
-            HOST_Fatal("gs: out of memory for %zu decoded texels", n);
-        return static_cast<T*>(p);
+        std::memcpy(&g_spareBlocks[c], p, sizeof p);
+        return p;
     }
-    void deallocate(T* p, std::size_t) noexcept { std::free(p); }
-    // Texels past the old end were never written (the arrays only grow):
-    // still zero.
-    template <class U> void             construct(U*) noexcept {}
-    template <class U, class... A> void construct(U* p, A&&... a)
+    void* p = std::malloc((std::size_t{1} << c) + kTexelSlack);
+    if (!p)
+        HOST_Fatal("gs: out of memory for %zu bytes of decoded texels", std::size_t{1} << c);
+    return p;
+}
+
+void GiveBlock(void* p, unsigned c)
+{
+    if (!p)
+        return;
+    std::memcpy(p, &g_spareBlocks[c], sizeof p);
+    g_spareBlocks[c] = p;
+}
+} // namespace
+
+// A slot's array of decoded texels: room for size() of them, which only grows.
+template <class T> class TexelArray
+{
+public:
+    std::size_t size() const { return p_ ? (std::size_t{1} << class_) / sizeof(T) : 0; }
+    T*          data() const { return p_; }
+    // Room for n texels; what it held is lost when it grows.
+    void Reserve(std::size_t n)
     {
-        ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+        if (n <= size())
+            return;
+        GiveBlock(p_, class_);
+        class_ = BlockClass(n * sizeof(T));
+        p_     = static_cast<T*>(TakeBlock(class_));
     }
-    template <class U> bool operator==(const ZeroedTexels<U>&) const noexcept { return true; }
+
+private:
+    T*       p_     = nullptr;
+    unsigned class_ = 0;
 };
 
 // Decoded levels, checked against the page write generations.
 struct CachedLevel
 {
-    bool                                          used = false;
-    uint32_t                                      bp = 0, bw = 0, psm = 0, w = 0, h = 0;
-    uint64_t                                      texa = 0;
-    uint32_t                                      gen = 0, lastUse = 0;
-    host::vector<uint32_t>                        pages;
-    std::vector<uint32_t, ZeroedTexels<uint32_t>> rgba;
-    std::vector<uint8_t, ZeroedTexels<uint8_t>>   idx;
+    bool                   used = false;
+    uint32_t               bp = 0, bw = 0, psm = 0, w = 0, h = 0;
+    uint64_t               texa = 0;
+    uint32_t               gen = 0, lastUse = 0;
+    host::vector<uint32_t> pages;
+    TexelArray<uint32_t>   rgba;
+    TexelArray<uint8_t>    idx;
 
     uint64_t groups = 0; // bit g: a page of group g is in pages
-    // The places k in pages by group: those of group g are
-    // byGroup[groupFrom[g]] up to byGroup[groupFrom[g + 1]], so that a look
-    // at the pages written visits those of the groups written only.
-    host::vector<uint16_t> byGroup;
-    uint16_t               groupFrom[65] = {};
-    uint32_t               first = 0, last = 0; // bytes [first, last) hold its pages
-    uint32_t               queued = 0;          // QueueMark() when a queued primitive last took it
+    // The places k in pages by group, with their pages: those of group g
+    // are byGroup[groupFrom[g]] up to byGroup[groupFrom[g + 1]], so that a
+    // look at the pages written visits those of the groups written only,
+    // reading one array in order.
+    struct Place
+    {
+        uint16_t k, page;
+    };
+    host::vector<Place> byGroup;
+    uint16_t            groupFrom[65] = {};
+    uint32_t            first = 0, last = 0; // bytes [first, last) hold its pages
+    uint32_t            queued = 0;          // QueueMark() when a queued primitive last took it
 
     // Levels at a page-aligned base decode a tile (an eighth of a page's
     // width by a quarter of its height) when a primitive first needs it
     // after its page was written: a full-screen pass over the frame in
     // strips reads each strip's texels, not the whole level each time.
     bool                  lazy = false;
-    host::vector<uint8_t> have;        // per tile, row by row: 1 decoded, 0 never yet, 2 written since
-    uint32_t              missing = 0; // tiles not decoded
-    uint32_t              pcs     = 1; // page columns of the level
+    host::vector<uint8_t> have;         // per tile, row by row: 1 decoded, 0 never yet, 2 written since
+    uint32_t              missing  = 0; // tiles not decoded
+    unsigned              pcsShift = 0; // page columns of the level: 1 << pcsShift
     uint32_t              tilesX = 0, tilesY = 0;
     unsigned              tileWShift = 0, tileHShift = 0;
     uint32_t              staleMark = 0; // QueueMark(): queued up to it may read tiles as before written
@@ -110,15 +145,16 @@ struct CachedLevel
         {
             const unsigned g = static_cast<unsigned>(__builtin_ctzll(stale));
             for (unsigned j = groupFrom[g]; j < groupFrom[g + 1]; ++j)
-                if (g_pageGen[pages[byGroup[j]] & (kPages - 1)] > gen)
-                    f(byGroup[j]);
+                if (g_pageGen[byGroup[j].page] > gen)
+                    f(byGroup[j].k);
         }
     }
 
     // Marks the tiles of the page at place k decoded before as written.
     void MarkWritten(size_t k)
     {
-        const uint32_t x0 = static_cast<uint32_t>(k % pcs) * 8, y0 = static_cast<uint32_t>(k / pcs) * 4;
+        const uint32_t x0 = static_cast<uint32_t>(k & ((1u << pcsShift) - 1)) * 8;
+        const uint32_t y0 = static_cast<uint32_t>(k >> pcsShift) * 4;
         for (uint32_t y = y0; y < std::min(y0 + 4, tilesY); ++y)
         {
             uint8_t* const row = have.data() + y * tilesX;
@@ -167,8 +203,8 @@ struct CachedLevel
     // they were laid out: a texture sent again into one place (the sample
     // sends many, one after another, every frame) finds its old decode in
     // the slot whose copy memory holds again.
-    bool                                        kept = false;
-    std::vector<uint8_t, ZeroedTexels<uint8_t>> raw;
+    bool                kept = false;
+    TexelArray<uint8_t> raw;
 
     // Whether image uploads wrote every one of the level's pages last, none
     // goes on, and no queued primitive may write them: their bytes are
@@ -195,8 +231,7 @@ struct CachedLevel
         if (!kept)
             return;
         const size_t n = pages.size() * static_cast<size_t>(__builtin_popcount(blocks)) * kBlockBytes;
-        if (raw.size() < n)
-            raw.resize(n);
+        raw.Reserve(n);
         uint8_t* to = raw.data();
         for (uint32_t p : pages)
             for (uint32_t b = blocks; b; b &= b - 1, to += kBlockBytes)
@@ -377,13 +412,20 @@ inline uint32_t Lerp(uint32_t a, uint32_t b, uint32_t w) // w in 0..256
 // apart within one column, which four 8-byte loads fetch for the cost of a
 // few of a gather's loads. Any other run, or one that would wrap at the end
 // of memory, is gathered.
+// Whether the eight offsets rel lie as the 32-bit layouts keep a row's
+// eight texels from a multiple of 8: first + 0, 1, 4, 5, 8, 9, 12, 13.
+__attribute__((target("avx2"))) inline bool Paired(__m256i rel)
+{
+    const __m256i pairs = _mm256_setr_epi32(0, 1, 4, 5, 8, 9, 12, 13);
+    const __m256i first = _mm256_broadcastd_epi32(_mm256_castsi256_si128(rel));
+    return _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_sub_epi32(rel, first), pairs)) == -1;
+}
+
 __attribute__((target("avx2"))) inline __m256i LoadWords(const int* mem, const uint32_t* offs, __m256i rel, __m256i o,
                                                          uint32_t page, uint32_t mask)
 {
-    const __m256i  pairs = _mm256_setr_epi32(0, 1, 4, 5, 8, 9, 12, 13);
-    const __m256i  first = _mm256_broadcastd_epi32(_mm256_castsi256_si128(rel));
-    const uint32_t at    = (offs[0] + page) & mask;
-    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_sub_epi32(rel, first), pairs)) != -1 || at + 13 > mask)
+    const uint32_t at = (offs[0] + page) & mask;
+    if (!Paired(rel) || at + 13 > mask)
         return _mm256_i32gather_epi32(mem, o, 4);
     const double* w  = reinterpret_cast<const double*>(mem + at);
     const __m128d lo = _mm_loadh_pd(_mm_load_sd(w), w + 2), hi = _mm_loadh_pd(_mm_load_sd(w + 4), w + 6);
@@ -404,12 +446,31 @@ __attribute__((target("avx2"))) int GatherRow(const Texture& t, uint32_t page, c
     const __m256i a0  = _mm256_set1_epi32(static_cast<int>(t.ta0 << 24));
     const __m256i a1  = _mm256_set1_epi32(static_cast<int>(t.ta1 << 24));
     const __m256i aem = _mm256_set1_epi32(t.aem ? -1 : 0), zero = _mm256_setzero_si256();
-    int           k = 0;
+    const uint32_t* const clut = t.clut;
+    int                   k    = 0;
     for (; k + 8 <= n; k += 8)
     {
         const __m256i rel = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(offs + k));
         const __m256i o   = _mm256_and_si256(_mm256_add_epi32(rel, pg), mk);
         __m256i       c;
+        if constexpr (kStore == Store::High8)
+        {
+            // Each of a run's four word pairs gives two indices, looked up
+            // with plain loads: two gathers cost more.
+            const uint32_t at = (offs[k] + page) & mask;
+            if (Paired(rel) && at + 13 <= mask)
+            {
+                const uint32_t* w = reinterpret_cast<const uint32_t*>(mem) + at;
+                for (int j = 0; j < 4; ++j)
+                {
+                    uint64_t pair;
+                    std::memcpy(&pair, w + 4 * j, 8);
+                    out[k + 2 * j]     = clut[static_cast<uint32_t>(pair) >> 24];
+                    out[k + 2 * j + 1] = clut[pair >> 56];
+                }
+                continue;
+            }
+        }
         if constexpr (kStore == Store::Bits32)
             c = LoadWords(mem, offs + k, rel, o, page, mask);
         else if constexpr (kStore == Store::Bits24)
@@ -437,8 +498,8 @@ __attribute__((target("avx2"))) int GatherRow(const Texture& t, uint32_t page, c
         else
         {
             static_assert(kStore == Store::High8);
-            const __m256i idx = _mm256_srli_epi32(LoadWords(mem, offs + k, rel, o, page, mask), 24);
-            c                 = _mm256_i32gather_epi32(reinterpret_cast<const int*>(t.clut), idx, 4);
+            const __m256i idx = _mm256_srli_epi32(_mm256_i32gather_epi32(mem, o, 4), 24);
+            c                 = _mm256_i32gather_epi32(reinterpret_cast<const int*>(clut), idx, 4);
         }
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), c);
     }
@@ -779,7 +840,10 @@ void Decode(CachedLevel& e, const Texture& t, const TexLevel& l, bool lazy)
     uint16_t at[64];
     std::copy(e.groupFrom, e.groupFrom + 64, at);
     for (size_t k = 0; k < e.pages.size(); ++k)
-        e.byGroup[at[(e.pages[k] & (kPages - 1)) / kGroupPages]++] = static_cast<uint16_t>(k);
+    {
+        const auto page                     = static_cast<uint16_t>(e.pages[k] & (kPages - 1));
+        e.byGroup[at[page / kGroupPages]++] = {static_cast<uint16_t>(k), page};
+    }
     e.first = first * kPageBytes;
     e.last  = (last + 1) * kPageBytes;
     // Blocks are at least 8 x 8 pixels and lie on multiples of their size,
@@ -795,19 +859,18 @@ void Decode(CachedLevel& e, const Texture& t, const TexLevel& l, bool lazy)
     // those reading the old texels or writing the texture's pages (lazy
     // tiles see to it as they are decoded).
     const size_t n    = static_cast<size_t>(l.w) * static_cast<size_t>(l.h);
-    const bool   grow = t.indexed ? e.idx.size() < n + 16 : e.rgba.size() < n;
+    const bool   grow = t.indexed ? e.idx.size() < n : e.rgba.size() < n;
     if (inQueue && grow)
         FlushDrawing();
     const bool wait = !lazy && (e.InQueue() || e.Overwritten());
     e.gen           = g_writeGen;
-    // The arrays only grow: filling a slot's megabytes with zeros each time
-    // it takes another level cost more than decoding the texels it needs.
-    if (t.indexed && grow)
-        e.idx.resize(n + 16); // runs of index bytes are read 16 at a time
-    else if (!t.indexed && grow)
-        e.rgba.resize(n);
+    // The arrays only grow: a slot laid out for a smaller level keeps its room.
+    if (t.indexed)
+        e.idx.Reserve(n);
+    else
+        e.rgba.Reserve(n);
     e.lazy       = lazy;
-    e.pcs        = pcs;
+    e.pcsShift   = static_cast<unsigned>(__builtin_ctz(pcs)); // levels and pages are powers of two wide
     e.tileWShift = f.pageWShift - 3u;
     e.tileHShift = f.pageHShift - 2u;
     e.tilesX     = ((static_cast<uint32_t>(l.w) - 1) >> e.tileWShift) + 1;
@@ -1002,7 +1065,7 @@ void AttachCache(const Texture& t, TexLevel& l, unsigned psm, bool lazy)
                 idleBelow = mark + 1ull;
                 return false;
             };
-            const size_t n    = static_cast<size_t>(l.w) * static_cast<size_t>(l.h) + (t.indexed ? 16 : 0);
+            const size_t n    = static_cast<size_t>(l.w) * static_cast<size_t>(l.h);
             const auto   rank = [&](CachedLevel& e)
             {
                 const size_t has  = t.indexed ? e.idx.size() : e.rgba.size();
