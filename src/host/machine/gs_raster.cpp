@@ -1317,8 +1317,10 @@ void DrawSprite(const Setup& d, const Vertex* v, Scratch& w, Band band)
             in.y = py;
             if (pairs && !(py & 1) && py + 1 < end)
             {
-                FillPair(d, in, w);
-                ++py;
+                // The pairs up to end at once.
+                const int pe = end - ((end - py) & 1);
+                FillPairs(d, in, w, pe);
+                py = pe - 1;
                 continue;
             }
             if (d.tme)
