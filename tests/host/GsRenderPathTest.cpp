@@ -475,6 +475,34 @@ TEST(GsRenderPath, LongMeshesMatchTheScalarReference)
 
 TEST(GsRenderPath, PlainFillsMatchTheScalarReference) { ExpectReference(Gen(11).MakeFills(120), 11, {1u, 4u}, false); }
 
+// Clears in strips, aligned and not, whose depth rows (then frame rows)
+// run past the end of memory while the other buffer's do not: such row
+// pairs wrap where the lines would not.
+TEST(GsRenderPath, ClearsReachingTheEndOfMemoryMatchTheScalarReference)
+{
+    Stream     s;
+    const auto put = [&](unsigned addr, u64 v) { s.emplace_back(addr, v); };
+    put(GS_PRMODECONT, 1);
+    put(GS_DTHE, 0);
+    put(GS_SCANMSK, 0);
+    put(GS_TEST_1, TestReg(0, 0, 0, 0, 0, 0, 1));
+    put(GS_SCISSOR_1, Scissor(0, 2047, 0, 2047));
+    put(GS_XYOFFSET_1, 0);
+    for (const auto& [fbp, zbp] : {std::pair<u64, u64>{0, 500}, {500, 0}})
+    {
+        put(GS_FRAME_1, Frame(fbp, 10, GS_PSMCT32));
+        put(GS_ZBUF_1, Zbuf(zbp, 0, false));
+        for (const auto& [x, w] : {std::pair<double, double>{0, 32}, {96, 32}, {203, 45}})
+        {
+            put(GS_PRIM, kPrimSprite);
+            put(GS_RGBAQ, Rgbaq(0x12, 0x34, 0x56, 0x78));
+            put(GS_XYZ2, Xyz(x, 0, 0x1234567));
+            put(GS_XYZ2, Xyz(x + w, 96, 0x1234567));
+        }
+    }
+    ExpectReference(s, 12, {1u, 4u}, false);
+}
+
 // A 256 x 256 frame whose depth passes and is not written: the sampler's
 // tests draw over it.
 Stream SampledStart()

@@ -317,7 +317,10 @@ __attribute__((always_inline)) inline void QueuedLanes(const Setup& d, const Spa
             }
         }
     };
-    const auto each = [&](auto kFst, auto kQ)
+    // kFlatQ: Q does not move along rows (dq is 0, as for every sprite), so
+    // each lane's q0 + dq * i is q0 + dq * 0 and a row takes one division,
+    // not one a group; kFlatT: T does not move either, and V is the row's.
+    const auto each = [&](auto kFst, auto kQ, auto kFlatQ, auto kFlatT)
     {
         for (const RowSpan* r = rows; r != rows + count; ++r)
         {
@@ -328,7 +331,14 @@ __attribute__((always_inline)) inline void QueuedLanes(const Setup& d, const Spa
             float* const vr = v + r->at;
             float* const qr = kQ ? q + r->at : nullptr;
             const float  s = r->s, t = r->t, q0 = r->q;
-            const auto   group = [&](auto lanes, int i)
+            float        rqRow = 0.0f, vRow = 0.0f;
+            if (kFlatQ)
+            {
+                const float qi = q0 + k.dq * 0.0f;
+                rqRow          = qi != 0.0f ? 1.0f / qi : 0.0f;
+                vRow           = (t + k.dt * 0.0f) * rqRow * k.th;
+            }
+            const auto group = [&](auto lanes, int i)
             {
                 using G      = typename decltype(lanes)::type;
                 const G zero = {}, one = zero + 1.0f;
@@ -344,6 +354,20 @@ __attribute__((always_inline)) inline void QueuedLanes(const Setup& d, const Spa
                     std::memcpy(vr + i, &vi, sizeof vi);
                     if (kQ)
                         std::memcpy(qr + i, &one, sizeof one);
+                    return;
+                }
+                if (kFlatQ)
+                {
+                    const G ui = (s + gu) * rqRow * k.tw;
+                    const G vi = kFlatT ? zero + vRow : (t + gv) * rqRow * k.th;
+                    std::memcpy(ur + i, &ui, sizeof ui);
+                    std::memcpy(vr + i, &vi, sizeof vi);
+                    if (kQ)
+                    {
+                        std::memcpy(&gq, pq + i, sizeof gq);
+                        const G qi = q0 + gq;
+                        std::memcpy(qr + i, &qi, sizeof qi);
+                    }
                     return;
                 }
                 std::memcpy(&gq, pq + i, sizeof gq);
@@ -371,9 +395,13 @@ __attribute__((always_inline)) inline void QueuedLanes(const Setup& d, const Spa
     using Yes = std::true_type;
     using No  = std::false_type;
     if (fst)
-        q ? each(Yes(), Yes()) : each(Yes(), No());
+        q ? each(Yes(), Yes(), No(), No()) : each(Yes(), No(), No(), No());
+    else if (k.dq != 0.0f)
+        q ? each(No(), Yes(), No(), No()) : each(No(), No(), No(), No());
+    else if (k.dt != 0.0f)
+        q ? each(No(), Yes(), Yes(), No()) : each(No(), No(), Yes(), No());
     else
-        q ? each(No(), Yes()) : each(No(), No());
+        q ? each(No(), Yes(), Yes(), Yes()) : each(No(), No(), Yes(), Yes());
 }
 
 template <class F>
@@ -1289,8 +1317,10 @@ void DrawSprite(const Setup& d, const Vertex* v, Scratch& w, Band band)
             in.y = py;
             if (pairs && !(py & 1) && py + 1 < end)
             {
-                FillPair(d, in, w);
-                ++py;
+                // The pairs up to end at once.
+                const int pe = end - ((end - py) & 1);
+                FillPairs(d, in, w, pe);
+                py = pe - 1;
                 continue;
             }
             if (d.tme)

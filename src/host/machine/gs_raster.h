@@ -330,11 +330,11 @@ void DrawLine(const Setup& d, const Vertex* v);
 
 // The pixel pipeline (gs_spans.cpp): one span through every step.
 void DrawSpan(const Setup& d, const SpanIn& in, Scratch& w);
-// Rows in.y and in.y + 1 (in.y even) of a plain fill (d.fastFill) of flat
+// Rows [in.y, y1) (in.y and y1 even) of a plain fill (d.fastFill) of flat
 // depth over the same pixels, as DrawSpan draws each: where both buffers
-// keep the rows' aligned groups of eight in shared 64-byte lines, those
+// keep a row pair's aligned groups of eight in shared 64-byte lines, those
 // lines are stored whole.
-void FillPair(const Setup& d, const SpanIn& in, Scratch& w);
+void FillPairs(const Setup& d, const SpanIn& in, Scratch& w, int y1);
 // A span of a sprite reading its texels from memory (in.direct) in the
 // copy state (gs_copy.cpp), not row-wise, on rows [in.y, in.y + rows): its texels go to
 // the frame as they are.

@@ -136,26 +136,47 @@ void FillSpan(const Setup& d, const SpanIn& in)
     }
 }
 
-// Whether a row's pages up to pixel xb all lie before the end of memory.
-bool Unwrapped(const Row& r, int xb)
+// A buffer's rows as FillLines steps them: worked out once a call, held
+// in registers (read through the buffer they would be read again after
+// every store).
+struct LineRows
 {
-    return r.base + (static_cast<uint32_t>(xb - 1) >> r.pwShift) * r.unitsPerPage + r.unitsPerPage <= r.mask + 1;
+    const uint32_t* pageTable;
+    uint32_t        baseUnits, rowUnits, unitsPerPage, end;
+    unsigned        pwShift, phShift, phMask, pwMask;
+
+    explicit LineRows(const Buffer& b)
+        : pageTable(b.f->pageTable), baseUnits(b.baseUnits), rowUnits(b.pageCols * b.unitsPerPage),
+          unitsPerPage(b.unitsPerPage), end(b.mask + 1), pwShift(b.f->pageWShift), phShift(b.f->pageHShift),
+          phMask((1u << b.f->pageHShift) - 1), pwMask((1u << b.f->pageWShift) - 1)
+    {
+    }
+};
+
+// Whether rows y and y + 1's pages up to pixel xb all lie before the end
+// of memory.
+inline bool Unwrapped(const LineRows& r, unsigned y, int xb)
+{
+    return r.baseUnits + (y >> r.phShift) * r.rowUnits +
+               ((static_cast<uint32_t>(xb - 1) >> r.pwShift) + 1) * r.unitsPerPage <=
+           r.end;
 }
 
-// One word v over the aligned groups of eight [xa, xb) of rows y and y + 1
-// (y even) of a lined layout (see FillFramePair), whose pages do not
-// wrap: each group's 64-byte line holds both rows', two plain stores. A
-// page's base is worked out once and its table stepped along.
-__attribute__((target("avx2"))) void FillLines(const Row& r, int xa, int xb, uint32_t v)
+// One word over the aligned groups of eight [xa, xb) of rows y and y + 1
+// (y even) of a lined layout (see Columns in gs_raster.cpp), whose pages
+// do not wrap: each group's 64-byte line holds both rows', two plain
+// stores. A page's base is worked out once and its table stepped along.
+__attribute__((target("avx2"), always_inline)) inline void FillLines(uint32_t* mem, const LineRows& r, unsigned y,
+                                                                     int xa, int xb, __m256i c)
 {
-    uint32_t* const mem = reinterpret_cast<uint32_t*>(Mem());
-    const __m256i   c   = _mm256_set1_epi32(static_cast<int>(v));
+    const uint32_t  rowBase = r.baseUnits + (y >> r.phShift) * r.rowUnits;
+    const uint32_t* table   = r.pageTable + ((y & r.phMask) << r.pwShift);
     for (int x = xa; x < xb;)
     {
         const unsigned  page = static_cast<unsigned>(x) >> r.pwShift;
-        uint32_t* const base = mem + r.base + page * r.unitsPerPage;
+        uint32_t* const base = mem + rowBase + page * r.unitsPerPage;
         const int       end  = std::min(xb, static_cast<int>((page + 1) << r.pwShift));
-        for (const uint32_t* t = r.table + (static_cast<unsigned>(x) & r.pwMask); x < end; x += 8, t += 8)
+        for (const uint32_t* t = table + (static_cast<unsigned>(x) & r.pwMask); x < end; x += 8, t += 8)
         {
             __m256i* const line = reinterpret_cast<__m256i*>(base + *t);
             _mm256_store_si256(line, c);
@@ -164,50 +185,75 @@ __attribute__((target("avx2"))) void FillLines(const Row& r, int xa, int xb, uin
     }
 }
 
+// FillPairs' row pairs where both buffers are lined: the frame's whole
+// groups [xa, xb) by lines, then the depth's, then the pixels around them
+// row by row, as each pair had been drawn on its own; a pair whose pages
+// reach the end of memory goes row by row. In one loop that calls nothing
+// for an aligned clear: a call a pair, with its checks, had cost about
+// 320 instructions a pair.
+__attribute__((target("avx2"))) void FillLinePairs(const Setup& d, const SpanIn& in, int y1, int xa, int xb,
+                                                   uint32_t colour, uint32_t z)
+{
+    uint32_t* const mem = reinterpret_cast<uint32_t*>(Mem());
+    const LineRows  fr(d.frame), zr(d.zbuf);
+    const __m256i   c = _mm256_set1_epi32(static_cast<int>(colour)), zc = _mm256_set1_epi32(static_cast<int>(z));
+    const bool      depth = d.zWrite, whole = xa == in.x && xb == in.x + in.n;
+    for (int y = in.y; y < y1; y += 2)
+    {
+        const unsigned uy    = static_cast<unsigned>(y);
+        const bool     lines = Unwrapped(fr, uy, xb) && (!depth || Unwrapped(zr, uy, xb));
+        if (lines)
+        {
+            FillLines(mem, fr, uy, xa, xb, c);
+            if (depth)
+                FillLines(mem, zr, uy, xa, xb, zc);
+            if (whole)
+                continue;
+        }
+        SpanIn row = in;
+        for (row.y = y; row.y <= y + 1; ++row.y)
+        {
+            if (!lines)
+            {
+                FillSpan(d, row);
+                continue;
+            }
+            row.x = in.x;
+            row.n = xa - in.x;
+            if (row.n > 0)
+                FillSpan(d, row);
+            row.x = xb;
+            row.n = in.x + in.n - xb;
+            if (row.n > 0)
+                FillSpan(d, row);
+        }
+    }
+}
+
 } // namespace
 
-void FillPair(const Setup& d, const SpanIn& in, Scratch& w)
+void FillPairs(const Setup& d, const SpanIn& in, Scratch& w, int y1)
 {
-    if (in.n <= 0)
+    if (in.n <= 0 || y1 <= in.y)
         return;
-    w.drawn[w.kind] += 2u * static_cast<unsigned>(in.n);
-    SpanIn    row = in;
+    w.drawn[w.kind] += static_cast<uint64_t>(y1 - in.y) * static_cast<unsigned>(in.n);
     const int xe = in.x + in.n, xa = (in.x + 7) & ~7, xb = xe & ~7;
     // The lined layouts are known of the common state's buffers; 24-bit
     // depth keeps its top bits, so only 32-bit depth goes by whole words.
-    const Row  fr(d.frame, static_cast<unsigned>(in.y)), zr(d.zbuf, static_cast<unsigned>(in.y));
-    const bool lines = !g_scalarReference && g_vectorLevel >= 1 && d.usual && d.pairs.lined && !(in.y & 1) && xa < xb &&
-                       Unwrapped(fr, xb) && (!d.zWrite || (d.zbuf.store == Store::Bits32 && Unwrapped(zr, xb)));
-    if (!lines)
+    if (g_scalarReference || g_vectorLevel < 1 || !d.usual || !d.pairs.lined || xa >= xb ||
+        (d.zWrite && d.zbuf.store != Store::Bits32))
     {
-        FillSpan(d, row);
-        ++row.y;
-        FillSpan(d, row);
+        SpanIn row = in;
+        for (; row.y < y1; ++row.y)
+            FillSpan(d, row);
         return;
     }
     const uint32_t colour = static_cast<uint32_t>(in.r >> 16) | (static_cast<uint32_t>(in.g >> 16) << 8) |
                             (static_cast<uint32_t>(in.b >> 16) << 16) |
                             ((static_cast<uint32_t>(in.a >> 16) | (d.fba << 7)) << 24);
-    FillLines(fr, xa, xb, colour);
-    if (d.zWrite)
-    {
-        // As FillSpan clamps a flat depth.
-        const double zc = !(in.z > 0.0) ? 0.0 : (in.z > d.zmax ? d.zmax : in.z);
-        FillLines(zr, xa, xb, static_cast<uint32_t>(zc));
-    }
-    // The pixels before and after the whole groups, row by row.
-    for (int y = in.y; y <= in.y + 1; ++y)
-    {
-        row.y = y;
-        row.x = in.x;
-        row.n = xa - in.x;
-        if (row.n > 0)
-            FillSpan(d, row);
-        row.x = xb;
-        row.n = xe - xb;
-        if (row.n > 0)
-            FillSpan(d, row);
-    }
+    // As FillSpan clamps a flat depth.
+    const double zc = !(in.z > 0.0) ? 0.0 : (in.z > d.zmax ? d.zmax : in.z);
+    FillLinePairs(d, in, y1, xa, xb, colour, static_cast<uint32_t>(zc));
 }
 
 namespace
