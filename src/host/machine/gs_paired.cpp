@@ -519,6 +519,7 @@ template <class V, class K, bool kZFlat, int kRowWork = 0> struct PairedSpan
     const PairBits    f;
     uint32_t* const   mem;
     const I           zero, lanes, lo8, w255, gLane, aLane, sign;
+    const I           dateX; // flips the frame's top bit where the test wants it clear
     const D           dz, zmax;
     const uint32_t    dr, dg, db, da;
     const I           sr, sg, sb, sa;
@@ -555,13 +556,13 @@ template <class V, class K, bool kZFlat, int kRowWork = 0> struct PairedSpan
     GS_INLINE PairedSpan(const Setup& d_, const SpanIn& in_)
         : d(d_), in(in_), p(d_.pairs), f(BitsOf<K>(d_.pairs.flags)), mem(reinterpret_cast<uint32_t*>(Mem())),
           zero(V::Zero()), lanes(V::Lanes()), lo8(V::Set(0x00FF00FF)), w255(V::Set(Halves(255, 255))),
-          gLane(V::Set(0xFFFF)), aLane(V::Set(0xFFFF0000u)), sign(V::Set(0x80000000u)), dz(V::SetD(in_.dz)),
-          zmax(V::SetD(d_.zmax)), dr(static_cast<uint32_t>(in_.dr)), dg(static_cast<uint32_t>(in_.dg)),
-          db(static_cast<uint32_t>(in_.db)), da(static_cast<uint32_t>(in_.da)), sr(V::Set(N * dr)), sg(V::Set(N * dg)),
-          sb(V::Set(N * db)), sa(V::Set(N * da)), hr(V::Set(N / 2 * dr)), hg(V::Set(N / 2 * dg)),
-          hb(V::Set(N / 2 * db)), ha(V::Set(N / 2 * da)), ramps(d_.iip && (dr | dg | db | da) != 0),
-          alphaRows(AlphaRows(f, d_, in_)), pairs(V::kLines && p.lined && !f.dthe && (kGlows || !alphaRows)),
-          fb(d_.frame), zb(d_.zbuf),
+          gLane(V::Set(0xFFFF)), aLane(V::Set(0xFFFF0000u)), sign(V::Set(0x80000000u)),
+          dateX(V::Set(d_.datm ? 0u : ~0u)), dz(V::SetD(in_.dz)), zmax(V::SetD(d_.zmax)),
+          dr(static_cast<uint32_t>(in_.dr)), dg(static_cast<uint32_t>(in_.dg)), db(static_cast<uint32_t>(in_.db)),
+          da(static_cast<uint32_t>(in_.da)), sr(V::Set(N * dr)), sg(V::Set(N * dg)), sb(V::Set(N * db)),
+          sa(V::Set(N * da)), hr(V::Set(N / 2 * dr)), hg(V::Set(N / 2 * dg)), hb(V::Set(N / 2 * db)),
+          ha(V::Set(N / 2 * da)), ramps(d_.iip && (dr | dg | db | da) != 0), alphaRows(AlphaRows(f, d_, in_)),
+          pairs(V::kLines && p.lined && !f.dthe && (kGlows || !alphaRows)), fb(d_.frame), zb(d_.zbuf),
           zUnits(static_cast<ptrdiff_t>(zb.baseUnits) - static_cast<ptrdiff_t>(fb.baseUnits)),
           zEntries(zb.pageTable - fb.pageTable), r(zero), g(zero), b(zero), a(zero), rbFlat(zero), gaFlat(zero),
           dmRb(zero), dmGa(zero)
@@ -705,8 +706,8 @@ template <class V, class K, bool kZFlat, int kRowWork = 0> struct PairedSpan
             {
                 dvA   = V::Load(fl);
                 dvB   = V::Load(fl + 8);
-                liveA = V::And(liveA, DateOk(dvA));
-                liveB = V::And(liveB, DateOk(dvB));
+                liveA = V::And(liveA, DateOk(dvA, dateX));
+                liveB = V::And(liveB, DateOk(dvB, dateX));
             }
             const bool any = !f.date || V::Mask(V::Or(liveA, liveB)) != 0;
             I          zvA = zero, zvB = zero, zoA = zero, zoB = zero;
@@ -836,6 +837,7 @@ template <class V, class K, bool kZFlat, int kRowWork = 0> struct PairedSpan
             prb = W::Twice(rb8);
             pga = W::Twice(ga8);
         }
+        const WI            wdateX = W::Set(d.datm ? 0u : ~0u);
         const WI            sr8 = W::Set(8 * dr), sg8 = W::Set(8 * dg), sb8 = W::Set(8 * db), sa8 = W::Set(8 * da);
         const uint32_t*     t0 = tex + r0.at + (xa - r0.x);
         const uint32_t*     t1 = tex + r1.at + (xa - r1.x);
@@ -853,7 +855,7 @@ template <class V, class K, bool kZFlat, int kRowWork = 0> struct PairedSpan
             if (f.date)
             {
                 dv   = W::Load(fl);
-                live = W::And(live, DateOk<W>(dv));
+                live = W::And(live, DateOk<W>(dv, wdateX));
             }
             const bool any = !f.date || W::Any(live);
             WI         zv = wzero, zo = wzero;
@@ -1033,9 +1035,9 @@ template <class V, class K, bool kZFlat, int kRowWork = 0> struct PairedSpan
     }
 
     // The lanes whose frame words dv pass the destination alpha test.
-    template <class U = V> GS_INLINE typename U::I DateOk(const typename U::I& dv) const
+    template <class U = V> GS_INLINE typename U::I DateOk(const typename U::I& dv, const typename U::I& x) const
     {
-        return U::Sra32(U::Xor(dv, U::Set(d.datm ? 0u : ~0u)), 31);
+        return U::Sra32(U::Xor(dv, x), 31);
     }
 
     template <int kWay> GS_INLINE void Groups(Walk& w)
@@ -1050,7 +1052,7 @@ template <class V, class K, bool kZFlat, int kRowWork = 0> struct PairedSpan
             if (f.date)
             {
                 dv     = Frame<kWay>(w);
-                w.live = V::And(w.live, DateOk(dv));
+                w.live = V::And(w.live, DateOk(dv, dateX));
             }
             I zv = zero, zold = zero;
             if (f.depth)
