@@ -519,6 +519,7 @@ template <class V, class K, bool kZFlat, int kRowWork = 0> struct PairedSpan
     const PairBits    f;
     uint32_t* const   mem;
     const I           zero, lanes, lo8, w255, gLane, aLane, sign;
+    const I           dateX; // flips the frame's top bit where the test wants it clear
     const D           dz, zmax;
     const uint32_t    dr, dg, db, da;
     const I           sr, sg, sb, sa;
@@ -555,13 +556,13 @@ template <class V, class K, bool kZFlat, int kRowWork = 0> struct PairedSpan
     GS_INLINE PairedSpan(const Setup& d_, const SpanIn& in_)
         : d(d_), in(in_), p(d_.pairs), f(BitsOf<K>(d_.pairs.flags)), mem(reinterpret_cast<uint32_t*>(Mem())),
           zero(V::Zero()), lanes(V::Lanes()), lo8(V::Set(0x00FF00FF)), w255(V::Set(Halves(255, 255))),
-          gLane(V::Set(0xFFFF)), aLane(V::Set(0xFFFF0000u)), sign(V::Set(0x80000000u)), dz(V::SetD(in_.dz)),
-          zmax(V::SetD(d_.zmax)), dr(static_cast<uint32_t>(in_.dr)), dg(static_cast<uint32_t>(in_.dg)),
-          db(static_cast<uint32_t>(in_.db)), da(static_cast<uint32_t>(in_.da)), sr(V::Set(N * dr)), sg(V::Set(N * dg)),
-          sb(V::Set(N * db)), sa(V::Set(N * da)), hr(V::Set(N / 2 * dr)), hg(V::Set(N / 2 * dg)),
-          hb(V::Set(N / 2 * db)), ha(V::Set(N / 2 * da)), ramps(d_.iip && (dr | dg | db | da) != 0),
-          alphaRows(AlphaRows(f, d_, in_)), pairs(V::kLines && p.lined && !f.dthe && (kGlows || !alphaRows)),
-          fb(d_.frame), zb(d_.zbuf),
+          gLane(V::Set(0xFFFF)), aLane(V::Set(0xFFFF0000u)), sign(V::Set(0x80000000u)),
+          dateX(V::Set(d_.datm ? 0u : ~0u)), dz(V::SetD(in_.dz)), zmax(V::SetD(d_.zmax)),
+          dr(static_cast<uint32_t>(in_.dr)), dg(static_cast<uint32_t>(in_.dg)), db(static_cast<uint32_t>(in_.db)),
+          da(static_cast<uint32_t>(in_.da)), sr(V::Set(N * dr)), sg(V::Set(N * dg)), sb(V::Set(N * db)),
+          sa(V::Set(N * da)), hr(V::Set(N / 2 * dr)), hg(V::Set(N / 2 * dg)), hb(V::Set(N / 2 * db)),
+          ha(V::Set(N / 2 * da)), ramps(d_.iip && (dr | dg | db | da) != 0), alphaRows(AlphaRows(f, d_, in_)),
+          pairs(V::kLines && p.lined && !f.dthe && (kGlows || !alphaRows)), fb(d_.frame), zb(d_.zbuf),
           zUnits(static_cast<ptrdiff_t>(zb.baseUnits) - static_cast<ptrdiff_t>(fb.baseUnits)),
           zEntries(zb.pageTable - fb.pageTable), r(zero), g(zero), b(zero), a(zero), rbFlat(zero), gaFlat(zero),
           dmRb(zero), dmGa(zero)
@@ -700,8 +701,17 @@ template <class V, class K, bool kZFlat, int kRowWork = 0> struct PairedSpan
             const I         colsB = V::Add32(cols, four);
             I               liveA = V::AndNot(V::Gt32(x0, cols), V::Gt32(x1, cols)),
               liveB               = V::AndNot(V::Gt32(x0, colsB), V::Gt32(x1, colsB));
-            I zvA = zero, zvB = zero, zoA = zero, zoB = zero;
-            if (f.depth)
+            I dvA = zero, dvB = zero;
+            if (f.date)
+            {
+                dvA   = V::Load(fl);
+                dvB   = V::Load(fl + 8);
+                liveA = V::And(liveA, DateOk(dvA, dateX));
+                liveB = V::And(liveB, DateOk(dvB, dateX));
+            }
+            const bool any = !f.date || V::Mask(V::Or(liveA, liveB)) != 0;
+            I          zvA = zero, zvB = zero, zoA = zero, zoB = zero;
+            if (f.depth && any)
             {
                 if (kZFlat)
                     zvA = zvB = zFlat;
@@ -710,14 +720,15 @@ template <class V, class K, bool kZFlat, int kRowWork = 0> struct PairedSpan
                     const typename V::Z zj = V::ZAdd(zi, 4.0);
                     zvA                    = fits ? V::DepthIn(zi, z0, dz) : V::Depth(zi, z0, dz, zmax, p.zWide);
                     zvB                    = fits ? V::DepthIn(zj, z0, dz) : V::Depth(zj, z0, dz, zmax, p.zWide);
-                    zi                     = V::ZAdd(zi, 8.0);
                 }
                 zoA   = V::Load(zl);
                 zoB   = V::Load(zl + 8);
                 liveA = DepthTest(zvA, zoA, liveA);
                 liveB = DepthTest(zvB, zoB, liveB);
             }
-            if (!(f.zRead && V::Mask(V::Or(liveA, liveB)) == 0))
+            if (f.depth && !kZFlat)
+                zi = V::ZAdd(zi, 8.0);
+            if (any && !(f.zRead && V::Mask(V::Or(liveA, liveB)) == 0))
             {
                 I rbA = prb, gaA = pga, rbB = prb, gaB = pga;
                 if (ramps)
@@ -731,8 +742,8 @@ template <class V, class K, bool kZFlat, int kRowWork = 0> struct PairedSpan
                     Texture(V::PairTexels(t0 + k, t1 + k), rbA, gaA);
                     Texture(V::PairTexels(t0 + k + 4, t1 + k + 4), rbB, gaB);
                 }
-                LineHalf(fl, zl, rbA, gaA, zvA, zoA, liveA);
-                LineHalf(fl + 8, zl + 8, rbB, gaB, zvB, zoB, liveB);
+                LineHalf(fl, zl, rbA, gaA, zvA, zoA, liveA, dvA);
+                LineHalf(fl + 8, zl + 8, rbB, gaB, zvB, zoB, liveB, dvB);
             }
             if (ramps)
             {
@@ -826,6 +837,7 @@ template <class V, class K, bool kZFlat, int kRowWork = 0> struct PairedSpan
             prb = W::Twice(rb8);
             pga = W::Twice(ga8);
         }
+        const WI            wdateX = W::Set(d.datm ? 0u : ~0u);
         const WI            sr8 = W::Set(8 * dr), sg8 = W::Set(8 * dg), sb8 = W::Set(8 * db), sa8 = W::Set(8 * da);
         const uint32_t*     t0 = tex + r0.at + (xa - r0.x);
         const uint32_t*     t1 = tex + r1.at + (xa - r1.x);
@@ -839,20 +851,23 @@ template <class V, class K, bool kZFlat, int kRowWork = 0> struct PairedSpan
             uint32_t* const fl   = w.fp + *w.ft;
             uint32_t* const zl   = w.fp + zUnits + w.ft[zEntries];
             WI              live = W::AndNot(W::Gt32(x0, cols), W::Gt32(x1, cols));
-            WI              zv = wzero, zo = wzero;
-            if (f.depth)
+            WI              dv   = wzero;
+            if (f.date)
             {
-                if (kZFlat)
-                    zv = zFlat;
-                else
-                {
-                    zv = fits ? W::DepthIn(zi, z0, wdz) : W::Depth(zi, z0, wdz, wzmax, p.zWide);
-                    zi = W::ZAdd(zi, 8.0);
-                }
+                dv   = W::Load(fl);
+                live = W::And(live, DateOk<W>(dv, wdateX));
+            }
+            const bool any = !f.date || W::Any(live);
+            WI         zv = wzero, zo = wzero;
+            if (f.depth && any)
+            {
+                zv   = kZFlat ? zFlat : (fits ? W::DepthIn(zi, z0, wdz) : W::Depth(zi, z0, wdz, wzmax, p.zWide));
                 zo   = W::Load(zl);
                 live = DepthTest<W>(zv, zo, live);
             }
-            if (!(f.zRead && !W::Any(live)))
+            if (f.depth && !kZFlat)
+                zi = W::ZAdd(zi, 8.0);
+            if (any && !(f.zRead && !W::Any(live)))
             {
                 WI rb = prb, ga = pga;
                 if (ramps)
@@ -862,7 +877,7 @@ template <class V, class K, bool kZFlat, int kRowWork = 0> struct PairedSpan
                 }
                 if (f.tme && !texFlat)
                     Texture<W>(W::PairTexels(t0 + (x - xa), t1 + (x - xa)), rb, ga);
-                LineHalf<W>(fl, zl, rb, ga, zv, zo, live);
+                LineHalf<W>(fl, zl, rb, ga, zv, zo, live, dv);
             }
             if (ramps)
             {
@@ -896,22 +911,19 @@ template <class V, class K, bool kZFlat, int kRowWork = 0> struct PairedSpan
         return V::PairRowsOf(static_cast<uint32_t>(even), static_cast<uint32_t>(odd));
     }
 
-    // Half of a row pair's line: the tests, blend and writes of its lanes.
+    // Half of a row pair's line: the tests, blend and writes of its lanes
+    // (live has the destination alpha test's lanes already, and dateDv is
+    // the frame's words where there is that test).
     template <class U = V>
     GS_INLINE void LineHalf(uint32_t* fl, uint32_t* zl, const typename U::I& rb, const typename U::I& ga,
-                            const typename U::I& zv, const typename U::I& zold, const typename U::I& live) const
+                            const typename U::I& zv, const typename U::I& zold, const typename U::I& live,
+                            const typename U::I& dateDv) const
     {
         using UI = typename U::I;
         UI mFb = live, mZ = f.zWrite ? live : Wide<U>(zero, 0), mKeep = Wide<U>(zero, 0);
         if (f.ate && kRowWork == 0)
             AlphaTest<U>(ga, mFb, mZ, mKeep);
-        const UI dv = U::Load(fl);
-        if (f.date)
-        {
-            const UI ok = U::Sra32(U::Xor(dv, U::Set(d.datm ? 0u : ~0u)), 31);
-            mFb         = U::And(mFb, ok);
-            mZ          = U::And(mZ, ok);
-        }
+        const UI dv = f.date ? dateDv : U::Load(fl);
         const UI px = Pixels<U>(dv, rb, ga);
         U::Store(fl, U::Select(mFb, Kept<U>(px, dv, mKeep), dv));
         if (f.zWrite)
@@ -1022,26 +1034,55 @@ template <class V, class K, bool kZFlat, int kRowWork = 0> struct PairedSpan
         return w;
     }
 
+    // The lanes whose frame words dv pass the destination alpha test.
+    template <class U = V> GS_INLINE typename U::I DateOk(const typename U::I& dv, const typename U::I& x) const
+    {
+        return U::Sra32(U::Xor(dv, x), 31);
+    }
+
     template <int kWay> GS_INLINE void Groups(Walk& w)
     {
         for (int x = w.xa; x < w.xe; x += N, w.t += N)
         {
             Prefetch<kWay>(w, x);
+            // Under the destination alpha test the frame's words come first:
+            // a group none of whose pixels passes it (most, in the sample's
+            // passes under the test) reads no depth and writes nothing.
+            I dv = zero;
+            if (f.date)
+            {
+                dv     = Frame<kWay>(w);
+                w.live = V::And(w.live, DateOk(dv, dateX));
+            }
             I zv = zero, zold = zero;
             if (f.depth)
-                Depth<kWay>(w, zv, zold);
+            {
+                if (!f.date || V::Mask(w.live) != 0)
+                    Depth<kWay>(w, zv, zold);
+                else if (!kZFlat)
+                    V::ZNext(w.zi);
+            }
             // A group whose every pixel fails the depth test changes
             // nothing: only the ramps move on (a scene's passes over what is
             // drawn already fail whole groups most of the time).
-            if (f.zRead && V::Mask(w.live) == 0)
+            if ((f.zRead || f.date) && V::Mask(w.live) == 0)
             {
                 if (ramps)
                     StepRamps();
             }
             else
-                Group<kWay>(w, zv, zold);
+                Group<kWay>(w, zv, zold, dv);
             Next<kWay>(w, x);
         }
+    }
+
+    // The group's frame words, as they come in by kWay.
+    template <int kWay> GS_INLINE I Frame(const Walk& w) const
+    {
+        if constexpr (kWay != 0)
+            return V::template LoadRow<kWay == 2>(FrameLine<kWay>(w));
+        else
+            return V::LoadPairs(w.fp, w.ft);
     }
 
     // The lines kAhead groups on are fetched now: a row's groups lie in
@@ -1130,25 +1171,18 @@ template <class V, class K, bool kZFlat, int kRowWork = 0> struct PairedSpan
         a = V::Add32(a, sa);
     }
 
-    // A group with a live lane: colour, tests, blend and the writes.
-    template <int kWay> GS_INLINE void Group(Walk& w, I zv, I zold)
+    // A group with a live lane: colour, tests, blend and the writes (live
+    // has the destination alpha test's lanes already, and dv is the frame's
+    // words where there is that test).
+    template <int kWay> GS_INLINE void Group(Walk& w, I zv, I zold, I dv)
     {
         I mFb = w.live, mZ = f.zWrite ? w.live : zero, mKeep = zero;
         I rb, ga;
         Colour(w.t, rb, ga);
         if (f.ate && kRowWork == 0)
             AlphaTest(ga, mFb, mZ, mKeep);
-        I dv = zero;
-        if constexpr (kWay != 0)
-            dv = V::template LoadRow<kWay == 2>(FrameLine<kWay>(w));
-        else if (f.needDst)
-            dv = V::LoadPairs(w.fp, w.ft);
-        if (f.date)
-        {
-            const I ok = V::Sra32(V::Xor(dv, V::Set(d.datm ? 0u : ~0u)), 31);
-            mFb        = V::And(mFb, ok);
-            mZ         = V::And(mZ, ok);
-        }
+        if (!f.date && (kWay != 0 || f.needDst))
+            dv = Frame<kWay>(w);
         const I px = Pixels(dv, rb, ga);
         if constexpr (kWay != 0)
             StoreLines<kWay>(w, px, dv, zv, zold, mFb, mZ, mKeep);
