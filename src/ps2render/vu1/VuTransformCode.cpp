@@ -893,8 +893,22 @@ void Kick(u32 offset, u32 list, const PassSource& src, bool extraPass)
         !s_Plain && (src.shadow || (src.stqBase & (VU_MEM_QWORDS - 1)) + VU_VERTEX_SLOTS <= VU_MEM_OUTPUT_A);
     if (reuse && tris)
         cache.CodeAll();
+    const VuQword* const mem = reinterpret_cast<const VuQword*>(s_Mem);
     for (u32 t = 0; t < tris; ++t)
     {
+        if (reuse)
+        {
+            // The triangles wholly outside one plane, as most are, in a loop
+            // of their own that keeps nothing else live.
+            for (; t < tris; ++t)
+            {
+                const VuQword& i = mem[(list + 2 + t) & (VU_MEM_QWORDS - 1)];
+                if ((i.x | i.y | i.z) >= 64 || !(cache.outcode[i.x] & cache.outcode[i.y] & cache.outcode[i.z] & 0x3F))
+                    break;
+            }
+            if (t == tris)
+                break;
+        }
         const VuQword& idx = Q(list + 2 + t);
         const u32      a = idx.x, b = idx.y, c = idx.z;
         // Slots 50-63 read PAST_CACHE, outside no plane: the plain way.
