@@ -191,11 +191,10 @@ unsigned FastPacked(Path& p, const u32* q, unsigned qwc)
         loops = p.nloop;
     if (!loops)
         return 0;
-    if (s_Sink == &s_Gs && p.shape != LOOP_AD)
-        gs::WriteVertices(p.shape == LOOP_UV, q, loops, s_Q);
+    if (s_Sink == &s_Gs && p.shape == LOOP_AD)
+        gs::WriteAd(q, loops);
     else if (s_Sink == &s_Gs)
-        PackedLoops(
-            p.shape, q, loops, [](u32 a, u64 d) { HOST_GsWriteReg(a, d); }, [](u32, u64, u64, u32, u64) {});
+        gs::WriteVertices(p.shape == LOOP_UV, q, loops, s_Q);
     else
     {
         const auto write = [](u32 a, u64 d) { s_Sink->WriteReg(a, d); };

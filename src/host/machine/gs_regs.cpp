@@ -396,6 +396,21 @@ template <bool kUv, bool kTraced> void VertexLoops(State& s, const uint32_t* q, 
 }
 } // namespace
 
+void WriteAd(const uint32_t* q, unsigned loops)
+{
+    State&         s   = S();
+    const auto     lo  = [](const uint32_t* p) { return p[0] | (static_cast<uint64_t>(p[1]) << 32); };
+    const unsigned end = loops * 4;
+    if (__builtin_expect(s.tracing, 0))
+    {
+        for (unsigned i = 0; i < end; i += 4)
+            WriteTraced(s, q[i + 2] & 0xFF, lo(q + i));
+        return;
+    }
+    for (unsigned i = 0; i < end; i += 4)
+        WriteReg(s, q[i + 2] & 0xFF, lo(q + i));
+}
+
 void WriteVertices(bool uv, const uint32_t* q, unsigned loops, uint32_t& latched)
 {
     State& s = S();

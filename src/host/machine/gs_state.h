@@ -90,6 +90,8 @@ extern uint32_t g_setupGen;
 // from the quadwords at q, as single descriptors write them; `latched` is
 // the Q that ST writes latch and RGBAQ takes.
 void WriteVertices(bool uv, const uint32_t* q, unsigned loops, uint32_t& latched);
+// `loops` A+D quadwords from q, each writing its register.
+void WriteAd(const uint32_t* q, unsigned loops);
 
 // The scalar reference path, when set, draws every span one pixel at a
 // time: the vectorised path must match it byte for byte.
