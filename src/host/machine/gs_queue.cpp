@@ -577,6 +577,11 @@ struct Queue : Job
         return d.frameBp == f.frameBp && d.frameBw == f.frameBw && d.framePsm == f.framePsm && d.zBp == f.zBp &&
                d.zPsm == f.zPsm && !reach.Meets(r);
     }
+    // The set-up the newest primitive took draws to the queue's buffers.
+    bool Fits(const Setup& d, uint32_t serial, const Reach& r) const
+    {
+        return serial == lastSerial ? !reach.Meets(r) : Fits(d, r);
+    }
     // The index of vertex i of a new primitive: strips and fans repeat the
     // last primitive's vertices one place on or in the same place.
     uint16_t AddVertex(const Vertex* v, int i, int n)
@@ -1467,7 +1472,7 @@ bool Enqueue(const Setup& d, uint32_t serial, const Reach& r, const Vertex* v, u
         const unsigned other = q.current == q.setupCount - 1 ? q.setupCount - 2 : q.setupCount - 1;
         return q.setupCount >= 2 && equal(other) ? static_cast<int>(other) : -1;
     };
-    if (g_fill->count && (!g_fill->Fits(d, r) || (g_fill->setupCount == kSetupsMax && find(*g_fill) < 0)))
+    if (g_fill->count && (!g_fill->Fits(d, serial, r) || (g_fill->setupCount == kSetupsMax && find(*g_fill) < 0)))
     {
         Submit();
         if (!g_fill->Ready())
@@ -1539,6 +1544,7 @@ struct Prepared
     uint64_t attrs;
     uint32_t setupGen, writeGen, clutGen, serial;
     bool     sprite;
+    bool     draws; // a frame to draw to, a depth test that passes, a scissor
     TexPages tex;
 } g_prepared;
 
@@ -1584,10 +1590,11 @@ void DrawPrimitive(const Vertex* v, unsigned type, uint64_t attrs)
         p.writeGen = g_writeGen;
         ++p.serial;
         FindTexPages(p.d, p.tex);
+        p.draws = p.d.frameOk && p.d.ztst != 0 && p.d.scx0 <= p.d.scx1 && p.d.scy0 <= p.d.scy1;
     }
     Setup& d = p.d;
     d.apart  = false;
-    if (!d.frameOk || d.ztst == 0 || d.scx0 > d.scx1 || d.scy0 > d.scy1)
+    if (!p.draws)
         return;
     // Mark the pages the primitive can reach for the texture cache.
     const int nv   = type == 0 ? 1 : (type <= 2 || type == 6 ? 2 : 3);
