@@ -273,10 +273,11 @@ TEST(GifPackedLoops, WriteWhatSingleDescriptorsWrite)
     HOST_GsReset();
 }
 
-// Whole vertex loops go to the GS model's own vertex writes, not register by
-// register: textured, shaded strips (ST with Q, or UV) with a vertex that
-// does not kick draw what single descriptors draw.
-TEST(GifPackedLoops, VertexLoopsDrawWhatSingleDescriptorsDraw)
+// Whole A+D and vertex loops go to the GS model's own runs of writes, not
+// register by register: the texture set by A+D, then textured, shaded
+// strips (ST with Q, or UV) with a vertex that does not kick, draw what
+// single descriptors draw.
+TEST(GifPackedLoops, LoopsDrawWhatSingleDescriptorsDraw)
 {
     u32 texels[64];
     for (u32 i = 0; i < 64; ++i)
@@ -301,9 +302,9 @@ TEST(GifPackedLoops, VertexLoopsDrawWhatSingleDescriptorsDraw)
             HOST_DmaResetAll();
             gst::SetupDraw();
             gst::Upload(128, 1, GS_PSMCT32, 0, 0, 8, 8, texels, sizeof texels);
-            gst::Reg(GS_TEX0_1, gst::Tex0(128, 1, GS_PSMCT32, 3, 3, 1, 0));
             const u32         prim = gst::kPrimTriStrip | gst::kIip | gst::kTme | (uv ? gst::kFst : 0u);
-            std::vector<Quad> q{GifTag(5, true, 0, 3, uv ? 0x513 : 0x512, true, prim)};
+            std::vector<Quad> q{GifTag(2, false, 0, 1, 0xE), AD(GS_TEX0_1, gst::Tex0(128, 1, GS_PSMCT32, 3, 3, 1, 0)),
+                                AD(GS_TEX1_1, 0), GifTag(5, true, 0, 3, uv ? 0x513 : 0x512, true, prim)};
             for (int i = 0; i < 5; ++i)
             {
                 const Corner& c = corners[i];

@@ -293,6 +293,29 @@ TEST(GsTexture, SeesEveryWriteToTheTexturePages)
     EXPECT_EQ(Px(4, 0), green);
 }
 
+// Primitives of one set-up marking the pages they draw for the texture
+// cache: one on the buffer's first page marks nothing for the next on its
+// second, which the texture then sampled from that page must show.
+TEST(GsTexture, SeesEachPageOneSetupDrawsInto)
+{
+    SetupDraw();
+    const uint32_t red = 0x800000FF, blue = 0x80FF0000;
+    Reg(GS_FRAME_2, Frame(kTbp / 32, 2, GS_PSMCT32));
+    Reg(GS_ZBUF_2, Zbuf(8, 0, true));
+    Reg(GS_XYOFFSET_2, 0);
+    Reg(GS_SCISSOR_2, Scissor(0, 127, 0, 63));
+    Reg(GS_TEST_2, TestReg(0, 1, 0, 0, 0, 0, 1));
+    Sprite(0, 0, 128, 64, red, kPrimSprite | kCtxt2);
+    Reg(GS_TEX0_1, Tex0(kTbp, 2, GS_PSMCT32, 7, 6, 1, 1));
+    TexSprite(0, 0, 1, 1, 70, 5, 72, 7); // not one to one: sampled from the decoded texture
+    EXPECT_EQ(Px(0, 0), red);
+    // Pages are 64 x 32: the first sprite lies on page 0, the second on page 1.
+    Sprite(2, 2, 6, 6, blue, kPrimSprite | kCtxt2);
+    Sprite(66, 2, 74, 8, blue, kPrimSprite | kCtxt2);
+    TexSprite(1, 0, 1, 1, 70, 5, 72, 7);
+    EXPECT_EQ(Px(1, 0), blue);
+}
+
 TEST(GsTexture, ResetForgetsTheResolvedClut)
 {
     // Same CLUT key before and after a reset, different contents.

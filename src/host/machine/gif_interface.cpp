@@ -191,11 +191,10 @@ unsigned FastPacked(Path& p, const u32* q, unsigned qwc)
         loops = p.nloop;
     if (!loops)
         return 0;
-    if (s_Sink == &s_Gs)
-        PackedLoops(
-            p.shape, q, loops, [](u32 a, u64 d) { HOST_GsWriteReg(a, d); },
-            [](u32 first, u64 coords, u64 rgbaq, u32 xyz, u64 pos)
-            { gs::WriteVertex(first == REG_UV, coords, rgbaq, xyz == REG_XYZ3, pos); });
+    if (s_Sink == &s_Gs && p.shape == LOOP_AD)
+        gs::WriteAd(q, loops);
+    else if (s_Sink == &s_Gs)
+        gs::WriteVertices(p.shape == LOOP_UV, q, loops, s_Q);
     else
     {
         const auto write = [](u32 a, u64 d) { s_Sink->WriteReg(a, d); };

@@ -204,11 +204,52 @@ struct Reach
     }
 };
 
+// The pages a set-up's texture levels lie in, worked out once a set-up for
+// Bandable: levels is -1 when texels may be read from outside them.
+struct TexPages
+{
+    int      levels   = -1;
+    uint32_t start[7] = {}, end[7] = {};
+    uint32_t ts = 0, te = 0; // all of them
+};
+
+void FindTexPages(const Setup& d, TexPages& p)
+{
+    p.levels = -1;
+    if (!d.tme)
+        return;
+    // Texels are read from memory outside the decoded levels too: the
+    // texture's pages must stay clear of the rows being written. A region
+    // inside level 0 keeps them in it.
+    const Texture&  t      = d.tex;
+    const TexLevel& l0     = t.level[0];
+    const auto      inside = [&](unsigned mode, int lo, int hi, int size)
+    { return mode <= 1 || (mode == 2 && !t.needLod && lo >= 0 && lo <= hi && hi < size); };
+    if (!inside(t.wms, l0.minu, l0.maxu, l0.w) || !inside(t.wmt, l0.minv, l0.maxv, l0.h) || !t.fmt->valid)
+        return;
+    const int levels = t.needLod ? t.maxLevel : 0;
+    for (int i = 0; i <= levels; ++i)
+    {
+        const TexLevel& l     = t.level[i];
+        const uint32_t  cols  = PageColumns(*t.fmt, l.bw);
+        const uint32_t  pages = ((static_cast<uint32_t>(l.h) - 1) >> t.fmt->pageHShift) * cols +
+                               ((static_cast<uint32_t>(l.w) - 1) >> t.fmt->pageWShift) + 1;
+        const uint32_t ts = l.bp * kBlockBytes, te = ts + pages * kPageBytes;
+        if (te > kMemBytes)
+            return;
+        p.start[i] = ts;
+        p.end[i]   = te;
+        p.ts       = i == 0 ? ts : std::min(p.ts, ts);
+        p.te       = i == 0 ? te : std::max(p.te, te);
+    }
+    p.levels = levels;
+}
+
 // Whether rows drawn on different threads can touch the same bytes; r gets
 // the primitive's reach.
 // A sprite reading its texels in place (InPlace) reads only the bytes its
 // own pixels write, before writing them: those need no room of their own.
-bool Bandable(const Setup& d, int x1, int y0, int y1, Reach& r, bool inPlace)
+bool Bandable(const Setup& d, const TexPages& tp, int x1, int y0, int y1, Reach& r, bool inPlace)
 {
     r = Reach{};
     if (!RowBytes(d.frame, d.frameBp, d.frameBw, x1, y0, y1, r.fs, r.fe))
@@ -220,28 +261,13 @@ bool Bandable(const Setup& d, int x1, int y0, int y1, Reach& r, bool inPlace)
     }
     if (!d.tme || inPlace)
         return true;
-    // Texels are read from memory outside the decoded levels too: the
-    // texture's pages must stay clear of the rows being written. A region
-    // inside level 0 keeps them in it.
-    const Texture&  t      = d.tex;
-    const TexLevel& l0     = t.level[0];
-    const auto      inside = [&](unsigned mode, int lo, int hi, int size)
-    { return mode <= 1 || (mode == 2 && !t.needLod && lo >= 0 && lo <= hi && hi < size); };
-    if (!inside(t.wms, l0.minu, l0.maxu, l0.w) || !inside(t.wmt, l0.minv, l0.maxv, l0.h) || !t.fmt->valid)
+    if (tp.levels < 0)
         return false;
-    const int levels = t.needLod ? t.maxLevel : 0;
-    for (int i = 0; i <= levels; ++i)
-    {
-        const TexLevel& l     = t.level[i];
-        const uint32_t  cols  = PageColumns(*t.fmt, l.bw);
-        const uint32_t  pages = ((static_cast<uint32_t>(l.h) - 1) >> t.fmt->pageHShift) * cols +
-                               ((static_cast<uint32_t>(l.w) - 1) >> t.fmt->pageWShift) + 1;
-        const uint32_t ts = l.bp * kBlockBytes, te = ts + pages * kPageBytes;
-        if (te > kMemBytes || Overlap(ts, te, r.fs, r.fe) || Overlap(ts, te, r.zs, r.ze))
+    for (int i = 0; i <= tp.levels; ++i)
+        if (Overlap(tp.start[i], tp.end[i], r.fs, r.fe) || Overlap(tp.start[i], tp.end[i], r.zs, r.ze))
             return false;
-        r.ts = i == 0 ? ts : std::min(r.ts, ts);
-        r.te = i == 0 ? te : std::max(r.te, te);
-    }
+    r.ts = tp.ts;
+    r.te = tp.te;
     return true;
 }
 
@@ -550,6 +576,11 @@ struct Queue : Job
         const Setup& f = setups[0];
         return d.frameBp == f.frameBp && d.frameBw == f.frameBw && d.framePsm == f.framePsm && d.zBp == f.zBp &&
                d.zPsm == f.zPsm && !reach.Meets(r);
+    }
+    // The set-up the newest primitive took draws to the queue's buffers.
+    bool Fits(const Setup& d, uint32_t serial, const Reach& r) const
+    {
+        return serial == lastSerial ? !reach.Meets(r) : Fits(d, r);
     }
     // The index of vertex i of a new primitive: strips and fans repeat the
     // last primitive's vertices one place on or in the same place.
@@ -1441,7 +1472,7 @@ bool Enqueue(const Setup& d, uint32_t serial, const Reach& r, const Vertex* v, u
         const unsigned other = q.current == q.setupCount - 1 ? q.setupCount - 2 : q.setupCount - 1;
         return q.setupCount >= 2 && equal(other) ? static_cast<int>(other) : -1;
     };
-    if (g_fill->count && (!g_fill->Fits(d, r) || (g_fill->setupCount == kSetupsMax && find(*g_fill) < 0)))
+    if (g_fill->count && (!g_fill->Fits(d, serial, r) || (g_fill->setupCount == kSetupsMax && find(*g_fill) < 0)))
     {
         Submit();
         if (!g_fill->Ready())
@@ -1513,28 +1544,30 @@ struct Prepared
     uint64_t attrs;
     uint32_t setupGen, writeGen, clutGen, serial;
     bool     sprite;
+    bool     draws; // a frame to draw to, a depth test that passes, a scissor
+    TexPages tex;
 } g_prepared;
 
-// The pages a buffer's last marks covered. Marks are only looked at when a
-// set-up is prepared (by the texture cache), so pages marked since the
-// last one was prepared need no second mark.
+// The pages a buffer's last marks covered, as the pixels they hold. Marks
+// are only looked at when a set-up is prepared (by the texture cache), so
+// pages marked since the last one was prepared need no second mark; the
+// set-up names the buffer.
 struct Marked
 {
     uint32_t serial = 0; // of the prepared set-up the marks were made under
-    unsigned psm = 0, bp = 0, bw = 0;
     int      px0 = 0, px1 = -1, py0 = 0, py1 = -1;
 
     // Marks pixels [x0, x1] x [y0, y1] (inclusive, inside the scissor).
     void Mark(const Buffer& b, uint32_t prepared, unsigned bpsm, uint32_t bbp, uint32_t bbw, int x0, int y0, int x1,
               int y1)
     {
-        const int ppx0 = x0 >> b.f->pageWShift, ppx1 = x1 >> b.f->pageWShift;
-        const int ppy0 = y0 >> b.f->pageHShift, ppy1 = y1 >> b.f->pageHShift;
-        if (serial == prepared && psm == bpsm && bp == bbp && bw == bbw && ppx0 >= px0 && ppx1 <= px1 && ppy0 >= py0 &&
-            ppy1 <= py1)
+        if (serial == prepared && x0 >= px0 && x1 <= px1 && y0 >= py0 && y1 <= py1)
             return;
         MarkRect(bpsm, bbp, bbw, x0, y0, x1 + 1, y1 + 1);
-        *this = {prepared, bpsm, bbp, bbw, ppx0, ppx1, ppy0, ppy1};
+        const int  ws = b.f->pageWShift, hs = b.f->pageHShift;
+        const auto first = [](int v, int shift) { return (v >> shift) << shift; };
+        const auto last  = [](int v, int shift) { return (((v >> shift) + 1) << shift) - 1; };
+        *this            = {prepared, first(x0, ws), last(x1, ws), first(y0, hs), last(y1, hs)};
     }
 } g_markedFrame, g_markedZ;
 
@@ -1556,10 +1589,12 @@ void DrawPrimitive(const Vertex* v, unsigned type, uint64_t attrs)
         p.clutGen  = S().clutGeneration;
         p.writeGen = g_writeGen;
         ++p.serial;
+        FindTexPages(p.d, p.tex);
+        p.draws = p.d.frameOk && p.d.ztst != 0 && p.d.scx0 <= p.d.scx1 && p.d.scy0 <= p.d.scy1;
     }
     Setup& d = p.d;
     d.apart  = false;
-    if (!d.frameOk || d.ztst == 0 || d.scx0 > d.scx1 || d.scy0 > d.scy1)
+    if (!p.draws)
         return;
     // Mark the pages the primitive can reach for the texture cache.
     const int nv   = type == 0 ? 1 : (type <= 2 || type == 6 ? 2 : 3);
@@ -1589,7 +1624,7 @@ void DrawPrimitive(const Vertex* v, unsigned type, uint64_t attrs)
     const bool inPlace = direct && InPlace(d, tu, tv);
     Reach      r;
     if (type >= 3 && type <= 6)
-        d.apart = Bandable(d, bx1, by0, by1, r, inPlace);
+        d.apart = Bandable(d, p.tex, bx1, by0, by1, r, inPlace);
     if (d.tme && !(direct && d.apart))
     {
         const int sc[6] = {d.scx0, d.scy0, d.scx1, d.scy1, d.ofx, d.ofy};

@@ -351,26 +351,72 @@ __attribute__((noinline, cold)) void WriteTraced(State& s, unsigned addr, uint64
 }
 } // namespace
 
-// Each write with its register known where it is inlined: no dispatch.
-void WriteVertex(bool uv, uint64_t coords, uint64_t rgbaq, bool noKick, uint64_t xyz)
+namespace
+{
+// PACKED vertex loops of ST (UV when kUv), RGBAQ and XYZ2 (XYZ3 with ADC),
+// each register decoded as a single descriptor is and written in order.
+// The loop stays here, not a call a vertex: the state and the packet stay
+// in registers, saved once a run rather than at every vertex.
+template <bool kUv, bool kTraced> void VertexLoops(State& s, const uint32_t* q, unsigned loops, uint32_t& latched)
+{
+    uint32_t qbits = latched;
+    for (unsigned i = 0; i < loops; ++i, q += 12)
+    {
+        uint64_t coords;
+        if constexpr (kUv)
+            coords = (q[0] & 0x3FFF) | ((q[1] & 0x3FFF) << 16);
+        else
+        {
+            qbits  = q[2];
+            coords = q[0] | (static_cast<uint64_t>(q[1]) << 32);
+        }
+        const uint32_t* c     = q + 4;
+        const uint32_t* x     = q + 8;
+        const uint64_t  rgbaq = ((c[0] & 0xFF) | ((c[1] & 0xFF) << 8) | ((c[2] & 0xFF) << 16) | ((c[3] & 0xFF) << 24)) |
+                               (static_cast<uint64_t>(qbits) << 32);
+        const uint64_t xyz     = (x[0] & 0xFFFF) | ((x[1] & 0xFFFF) << 16) | (static_cast<uint64_t>(x[2]) << 32);
+        const unsigned xyzAddr = (x[3] & 0x8000) ? GS_XYZ3 : GS_XYZ2;
+        if constexpr (kTraced)
+        {
+            WriteTraced(s, kUv ? GS_UV : GS_ST, coords);
+            WriteTraced(s, GS_RGBAQ, rgbaq);
+            WriteTraced(s, xyzAddr, xyz);
+        }
+        else
+        {
+            WriteReg(s, kUv ? GS_UV : GS_ST, coords);
+            WriteReg(s, GS_RGBAQ, rgbaq);
+            if (xyzAddr == GS_XYZ3)
+                WriteReg(s, GS_XYZ3, xyz);
+            else
+                WriteReg(s, GS_XYZ2, xyz);
+        }
+    }
+    latched = qbits;
+}
+} // namespace
+
+void WriteAd(const uint32_t* q, unsigned loops)
+{
+    State&         s   = S();
+    const auto     lo  = [](const uint32_t* p) { return p[0] | (static_cast<uint64_t>(p[1]) << 32); };
+    const unsigned end = loops * 4;
+    if (__builtin_expect(s.tracing, 0))
+    {
+        for (unsigned i = 0; i < end; i += 4)
+            WriteTraced(s, q[i + 2] & 0xFF, lo(q + i));
+        return;
+    }
+    for (unsigned i = 0; i < end; i += 4)
+        WriteReg(s, q[i + 2] & 0xFF, lo(q + i));
+}
+
+void WriteVertices(bool uv, const uint32_t* q, unsigned loops, uint32_t& latched)
 {
     State& s = S();
     if (__builtin_expect(s.tracing, 0))
-    {
-        WriteTraced(s, uv ? GS_UV : GS_ST, coords);
-        WriteTraced(s, GS_RGBAQ, rgbaq);
-        WriteTraced(s, noKick ? GS_XYZ3 : GS_XYZ2, xyz);
-        return;
-    }
-    if (uv)
-        WriteReg(s, GS_UV, coords);
-    else
-        WriteReg(s, GS_ST, coords);
-    WriteReg(s, GS_RGBAQ, rgbaq);
-    if (noKick)
-        WriteReg(s, GS_XYZ3, xyz);
-    else
-        WriteReg(s, GS_XYZ2, xyz);
+        return uv ? VertexLoops<true, true>(s, q, loops, latched) : VertexLoops<false, true>(s, q, loops, latched);
+    uv ? VertexLoops<true, false>(s, q, loops, latched) : VertexLoops<false, false>(s, q, loops, latched);
 }
 } // namespace gs
 

@@ -86,9 +86,12 @@ inline State& S() { return __builtin_expect(g_state != nullptr, 1) ? *g_state : 
 // last decoded set-up.
 extern uint32_t g_setupGen;
 
-// A PACKED vertex's three register writes, as HOST_GsWriteReg makes them:
-// ST (UV when uv), RGBAQ, then XYZ2 (XYZ3 when noKick).
-void WriteVertex(bool uv, uint64_t coords, uint64_t rgbaq, bool noKick, uint64_t xyz);
+// `loops` whole loops of a PACKED tag of ST (UV when uv), RGBAQ and XYZ2
+// from the quadwords at q, as single descriptors write them; `latched` is
+// the Q that ST writes latch and RGBAQ takes.
+void WriteVertices(bool uv, const uint32_t* q, unsigned loops, uint32_t& latched);
+// `loops` A+D quadwords from q, each writing its register.
+void WriteAd(const uint32_t* q, unsigned loops);
 
 // The scalar reference path, when set, draws every span one pixel at a
 // time: the vectorised path must match it byte for byte.

@@ -893,8 +893,24 @@ void Kick(u32 offset, u32 list, const PassSource& src, bool extraPass)
         !s_Plain && (src.shadow || (src.stqBase & (VU_MEM_QWORDS - 1)) + VU_VERTEX_SLOTS <= VU_MEM_OUTPUT_A);
     if (reuse && tris)
         cache.CodeAll();
+    // The triangles wholly outside one plane, as most are, go in a loop of
+    // their own that keeps nothing else live (when the list does not wrap).
+    const u32            first = (list + 2) & (VU_MEM_QWORDS - 1);
+    const bool           skip  = reuse && first + tris <= VU_MEM_QWORDS;
+    const VuQword* const ids   = reinterpret_cast<const VuQword*>(s_Mem) + first;
     for (u32 t = 0; t < tris; ++t)
     {
+        if (skip)
+        {
+            for (; t < tris; ++t)
+            {
+                const VuQword& i = ids[t];
+                if ((i.x | i.y | i.z) >= 64 || !(cache.outcode[i.x] & cache.outcode[i.y] & cache.outcode[i.z] & 0x3F))
+                    break;
+            }
+            if (t == tris)
+                break;
+        }
         const VuQword& idx = Q(list + 2 + t);
         const u32      a = idx.x, b = idx.y, c = idx.z;
         // Slots 50-63 read PAST_CACHE, outside no plane: the plain way.
