@@ -65,40 +65,25 @@ int                   SpinLimit() { return g_crowded.load(std::memory_order_rela
 // the thread it waited for, again and again, on a crowded machine).
 // On a line of their own: the workers count every strip here, and the
 // settings beside them are read for every primitive.
-// A wake-up call wakes every thread that sleeps having seen a smaller
-// count, or finds the count moved on, so none is made until one sleeps
-// having seen the count at the last call or later: one woken may wait long
-// for a processor on a busy machine, and every strip drawn meanwhile made a
-// call of its own. Counts are compared by how far back from the newest
-// they lie, so that they may wrap.
 struct alignas(64) Progress
 {
     std::atomic<uint32_t> count{0}, sleepers{0};
-    std::atomic<uint32_t> seenLast{0}, wokenAt{0}; // the newest count a sleeper saw; the count at the last call
+    WakeBook              book;
 } g_progress;
 
 void Progressed()
 {
     const uint32_t c = g_progress.count.fetch_add(1, std::memory_order_seq_cst) + 1;
-    if (g_progress.sleepers.load(std::memory_order_seq_cst) &&
-        c - g_progress.wokenAt.load(std::memory_order_seq_cst) >=
-            c - g_progress.seenLast.load(std::memory_order_seq_cst))
-    {
-        g_progress.wokenAt.store(c, std::memory_order_seq_cst);
+    if (g_progress.sleepers.load(std::memory_order_seq_cst) && g_progress.book.Step(c))
         syscall(SYS_futex, reinterpret_cast<uint32_t*>(&g_progress.count), FUTEX_WAKE_PRIVATE, INT32_MAX, nullptr,
                 nullptr, 0);
-    }
 }
 
 // Sleeps until work moves on after `seen` was read, or briefly at most.
 template <class Done> void SleepUnlessDone(uint32_t seen, Done done)
 {
     g_progress.sleepers.fetch_add(1, std::memory_order_seq_cst);
-    const uint32_t now  = g_progress.count.load(std::memory_order_seq_cst);
-    uint32_t       last = g_progress.seenLast.load(std::memory_order_seq_cst);
-    while (now - seen < now - last && !g_progress.seenLast.compare_exchange_weak(last, seen, std::memory_order_seq_cst))
-    {
-    }
+    g_progress.book.Sleeping(g_progress.count.load(std::memory_order_seq_cst), seen);
     if (!done())
     {
         const timespec most{0, 2000000}; // 2 ms
