@@ -962,6 +962,29 @@ TEST(GsRenderPath, PacerDropsACountThatDroppedOutLastTimeAfterOneCycle)
     }
 }
 
+// A step of the threads' progress makes a wake-up call only when a thread
+// went to sleep having seen the count at the last call or later: those
+// that saw less were woken by it (or find the count moved on). The count
+// wraps, so the starts include one that wraps within the sequence.
+TEST(GsRenderPath, ProgressWakesOnlySleepersNotWokenYet)
+{
+    for (const uint32_t s : {0u, 0xFFFFFFFBu, 0x7FFFFFFDu})
+    {
+        gs::WakeBook b;
+        b.Sleeping(s, s);
+        EXPECT_TRUE(b.Step(s + 1)) << s;
+        EXPECT_FALSE(b.Step(s + 2)) << s << ": woken, not asleep again";
+        b.Sleeping(s + 2, s);
+        EXPECT_FALSE(b.Step(s + 3)) << s << ": asleep having seen less than the last call";
+        b.Sleeping(s + 3, s + 1);
+        EXPECT_TRUE(b.Step(s + 4)) << s << ": asleep having seen the last call's count";
+        b.Sleeping(s + 8, s + 8);
+        b.Sleeping(s + 9, s + 2); // an older count does not hide the newer
+        EXPECT_TRUE(b.Step(s + 9)) << s;
+        EXPECT_FALSE(b.Step(s + 10)) << s;
+    }
+}
+
 // A stream that drew nothing would make the comparison above empty.
 TEST(GsRenderPath, StreamsDrawIntoTheFrame)
 {

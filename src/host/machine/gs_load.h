@@ -3,6 +3,8 @@
 // and the frames' wall time under each number of drawing threads.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <sched.h>
 
 namespace gs
@@ -70,6 +72,37 @@ private:
     double   m_held = 0, m_hold = 0, m_clock = 0;
     double   m_restUntil[kCountsKept]   = {};
     bool     m_droppedLast[kCountsKept] = {};
+};
+
+// When a step of the drawing threads' progress must wake the sleepers. A
+// wake-up call wakes every thread asleep having seen a smaller count (one
+// not yet asleep finds the count moved on), so none is needed until one
+// goes to sleep having seen the count at the last call or later: a woken
+// thread may wait long for a processor on a busy machine, and every step
+// meanwhile made a call of its own. The count wraps: of two counts, the
+// later is the one fewer steps behind the newest.
+class WakeBook
+{
+public:
+    // A thread about to sleep saw `seen`; the count is now `now`.
+    void Sleeping(uint32_t now, uint32_t seen)
+    {
+        uint32_t last = m_seenLast.load(std::memory_order_seq_cst);
+        while (now - seen < now - last && !m_seenLast.compare_exchange_weak(last, seen, std::memory_order_seq_cst))
+        {
+        }
+    }
+    // Step `count` was just counted, with someone asleep: whether to call.
+    bool Step(uint32_t count)
+    {
+        if (count - m_wokenAt.load(std::memory_order_seq_cst) < count - m_seenLast.load(std::memory_order_seq_cst))
+            return false;
+        m_wokenAt.store(count, std::memory_order_seq_cst);
+        return true;
+    }
+
+private:
+    std::atomic<uint32_t> m_seenLast{0}, m_wokenAt{0};
 };
 
 } // namespace gs

@@ -68,12 +68,13 @@ int                   SpinLimit() { return g_crowded.load(std::memory_order_rela
 struct alignas(64) Progress
 {
     std::atomic<uint32_t> count{0}, sleepers{0};
+    WakeBook              book;
 } g_progress;
 
 void Progressed()
 {
-    g_progress.count.fetch_add(1, std::memory_order_seq_cst);
-    if (g_progress.sleepers.load(std::memory_order_seq_cst))
+    const uint32_t c = g_progress.count.fetch_add(1, std::memory_order_seq_cst) + 1;
+    if (g_progress.sleepers.load(std::memory_order_seq_cst) && g_progress.book.Step(c))
         syscall(SYS_futex, reinterpret_cast<uint32_t*>(&g_progress.count), FUTEX_WAKE_PRIVATE, INT32_MAX, nullptr,
                 nullptr, 0);
 }
@@ -82,6 +83,7 @@ void Progressed()
 template <class Done> void SleepUnlessDone(uint32_t seen, Done done)
 {
     g_progress.sleepers.fetch_add(1, std::memory_order_seq_cst);
+    g_progress.book.Sleeping(g_progress.count.load(std::memory_order_seq_cst), seen);
     if (!done())
     {
         const timespec most{0, 2000000}; // 2 ms
@@ -697,12 +699,12 @@ struct Pool
     void         Ensure(unsigned n);
     void         Start(Job& j, unsigned threads);
     void         Finish(Job& j);
-    // Wakes worker i if it sleeps.
+    // Wakes worker i if it sleeps, unless rung already and not yet about to
+    // sleep again (it clears the bell before it looks for work).
     void Wake(unsigned i)
     {
-        if (!(asleep.load(std::memory_order_seq_cst) >> i & 1))
+        if (!(asleep.load(std::memory_order_seq_cst) >> i & 1) || bell[i].rung.exchange(1, std::memory_order_seq_cst))
             return;
-        bell[i].rung.store(1, std::memory_order_seq_cst);
         FutexWake(bell[i].rung);
     }
 };
@@ -1094,23 +1096,19 @@ void Decide(unsigned threads, double free)
 // (niced) counts too: it did not give way enough (at a load of 30-35 of
 // mostly niced builds on eight processors, the default drew at half of one
 // thread's speed while niced work was left out).
-void WatchCrowding(unsigned threads)
+__attribute__((noinline)) void Measure(unsigned threads, unsigned calls)
 {
-    static double   lastWall = 0, lastAll = 0, lastOwn = 0, lastMine = 0;
-    static unsigned calls = 0;
-    if (g_measureSet.load(std::memory_order_relaxed))
-        return;
+    static double lastWall = 0, lastAll = 0, lastOwn = 0, lastMine = 0;
     // Until the first measure, as many as the processors the minute's load
     // average leaves free: starting at every thread, a run on a busy
     // machine spent its first frames slower than one thread.
-    if (++calls == 1)
+    if (calls == 1)
     {
         double load = 0;
         if (getloadavg(&load, 1) == 1)
             Decide(threads, static_cast<double>(Cores()) - load);
-    }
-    if (calls % 64)
         return;
+    }
     timespec now, mineNow;
     clock_gettime(CLOCK_MONOTONIC, &now);
     const double wall = static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
@@ -1140,6 +1138,18 @@ void WatchCrowding(unsigned threads)
     lastAll  = all;
     lastOwn  = own;
     lastMine = mine;
+}
+
+// Asked for every primitive: the count alone stays inline (called out of
+// line with the measure in it, the call's saving and restoring of
+// registers cost more than the count).
+unsigned    g_watchCalls = 0;
+inline void WatchCrowding(unsigned threads)
+{
+    if (g_measureSet.load(std::memory_order_relaxed))
+        return;
+    if (++g_watchCalls % 64 == 0 || g_watchCalls == 1)
+        Measure(threads, g_watchCalls);
 }
 
 // The threads that draw now: those asked for, but no more than are free,
@@ -1298,8 +1308,11 @@ void RetireDrawn()
     {
         if (n + 1 < g_lined)
             g_line[n + 1]->before.store(nullptr, std::memory_order_seq_cst);
+        // Only this thread stores the pointer: looked at first, since even a
+        // failed exchange takes the line from the spinning workers.
         Job* expected = g_line[n];
-        g_pool->job.compare_exchange_strong(expected, nullptr, std::memory_order_seq_cst);
+        if (g_pool->job.load(std::memory_order_relaxed) == expected)
+            g_pool->job.compare_exchange_strong(expected, nullptr, std::memory_order_seq_cst);
         ++n;
     }
     if (!n)
