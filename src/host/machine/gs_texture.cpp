@@ -24,14 +24,14 @@ namespace gs
 // cleared.
 namespace
 {
-constexpr std::size_t kTexelSlack = 8192;
-constexpr unsigned    kMinClass = 8, kClasses = 32;
+constexpr std::size_t kTexelSlack    = 8192;
+constexpr unsigned    kMinBlockClass = 8, kClasses = 32;
 // The spare blocks of each size, each holding the next one's address.
 void* g_spareBlocks[kClasses];
 
 unsigned BlockClass(std::size_t bytes)
 {
-    unsigned c = kMinClass;
+    unsigned c = kMinBlockClass;
     while ((std::size_t{1} << c) < bytes)
         ++c;
     return c;
