@@ -119,8 +119,8 @@ template <bool kPlain> struct Alpha16
     {
         const __m128i rgb  = _mm_and_si128(raw, _mm_set1_epi16(0x7FFF));
         const __m128i high = _mm_srai_epi16(raw, 15);
-        if constexpr (kPlain)
-            return _mm_or_si128(rgb, _mm_or_si128(_mm_and_si128(high, top), _mm_andnot_si128(high, other)));
+        if constexpr (kPlain) // other, or top where bit 15 is set
+            return _mm_or_si128(rgb, _mm_xor_si128(other, _mm_and_si128(high, _mm_xor_si128(top, other))));
         const __m128i none = _mm_cmpeq_epi16(rgb, _mm_setzero_si128());
         const __m128i low  = _mm_or_si128(_mm_and_si128(none, black), _mm_andnot_si128(none, other));
         return _mm_or_si128(rgb, _mm_or_si128(_mm_and_si128(high, top), _mm_andnot_si128(high, low)));
