@@ -1168,14 +1168,15 @@ TEST(GsRenderPath, ClutChangesBetweenQueuedDrawsMatchTheScalarReference)
 // vertex alpha without TCC, FBA) and the frame masks, in all four 16-bit
 // layouts: texels a multiple of eight columns off go eight pixels at a
 // time, others one by one; spans start and end anywhere and cross pages,
-// and some rows are left out by the scan mask.
+// columns one group wide run down through pages, and some rows are left
+// out by the scan mask.
 TEST(GsRenderPath, SixteenBitCopiesMatchTheScalarReference)
 {
     static const u64 kFramePsm[] = {GS_PSMCT16, GS_PSMCT16S};
     static const u64 kTexPsm[]   = {GS_PSMCT16, GS_PSMCT16S, GS_PSMZ16, GS_PSMZ16S};
     static const int kTu[]       = {0, -8, 8, 16, -24, 3, -5};
     static const int kTv[]       = {0, 0, 1, -5};
-    std::mt19937     rng(95);
+    std::mt19937     rng(95), cols(96);
     Stream           s;
     s.emplace_back(GS_PRMODECONT, 1);
     s.emplace_back(GS_XYOFFSET_1, 0);
@@ -1217,6 +1218,12 @@ TEST(GsRenderPath, SixteenBitCopiesMatchTheScalarReference)
             const double x = 24 + (whole ? 8 * (rng() % 25) : rng() % 200), y = 8 + rng() % 220;
             const double w = whole ? 8 * (1 + rng() % 7) : 1 + rng() % 130, h = 1 + rng() % 24;
             AddTexelSprite(s, kPrimSprite | kTme | kFst, x, y, w, h, x + tu, y + tv);
+            // And a column one group wide down through pages of both
+            // buffers, its texels 0, 8 or 16 columns off (moved up or down
+            // a unit in their word pairs, or not).
+            const double cx = 8 * (cols() % 32), cy = cols() % 40;
+            const double cu = cx + 8 * (cols() % 3), cv = cy + 2 * (cols() % 40);
+            AddTexelSprite(s, kPrimSprite | kTme | kFst, cx, cy, 8, 150 + cols() % 66, cu, cv);
         }
     }
     ExpectReference(s, 95, {1u, 4u});

@@ -37,19 +37,28 @@ template <Store kStore> void CopyTexels(const Setup& d, const SpanIn& in, const 
 }
 
 // How a 16-bit layout keeps the eight pixels of a row from each multiple
-// of 8: 1 where they lie at one start plus 0, 2, 8, 10, 16, 18, 24 and 26
-// units, the start first or second in its 4-unit group, so that each 8-byte
-// group of the four holds two of them and the eight move as four 8-byte
-// loads and stores; 2 where besides, on an even row, they start at most one
-// unit into a 64-byte line and the next row's are 4 units on, so that the
-// two rows' 32 units are that line. 0 otherwise. The console's 16-bit
-// layouts are 2; worked out once for each.
-int Grouped16(const Format& f)
+// of 8: level 1 where they lie at one start plus 0, 2, 8, 10, 16, 18, 24
+// and 26 units, the start first or second in its 4-unit group, so that
+// each 8-byte group of the four holds two of them and the eight move as
+// four 8-byte loads and stores; 2 where besides, on an even row, they
+// start at most one unit into a 64-byte line and the next row's are 4
+// units on, so that the two rows' 32 units are that line. 0 otherwise.
+// steady: each column of groups starts at the same place in its 4-unit
+// group on every even row, so a column's shift and write mask hold all the
+// way down. The console's 16-bit layouts are level 2 and steady; worked
+// out once for each.
+struct Layout16
+{
+    int  level;
+    bool steady;
+};
+
+Layout16 Grouped16(const Format& f)
 {
     static const struct Known
     {
         const uint32_t* table[4];
-        int             level[4];
+        Layout16        layout[4];
         Known()
         {
             static constexpr uint32_t kOff[8]  = {0, 2, 8, 10, 16, 18, 24, 26};
@@ -59,6 +68,7 @@ int Grouped16(const Format& f)
                 const Format& g = FormatOf(kPsms[i]);
                 table[i]        = g.pageTable;
                 bool grouped = g.store == Store::Bits16 && g.pageWShift >= 3 && g.pageHShift >= 1, paired = grouped;
+                bool steady = grouped;
                 for (uint32_t y = 0; grouped && y < (1u << g.pageHShift); ++y)
                     for (uint32_t x = 0; grouped && x < (1u << g.pageWShift); x += 8)
                     {
@@ -67,16 +77,19 @@ int Grouped16(const Format& f)
                         for (int j = 1; grouped && j < 8; ++j)
                             grouped = t[j] == t[0] + kOff[j];
                         if ((y & 1) == 0)
+                        {
                             paired = paired && t[0] % 32 < 2 && t[1u << g.pageWShift] == t[0] + 4;
+                            steady = steady && (t[0] & 3) == (g.pageTable[x] & 3);
+                        }
                     }
-                level[i] = grouped ? 1 + paired : 0;
+                layout[i] = {grouped ? 1 + paired : 0, grouped && steady};
             }
         }
     } known;
     for (int i = 0; i < 4; ++i)
         if (known.table[i] == f.pageTable)
-            return known.level[i];
-    return 0;
+            return known.layout[i];
+    return {0, false};
 }
 
 // The texels' four 8-byte groups from unit c (a multiple of 4), two to a vector.
@@ -106,8 +119,8 @@ template <bool kPlain> struct Alpha16
     {
         const __m128i rgb  = _mm_and_si128(raw, _mm_set1_epi16(0x7FFF));
         const __m128i high = _mm_srai_epi16(raw, 15);
-        if constexpr (kPlain)
-            return _mm_or_si128(rgb, _mm_or_si128(_mm_and_si128(high, top), _mm_andnot_si128(high, other)));
+        if constexpr (kPlain) // other, or top where bit 15 is set
+            return _mm_or_si128(rgb, _mm_xor_si128(other, _mm_and_si128(high, _mm_xor_si128(top, other))));
         const __m128i none = _mm_cmpeq_epi16(rgb, _mm_setzero_si128());
         const __m128i low  = _mm_or_si128(_mm_and_si128(none, black), _mm_andnot_si128(none, other));
         return _mm_or_si128(rgb, _mm_or_si128(_mm_and_si128(high, top), _mm_andnot_si128(high, low)));
@@ -185,6 +198,74 @@ inline bool CopyWholePair(const Column& fc, const Column& tc, int n, uint32_t y,
     return true;
 }
 
+// Row pairs of a column one group wide, its shift (kShift: texels moved
+// up or down a unit in each pair, or not) and write mask the same all the
+// way down: fOffs and tOffs step two rows of the page tables at a time.
+// Rows ahead pairs on are fetched ahead; past the run's end by the
+// caller's addressing (next), those being in other pages.
+template <bool kPlain, int kShift, class Next>
+inline void CopyGroupPairs(uint16_t* m, uint32_t page, uint32_t tPage, const uint32_t* fOffs, const uint32_t* tOffs,
+                           unsigned fStep, unsigned tStep, int pairs, int ahead, const Alpha16<kPlain>& alpha,
+                           __m128i write, const Next& next)
+{
+    for (int i = 0; i < pairs; ++i, fOffs += fStep, tOffs += tStep)
+    {
+        if (i + ahead < pairs)
+        {
+            _mm_prefetch(reinterpret_cast<const char*>(m + page + fOffs[ahead * fStep]), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(m + tPage + tOffs[ahead * tStep]), _MM_HINT_T0);
+        }
+        else
+            next(i);
+        const __m128i* tp = reinterpret_cast<const __m128i*>(m + ((tPage + *tOffs) & ~31u));
+        __m128i*       fp = reinterpret_cast<__m128i*>(m + ((page + *fOffs) & ~31u));
+        for (int j = 0; j < 4; ++j)
+        {
+            __m128i tv = _mm_loadu_si128(tp + j);
+            if constexpr (kShift > 0)
+                tv = _mm_slli_epi32(tv, 16);
+            else if constexpr (kShift < 0)
+                tv = _mm_srli_epi32(tv, 16);
+            const __m128i fv = _mm_loadu_si128(fp + j);
+            _mm_storeu_si128(fp + j, _mm_xor_si128(fv, _mm_and_si128(_mm_xor_si128(fv, alpha.Apply(tv)), write)));
+        }
+    }
+}
+
+// Rows from y (even; ty: its texel row) down to the end of the page of
+// either buffer or to ye, in pairs, a column one group wide whose layouts
+// are steady. Returns the rows drawn: none where a page runs past the end
+// of memory.
+template <bool kPlain>
+inline int CopyGroupColumn(const Column& fc, const Column& tc, uint32_t y, uint32_t ty, uint32_t ye, int ahead,
+                           const Alpha16<kPlain>& alpha, __m128i keepBits)
+{
+    if (fc.Wraps(y) || tc.Wraps(ty))
+        return 0;
+    const uint32_t  rows  = std::min({fc.phMask + 1 - (y & fc.phMask), tc.phMask + 1 - (ty & tc.phMask), ye - y});
+    const int       pairs = static_cast<int>(rows / 2);
+    uint16_t* const m     = reinterpret_cast<uint16_t*>(Mem());
+    const uint32_t  page = fc.Page(y), tPage = tc.Page(ty);
+    const uint32_t *fOffs = fc.Entries(y), *tOffs = tc.Entries(ty);
+    const uint32_t  f0 = page + fOffs[0], t0 = tPage + tOffs[0];
+    const __m128i   place = _mm_set1_epi32(f0 & 1 ? static_cast<int>(0xFFFF0000u) : 0xFFFF);
+    const __m128i   write = _mm_andnot_si128(keepBits, place);
+    const unsigned  fStep = 2u << fc.pwShift, tStep = 2u << tc.pwShift;
+    const auto      next = [&](int i)
+    {
+        const uint32_t r = y + 2 * static_cast<uint32_t>(i + ahead);
+        if (r < ye)
+            PrefetchRow(fc, tc, r, ty + 2 * static_cast<uint32_t>(i + ahead));
+    };
+    if ((t0 & 3) < (f0 & 3))
+        CopyGroupPairs<kPlain, 1>(m, page, tPage, fOffs, tOffs, fStep, tStep, pairs, ahead, alpha, write, next);
+    else if ((t0 & 3) > (f0 & 3))
+        CopyGroupPairs<kPlain, -1>(m, page, tPage, fOffs, tOffs, fStep, tStep, pairs, ahead, alpha, write, next);
+    else
+        CopyGroupPairs<kPlain, 0>(m, page, tPage, fOffs, tOffs, fStep, tStep, pairs, ahead, alpha, write, next);
+    return 2 * pairs;
+}
+
 // A 16-bit texture onto a 16-bit frame: widening the colour bits to eight
 // and narrowing them back keeps them, so they go as they are; only the
 // alpha bit is worked out (from TEXA or the vertex, and FBA). Rows
@@ -202,15 +283,18 @@ void Copy16As(const Setup& d, const SpanIn& in, int rows, uint32_t top, uint32_t
     // Eight pixels from each multiple of 8 go as groups where their texels
     // start at one too and both layouts keep them so; two rows at once
     // where both are drawn and each pair of texel rows is one pair too.
-    const int  tLevel = Grouped16(*t.fmt), fLevel = Grouped16(*d.frame.f);
-    const bool groups = (in.tu & 7) == 0 && tLevel && fLevel;
-    const bool pairs  = groups && (in.tv & 1) == 0 && tLevel == 2 && fLevel == 2 && d.scanmsk < 2;
+    const Layout16 tl = Grouped16(*t.fmt), fl = Grouped16(*d.frame.f);
+    const int      tLevel = tl.level, fLevel = fl.level;
+    const bool     groups = (in.tu & 7) == 0 && tLevel && fLevel;
+    const bool     pairs  = groups && (in.tv & 1) == 0 && tLevel == 2 && fLevel == 2 && d.scanmsk < 2;
     // Besides, the span's groups whole and in one page of each buffer.
     const uint32_t u0    = static_cast<uint32_t>(in.x + in.tu);
     const bool     whole = pairs && ((in.x | in.n) & 7) == 0 &&
                        (static_cast<uint32_t>(in.x) >> d.frame.f->pageWShift) ==
                            (static_cast<uint32_t>(xe - 1) >> d.frame.f->pageWShift) &&
                        (u0 >> l.pwShift) == ((u0 + static_cast<uint32_t>(in.n) - 1) >> l.pwShift);
+    // Besides, one group wide down steady layouts: a page's rows at a time.
+    const bool            column = whole && in.n == 8 && tl.steady && fl.steady;
     const Alpha16<kPlain> alpha{_mm_set1_epi16(static_cast<int16_t>(top)), _mm_set1_epi16(static_cast<int16_t>(black)),
                                 _mm_set1_epi16(static_cast<int16_t>(other))};
     const __m128i         keepBits = _mm_set1_epi16(static_cast<int16_t>(keep));
@@ -270,6 +354,13 @@ void Copy16As(const Setup& d, const SpanIn& in, int rows, uint32_t top, uint32_t
         if (y + kAhead < ye)
             PrefetchRow(fc, tc, static_cast<uint32_t>(y + kAhead), static_cast<uint32_t>(y + kAhead + in.tv));
         const bool pair = pairs && (y & 1) == 0 && y + 1 < ye;
+        if (pair && column)
+            if (const int done = CopyGroupColumn(fc, tc, static_cast<uint32_t>(y), static_cast<uint32_t>(y + in.tv),
+                                                 static_cast<uint32_t>(ye), kAhead / 2, alpha, keepBits))
+            {
+                y += done;
+                continue;
+            }
         if (pair && whole &&
             CopyWholePair(fc, tc, in.n, static_cast<uint32_t>(y), static_cast<uint32_t>(y + in.tv), alpha, keepBits))
         {
