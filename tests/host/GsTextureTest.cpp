@@ -316,6 +316,99 @@ TEST(GsTexture, SeesEachPageOneSetupDrawsInto)
     EXPECT_EQ(Px(1, 0), blue);
 }
 
+// Scaled sprites with the same registers, memory written between them:
+// writes outside the texture (their own frame's, a page far off) change
+// nothing they show, and a write to a texel of the level read, level 0 or
+// a mip level on pages of its own, is seen by the next sprite.
+TEST(GsTexture, SameRegistersSeeWritesToTheLevelRead)
+{
+    const unsigned levelBase[2] = {kTbp, kTbp + 0x40}; // 8 x 8 and 4 x 4, two pages apart
+    const uint32_t old[2] = {0x80102030, 0x80405060}, now = 0x80F0E0D0, far = 0x80123456;
+    const u64      nearestMip = 1 | (1 << 2) | (2 << 6); // fixed LOD, one mip level, nearest
+    for (unsigned lod = 0; lod < 2; ++lod)
+    {
+        SCOPED_TRACE(lod);
+        SetupDraw();
+        for (unsigned i = 0; i < 2; ++i)
+            for (unsigned y = 0; y < 8u >> i; ++y)
+                for (unsigned x = 0; x < 8u >> i; ++x)
+                    HOST_GsWritePixel(levelBase[i], 1, GS_PSMCT32, x, y, old[i]);
+        Reg(GS_TEX0_1, Tex0(kTbp, 1, GS_PSMCT32, 3, 3, 1, 1));
+        Reg(GS_MIPTBP1_1, levelBase[1] | (1ull << 14));
+        Reg(GS_TEX1_1, nearestMip | ((lod ? 16ull : static_cast<u64>(-16 & 0xFFF)) << 32));
+        TexSprite(0, 0, 2, 2, 0, 0, 1, 1);
+        TexSprite(2, 0, 2, 2, 0, 0, 1, 1);
+        HOST_GsWritePixel(0x3000, 1, GS_PSMCT32, 0, 0, far);
+        TexSprite(4, 0, 2, 2, 0, 0, 1, 1);
+        HOST_GsWritePixel(levelBase[1 - lod], 1, GS_PSMCT32, 0, 0, now); // the level not read
+        TexSprite(6, 0, 2, 2, 0, 0, 1, 1);
+        HOST_GsWritePixel(levelBase[lod], 1, GS_PSMCT32, 0, 0, now);
+        TexSprite(8, 0, 2, 2, 0, 0, 1, 1);
+        for (unsigned x : {0u, 3u, 5u, 7u})
+            EXPECT_EQ(Px(x, 1), old[lod]) << x;
+        EXPECT_EQ(Px(9, 1), now);
+    }
+}
+
+// Two states taking turns, differing in one register: each sprite shows
+// what its state draws alone after a reset (a set-up made for one must not
+// be taken for the other).
+TEST(GsTexture, StatesTakingTurnsDrawTheirOwn)
+{
+    struct Case
+    {
+        const char* name;
+        unsigned    reg;
+        u64         a, b;
+        unsigned    prim; // 0: a scaled textured sprite
+    } cases[] = {
+        {"FBA", GS_FBA_1, 0, 1, kPrimSprite},
+        {"TEST", GS_TEST_1, TestReg(0, 1, 0, 0, 0, 0, 1), TestReg(1, 0, 0, 0, 0, 0, 1), kPrimSprite},
+        {"FRAME", GS_FRAME_1, Frame(0, 1, GS_PSMCT32), Frame(0, 1, GS_PSMCT32, 0xFFFF), kPrimSprite},
+        {"SCISSOR", GS_SCISSOR_1, Scissor(0, 63, 0, 63), Scissor(0, 63, 5, 63), kPrimSprite},
+        {"XYOFFSET", GS_XYOFFSET_1, 0, 32 | (32ull << 32), kPrimSprite},
+        {"SCANMSK", GS_SCANMSK, 0, 2, kPrimSprite},
+        {"ALPHA", GS_ALPHA_1, Alpha(0, 2, 2, 2, 0x80), Alpha(0, 2, 2, 2, 0x40), kPrimSprite | kAbe},
+        {"TEX0", GS_TEX0_1, Tex0(kTbp, 1, GS_PSMCT32, 0, 0, 1, 1), Tex0(kCbp, 1, GS_PSMCT32, 0, 0, 1, 1), 0},
+    };
+    const auto start = []
+    {
+        SetupDraw();
+        HOST_GsWritePixel(kTbp, 1, GS_PSMCT32, 0, 0, 0x800000FF);
+        HOST_GsWritePixel(kCbp, 1, GS_PSMCT32, 0, 0, 0x8000FF00);
+        Reg(GS_TEX0_1, Tex0(kTbp, 1, GS_PSMCT32, 0, 0, 1, 1));
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto draw = [&](double x)
+        {
+            if (c.prim)
+                Sprite(x, 4, x + 2, 6, 0x00604020, c.prim);
+            else
+                TexSprite(x, 4, 2, 2, 0, 0, 1, 1);
+        };
+        uint32_t alone[2][2];
+        for (int k = 0; k < 2; ++k)
+        {
+            start();
+            Reg(c.reg, k ? c.b : c.a);
+            draw(0);
+            alone[k][0] = Px(0, 4);
+            alone[k][1] = Px(1, 5);
+        }
+        EXPECT_FALSE(alone[0][0] == alone[1][0] && alone[0][1] == alone[1][1]);
+        start();
+        for (unsigned i = 0; i < 4; ++i)
+        {
+            Reg(c.reg, i & 1 ? c.b : c.a);
+            draw(4 * i);
+            EXPECT_EQ(Px(4 * i, 4), alone[i & 1][0]) << i;
+            EXPECT_EQ(Px(4 * i + 1, 5), alone[i & 1][1]) << i;
+        }
+    }
+}
+
 TEST(GsTexture, ResetForgetsTheResolvedClut)
 {
     // Same CLUT key before and after a reset, different contents.

@@ -1583,6 +1583,16 @@ void ChooseForm(const Setup& d, PairConsts& p)
     if (d.date)
         f |= kPfDate;
     p.flags = f;
+    // The few states a frame takes come back set-up after set-up: the forms
+    // last found, by their flags (set-ups are made on the calling thread).
+    static uint32_t known[16];
+    static Form     answer[16];
+    const unsigned  slot = (f * 0x9E3779B1u) >> 28;
+    if (known[slot] == f + 1)
+    {
+        p.form = answer[slot];
+        return;
+    }
     // The form that fixes every flag of the state, else the first that fixes some.
     p.form = Form::Any;
     for (int k = 1; k < kForms; ++k)
@@ -1592,6 +1602,8 @@ void ChooseForm(const Setup& d, PairConsts& p)
             if (kFormKnown[k] == kAllFlags)
                 break;
         }
+    known[slot]  = f + 1;
+    answer[slot] = p.form;
 }
 
 #undef GS_INLINE

@@ -163,9 +163,17 @@ void Prepare(Setup& d, uint64_t attrs)
 
     d.colclamp = s.colclamp;
     d.dthe     = s.dthe;
-    for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 4; ++x)
-            d.dither[y][x] = static_cast<int>(static_cast<int32_t>(Bits(s.dimx, y * 16 + x * 4, 3) << 29) >> 29);
+    // DIMX rarely changes: the table is worked out again only when it does.
+    static uint64_t dimx        = 0;
+    static int      table[4][4] = {};
+    if (s.dimx != dimx)
+    {
+        dimx = s.dimx;
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x)
+                table[y][x] = static_cast<int>(static_cast<int32_t>(Bits(dimx, y * 16 + x * 4, 3) << 29) >> 29);
+    }
+    std::memcpy(d.dither, table, sizeof table);
 
     d.fogr = static_cast<int>(Bits(s.fogcol, 0, 8));
     d.fogg = static_cast<int>(Bits(s.fogcol, 8, 8));
