@@ -861,34 +861,40 @@ std::vector<unsigned> Pace(gs::ThreadPacer& p, Took took, std::initializer_list<
 
 // The count whose frames are fastest on average wins (the first listed
 // unless another is 5% faster), the frames held up by a preempted helper
-// included (every fourth frame at 8 threads 24 ms late makes them slower
-// than drawing alone, though most are faster); a plainly slower count
-// drops out of the trial after two turns, so it costs a few frames.
+// included (every third frame at 8 threads 24 ms late makes them slower
+// than drawing alone, though most are faster), a turn's first frame left
+// out; a plainly slower count drops out of the trial after two turns, so it
+// costs a few frames.
 TEST(GsRenderPath, PacerPicksTheFastestThreadCount)
 {
     struct Case
     {
         const char*                     what;
         std::initializer_list<unsigned> counts;
-        double                          ms[3], late[3]; // per candidate: a frame, and every fourth one's delay
-        unsigned                        want, mostOtherFrames;
+        double   ms[3], late[3], first[3]; // per candidate: a frame, every third one's delay, a turn's first
+        unsigned want, mostOtherFrames;
     };
+    constexpr unsigned T = gs::ThreadPacer::kTurn;
+
     const Case cases[] = {
-        {"helpers pay", {1, 8}, {10, 5}, {}, 8, 4},
-        {"helpers cost", {1, 8}, {5, 10}, {}, 1, 4},
-        {"the middle one", {1, 3, 8}, {10, 7, 8}, {}, 3, 12},
-        {"close: all turns", {1, 8}, {10, 9}, {}, 8, 8},
-        {"within 5%: the first stays", {1, 8}, {10, 9.7}, {}, 1, 8},
-        {"held up", {1, 8}, {10, 5}, {0, 24}, 1, 8},
+        {"helpers pay", {1, 8}, {10, 5}, {}, {}, 8, 2 * T},
+        {"helpers cost", {1, 8}, {5, 10}, {}, {}, 1, 2 * T},
+        {"the middle one", {1, 3, 8}, {10, 7, 8}, {}, {}, 3, 6 * T},
+        {"close: all turns", {1, 8}, {10, 9}, {}, {}, 8, 4 * T},
+        {"within 5%: the first stays", {1, 8}, {10, 9.7}, {}, {}, 1, 4 * T},
+        {"held up", {1, 8}, {10, 5}, {0, 24}, {}, 1, 2 * T},
+        {"a turn's first frame misleads", {1, 2}, {10, 12}, {}, {20, 4}, 1, 4 * T},
     };
     for (const Case& c : cases)
     {
         gs::ThreadPacer p;
-        unsigned        drawn[3] = {};
-        const auto      took     = [&](unsigned n, int)
+        unsigned        drawn[3] = {}, last = 0;
+        const auto      took = [&](unsigned n, int)
         {
-            const size_t i = static_cast<size_t>(std::find(c.counts.begin(), c.counts.end(), n) - c.counts.begin());
-            return (c.ms[i] + (++drawn[i] % 4 == 0 ? c.late[i] : 0.0)) * 1e-3;
+            const size_t i     = static_cast<size_t>(std::find(c.counts.begin(), c.counts.end(), n) - c.counts.begin());
+            const bool   first = n != last && c.first[i] != 0;
+            last               = n;
+            return ((first ? c.first[i] : c.ms[i]) + (++drawn[i] % 3 == 0 ? c.late[i] : 0.0)) * 1e-3;
         };
         const std::vector<unsigned> picks = Pace(p, took, c.counts, 40);
         EXPECT_EQ(picks.back(), c.want) << c.what;

@@ -28,19 +28,21 @@ struct ProcessorTicks
 // Whether helpers pay on a busy machine is measured, not guessed: the
 // scheduler's share, preempted strip holders and wake-up delays decide it,
 // and no reading of the load tells them apart. A trial gives each candidate
-// number of threads turns of kTurn frames, kCycles times; after two cycles a
-// candidate whose mean frame is plainly slower than the best's drops out,
-// and sits out the trials of the next kRest seconds, so drawing alone on a
-// machine where helpers pay costs a few frames now and then; one with
-// fewer threads than the best's that dropped out of the last trial it was
-// in drops out after one cycle already when still plainly slower. The
+// number of threads turns of kTurn frames, kCycles times, the first kWarm
+// frames of a turn left out of its mean (a turn's first frame still finds
+// the last turn's threads awake, or asleep, and misleads either way). After
+// two cycles a candidate whose mean frame is plainly slower than the best's
+// drops out, and sits out the trials of the next kRest seconds, so drawing
+// alone on a machine where helpers pay costs a few frames now and then; one
+// with fewer threads than the best's that dropped out of the last trial it
+// was in drops out after one cycle already when still plainly slower. The
 // fastest mean (not the median: the frames a preempted strip holder held up
 // are what helpers cost) then draws for a while: half a second, twice as
 // long each time the same number wins again (up to 4 s), then a trial again.
 class ThreadPacer
 {
 public:
-    static constexpr unsigned kArms = 3, kTurn = 2, kCycles = 4;
+    static constexpr unsigned kArms = 3, kTurn = 3, kWarm = 1, kCycles = 4;
     static constexpr double   kDrop = 1.4, kHoldMin = 0.5, kHoldMax = 4.0, kRest = 2.0;
     static constexpr unsigned kCountsKept = 17;
     static constexpr double   kPrefer     = 0.05; // the first count stays unless this much slower

@@ -999,8 +999,11 @@ unsigned ThreadPacer::Frame(double seconds, const unsigned* counts, unsigned n)
             Start(counts, n);
         return m_pick;
     }
-    m_sum[m_cur] += seconds;
-    ++m_got[m_cur];
+    if (m_inTurn >= kWarm)
+    {
+        m_sum[m_cur] += seconds;
+        ++m_got[m_cur];
+    }
     if (++m_inTurn < kTurn)
         return m_pick;
     m_inTurn = 0;
