@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <emmintrin.h>
 
 namespace
 {
@@ -309,6 +310,18 @@ void MixVoice(Voice& v, s32* acc, int count)
                 out[1] += (decoded[27] * right) >> 14;
                 phase += step;
             }
+            else if (step == 1u << 12)
+            {
+                // A source sample per output sample, the commonest pitch.
+                const s16* from = decoded + (phase >> 12);
+                for (int i = 0; i < run; ++i)
+                {
+                    const s32 s = from[i];
+                    out[2 * i] += (s * left) >> 14;
+                    out[2 * i + 1] += (s * right) >> 14;
+                }
+                phase += step * (u32)run;
+            }
             else
                 for (int i = 0; i < run; ++i)
                 {
@@ -343,7 +356,15 @@ void HOST_SpuMix(s16* out, int count)
             for (Voice& v : s.voice)
                 if (v.on && !v.paused)
                     MixVoice(v, acc, n);
-        for (int i = 0; i < 2 * n; ++i)
+        // The saturating pack is Clamp16 on eight totals at once.
+        int i = 0;
+        for (; i + 8 <= 2 * n; i += 8)
+        {
+            const __m128i a = _mm_loadu_si128((const __m128i*)(acc + i));
+            const __m128i b = _mm_loadu_si128((const __m128i*)(acc + i + 4));
+            _mm_storeu_si128((__m128i*)(out + 2 * at + i), _mm_packs_epi32(a, b));
+        }
+        for (; i < 2 * n; ++i)
             out[2 * at + i] = (s16)Clamp16(acc[i]);
         at += n;
     }
