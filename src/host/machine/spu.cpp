@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <emmintrin.h>
 
 namespace
 {
@@ -240,53 +241,132 @@ int HOST_SpuDecodeBlock(const u8* block, s32 history[2], s16 out[28])
     const int shift  = block[0] & 0x0F;
     const int filter = std::min((block[0] >> 4) & 0x0F, 4);
     const s32 f0 = kFilter[filter][0], f1 = kFilter[filter][1];
-    for (int i = 0; i < 28; ++i)
+    // A nibble in the top four bits, shifted down arithmetically by 16 +
+    // shift, is nibble * 4096 >> shift; shifts above 12 leave only the sign.
+    const int down = shift > 12 ? 31 : 16 + shift;
+    s32       h0 = history[0], h1 = history[1];
+    for (int i = 0; i < 14; ++i)
     {
-        const u8  byte   = block[2 + i / 2];
-        const int nibble = (i & 1) ? byte >> 4 : byte & 0x0F;
-        const s32 value  = (s32)((u32)nibble << 28) >> 28; // sign-extend 4 bits
-        // Shifts above 12 leave nothing of the nibble.
-        s32 sample = shift > 12 ? (value < 0 ? -1 : 0) : (value * 4096) >> shift;
-        sample += (history[0] * f0 + history[1] * f1 + 32) >> 6;
-        sample     = Clamp16(sample);
-        history[1] = history[0];
-        history[0] = sample;
-        out[i]     = (s16)sample;
+        const u32 byte = block[2 + i];
+        const s32 low  = Clamp16(((s32)(byte << 28) >> down) + ((h0 * f0 + h1 * f1 + 32) >> 6));
+        const s32 high = Clamp16(((s32)((byte & 0xF0u) << 24) >> down) + ((low * f0 + h0 * f1 + 32) >> 6));
+        out[2 * i]     = (s16)low;
+        out[2 * i + 1] = (s16)high;
+        h1             = low;
+        h0             = high;
     }
+    history[0] = h0;
+    history[1] = h1;
     return block[1];
 }
 
 // ---- mixing ---------------------------------------------------------------
 
+namespace
+{
+const u32 kBlockEnd = 28u << 12; // the phase past a block's last sample
+
+// Adds COUNT samples of voice V into ACC (left, right pairs) a run at a time:
+// within a run the block, pitch and volume stay put, so they live in locals;
+// a run ends at the block's end, the end of a volume ramp or of the mix.
+void MixVoice(Voice& v, s32* acc, int count)
+{
+    int n = 0;
+    while (n < count && v.on)
+    {
+        int run = count - n;
+        if (v.phase >= kBlockEnd)
+            run = 1; // not left by a block change; read as the block's last sample
+        else if (v.pitch > 0)
+            run = (int)std::min<u32>((u32)run, (kBlockEnd - v.phase + (u32)v.pitch - 1) / (u32)v.pitch);
+        const s16* decoded = v.decoded;
+        const u32  step    = (u32)v.pitch;
+        u32        phase   = v.phase;
+        s32*       out     = acc + 2 * n;
+        if (v.ramp > 0)
+        {
+            // A smooth change: the volume moves every sample.
+            run = std::min(run, v.ramp);
+            for (int i = 0; i < run; ++i)
+            {
+                const s32 done = SOUND_RAMP_SAMPLES - v.ramp + 1 + i;
+                v.left         = v.fromLeft + (v.toLeft - v.fromLeft) * done / SOUND_RAMP_SAMPLES;
+                v.right        = v.fromRight + (v.toRight - v.fromRight) * done / SOUND_RAMP_SAMPLES;
+                const s32 s    = decoded[std::min<u32>(phase >> 12, 27)];
+                out[2 * i] += (s * v.left) >> 14;
+                out[2 * i + 1] += (s * v.right) >> 14;
+                phase += step;
+            }
+            v.ramp -= run;
+        }
+        else if (v.left == 0 && v.right == 0)
+            phase += step * (u32)run; // silent: only the position moves
+        else
+        {
+            const s32 left = v.left, right = v.right;
+            if (phase >= kBlockEnd)
+            {
+                out[0] += (decoded[27] * left) >> 14;
+                out[1] += (decoded[27] * right) >> 14;
+                phase += step;
+            }
+            else if (step == 1u << 12)
+            {
+                // A source sample per output sample, the commonest pitch.
+                const s16* from = decoded + (phase >> 12);
+                for (int i = 0; i < run; ++i)
+                {
+                    const s32 s = from[i];
+                    out[2 * i] += (s * left) >> 14;
+                    out[2 * i + 1] += (s * right) >> 14;
+                }
+                phase += step * (u32)run;
+            }
+            else
+                for (int i = 0; i < run; ++i)
+                {
+                    const s32 s = decoded[phase >> 12];
+                    out[2 * i] += (s * left) >> 14;
+                    out[2 * i + 1] += (s * right) >> 14;
+                    phase += step;
+                }
+        }
+        v.phase = phase;
+        n += run;
+        while (v.on && (v.phase >> 12) >= 28)
+        {
+            v.phase -= kBlockEnd;
+            AdvanceVoice(v);
+        }
+    }
+}
+} // namespace
+
 void HOST_SpuMix(s16* out, int count)
 {
     Spu& s = S();
-    for (int n = 0; n < count; ++n)
+    // Voices are independent and the sum saturates only at the end, so each
+    // is mixed over a whole piece before the next.
+    s32 acc[2 * 1024];
+    for (int at = 0; at < count;)
     {
-        s32 l = 0, r = 0;
-        for (Voice& v : s.voice)
+        const int n = std::min(count - at, 1024);
+        std::fill(acc, acc + 2 * n, 0);
+        if (!s.allPaused)
+            for (Voice& v : s.voice)
+                if (v.on && !v.paused)
+                    MixVoice(v, acc, n);
+        // The saturating pack is Clamp16 on eight totals at once.
+        int i = 0;
+        for (; i + 8 <= 2 * n; i += 8)
         {
-            if (!v.on || v.paused || s.allPaused)
-                continue;
-            if (v.ramp > 0)
-            {
-                --v.ramp;
-                const s32 done = SOUND_RAMP_SAMPLES - v.ramp;
-                v.left         = v.fromLeft + (v.toLeft - v.fromLeft) * done / SOUND_RAMP_SAMPLES;
-                v.right        = v.fromRight + (v.toRight - v.fromRight) * done / SOUND_RAMP_SAMPLES;
-            }
-            const s32 sample = v.decoded[std::min<u32>(v.phase >> 12, 27)];
-            l += (sample * v.left) >> 14;
-            r += (sample * v.right) >> 14;
-            v.phase += (u32)v.pitch;
-            while (v.on && (v.phase >> 12) >= 28)
-            {
-                v.phase -= 28u << 12;
-                AdvanceVoice(v);
-            }
+            const __m128i a = _mm_loadu_si128((const __m128i*)(acc + i));
+            const __m128i b = _mm_loadu_si128((const __m128i*)(acc + i + 4));
+            _mm_storeu_si128((__m128i*)(out + 2 * at + i), _mm_packs_epi32(a, b));
         }
-        out[2 * n]     = (s16)Clamp16(l);
-        out[2 * n + 1] = (s16)Clamp16(r);
+        for (; i < 2 * n; ++i)
+            out[2 * at + i] = (s16)Clamp16(acc[i]);
+        at += n;
     }
 }
 
