@@ -42,8 +42,8 @@ GS_LANES_TARGET GS_LANES_INLINE typename LL::I Bilinear(typename LL::I c00, type
     using I = typename LL::I;
     if constexpr (LL::kBiasedBlend)
     {
-        // Six operations fewer than below where the biases come with the
-        // split: only the channels' low bytes are joined, and one byte
+        // 35 operations against 38 below: no doubling, weights not
+        // shifted, and once the channels' low bytes are joined one byte
         // subtraction of w + v (mod 256) takes what the biases added.
         const I wu = LL::HighWeights(fu), wv = LL::HighWeights(fv);
         const I rb = BilinearUp<LL>(LL::template LowPlus<-1>(c00), LL::template LowPlus<0>(c10),

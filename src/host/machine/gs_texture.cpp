@@ -1397,8 +1397,8 @@ struct Lanes8
     using F                 = __m256;
     using M                 = __m256i;
     static constexpr int kN = 8;
-    // Bilinear blends as Lerp16 does: the biased blend's split and join
-    // take two operations each here.
+    // Bilinear blends as Lerp16 does: the biased blend (its split and join
+    // two operations each here) took more instructions.
     static constexpr bool kBiasedBlend = false;
 
     GS_AVX2 F    LoadF(const float* p) { return _mm256_loadu_ps(p); }
@@ -1690,24 +1690,20 @@ struct Lanes16
         else // (c & low) | bias
             return _mm512_ternarylogic_epi32(c, low, _mm512_set1_epi16(static_cast<int16_t>(kK * 256)), 0xEA);
     }
-    // Each 16-bit half's high byte plus kK * 256 (16 bits), in one step.
+    // Each 16-bit half's high byte plus kK * 256 (16 bits).
     template <int kK> GS_AVX512 I HighPlus(I c)
     {
         if constexpr (kK == 0)
             return _mm512_srli_epi16(c, 8);
-        else
-        {
-            const I at = _mm512_broadcast_i32x4(_mm_setr_epi8(1, 1, 3, 3, 5, 5, 7, 7, 9, 9, 11, 11, 13, 13, 15, 15));
-            return _mm512_mask_shuffle_epi8(_mm512_set1_epi16(static_cast<int16_t>(kK * 256)), 0x5555555555555555ull, c,
-                                            at);
-        }
+        else // (c >> 8 & low) | bias
+            return _mm512_ternarylogic_epi32(_mm512_srli_epi32(c, 8), _mm512_set1_epi32(0x00FF00FF),
+                                             _mm512_set1_epi16(static_cast<int16_t>(kK * 256)), 0xEA);
     }
     // Each 16-bit half's low byte from rb in its low byte, from ga in its
     // high one.
     GS_AVX512 I JoinLow(I rb, I ga)
     {
-        const I at = _mm512_broadcast_i32x4(_mm_setr_epi8(0, 0, 2, 2, 4, 4, 6, 6, 8, 8, 10, 10, 12, 12, 14, 14));
-        return _mm512_mask_shuffle_epi8(rb, 0xAAAAAAAAAAAAAAAAull, ga, at);
+        return _mm512_ternarylogic_epi32(rb, _mm512_set1_epi32(0x00FF00FF), _mm512_slli_epi16(ga, 8), 0xEA);
     }
 
     GS_AVX512 I Trunc(F x) { return _mm512_cvttps_epi32(x); }
