@@ -12,17 +12,55 @@ GS_LANES_TARGET GS_LANES_INLINE L::I Lerp16(L::I a, L::I b, L::I w128)
     return L::Add16(a, L::MulHi16(L::Add16(d, d), w128));
 }
 
+// The same blend plus w, from a and b + 256 (w256 holds w * 256): the
+// difference, 1..511, takes an unsigned product, whose high half
+// (b - a + 256) * w >> 8 is the blend's step plus w, with no doubling.
+template <class LL>
+GS_LANES_TARGET GS_LANES_INLINE typename LL::I LerpUp(typename LL::I a, typename LL::I b, typename LL::I w256)
+{
+    return LL::Add16(a, LL::MulHiU16(LL::Sub16(b, a), w256));
+}
+
+// LerpUp's bilinear blend of texels biased by -256, 0, 0 and 256: the
+// first row's blend comes out w - 256 high, the second's w high, so the
+// blend of the rows is biased alike and the result comes out w + v - 256
+// high, w + v in its low byte.
+template <class LL>
+GS_LANES_TARGET GS_LANES_INLINE typename LL::I BilinearUp(typename LL::I c00, typename LL::I c10, typename LL::I c01,
+                                                          typename LL::I c11, typename LL::I wu, typename LL::I wv)
+{
+    return LerpUp<LL>(LerpUp<LL>(c00, c10, wu), LerpUp<LL>(c01, c11, wu), wv);
+}
+
 // Lerp(Lerp(c00, c10, wu), Lerp(c01, c11, wu), wv) on every lane: red and
 // blue, then green and alpha, in 16-bit halves. fu and fv hold the weights
 // in their low bytes.
-GS_LANES_TARGET GS_LANES_INLINE L::I Bilinear(L::I c00, L::I c10, L::I c01, L::I c11, L::I fu, L::I fv)
+template <class LL = L>
+GS_LANES_TARGET GS_LANES_INLINE typename LL::I Bilinear(typename LL::I c00, typename LL::I c10, typename LL::I c01,
+                                                        typename LL::I c11, typename LL::I fu, typename LL::I fv)
 {
-    const L::I low = L::Set(0x00FF00FF), wu = L::Weights(fu), wv = L::Weights(fv);
-    const L::I rb =
-        Lerp16(Lerp16(L::And(c00, low), L::And(c10, low), wu), Lerp16(L::And(c01, low), L::And(c11, low), wu), wv);
-    const L::I ga =
-        Lerp16(Lerp16(L::Srl16<8>(c00), L::Srl16<8>(c10), wu), Lerp16(L::Srl16<8>(c01), L::Srl16<8>(c11), wu), wv);
-    return L::Or(rb, L::Sll16<8>(ga));
+    using I = typename LL::I;
+    if constexpr (LL::kBiasedBlend)
+    {
+        // 35 operations against 38 below: no doubling, weights not
+        // shifted, and once the channels' low bytes are joined one byte
+        // subtraction of w + v (mod 256) takes what the biases added.
+        const I wu = LL::HighWeights(fu), wv = LL::HighWeights(fv);
+        const I rb = BilinearUp<LL>(LL::template LowPlus<-1>(c00), LL::template LowPlus<0>(c10),
+                                    LL::template LowPlus<0>(c01), LL::template LowPlus<1>(c11), wu, wv);
+        const I ga = BilinearUp<LL>(LL::template HighPlus<-1>(c00), LL::template HighPlus<0>(c10),
+                                    LL::template HighPlus<0>(c01), LL::template HighPlus<1>(c11), wu, wv);
+        return LL::Sub8(LL::JoinLow(rb, ga), LL::SpreadLow(LL::Add32(fu, fv)));
+    }
+    else
+    {
+        const I low = LL::Set(0x00FF00FF), wu = LL::Weights(fu), wv = LL::Weights(fv);
+        const I rb = Lerp16(Lerp16(LL::And(c00, low), LL::And(c10, low), wu),
+                            Lerp16(LL::And(c01, low), LL::And(c11, low), wu), wv);
+        const I ga = Lerp16(Lerp16(LL::template Srl16<8>(c00), LL::template Srl16<8>(c10), wu),
+                            Lerp16(LL::template Srl16<8>(c01), LL::template Srl16<8>(c11), wu), wv);
+        return LL::Or(rb, LL::template Sll16<8>(ga));
+    }
 }
 
 // The CLUT colours of each lane's index byte.

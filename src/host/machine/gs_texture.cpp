@@ -1218,6 +1218,8 @@ struct Lanes4
     using F                 = __m128;
     using M                 = __m128i;
     static constexpr int kN = 4;
+    // Bilinear blends as Lerp16 does.
+    static constexpr bool kBiasedBlend = false;
 
     static F    LoadF(const float* p) { return _mm_loadu_ps(p); }
     static void Store(uint32_t* p, I x) { _mm_storeu_si128(reinterpret_cast<I*>(p), x); }
@@ -1395,6 +1397,9 @@ struct Lanes8
     using F                 = __m256;
     using M                 = __m256i;
     static constexpr int kN = 8;
+    // Bilinear blends as Lerp16 does: the biased blend (its split and join
+    // two operations each here) took more instructions.
+    static constexpr bool kBiasedBlend = false;
 
     GS_AVX2 F    LoadF(const float* p) { return _mm256_loadu_ps(p); }
     GS_AVX2 void Store(uint32_t* p, I x) { _mm256_storeu_si256(reinterpret_cast<I*>(p), x); }
@@ -1658,6 +1663,47 @@ struct Lanes16
     {
         const I low = _mm512_broadcast_i32x4(_mm_setr_epi8(0, -1, 0, -1, 4, -1, 4, -1, 8, -1, 8, -1, 12, -1, 12, -1));
         return _mm512_slli_epi16(_mm512_shuffle_epi8(f, low), 7);
+    }
+
+    // The biased blend's steps (Bilinear in gs_sample_lanes.h).
+    static constexpr bool kBiasedBlend = true;
+    GS_AVX512 I           MulHiU16(I a, I b) { return _mm512_mulhi_epu16(a, b); }
+    GS_AVX512 I           Sub8(I a, I b) { return _mm512_sub_epi8(a, b); }
+    // Each lane's low byte times 256 in both its 16-bit halves.
+    GS_AVX512 I HighWeights(I f)
+    {
+        const I at = _mm512_broadcast_i32x4(_mm_setr_epi8(-1, 0, -1, 0, -1, 4, -1, 4, -1, 8, -1, 8, -1, 12, -1, 12));
+        return _mm512_shuffle_epi8(f, at);
+    }
+    // Each lane's low byte in all four of its bytes.
+    GS_AVX512 I SpreadLow(I f)
+    {
+        const I at = _mm512_broadcast_i32x4(_mm_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12));
+        return _mm512_shuffle_epi8(f, at);
+    }
+    // Each 16-bit half's low byte plus kK * 256 (16 bits), in one step.
+    template <int kK> GS_AVX512 I LowPlus(I c)
+    {
+        const I low = _mm512_set1_epi32(0x00FF00FF);
+        if constexpr (kK == 0)
+            return _mm512_and_si512(c, low);
+        else // (c & low) | bias
+            return _mm512_ternarylogic_epi32(c, low, _mm512_set1_epi16(static_cast<int16_t>(kK * 256)), 0xEA);
+    }
+    // Each 16-bit half's high byte plus kK * 256 (16 bits).
+    template <int kK> GS_AVX512 I HighPlus(I c)
+    {
+        if constexpr (kK == 0)
+            return _mm512_srli_epi16(c, 8);
+        else // (c >> 8 & low) | bias
+            return _mm512_ternarylogic_epi32(_mm512_srli_epi32(c, 8), _mm512_set1_epi32(0x00FF00FF),
+                                             _mm512_set1_epi16(static_cast<int16_t>(kK * 256)), 0xEA);
+    }
+    // Each 16-bit half's low byte from rb in its low byte, from ga in its
+    // high one.
+    GS_AVX512 I JoinLow(I rb, I ga)
+    {
+        return _mm512_ternarylogic_epi32(rb, _mm512_set1_epi32(0x00FF00FF), _mm512_slli_epi16(ga, 8), 0xEA);
     }
 
     GS_AVX512 I Trunc(F x) { return _mm512_cvttps_epi32(x); }
