@@ -111,6 +111,7 @@ struct CachedLevel
     // strips reads each strip's texels, not the whole level each time.
     bool                  lazy = false;
     host::vector<uint8_t> have;         // per tile, row by row: 1 decoded, 0 never yet, 2 written since
+    host::vector<uint8_t> pageHas;      // per page (place in pages): 0 when none of its tiles is 1
     uint32_t              missing  = 0; // tiles not decoded
     unsigned              pcsShift = 0; // page columns of the level: 1 << pcsShift
     uint32_t              tilesX = 0, tilesY = 0;
@@ -153,6 +154,10 @@ struct CachedLevel
     // Marks the tiles of the page at place k decoded before as written.
     void MarkWritten(size_t k)
     {
+        // Most pages written since were not decoded again meanwhile.
+        if (!pageHas[k])
+            return;
+        pageHas[k]        = 0;
         const uint32_t x0 = static_cast<uint32_t>(k & ((1u << pcsShift) - 1)) * 8;
         const uint32_t y0 = static_cast<uint32_t>(k >> pcsShift) * 4;
         for (uint32_t y = y0; y < std::min(y0 + 4, tilesY); ++y)
@@ -188,13 +193,16 @@ struct CachedLevel
     bool Fresh()
     {
         // Whole groups first: drawing elsewhere leaves them untouched.
-        const uint64_t stale = StaleGroups();
+        uint64_t stale = StaleGroups();
         if (!stale)
             return true;
-        bool written = false;
-        ForWritten(stale, [&](size_t) { written = true; });
-        if (written)
-            return false;
+        for (; stale; stale &= stale - 1)
+        {
+            const unsigned g = static_cast<unsigned>(__builtin_ctzll(stale));
+            for (unsigned j = groupFrom[g]; j < groupFrom[g + 1]; ++j)
+                if (g_pageGen[byGroup[j].page] > gen)
+                    return false;
+        }
         gen = g_writeGen;
         return true;
     }
@@ -205,6 +213,7 @@ struct CachedLevel
     // the slot whose copy memory holds again.
     bool                kept = false;
     TexelArray<uint8_t> raw;
+    uint64_t            print = 0; // Print() of the blocks kept
 
     // Whether image uploads wrote every one of the level's pages last, none
     // goes on, and no queued primitive may write them: their bytes are
@@ -236,12 +245,35 @@ struct CachedLevel
         for (uint32_t p : pages)
             for (uint32_t b = blocks; b; b &= b - 1, to += kBlockBytes)
                 std::memcpy(to, Block(p, b), kBlockBytes);
+        print = Print();
     }
 
-    // Whether memory holds the bytes the kept texels came from.
-    bool Holds() const
+    // A few words of each of the level's blocks in memory, mixed: a slot
+    // whose print differs cannot hold them, and most of a place's kept
+    // slots are told apart without comparing their bytes.
+    uint64_t Print() const
     {
-        if (!kept)
+        uint64_t h = 0;
+        for (uint32_t p : pages)
+            for (uint32_t b = blocks; b; b &= b - 1)
+            {
+                const uint8_t* at = Block(p, b);
+                for (unsigned o = 0; o < kBlockBytes; o += 64)
+                {
+                    uint64_t w;
+                    std::memcpy(&w, at + o, 8);
+                    h = (h ^ w) * 0x9E3779B97F4A7C15ull;
+                    h ^= h >> 29;
+                }
+            }
+        return h;
+    }
+
+    // Whether memory holds the bytes the kept texels came from; `now` is
+    // Print() of memory as it is.
+    bool Holds(uint64_t now) const
+    {
+        if (!kept || print != now)
             return false;
         const uint8_t* from = raw.data();
         for (uint32_t p : pages)
@@ -556,6 +588,39 @@ void SetSlotHash(size_t i, uint32_t hash)
 
 uint32_t g_useClock;
 uint32_t g_attachFrom; // g_useClock before the texture's levels were attached
+
+// Slots [0, g_slotsUsed) have held a level; the others never did.
+unsigned g_slotsUsed;
+// The slots used, from the least recently used (g_oldestSlot) on, each
+// slot's next in g_newerSlot: the search for a slot to lay out meets them
+// in order of lastUse, and stops at one no other can beat.
+constexpr uint16_t kNoSlot      = 0xFFFF;
+uint16_t           g_oldestSlot = kNoSlot, g_newestSlot = kNoSlot;
+uint16_t           g_newerSlot[kCacheEntries], g_olderSlot[kCacheEntries];
+
+// Moves slot i to the newest end of the order; `linked`: it is in it.
+void UsedNow(unsigned i, bool linked)
+{
+    const auto slot = static_cast<uint16_t>(i);
+    if (linked)
+    {
+        if (g_newestSlot == slot)
+            return;
+        const uint16_t older = g_olderSlot[i], newer = g_newerSlot[i]; // newer: it is not the newest
+        if (older != kNoSlot)
+            g_newerSlot[older] = newer;
+        else
+            g_oldestSlot = newer;
+        g_olderSlot[newer] = older;
+    }
+    g_olderSlot[i] = g_newestSlot;
+    g_newerSlot[i] = kNoSlot;
+    if (g_newestSlot != kNoSlot)
+        g_newerSlot[g_newestSlot] = slot;
+    else
+        g_oldestSlot = slot;
+    g_newestSlot = slot;
+}
 
 // Texels [u0, u1) x [v0, v1) of the level into the slot, a row and a page
 // at a time so that only the page table's entry changes per texel.
@@ -879,6 +944,7 @@ void Decode(CachedLevel& e, const Texture& t, const TexLevel& l, bool lazy)
     // Tiles queued primitives may still read as they were count as written
     // since: they are decoded after those primitives are drawn.
     e.have.assign(lazy ? e.missing : 0, inQueue && !grow ? 2 : 0);
+    e.pageHas.assign(lazy ? e.pages.size() : 0, 0);
     e.staleMark = e.queued;
     if (!lazy)
     {
@@ -934,6 +1000,10 @@ void DecodeTiles(CachedLevel& e, const Texture& t, const TexLevel& l, uint32_t x
                 again |= have[end] == 2;
                 have[end] = 1;
             }
+            // Eight tiles a page's width, four its height.
+            uint8_t* const pageRow = e.pageHas.data() + ((y >> 2) << e.pcsShift);
+            for (uint32_t pc = x >> 3; pc <= (end - 1) >> 3; ++pc)
+                pageRow[pc] = 1;
             wait |= overwritten || (again && inQueue);
             const int u0 = static_cast<int>(x << e.tileWShift), v0 = static_cast<int>(y << e.tileHShift);
             const int u1 = std::min(l.w, static_cast<int>(end << e.tileWShift));
@@ -992,17 +1062,33 @@ void AttachCache(const Texture& t, TexLevel& l, unsigned psm, bool lazy)
     for (unsigned k = first; k && !slot; k = g_slotNext[k - 1])
         if (g_slotHash[k - 1] == hash && holding(g_cache[k - 1]))
             slot = &g_cache[k - 1];
-    bool fresh = slot && slot->Fresh(), relayout = false;
+    bool fresh = slot && slot->Fresh(), relayout = false, linked = true;
     if (slot && !fresh && slot->Uploaded())
     {
         // Sent again by an upload: the slot laid out here whose bytes
         // memory holds (another written since, or one holding them again),
         // else a new one (those kept stay for when theirs come back).
-        CachedLevel* same = nullptr;
+        // Those of the place hold the same pages and blocks: memory's
+        // print is taken once, for the first slot kept.
+        CachedLevel* same    = nullptr;
+        uint64_t     now     = 0;
+        bool         printed = false;
         for (unsigned k = first; k && !same; k = g_slotNext[k - 1])
-            if (g_slotHash[k - 1] == hash && holding(g_cache[k - 1]) &&
-                (g_cache[k - 1].Fresh() || g_cache[k - 1].Holds()))
-                same = &g_cache[k - 1];
+        {
+            CachedLevel& e = g_cache[k - 1];
+            if (g_slotHash[k - 1] != hash || !holding(e))
+                continue;
+            if (e.Fresh())
+                same = &e;
+            else if (e.kept)
+            {
+                if (!printed)
+                    now = e.Print();
+                printed = true;
+                if (e.Holds(now))
+                    same = &e;
+            }
+        }
         if (same)
         {
             slot      = same;
@@ -1073,21 +1159,26 @@ void AttachCache(const Texture& t, TexLevel& l, unsigned psm, bool lazy)
                 return (inQueue(e.queued) ? 0 : 16) + (e.kept && holding(e) ? 0 : 8) +
                        (n <= kSmallLevel ? other * 4 + fits * 2 : fits * 4 + other * 2);
             };
-            int best = -1;
-            for (CachedLevel& e : g_cache)
+            constexpr int kTopRank = 16 + 8 + 6;
+            // A slot never used first; else in order of use, the first of
+            // the highest rank (one of the top rank ends the search).
+            if (g_slotsUsed < kCacheEntries)
             {
-                if (!e.used)
-                {
-                    slot = &e;
-                    break;
-                }
+                slot   = &g_cache[g_slotsUsed++];
+                linked = false;
+            }
+            for (unsigned i = g_oldestSlot, best = 0; i != kNoSlot && linked; i = g_newerSlot[i])
+            {
+                CachedLevel& e = g_cache[i];
                 if (e.lastUse > g_attachFrom)
-                    continue;
-                const int r = rank(e);
-                if (!slot || r > best || (r == best && e.lastUse < slot->lastUse))
+                    break; // this texture's levels, and only they, come after
+                const auto r = static_cast<unsigned>(rank(e)) + 1;
+                if (r > best)
                 {
                     slot = &e;
                     best = r;
+                    if (r == kTopRank + 1)
+                        break;
                 }
             }
         }
@@ -1102,8 +1193,9 @@ void AttachCache(const Texture& t, TexLevel& l, unsigned psm, bool lazy)
         Decode(*slot, t, l, lazy && aligned);
     }
     slot->lastUse = ++g_useClock;
-    hint          = static_cast<uint16_t>(slot - g_cache);
-    l.slot        = slot;
+    UsedNow(static_cast<unsigned>(slot - g_cache), linked);
+    hint   = static_cast<uint16_t>(slot - g_cache);
+    l.slot = slot;
     if (slot->lazy)
         l.cache = slot;
     if (t.indexed)
