@@ -213,7 +213,6 @@ struct CachedLevel
     // the slot whose copy memory holds again.
     bool                kept = false;
     TexelArray<uint8_t> raw;
-    uint64_t            print = 0; // Print() of the blocks kept
 
     // Whether image uploads wrote every one of the level's pages last, none
     // goes on, and no queued primitive may write them: their bytes are
@@ -232,6 +231,24 @@ struct CachedLevel
     // textures share their pages with others sent beside them).
     uint32_t blocks = ~0u;
 
+    // Calls f(at, bytes) for each run of the level's blocks that lie one
+    // after another in memory, in order: a level over whole pages is a few
+    // runs of 8 KiB, not blocks of 256 bytes (compared block by block, the
+    // textures the sample sends again took 525,000 calls of memcmp in 200
+    // frames).
+    template <class F> void ForRuns(F f) const
+    {
+        for (uint32_t p : pages)
+            for (uint32_t b = blocks; b;)
+            {
+                const unsigned first = static_cast<unsigned>(__builtin_ctz(b));
+                const uint32_t rest  = b >> first;
+                const unsigned n     = ~rest ? static_cast<unsigned>(__builtin_ctz(~rest)) : 32 - first;
+                f(Mem() + (p & (kPages - 1)) * kPageBytes + first * kBlockBytes, n * kBlockBytes);
+                b = first + n < 32 ? b & (~0u << (first + n)) : 0;
+            }
+    }
+
     // Copies the level's blocks when it is Uploaded(); forgets them
     // otherwise.
     void Keep()
@@ -242,51 +259,28 @@ struct CachedLevel
         const size_t n = pages.size() * static_cast<size_t>(__builtin_popcount(blocks)) * kBlockBytes;
         raw.Reserve(n);
         uint8_t* to = raw.data();
-        for (uint32_t p : pages)
-            for (uint32_t b = blocks; b; b &= b - 1, to += kBlockBytes)
-                std::memcpy(to, Block(p, b), kBlockBytes);
-        print = Print();
-    }
-
-    // A few words of each of the level's blocks in memory, mixed: a slot
-    // whose print differs cannot hold them, and most of a place's kept
-    // slots are told apart without comparing their bytes.
-    uint64_t Print() const
-    {
-        uint64_t h = 0;
-        for (uint32_t p : pages)
-            for (uint32_t b = blocks; b; b &= b - 1)
+        ForRuns(
+            [&](const uint8_t* at, size_t bytes)
             {
-                const uint8_t* at = Block(p, b);
-                for (unsigned o = 0; o < kBlockBytes; o += 64)
-                {
-                    uint64_t w;
-                    std::memcpy(&w, at + o, 8);
-                    h = (h ^ w) * 0x9E3779B97F4A7C15ull;
-                    h ^= h >> 29;
-                }
-            }
-        return h;
+                std::memcpy(to, at, bytes);
+                to += bytes;
+            });
     }
 
-    // Whether memory holds the bytes the kept texels came from; `now` is
-    // Print() of memory as it is.
-    bool Holds(uint64_t now) const
+    // Whether memory holds the bytes the kept texels came from.
+    bool Holds() const
     {
-        if (!kept || print != now)
+        if (!kept)
             return false;
         const uint8_t* from = raw.data();
-        for (uint32_t p : pages)
-            for (uint32_t b = blocks; b; b &= b - 1, from += kBlockBytes)
-                if (std::memcmp(from, Block(p, b), kBlockBytes))
-                    return false;
-        return true;
-    }
-
-    // Block ctz(b) of page p in local memory.
-    static const uint8_t* Block(uint32_t p, uint32_t b)
-    {
-        return Mem() + (p & (kPages - 1)) * kPageBytes + static_cast<unsigned>(__builtin_ctz(b)) * kBlockBytes;
+        bool           same = true;
+        ForRuns(
+            [&](const uint8_t* at, size_t bytes)
+            {
+                same = same && std::memcmp(from, at, bytes) == 0;
+                from += bytes;
+            });
+        return same;
     }
 
     // Whether a queued primitive may read the slot's arrays.
@@ -1000,10 +994,6 @@ void DecodeTiles(CachedLevel& e, const Texture& t, const TexLevel& l, uint32_t x
                 again |= have[end] == 2;
                 have[end] = 1;
             }
-            // Eight tiles a page's width, four its height.
-            uint8_t* const pageRow = e.pageHas.data() + ((y >> 2) << e.pcsShift);
-            for (uint32_t pc = x >> 3; pc <= (end - 1) >> 3; ++pc)
-                pageRow[pc] = 1;
             wait |= overwritten || (again && inQueue);
             const int u0 = static_cast<int>(x << e.tileWShift), v0 = static_cast<int>(y << e.tileHShift);
             const int u1 = std::min(l.w, static_cast<int>(end << e.tileWShift));
@@ -1013,6 +1003,11 @@ void DecodeTiles(CachedLevel& e, const Texture& t, const TexLevel& l, uint32_t x
             x = end;
         }
     }
+    // Every tile in the columns and rows is decoded now, so each page they
+    // reach holds one (eight tiles a page's width, four its height).
+    for (uint32_t py = y0 >> 2; py <= y1 >> 2; ++py)
+        for (uint32_t px = x0 >> 3; px <= x1 >> 3; ++px)
+            e.pageHas[(py << e.pcsShift) + px] = 1;
     DecodeRects(e, t, l, wait, e.staleMark);
 }
 
@@ -1068,27 +1063,11 @@ void AttachCache(const Texture& t, TexLevel& l, unsigned psm, bool lazy)
         // Sent again by an upload: the slot laid out here whose bytes
         // memory holds (another written since, or one holding them again),
         // else a new one (those kept stay for when theirs come back).
-        // Those of the place hold the same pages and blocks: memory's
-        // print is taken once, for the first slot kept.
-        CachedLevel* same    = nullptr;
-        uint64_t     now     = 0;
-        bool         printed = false;
+        CachedLevel* same = nullptr;
         for (unsigned k = first; k && !same; k = g_slotNext[k - 1])
-        {
-            CachedLevel& e = g_cache[k - 1];
-            if (g_slotHash[k - 1] != hash || !holding(e))
-                continue;
-            if (e.Fresh())
-                same = &e;
-            else if (e.kept)
-            {
-                if (!printed)
-                    now = e.Print();
-                printed = true;
-                if (e.Holds(now))
-                    same = &e;
-            }
-        }
+            if (g_slotHash[k - 1] == hash && holding(g_cache[k - 1]) &&
+                (g_cache[k - 1].Fresh() || g_cache[k - 1].Holds()))
+                same = &g_cache[k - 1];
         if (same)
         {
             slot      = same;
