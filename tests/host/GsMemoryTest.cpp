@@ -1,6 +1,7 @@
 // Local memory layout: each format's pixel positions against hand-worked
 // offsets, buffers written in one format and read in another, and transfers.
 #include "GsTestUtil.h"
+#include "host/machine/gs_memory.h"
 
 #include <algorithm>
 #include <cstring>
@@ -297,5 +298,158 @@ TEST(GsMemory, UploadsMatchPixelByPixelWrites)
                     first = i;
         EXPECT_EQ(wrong, 0u) << "psm " << c.psm << " at " << c.x << "," << c.y << " " << c.w << "x" << c.h
                              << ": first byte " << first;
+    }
+}
+
+// The texture cache trusts the page write marks: every write path must
+// mark each page its pixels land in (a page missed leaves a stale decoded
+// texture), and no page beyond those its area reaches (bar the next one
+// for a base inside a page, where the area's page spreads onto two, a
+// pixel more to the right and below for drawing, and what a triangle's
+// bounding box reaches or an area wrapping round marks).
+TEST(GsMemory, WriteMarksCoverThePagesTheirPixelsLandIn)
+{
+    enum Kind
+    {
+        kUpload,
+        kCopy,  // local to local, from a copy of the area uploaded at 0x3000
+        kPixel, // one pixel
+        kSprite,
+        kTriangle,
+        kDepth, // a sprite writing depth into the buffer, its colour to page 0
+    };
+    struct Case
+    {
+        Kind     kind;
+        unsigned psm, bp, bw, x, y, w, h;
+        bool     loose; // more pages may be marked than hold pixels
+    };
+    const Case cases[] = {
+        {kUpload, GS_PSMCT32, 0x400, 4, 0, 0, 64, 32, false},
+        {kUpload, GS_PSMCT32, 0x400, 4, 60, 30, 10, 5, false},
+        {kUpload, GS_PSMCT32, 0x404, 2, 3, 2, 90, 40, false},
+        {kUpload, GS_PSMCT32, 0x41F, 1, 0, 0, 64, 32, false}, // one page's worth over two
+        {kUpload, GS_PSMCT24, 0x400, 4, 63, 0, 2, 70, false},
+        {kUpload, GS_PSMCT16, 0x400, 4, 1, 60, 130, 8, false},
+        {kUpload, GS_PSMCT16S, 0x420, 2, 0, 0, 128, 128, false},
+        {kUpload, GS_PSMT8, 0x400, 4, 120, 60, 20, 10, false},
+        {kUpload, GS_PSMT8, 0x410, 2, 0, 0, 16, 16, false},
+        {kUpload, GS_PSMT4, 0x400, 4, 0, 120, 256, 16, false},
+        {kUpload, GS_PSMT4, 0x408, 2, 100, 0, 40, 200, false},
+        {kUpload, GS_PSMT8H, 0x400, 4, 50, 20, 30, 30, false},
+        {kUpload, GS_PSMT4HL, 0x400, 4, 0, 31, 64, 2, false},
+        {kUpload, GS_PSMT4HH, 0x400, 1, 0, 0, 64, 64, false},
+        {kUpload, GS_PSMZ32, 0x400, 4, 5, 5, 100, 50, false},
+        {kUpload, GS_PSMZ16S, 0x400, 4, 60, 60, 10, 10, false},
+        {kUpload, GS_PSMCT32, 0x400, 32, 2040, 0, 16, 4, true}, // wraps past x 2047
+        {kCopy, GS_PSMCT32, 0x400, 4, 30, 20, 70, 30, false},
+        {kCopy, GS_PSMCT16, 0x408, 2, 0, 50, 100, 30, false},
+        {kCopy, GS_PSMT8, 0x400, 4, 100, 0, 60, 100, false},
+        {kCopy, GS_PSMT4, 0x400, 4, 0, 0, 130, 130, false},
+        {kPixel, GS_PSMCT32, 0x400, 4, 200, 40, 1, 1, false},
+        {kPixel, GS_PSMT4, 0x40A, 1, 127, 127, 1, 1, false},
+        {kPixel, GS_PSMZ16, 0x400, 2, 65, 64, 1, 1, false},
+        {kSprite, GS_PSMCT32, 0x400, 4, 10, 10, 100, 40, false},
+        {kSprite, GS_PSMCT24, 0x400, 2, 64, 32, 64, 32, false},
+        {kSprite, GS_PSMCT16, 0x400, 4, 0, 63, 200, 2, false},
+        {kSprite, GS_PSMCT16S, 0x440, 3, 100, 0, 30, 130, false},
+        {kTriangle, GS_PSMCT32, 0x400, 4, 0, 0, 200, 100, true},
+        {kDepth, GS_PSMZ32, 0x400, 4, 20, 20, 80, 50, false},
+        {kDepth, GS_PSMZ24, 0x400, 4, 60, 30, 10, 10, false},
+        {kDepth, GS_PSMZ16, 0x400, 4, 0, 0, 128, 64, false},
+        {kDepth, GS_PSMZ16S, 0x420, 4, 70, 10, 60, 60, false},
+    };
+    const auto bytesOf = [](const Case& c)
+    {
+        const unsigned bits = c.psm == GS_PSMT4 || c.psm == GS_PSMT4HL || c.psm == GS_PSMT4HH ? 4
+                              : c.psm == GS_PSMT8 || c.psm == GS_PSMT8H                       ? 8
+                              : c.psm == GS_PSMCT24 || c.psm == GS_PSMZ24                     ? 24
+                              : (c.psm & 2) != 0                                              ? 16
+                                                                                              : 32;
+        return (static_cast<size_t>(c.w) * c.h * bits + 7) / 8;
+    };
+    const uint8_t* const mem = gs::Mem();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " psm " << c.psm << " bp " << c.bp << " at " << c.x
+                                        << "," << c.y << " " << c.w << "x" << c.h);
+        HOST_GsReset();
+        const std::vector<unsigned char> ones(bytesOf(c), 0xFF);
+        if (c.kind == kCopy)
+            Upload(0x3000, c.bw, c.psm, c.x, c.y, c.w, c.h, ones.data(), static_cast<unsigned>(ones.size()));
+        if (c.kind >= kSprite)
+        {
+            const bool depth = c.kind == kDepth;
+            Reg(GS_FRAME_1, depth ? Frame(0, c.bw, GS_PSMCT32) : Frame(c.bp / 32, c.bw, c.psm));
+            Reg(GS_ZBUF_1, depth ? Zbuf(c.bp / 32, c.psm & 15, false) : Zbuf(0, 0, true));
+            Reg(GS_XYOFFSET_1, 0);
+            Reg(GS_SCISSOR_1, Scissor(0, 2047, 0, 2047));
+            Reg(GS_TEST_1, TestReg(0, 1, 0, 0, 0, 0, 1));
+            Reg(GS_PRMODECONT, 1);
+        }
+        HOST_GsReadPixel(0, 1, GS_PSMCT32, 0, 0); // drawn
+        const std::vector<uint8_t> before(mem, mem + gs::kMemBytes);
+        std::vector<uint32_t>      gens(gs::g_pageGen, gs::g_pageGen + gs::kPages);
+        const double               x0 = c.x, y0 = c.y, x1 = c.x + c.w, y1 = c.y + c.h;
+        switch (c.kind)
+        {
+        case kUpload:
+            Upload(c.bp, c.bw, c.psm, c.x, c.y, c.w, c.h, ones.data(), static_cast<unsigned>(ones.size()));
+            break;
+        case kCopy:
+            Reg(GS_BITBLTBUF, Bitbltbuf(c.bp, c.bw, c.psm, 0x3000, c.bw, c.psm));
+            Reg(GS_TRXPOS,
+                c.x | (static_cast<u64>(c.y) << 16) | (static_cast<u64>(c.x) << 32) | (static_cast<u64>(c.y) << 48));
+            Reg(GS_TRXREG, c.w | (static_cast<u64>(c.h) << 32));
+            Reg(GS_TRXDIR, 2);
+            break;
+        case kPixel:
+            HOST_GsWritePixel(c.bp, c.bw, c.psm, c.x, c.y, 0xFFFFFFFF);
+            break;
+        case kSprite:
+        case kDepth:
+            Reg(GS_PRIM, kPrimSprite);
+            Reg(GS_RGBAQ, 0xFFFFFFFF);
+            Reg(GS_XYZ2, Xyz(x0, y0, 0x1234));
+            Reg(GS_XYZ2, Xyz(x1, y1, 0x1234));
+            break;
+        case kTriangle:
+            Reg(GS_PRIM, kPrimTri);
+            Reg(GS_RGBAQ, 0xFFFFFFFF);
+            Reg(GS_XYZ2, Xyz(x0, y0));
+            Reg(GS_XYZ2, Xyz(x1, y0));
+            Reg(GS_XYZ2, Xyz(x0, y1));
+            break;
+        }
+        HOST_GsReadPixel(0, 1, GS_PSMCT32, 0, 0);
+        // Drawing marks the pixels to its right and bottom edges too.
+        bool       reach[gs::kPages] = {};
+        const auto reaches           = [&](unsigned psm, unsigned bp, unsigned grow)
+        {
+            const gs::Format& f = gs::FormatOf(psm);
+            for (unsigned y = c.y; y < c.y + c.h + grow; ++y)
+                for (unsigned x = c.x; x < c.x + c.w + grow; ++x)
+                    reach[gs::PixelOffset(f, bp, c.bw, x & 2047, y & 2047) / gs::UnitsPerPage(f.store)] = true;
+        };
+        reaches(c.psm, c.bp, c.kind >= kSprite ? 1 : 0);
+        if (c.kind == kDepth)
+            reaches(GS_PSMCT32, 0, 1);
+        std::vector<unsigned> missed, extra;
+        bool                  landed[gs::kPages];
+        for (unsigned p = 0; p < gs::kPages; ++p)
+            landed[p] = std::memcmp(before.data() + p * gs::kPageBytes, mem + p * gs::kPageBytes, gs::kPageBytes) != 0;
+        for (unsigned p = 0; p < gs::kPages; ++p)
+        {
+            const bool marked = gs::g_pageGen[p] != gens[p];
+            EXPECT_GE(gs::g_groupGen[p / gs::kGroupPages], gs::g_pageGen[p]) << "page " << p;
+            const bool spread = (c.bp & 31) && ((p > 0 && reach[p - 1]) || (p + 1 < gs::kPages && reach[p + 1]));
+            if (landed[p] && !marked)
+                missed.push_back(p);
+            else if (marked && !reach[p] && !c.loose && !spread)
+                extra.push_back(p);
+        }
+        EXPECT_NE(std::count(landed, landed + gs::kPages, true), 0);
+        EXPECT_EQ(missed, std::vector<unsigned>{});
+        EXPECT_EQ(extra, std::vector<unsigned>{});
     }
 }

@@ -163,41 +163,56 @@ void MarkAll()
         g = g_writeGen;
 }
 
-void MarkRect(unsigned psm, uint32_t bp, uint32_t bw, int x0, int y0, int x1, int y1)
+namespace
+{
+
+// Marks the pages under pixels [x0, x1) x [y0, y1) with one new generation,
+// as an upload's too when `upload`.
+void MarkPages(unsigned psm, uint32_t bp, uint32_t bw, int x0, int y0, int x1, int y1, bool upload)
 {
     x0 = x0 < 0 ? 0 : x0;
     y0 = y0 < 0 ? 0 : y0;
     if (x1 > 2048 || y1 > 2048)
     {
         MarkAll(); // the area wraps round
+        if (upload)
+            std::memcpy(g_uploadGen, g_pageGen, sizeof g_pageGen);
         return;
     }
     if (x0 >= x1 || y0 >= y1)
         return;
     const Format&  f     = FormatOf(psm);
     const uint32_t cols  = PageColumns(f, bw);
-    const bool     split = (bp & 31) != 0; // a base inside a page spreads onto the next
-    for (uint32_t py = static_cast<uint32_t>(y0) >> f.pageHShift; py <= static_cast<uint32_t>(y1 - 1) >> f.pageHShift;
-         ++py)
-        for (uint32_t px = static_cast<uint32_t>(x0) >> f.pageWShift;
-             px <= static_cast<uint32_t>(x1 - 1) >> f.pageWShift; ++px)
+    const uint32_t gen   = ++g_writeGen;
+    const uint32_t split = (bp & 31) != 0 ? 1 : 0; // a base inside a page spreads onto the next
+    const uint32_t px0 = static_cast<uint32_t>(x0) >> f.pageWShift, px1 = static_cast<uint32_t>(x1 - 1) >> f.pageWShift;
+    const uint32_t py0 = static_cast<uint32_t>(y0) >> f.pageHShift, py1 = static_cast<uint32_t>(y1 - 1) >> f.pageHShift;
+    for (uint32_t py = py0; py <= py1; ++py)
+    {
+        const uint32_t row = bp / 32 + py * cols;
+        for (uint32_t page = row + px0; page <= row + px1 + split; ++page)
         {
-            const uint32_t page = bp / 32 + py * cols + px;
-            MarkPage(page);
-            if (split)
-                MarkPage(page + 1);
+            const uint32_t p            = page & (kPages - 1);
+            g_pageGen[p]                = gen;
+            g_groupGen[p / kGroupPages] = gen;
+            if (upload)
+                g_uploadGen[p] = gen;
         }
+    }
+}
+
+} // namespace
+
+void MarkRect(unsigned psm, uint32_t bp, uint32_t bw, int x0, int y0, int x1, int y1)
+{
+    MarkPages(psm, bp, bw, x0, y0, x1, y1, false);
 }
 
 uint32_t g_uploadGen[kPages];
 
 void MarkUpload(unsigned psm, uint32_t bp, uint32_t bw, int x0, int y0, int x1, int y1)
 {
-    const uint32_t from = g_writeGen;
-    MarkRect(psm, bp, bw, x0, y0, x1, y1);
-    for (unsigned p = 0; p < kPages; ++p)
-        if (g_pageGen[p] > from)
-            g_uploadGen[p] = g_pageGen[p];
+    MarkPages(psm, bp, bw, x0, y0, x1, y1, true);
 }
 
 void WritePixel(unsigned psm, unsigned bp, unsigned bw, unsigned x, unsigned y, uint32_t value)

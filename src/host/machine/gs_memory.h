@@ -160,19 +160,15 @@ inline void WriteUnit(Store s, uint32_t o, uint32_t v)
 }
 
 // Write generations per page, so decoded textures know when their pages
-// changed. Every write path marks what it touches.
+// changed. Every write path marks what it touches, one generation a call
+// (a level decoded before it sees each of its pages as written).
 constexpr unsigned kPages = 512;
 extern uint32_t    g_pageGen[kPages];
 extern uint32_t    g_writeGen;
 // Each group of pages carries the newest generation of its pages.
 constexpr unsigned kGroupPages = kPages / 64;
 extern uint32_t    g_groupGen[kPages / kGroupPages];
-inline void        MarkPage(uint32_t page)
-{
-    g_pageGen[page & (kPages - 1)]                  = ++g_writeGen;
-    g_groupGen[(page & (kPages - 1)) / kGroupPages] = g_writeGen;
-}
-void MarkAll();
+void               MarkAll();
 // Marks the pages under pixels [x0, x1) x [y0, y1) of a buffer.
 void MarkRect(unsigned psm, uint32_t bp, uint32_t bw, int x0, int y0, int x1, int y1);
 // MarkRect for an image upload: the pages it marks remember that an upload

@@ -111,6 +111,7 @@ struct CachedLevel
     // strips reads each strip's texels, not the whole level each time.
     bool                  lazy = false;
     host::vector<uint8_t> have;         // per tile, row by row: 1 decoded, 0 never yet, 2 written since
+    host::vector<uint8_t> pageHas;      // per page (place in pages): 0 when none of its tiles is 1
     uint32_t              missing  = 0; // tiles not decoded
     unsigned              pcsShift = 0; // page columns of the level: 1 << pcsShift
     uint32_t              tilesX = 0, tilesY = 0;
@@ -153,6 +154,10 @@ struct CachedLevel
     // Marks the tiles of the page at place k decoded before as written.
     void MarkWritten(size_t k)
     {
+        // Most pages written since were not decoded again meanwhile.
+        if (!pageHas[k])
+            return;
+        pageHas[k]        = 0;
         const uint32_t x0 = static_cast<uint32_t>(k & ((1u << pcsShift) - 1)) * 8;
         const uint32_t y0 = static_cast<uint32_t>(k >> pcsShift) * 4;
         for (uint32_t y = y0; y < std::min(y0 + 4, tilesY); ++y)
@@ -188,13 +193,16 @@ struct CachedLevel
     bool Fresh()
     {
         // Whole groups first: drawing elsewhere leaves them untouched.
-        const uint64_t stale = StaleGroups();
+        uint64_t stale = StaleGroups();
         if (!stale)
             return true;
-        bool written = false;
-        ForWritten(stale, [&](size_t) { written = true; });
-        if (written)
-            return false;
+        for (; stale; stale &= stale - 1)
+        {
+            const unsigned g = static_cast<unsigned>(__builtin_ctzll(stale));
+            for (unsigned j = groupFrom[g]; j < groupFrom[g + 1]; ++j)
+                if (g_pageGen[byGroup[j].page] > gen)
+                    return false;
+        }
         gen = g_writeGen;
         return true;
     }
@@ -223,6 +231,24 @@ struct CachedLevel
     // textures share their pages with others sent beside them).
     uint32_t blocks = ~0u;
 
+    // Calls f(at, bytes) for each run of the level's blocks that lie one
+    // after another in memory, in order: a level over whole pages is a few
+    // runs of 8 KiB, not blocks of 256 bytes (compared block by block, the
+    // textures the sample sends again took 525,000 calls of memcmp in 200
+    // frames).
+    template <class F> void ForRuns(F f) const
+    {
+        for (uint32_t p : pages)
+            for (uint32_t b = blocks; b;)
+            {
+                const unsigned first = static_cast<unsigned>(__builtin_ctz(b));
+                const uint32_t rest  = b >> first;
+                const unsigned n     = ~rest ? static_cast<unsigned>(__builtin_ctz(~rest)) : 32 - first;
+                f(Mem() + (p & (kPages - 1)) * kPageBytes + first * kBlockBytes, n * kBlockBytes);
+                b = first + n < 32 ? b & (~0u << (first + n)) : 0;
+            }
+    }
+
     // Copies the level's blocks when it is Uploaded(); forgets them
     // otherwise.
     void Keep()
@@ -233,9 +259,12 @@ struct CachedLevel
         const size_t n = pages.size() * static_cast<size_t>(__builtin_popcount(blocks)) * kBlockBytes;
         raw.Reserve(n);
         uint8_t* to = raw.data();
-        for (uint32_t p : pages)
-            for (uint32_t b = blocks; b; b &= b - 1, to += kBlockBytes)
-                std::memcpy(to, Block(p, b), kBlockBytes);
+        ForRuns(
+            [&](const uint8_t* at, size_t bytes)
+            {
+                std::memcpy(to, at, bytes);
+                to += bytes;
+            });
     }
 
     // Whether memory holds the bytes the kept texels came from.
@@ -244,17 +273,14 @@ struct CachedLevel
         if (!kept)
             return false;
         const uint8_t* from = raw.data();
-        for (uint32_t p : pages)
-            for (uint32_t b = blocks; b; b &= b - 1, from += kBlockBytes)
-                if (std::memcmp(from, Block(p, b), kBlockBytes))
-                    return false;
-        return true;
-    }
-
-    // Block ctz(b) of page p in local memory.
-    static const uint8_t* Block(uint32_t p, uint32_t b)
-    {
-        return Mem() + (p & (kPages - 1)) * kPageBytes + static_cast<unsigned>(__builtin_ctz(b)) * kBlockBytes;
+        bool           same = true;
+        ForRuns(
+            [&](const uint8_t* at, size_t bytes)
+            {
+                same = same && std::memcmp(from, at, bytes) == 0;
+                from += bytes;
+            });
+        return same;
     }
 
     // Whether a queued primitive may read the slot's arrays.
@@ -556,6 +582,39 @@ void SetSlotHash(size_t i, uint32_t hash)
 
 uint32_t g_useClock;
 uint32_t g_attachFrom; // g_useClock before the texture's levels were attached
+
+// Slots [0, g_slotsUsed) have held a level; the others never did.
+unsigned g_slotsUsed;
+// The slots used, from the least recently used (g_oldestSlot) on, each
+// slot's next in g_newerSlot: the search for a slot to lay out meets them
+// in order of lastUse, and stops at one no other can beat.
+constexpr uint16_t kNoSlot      = 0xFFFF;
+uint16_t           g_oldestSlot = kNoSlot, g_newestSlot = kNoSlot;
+uint16_t           g_newerSlot[kCacheEntries], g_olderSlot[kCacheEntries];
+
+// Moves slot i to the newest end of the order; `linked`: it is in it.
+void UsedNow(unsigned i, bool linked)
+{
+    const auto slot = static_cast<uint16_t>(i);
+    if (linked)
+    {
+        if (g_newestSlot == slot)
+            return;
+        const uint16_t older = g_olderSlot[i], newer = g_newerSlot[i]; // newer: it is not the newest
+        if (older != kNoSlot)
+            g_newerSlot[older] = newer;
+        else
+            g_oldestSlot = newer;
+        g_olderSlot[newer] = older;
+    }
+    g_olderSlot[i] = g_newestSlot;
+    g_newerSlot[i] = kNoSlot;
+    if (g_newestSlot != kNoSlot)
+        g_newerSlot[g_newestSlot] = slot;
+    else
+        g_oldestSlot = slot;
+    g_newestSlot = slot;
+}
 
 // Texels [u0, u1) x [v0, v1) of the level into the slot, a row and a page
 // at a time so that only the page table's entry changes per texel.
@@ -879,6 +938,7 @@ void Decode(CachedLevel& e, const Texture& t, const TexLevel& l, bool lazy)
     // Tiles queued primitives may still read as they were count as written
     // since: they are decoded after those primitives are drawn.
     e.have.assign(lazy ? e.missing : 0, inQueue && !grow ? 2 : 0);
+    e.pageHas.assign(lazy ? e.pages.size() : 0, 0);
     e.staleMark = e.queued;
     if (!lazy)
     {
@@ -943,6 +1003,11 @@ void DecodeTiles(CachedLevel& e, const Texture& t, const TexLevel& l, uint32_t x
             x = end;
         }
     }
+    // Every tile in the columns and rows is decoded now, so each page they
+    // reach holds one (eight tiles a page's width, four its height).
+    for (uint32_t py = y0 >> 2; py <= y1 >> 2; ++py)
+        for (uint32_t px = x0 >> 3; px <= x1 >> 3; ++px)
+            e.pageHas[(py << e.pcsShift) + px] = 1;
     DecodeRects(e, t, l, wait, e.staleMark);
 }
 
@@ -992,7 +1057,7 @@ void AttachCache(const Texture& t, TexLevel& l, unsigned psm, bool lazy)
     for (unsigned k = first; k && !slot; k = g_slotNext[k - 1])
         if (g_slotHash[k - 1] == hash && holding(g_cache[k - 1]))
             slot = &g_cache[k - 1];
-    bool fresh = slot && slot->Fresh(), relayout = false;
+    bool fresh = slot && slot->Fresh(), relayout = false, linked = true;
     if (slot && !fresh && slot->Uploaded())
     {
         // Sent again by an upload: the slot laid out here whose bytes
@@ -1073,21 +1138,26 @@ void AttachCache(const Texture& t, TexLevel& l, unsigned psm, bool lazy)
                 return (inQueue(e.queued) ? 0 : 16) + (e.kept && holding(e) ? 0 : 8) +
                        (n <= kSmallLevel ? other * 4 + fits * 2 : fits * 4 + other * 2);
             };
-            int best = -1;
-            for (CachedLevel& e : g_cache)
+            constexpr int kTopRank = 16 + 8 + 6;
+            // A slot never used first; else in order of use, the first of
+            // the highest rank (one of the top rank ends the search).
+            if (g_slotsUsed < kCacheEntries)
             {
-                if (!e.used)
-                {
-                    slot = &e;
-                    break;
-                }
+                slot   = &g_cache[g_slotsUsed++];
+                linked = false;
+            }
+            for (unsigned i = g_oldestSlot, best = 0; i != kNoSlot && linked; i = g_newerSlot[i])
+            {
+                CachedLevel& e = g_cache[i];
                 if (e.lastUse > g_attachFrom)
-                    continue;
-                const int r = rank(e);
-                if (!slot || r > best || (r == best && e.lastUse < slot->lastUse))
+                    break; // this texture's levels, and only they, come after
+                const auto r = static_cast<unsigned>(rank(e)) + 1;
+                if (r > best)
                 {
                     slot = &e;
                     best = r;
+                    if (r == kTopRank + 1)
+                        break;
                 }
             }
         }
@@ -1102,8 +1172,9 @@ void AttachCache(const Texture& t, TexLevel& l, unsigned psm, bool lazy)
         Decode(*slot, t, l, lazy && aligned);
     }
     slot->lastUse = ++g_useClock;
-    hint          = static_cast<uint16_t>(slot - g_cache);
-    l.slot        = slot;
+    UsedNow(static_cast<unsigned>(slot - g_cache), linked);
+    hint   = static_cast<uint16_t>(slot - g_cache);
+    l.slot = slot;
     if (slot->lazy)
         l.cache = slot;
     if (t.indexed)

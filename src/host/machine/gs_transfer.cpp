@@ -44,9 +44,13 @@ void LocalToLocal()
     for (unsigned y = 0; y < h; ++y)
         for (unsigned x = 0; x < w; ++x)
             tmp[y * w + x] = ReadPixel(spsm, sbp, sbw, sx + x, sy + y);
+    // One mark for the whole area, not one a pixel.
+    MarkRect(dpsm, dbp, dbw, static_cast<int>(dx), static_cast<int>(dy), static_cast<int>(dx + w),
+             static_cast<int>(dy + h));
+    const Format& f = FormatOf(dpsm);
     for (unsigned y = 0; y < h; ++y)
         for (unsigned x = 0; x < w; ++x)
-            WritePixel(dpsm, dbp, dbw, dx + x, dy + y, tmp[y * w + x]);
+            WriteUnit(f.store, PixelOffset(f, dbp, dbw, (dx + x) & 2047, (dy + y) & 2047), tmp[y * w + x]);
 }
 
 // Moves the cursor on by one pixel; false once the area is done.
