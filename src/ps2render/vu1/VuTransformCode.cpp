@@ -633,13 +633,14 @@ __attribute__((target("avx2"))) inline __m256i OutcodesOf8(const f32* a)
 // The 64 positions' outcodes from VU_MEM_POSITIONS on, a byte each.
 __attribute__((target("avx2"))) void OutcodesAvx2(u8 out[64])
 {
-    static_assert(VU_MEM_POSITIONS + 64 <= VU_MEM_QWORDS);
+    static_assert(VU_MEM_POSITIONS + 64 <= VU_MEM_QWORDS && VU_VERTEX_SLOTS <= 56);
     for (u32 s = 0; s < 64; s += 16)
     {
         const f32* const q = At(VU_MEM_POSITIONS + s);
-        // Slots s to s + 7 and s + 8 to s + 15 in 16-bit lanes, in order, then bytes.
-        const __m256i w =
-            _mm256_permute4x64_epi64(_mm256_packs_epi32(OutcodesOf8(q), OutcodesOf8(q + 32)), _MM_SHUFFLE(3, 1, 2, 0));
+        // Slots s to s + 7 and s + 8 to s + 15 in 16-bit lanes, in order, then
+        // bytes; slots 56-63 are past the vertex slots, never read.
+        const __m256i hi = s + 8 < 56 ? OutcodesOf8(q + 32) : _mm256_setzero_si256();
+        const __m256i w  = _mm256_permute4x64_epi64(_mm256_packs_epi32(OutcodesOf8(q), hi), _MM_SHUFFLE(3, 1, 2, 0));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + s),
                          _mm_packus_epi16(_mm256_castsi256_si128(w), _mm256_extracti128_si256(w, 1)));
     }
