@@ -275,8 +275,10 @@ TEST(GifPackedLoops, WriteWhatSingleDescriptorsWrite)
 
 // Whole A+D and vertex loops go to the GS model's own runs of writes, not
 // register by register: the texture set by A+D, then textured, shaded
-// strips (ST with Q, or UV) with a vertex that does not kick, draw what
-// single descriptors draw.
+// primitives of every kind (ST with Q, or UV), with vertices that do not
+// kick, over two tags the vertex queue carries across, draw what single
+// descriptors draw and leave the same current vertex and queue for the
+// A+D kicks after them.
 TEST(GifPackedLoops, LoopsDrawWhatSingleDescriptorsDraw)
 {
     u32 texels[64];
@@ -288,42 +290,58 @@ TEST(GifPackedLoops, LoopsDrawWhatSingleDescriptorsDraw)
         u32   r, g, b;
         bool  noKick;
     };
-    const Corner corners[] = {{3.5f, 2.25f, 200, 10, 90, false},
-                              {50.75f, 6.5f, 30, 250, 40, false},
-                              {8.0f, 40.5f, 120, 120, 255, false},
-                              {60.0f, 30.0f, 0, 60, 200, true}, // the strip's second triangle is not drawn
-                              {40.25f, 61.0f, 255, 255, 0, false}};
-    for (const bool uv : {false, true})
-    {
-        SCOPED_TRACE(uv ? "UV" : "ST");
-        std::vector<unsigned> frames[2];
-        for (int plain = 0; plain < 2; ++plain)
+    const Corner corners[] = {{3.5f, 2.25f, 200, 10, 90, false},   {50.75f, 6.5f, 30, 250, 40, false},
+                              {8.0f, 40.5f, 120, 120, 255, false}, {60.0f, 30.0f, 0, 60, 200, true},
+                              {40.25f, 61.0f, 255, 255, 0, false}, {20.0f, 50.0f, 90, 0, 30, true},
+                              {30.5f, 12.0f, 10, 200, 200, false}};
+    const u32    types[]   = {gst::kPrimPoint,    gst::kPrimLine,   gst::kPrimLineStrip, gst::kPrimTri,
+                              gst::kPrimTriStrip, gst::kPrimTriFan, gst::kPrimSprite,    7u};
+    for (const u32 type : types)
+        for (const bool uv : {false, true})
         {
-            HOST_DmaResetAll();
-            gst::SetupDraw();
-            gst::Upload(128, 1, GS_PSMCT32, 0, 0, 8, 8, texels, sizeof texels);
-            const u32         prim = gst::kPrimTriStrip | gst::kIip | gst::kTme | (uv ? gst::kFst : 0u);
-            std::vector<Quad> q{GifTag(2, false, 0, 1, 0xE), AD(GS_TEX0_1, gst::Tex0(128, 1, GS_PSMCT32, 3, 3, 1, 0)),
-                                AD(GS_TEX1_1, 0), GifTag(5, true, 0, 3, uv ? 0x513 : 0x512, true, prim)};
-            for (int i = 0; i < 5; ++i)
+            SCOPED_TRACE(testing::Message() << "type " << type << (uv ? " UV" : " ST"));
+            std::vector<unsigned> frames[2];
+            for (int plain = 0; plain < 2; ++plain)
             {
-                const Corner& c = corners[i];
-                const float   w = 1.0f + 0.25f * static_cast<float>(i); // Q varies: perspective
-                if (uv)
-                    q.push_back(Quad{{static_cast<u32>(i * 24), static_cast<u32>((4 - i) * 20), 0, 0}});
-                else
+                HOST_DmaResetAll();
+                gst::SetupDraw();
+                gst::Upload(128, 1, GS_PSMCT32, 0, 0, 8, 8, texels, sizeof texels);
+                const u32         prim = type | gst::kIip | gst::kTme | (uv ? gst::kFst : 0u);
+                const u64         regs = uv ? 0x513 : 0x512;
+                std::vector<Quad> q{GifTag(2, false, 0, 1, 0xE),
+                                    AD(GS_TEX0_1, gst::Tex0(128, 1, GS_PSMCT32, 3, 3, 1, 0)), AD(GS_TEX1_1, 0),
+                                    GifTag(4, false, 0, 3, regs, true, prim)};
+                for (int i = 0; i < 7; ++i)
+                {
+                    if (i == 4)
+                        q.push_back(GifTag(3, false, 0, 3, regs)); // no PRIM: the queue goes on
+                    const Corner& c = corners[i];
+                    const float   w = 1.0f + 0.25f * static_cast<float>(i); // Q varies: perspective
+                    if (uv)
+                        q.push_back(Quad{{static_cast<u32>(i * 24), static_cast<u32>((6 - i) * 14), 0, 0}});
+                    else
+                        q.push_back(Quad{
+                            {F(0.15f * static_cast<float>(i) * w), F(0.1f * static_cast<float>(7 - i) * w), F(w), 0}});
+                    q.push_back(Quad{{c.r, c.g, c.b, 0x80}});
                     q.push_back(
-                        Quad{{F(0.2f * static_cast<float>(i) * w), F(0.15f * static_cast<float>(5 - i) * w), F(w), 0}});
-                q.push_back(Quad{{c.r, c.g, c.b, 0x80}});
-                q.push_back(Quad{{static_cast<u32>(c.x * 16), static_cast<u32>(c.y * 16), 0, c.noKick ? 0x8000u : 0u}});
+                        Quad{{static_cast<u32>(c.x * 16), static_cast<u32>(c.y * 16), 0, c.noKick ? 0x8000u : 0u}});
+                }
+                // Kicks with the colour, coordinates and Q the loops left.
+                q.push_back(GifTag(2, true, 0, 1, 0xE));
+                q.push_back(AD(GS_XYZ2, 44 * 16 | (u64)(36 * 16) << 16));
+                q.push_back(AD(GS_XYZ2, 12 * 16 | (u64)(22 * 16) << 16));
+                HOST_GifSetPlainPacked(plain == 1);
+                HOST_GifFeed(2, q.data(), static_cast<unsigned>(q.size()));
+                HOST_GifSetPlainPacked(false);
+                frames[plain] = gst::Pixels64();
             }
-            HOST_GifSetPlainPacked(plain == 1);
-            HOST_GifFeed(2, q.data(), static_cast<unsigned>(q.size()));
-            HOST_GifSetPlainPacked(false);
-            frames[plain] = gst::Pixels64();
+            const auto drawn = std::count_if(frames[0].begin(), frames[0].end(), [](unsigned v) { return v != 0; });
+            if (type == gst::kPrimTriStrip)
+            {
+                EXPECT_GT(drawn, 500);
+            }
+            EXPECT_EQ(drawn == 0, type == 7u); // reserved: nothing drawn
+            EXPECT_EQ(frames[0], frames[1]);
         }
-        EXPECT_GT(std::count_if(frames[0].begin(), frames[0].end(), [](unsigned v) { return v != 0; }), 500);
-        EXPECT_EQ(frames[0], frames[1]);
-    }
     HOST_GsReset();
 }

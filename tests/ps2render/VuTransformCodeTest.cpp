@@ -676,11 +676,13 @@ TEST_F(Vu1Test, ClippedKicksReusingCornersSendWhatThePlainFormSends)
         VuMem(VU_MEM_CONTEXT_TAG) = VU_GifTag(9, true, false, 0, 0, 1, 0xE);
         for (u32 a = VU_MEM_CONTEXT_TAG + 1; a < VU_MEM_INPUT; ++a)
             VuMem(a) = VU_AD(REG_ALPHA + a % 3, a);
-        // Commands: reset the output buffers, kick, kick a shadow pass.
-        const u32 tris = 1 + rng() % 40;
         // Some lists lie in the output buffers, where what one triangle
-        // sends overwrites the slots of those after it.
-        const u32 list       = round % 5 == 2 ? VU_MEM_OUTPUT_B + rng() % 60 : base + 12;
+        // sends overwrites the slots of those after it; some are long, with
+        // few slots past the cache, so runs of many triangles are skipped.
+        const bool inOutput = round % 5 == 2, longList = !inOutput && round % 4 == 3;
+        const u32  tris = longList ? 64 + rng() % 200 : 1 + rng() % 40;
+        const u32  list = inOutput ? VU_MEM_OUTPUT_B + rng() % 60 : base + 12;
+        // Commands: reset the output buffers, kick, kick a shadow pass.
         const u32 stqBases[] = {VU_MEM_STQ, VU_MEM_EXTRA_UVS, VU_MEM_OUTPUT_A - 20, 900};
         const u32 stqBase    = stqBases[rng() % 4];
         VuMem(base)          = VU_Command(COMMAND_BOOT, prime - base);
@@ -692,7 +694,13 @@ TEST_F(Vu1Test, ClippedKicksReusingCornersSendWhatThePlainFormSends)
         VuMem(list + 1)      = VU_GifTag(0, true, true, 0x5D, 0, 3, 0x512);
         for (u32 t = 0; t < tris; ++t)
         {
-            auto slot           = [&]() -> u32 { return u32(rng() % 16 ? rng() % VU_VERTEX_SLOTS : 40 + rng() % 800); };
+            // Long lists name slots just past 63, whose low bits name cached ones.
+            auto slot = [&]() -> u32
+            {
+                if (longList)
+                    return u32(rng() % 32 ? rng() % VU_VERTEX_SLOTS : 64 + rng() % 64);
+                return u32(rng() % 16 ? rng() % VU_VERTEX_SLOTS : 40 + rng() % 800);
+            };
             VuMem(list + 2 + t) = VuQword{slot(), slot(), slot(), 0};
         }
 

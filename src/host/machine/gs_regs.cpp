@@ -394,6 +394,105 @@ template <bool kUv, bool kTraced> void VertexLoops(State& s, const uint32_t* q, 
     }
     latched = qbits;
 }
+
+// The same loops put together as queue entries straight from the packet's
+// words, leaving what the register writes would: the current vertex, the
+// registers, the queue and the primitives drawn. Lists and sprites draw
+// from here; strips and fans go through Complete for the vertices kept.
+template <bool kUv> void QueueLoops(State& s, const uint32_t* q, unsigned loops, uint32_t& latched)
+{
+    const unsigned type = Bits(s.prim, 0, 3);
+    const int      need = kVerticesNeeded[type];
+    if (need == 0 || loops == 0)
+        return VertexLoops<kUv, false>(s, q, loops, latched);
+    const uint64_t attrs = s.prmodecont ? s.prim : s.prmode;
+    const bool     keeps = type == 2 || type == 4 || type == 5;
+    const bool     draws = g_drawing;
+    uint32_t       qbits = latched;
+    // What the packet leaves as it was: fog, and ST and Q or UV.
+    uint64_t st, uv;
+    std::memcpy(&st, &s.cur.s, 8);
+    std::memcpy(&uv, &s.cur.u, 8);
+    const __m128i keepF = _mm_cvtsi32_si128(s.cur.f);
+    const __m128i fqst =
+        _mm_set_epi64x(static_cast<int64_t>(st), static_cast<int64_t>(s.cur.f | (uint64_t{qbits} << 32)));
+    const __m128i   xyMask  = _mm_set_epi32(0, -1, 0xFFFF, 0xFFFF);
+    const __m128i   cMask   = _mm_set_epi32(-1, 0, 0, 0);
+    const __m128i   byte    = _mm_set1_epi32(0xFF);
+    const __m128i   uvMask  = _mm_set_epi32(0, 0, 0x3FFF, 0x3FFF);
+    int             queued  = s.queued;
+    unsigned        last[2] = {loops, loops}; // the last XYZ2 and XYZ3 loops
+    const uint32_t* first   = q;
+    for (unsigned i = 0; i < loops; ++i, q += 12)
+    {
+        const __m128i  t  = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+        const __m128i  c  = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 4)), byte);
+        const __m128i  x  = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 8));
+        const __m128i  c8 = _mm_packus_epi16(_mm_packs_epi32(c, c), _mm_packs_epi32(c, c)); // rgba in every lane
+        uint8_t* const v  = reinterpret_cast<uint8_t*>(&s.queue[queued++]);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(v),
+                         _mm_or_si128(_mm_and_si128(x, xyMask), _mm_and_si128(c8, cMask)));
+        if constexpr (kUv)
+        {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(v + 16), fqst);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(v + 32), _mm_and_si128(t, uvMask));
+        }
+        else
+        {
+            // s, t, q to f, q, s, t
+            const __m128i fq = _mm_shuffle_epi32(t, _MM_SHUFFLE(1, 0, 2, 3));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(v + 16),
+                             _mm_or_si128(_mm_and_si128(fq, _mm_set_epi32(-1, -1, -1, 0)), keepF));
+            std::memcpy(v + 32, &uv, 8);
+        }
+        const bool kick    = !(q[11] & 0x8000);
+        last[kick ? 0 : 1] = i;
+        if (queued >= need)
+        {
+            if (keeps)
+            {
+                s.queued = queued;
+                Complete(s, type, kick);
+                queued = s.queued;
+            }
+            else
+            {
+                if (kick && draws)
+                    DrawPrimitive(s.queue, type, attrs);
+                queued = 0;
+            }
+        }
+    }
+    s.queued = queued;
+    // The registers and the current vertex as the last loop's writes left them.
+    const auto xyzOf = [](const uint32_t* x)
+    { return (x[0] & 0xFFFF) | ((x[1] & 0xFFFF) << 16) | (static_cast<uint64_t>(x[2]) << 32); };
+    if (last[0] < loops)
+        s.regs[GS_XYZ2] = xyzOf(first + 12 * last[0] + 8);
+    if (last[1] < loops)
+        s.regs[GS_XYZ3] = xyzOf(first + 12 * last[1] + 8);
+    q -= 12;
+    if constexpr (kUv)
+    {
+        s.regs[GS_UV]         = (q[0] & 0x3FFF) | ((q[1] & 0x3FFF) << 16);
+        const uint64_t lastUv = (q[0] & 0x3FFF) | (static_cast<uint64_t>(q[1] & 0x3FFF) << 32);
+        std::memcpy(&s.cur.u, &lastUv, 8);
+    }
+    else
+    {
+        qbits         = q[2];
+        s.regs[GS_ST] = q[0] | (static_cast<uint64_t>(q[1]) << 32);
+        std::memcpy(&s.cur.s, &s.regs[GS_ST], 8);
+    }
+    const uint32_t rgba = (q[4] & 0xFF) | ((q[5] & 0xFF) << 8) | ((q[6] & 0xFF) << 16) | ((q[7] & 0xFF) << 24);
+    s.regs[GS_RGBAQ]    = rgba | (static_cast<uint64_t>(qbits) << 32);
+    std::memcpy(&s.cur.r, &rgba, 4);
+    s.cur.q = AsFloat(qbits);
+    s.cur.x = static_cast<int32_t>(q[8] & 0xFFFF);
+    s.cur.y = static_cast<int32_t>(q[9] & 0xFFFF);
+    s.cur.z = q[10];
+    latched = qbits;
+}
 } // namespace
 
 void WriteAd(const uint32_t* q, unsigned loops)
@@ -416,7 +515,7 @@ void WriteVertices(bool uv, const uint32_t* q, unsigned loops, uint32_t& latched
     State& s = S();
     if (__builtin_expect(s.tracing, 0))
         return uv ? VertexLoops<true, true>(s, q, loops, latched) : VertexLoops<false, true>(s, q, loops, latched);
-    uv ? VertexLoops<true, false>(s, q, loops, latched) : VertexLoops<false, false>(s, q, loops, latched);
+    uv ? QueueLoops<true>(s, q, loops, latched) : QueueLoops<false>(s, q, loops, latched);
 }
 } // namespace gs
 

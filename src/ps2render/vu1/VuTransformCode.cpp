@@ -633,15 +633,64 @@ __attribute__((target("avx2"))) inline __m256i OutcodesOf8(const f32* a)
 // The 64 positions' outcodes from VU_MEM_POSITIONS on, a byte each.
 __attribute__((target("avx2"))) void OutcodesAvx2(u8 out[64])
 {
-    static_assert(VU_MEM_POSITIONS + 64 <= VU_MEM_QWORDS);
+    static_assert(VU_MEM_POSITIONS + 64 <= VU_MEM_QWORDS && VU_VERTEX_SLOTS <= 56);
     for (u32 s = 0; s < 64; s += 16)
     {
         const f32* const q = At(VU_MEM_POSITIONS + s);
-        // Slots s to s + 7 and s + 8 to s + 15 in 16-bit lanes, in order, then bytes.
-        const __m256i w =
-            _mm256_permute4x64_epi64(_mm256_packs_epi32(OutcodesOf8(q), OutcodesOf8(q + 32)), _MM_SHUFFLE(3, 1, 2, 0));
+        // Slots s to s + 7 and s + 8 to s + 15 in 16-bit lanes, in order, then
+        // bytes; slots 56-63 are past the vertex slots, never read.
+        const __m256i hi = s + 8 < 56 ? OutcodesOf8(q + 32) : _mm256_setzero_si256();
+        const __m256i w  = _mm256_permute4x64_epi64(_mm256_packs_epi32(OutcodesOf8(q), hi), _MM_SHUFFLE(3, 1, 2, 0));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + s),
                          _mm_packus_epi16(_mm256_castsi256_si128(w), _mm256_extracti128_si256(w, 1)));
+    }
+}
+
+// Bit t of BITS set for triangle t of the TRIS at IDS (BITS' words zeroed,
+// 64 * kSkipWords at most) when it is wholly outside one plane by OUTCODE
+// and names no slot past 63: what the skip loop passes. Eight at a time,
+// each slot's byte picked from the 64 by its high two bits out of four
+// 16-byte tables; the last block reads past the list, its bits dropped.
+enum
+{
+    kSkipWords = 4,
+};
+__attribute__((target("avx2"))) void OutsideBitsAvx2(const VuQword* ids, u32 tris, const u8 outcode[64], u64* bits)
+{
+    __m256i table[4];
+    for (int k = 0; k < 4; ++k)
+        table[k] = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(outcode + 16 * k)));
+    const __m256i slots = _mm256_setr_epi32(-1, -1, -1, 0, -1, -1, -1, 0); // w is no slot
+    const __m256i past  = _mm256_set1_epi32(~63);
+    const __m256i zero  = _mm256_setzero_si256();
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    for (u32 t = 0; t < tris; t += 8)
+    {
+        const __m256i* p = reinterpret_cast<const __m256i*>(ids + t);
+        __m256i        v[4];
+        __m256i        ok[4];
+        for (int i = 0; i < 4; ++i)
+        {
+            v[i]  = _mm256_and_si256(_mm256_loadu_si256(p + i), slots);
+            ok[i] = _mm256_cmpeq_epi32(_mm256_and_si256(v[i], past), zero);
+        }
+        // Bytes: triangles 0, 2, 4, 6 in the low half, 1, 3, 5, 7 in the high.
+        const __m256i idx  = _mm256_packus_epi16(_mm256_packs_epi32(v[0], v[1]), _mm256_packs_epi32(v[2], v[3]));
+        const __m256i in   = _mm256_packs_epi16(_mm256_packs_epi32(ok[0], ok[1]), _mm256_packs_epi32(ok[2], ok[3]));
+        const __m256i high = _mm256_and_si256(_mm256_srli_epi16(idx, 4), _mm256_set1_epi8(3));
+        __m256i       code = zero;
+        for (int k = 0; k < 4; ++k)
+            code = _mm256_or_si256(code,
+                                   _mm256_and_si256(_mm256_shuffle_epi8(table[k], idx),
+                                                    _mm256_cmpeq_epi8(high, _mm256_set1_epi8(static_cast<char>(k)))));
+        code                  = _mm256_and_si256(code, in);
+        const __m256i all     = _mm256_and_si256(_mm256_and_si256(code, _mm256_srli_epi32(code, 8)),
+                                                 _mm256_and_si256(_mm256_srli_epi32(code, 16), _mm256_set1_epi32(0x3F)));
+        const __m256i stop    = _mm256_permutevar8x32_epi32(_mm256_cmpeq_epi32(all, zero), order);
+        u64           outside = ~static_cast<u64>(_mm256_movemask_ps(_mm256_castsi256_ps(stop))) & 0xFF;
+        if (tris - t < 8)
+            outside &= (1ull << (tris - t)) - 1;
+        bits[t >> 6] |= outside << (t & 63);
     }
 }
 
@@ -898,9 +947,29 @@ void Kick(u32 offset, u32 list, const PassSource& src, bool extraPass)
     const u32            first = (list + 2) & (VU_MEM_QWORDS - 1);
     const bool           skip  = reuse && first + tris <= VU_MEM_QWORDS;
     const VuQword* const ids   = reinterpret_cast<const VuQword*>(s_Mem) + first;
+    // Worked out for the whole list at once when the kick cannot write it.
+    u64        outside[kSkipWords] = {};
+    const bool marked =
+        skip && tris <= 64 * kSkipWords && first + tris + 8 <= VU_MEM_OUTPUT_A && HOST_GsVectorLevel() >= 1;
+    if (marked)
+        OutsideBitsAvx2(ids, tris, cache.outcode, outside);
     for (u32 t = 0; t < tris; ++t)
     {
-        if (skip)
+        if (marked)
+        {
+            while (t < tris)
+            {
+                if (const u64 w = ~outside[t >> 6] >> (t & 63))
+                {
+                    t += static_cast<u32>(__builtin_ctzll(w));
+                    break;
+                }
+                t = (t | 63) + 1;
+            }
+            if (t >= tris)
+                break;
+        }
+        else if (skip)
         {
             for (; t < tris; ++t)
             {
