@@ -549,10 +549,22 @@ template <class V, class K, bool kZFlat, int kRowWork = 0> struct PairedSpan
     // entries from the frame's.
     const ptrdiff_t zUnits, zEntries;
     // Set a row at a time where the row's colours or dither need them.
-    I       r, g, b, a, rbFlat, gaFlat, dmRb, dmGa;
-    I       rowC8     = zero; // kRowWork: the row's blend factor (see RowFactor)
-    __m128i lastRgba  = _mm_setzero_si128();
-    bool    flatKnown = false; // rbFlat and gaFlat hold lastRgba's halves
+    I r, g, b, a, rbFlat, gaFlat, dmRb, dmGa;
+    // kRowWork: the row's blend factor (see RowFactor), and the last one
+    // worked out, of the alpha a; nothing in the other spans.
+    struct Factors
+    {
+        I        c8;
+        uint32_t last  = 0;
+        int32_t  a     = 0;
+        bool     known = false;
+    };
+    struct NoFactors
+    {
+    };
+    [[no_unique_address]] std::conditional_t<kRowWork != 0, Factors, NoFactors> fc;
+    __m128i                                                                     lastRgba = _mm_setzero_si128();
+    bool flatKnown = false; // rbFlat and gaFlat hold lastRgba's halves
 
     GS_INLINE PairedSpan(const Setup& d_, const SpanIn& in_)
         : d(d_), in(in_), p(d_.pairs), f(BitsOf<K>(d_.pairs.flags)), mem(reinterpret_cast<uint32_t*>(Mem())),
@@ -614,8 +626,11 @@ template <class V, class K, bool kZFlat, int kRowWork = 0> struct PairedSpan
             const int  xa    = oneXs ? xs : x8;
             const int  lead  = row->x - xa;
             RowColours(*row, lead);
-            if (kRowWork != 0 && f.abe && f.byAs)
-                rowC8 = V::Set(RowFactor(*row));
+            if constexpr (kRowWork != 0)
+            {
+                if (RowFactored())
+                    fc.c8 = V::Set(RowFactor(*row));
+            }
             if (f.dthe)
                 RowDither(row->y, xa);
             Walk w = Start(*row, xa, lead, lines, tex);
@@ -636,6 +651,10 @@ template <class V, class K, bool kZFlat, int kRowWork = 0> struct PairedSpan
     }
 
     // Whether a row's alpha, one along it (alphaRows), passes the test.
+    // Whether the blend's factor is the row's (RowFactor): not under the
+    // destination alpha test, which leaves most groups undrawn.
+    GS_INLINE bool RowFactored() const { return kRowWork != 0 && f.abe && f.byAs && !f.date; }
+
     GS_INLINE bool RowPasses(const RowSpan& row) const
     {
         return AlphaPass(d.atst, RowAlphaOf(row), static_cast<int>(d.aref));
@@ -648,11 +667,23 @@ template <class V, class K, bool kZFlat, int kRowWork = 0> struct PairedSpan
 
     // The source alpha blend's factor (as Pixels works it out from each
     // pixel) of a row whose alpha is one along it: set once a row, not
-    // spread and shifted again in every group.
-    GS_INLINE uint32_t RowFactor(const RowSpan& row) const
+    // spread and shifted again in every group. Rows mostly share their
+    // alpha, whose texture function is worked out again only when it changes.
+    GS_INLINE uint32_t RowFactor(const RowSpan& row)
     {
-        const int c8 = RowAlphaOf(row) << 3;
-        return Halves(c8, c8);
+        if constexpr (kRowWork != 0)
+        {
+            if (!fc.known || row.a != fc.a)
+            {
+                const int c8 = RowAlphaOf(row) << 3;
+                fc.last      = Halves(c8, c8);
+                fc.a         = row.a;
+                fc.known     = true;
+            }
+            return fc.last;
+        }
+        else
+            return 0;
     }
 
     // An even row and the odd one below it, in a lined layout, drawn
@@ -709,7 +740,7 @@ template <class V, class K, bool kZFlat, int kRowWork = 0> struct PairedSpan
         typename V::Z zi{};
         I             zFlat = zero;
         const bool    fits  = PairDepthStart<V>(r0, r1, cols, x0, xa, xl, z0, dz, zmax, zi, zFlat);
-        const I       pc8   = kRowWork != 0 && f.abe && f.byAs ? V::PairRowsOf(RowFactor(r0), RowFactor(r1)) : zero;
+        const I       pc8   = RowFactored() ? V::PairRowsOf(RowFactor(r0), RowFactor(r1)) : zero;
         for (int x = xa; x <= xl; x += 8)
         {
             Prefetch<1>(w, x);
@@ -862,7 +893,7 @@ template <class V, class K, bool kZFlat, int kRowWork = 0> struct PairedSpan
         typename W::Z       zi{};
         WI                  zFlat = wzero;
         const bool          fits  = PairDepthStart<W>(r0, r1, cols, x0, xa, xl, z0, wdz, wzmax, zi, zFlat);
-        const WI wc8 = kRowWork != 0 && f.abe && f.byAs ? W::PairRowsOf(RowFactor(r0), RowFactor(r1)) : wzero;
+        const WI            wc8   = RowFactored() ? W::PairRowsOf(RowFactor(r0), RowFactor(r1)) : wzero;
         for (int x = xa; x <= xl; x += 8)
         {
             Prefetch<1>(w, x);
@@ -1201,7 +1232,10 @@ template <class V, class K, bool kZFlat, int kRowWork = 0> struct PairedSpan
             AlphaTest(ga, mFb, mZ, mKeep);
         if (!f.date && (kWay != 0 || f.needDst))
             dv = Frame<kWay>(w);
-        const I px = Pixels(dv, rb, ga, rowC8);
+        I c8 = zero;
+        if constexpr (kRowWork != 0)
+            c8 = fc.c8;
+        const I px = Pixels(dv, rb, ga, c8);
         if constexpr (kWay != 0)
             StoreLines<kWay>(w, px, dv, zv, zold, mFb, mZ, mKeep);
         else
@@ -1281,7 +1315,7 @@ template <class V, class K, bool kZFlat, int kRowWork = 0> struct PairedSpan
         {
             const UI drb = U::And(dv, Wide<U>(lo8, 0x00FF00FF)), dga = U::Srl16(dv, 8);
             const UI as = U::SpreadAlpha(ga);
-            const UI c8 = f.byAs ? (kRowWork != 0 ? rowC8 : U::Sll16(as, 3))
+            const UI c8 = f.byAs ? (RowFactored() ? rowC8 : U::Sll16(as, 3))
                                  : (f.byAd ? U::Sll16(U::SpreadAlpha(dga), 3) : U::Set(p.fix8));
             UI       vrb, vga;
             if (f.overDst)
