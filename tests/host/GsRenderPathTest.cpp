@@ -1491,6 +1491,7 @@ TEST(GsRenderPath, SceneStatesMatchTheScalarReference)
         {"blend by FIX", true, 0, 0, false, 1, 0, true, Alpha(0, 2, 2, 1, 90), 0, 0},
         {"depth-tested blend", true, 0, 1, false, 2, 0, true, Alpha(0, 2, 0, 1, 0), 0, 0},
         {"masked texture", true, 0, 1, false, 1, kDate, false, 0, 0xFF000000u, 1},
+        {"glow of the shaded alpha", true, 0, 0, false, 1, kGreater63, true, kOver, 0, 0},
     };
     std::mt19937 rng(97);
     auto         any = [&](unsigned n) { return rng() % n; };

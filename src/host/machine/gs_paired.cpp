@@ -549,9 +549,22 @@ template <class V, class K, bool kZFlat, int kRowWork = 0> struct PairedSpan
     // entries from the frame's.
     const ptrdiff_t zUnits, zEntries;
     // Set a row at a time where the row's colours or dither need them.
-    I       r, g, b, a, rbFlat, gaFlat, dmRb, dmGa;
-    __m128i lastRgba  = _mm_setzero_si128();
-    bool    flatKnown = false; // rbFlat and gaFlat hold lastRgba's halves
+    I r, g, b, a, rbFlat, gaFlat, dmRb, dmGa;
+    // kRowWork: the row's blend factor (see RowFactor), and the last one
+    // worked out, of the alpha a; nothing in the other spans.
+    struct Factors
+    {
+        I        c8;
+        uint32_t last  = 0;
+        int32_t  a     = 0;
+        bool     known = false;
+    };
+    struct NoFactors
+    {
+    };
+    [[no_unique_address]] std::conditional_t<kRowWork != 0, Factors, NoFactors> fc;
+    __m128i                                                                     lastRgba = _mm_setzero_si128();
+    bool flatKnown = false; // rbFlat and gaFlat hold lastRgba's halves
 
     GS_INLINE PairedSpan(const Setup& d_, const SpanIn& in_)
         : d(d_), in(in_), p(d_.pairs), f(BitsOf<K>(d_.pairs.flags)), mem(reinterpret_cast<uint32_t*>(Mem())),
@@ -613,6 +626,11 @@ template <class V, class K, bool kZFlat, int kRowWork = 0> struct PairedSpan
             const int  xa    = oneXs ? xs : x8;
             const int  lead  = row->x - xa;
             RowColours(*row, lead);
+            if constexpr (kRowWork != 0)
+            {
+                if (RowFactored())
+                    fc.c8 = V::Set(RowFactor(*row));
+            }
             if (f.dthe)
                 RowDither(row->y, xa);
             Walk w = Start(*row, xa, lead, lines, tex);
@@ -633,10 +651,39 @@ template <class V, class K, bool kZFlat, int kRowWork = 0> struct PairedSpan
     }
 
     // Whether a row's alpha, one along it (alphaRows), passes the test.
+    // Whether the blend's factor is the row's (RowFactor): not under the
+    // destination alpha test, which leaves most groups undrawn.
+    GS_INLINE bool RowFactored() const { return kRowWork != 0 && f.abe && f.byAs && !f.date; }
+
     GS_INLINE bool RowPasses(const RowSpan& row) const
     {
-        const int a = !f.tme || !d.tex.tcc ? Clamp255(row.a >> 16) : RowAlpha(d, in.texel, row.a);
-        return AlphaPass(d.atst, a, static_cast<int>(d.aref));
+        return AlphaPass(d.atst, RowAlphaOf(row), static_cast<int>(d.aref));
+    }
+
+    GS_INLINE int RowAlphaOf(const RowSpan& row) const
+    {
+        return !f.tme || !d.tex.tcc ? Clamp255(row.a >> 16) : RowAlpha(d, in.texel, row.a);
+    }
+
+    // The source alpha blend's factor (as Pixels works it out from each
+    // pixel) of a row whose alpha is one along it: set once a row, not
+    // spread and shifted again in every group. Rows mostly share their
+    // alpha, whose texture function is worked out again only when it changes.
+    GS_INLINE uint32_t RowFactor(const RowSpan& row)
+    {
+        if constexpr (kRowWork != 0)
+        {
+            if (!fc.known || row.a != fc.a)
+            {
+                const int c8 = RowAlphaOf(row) << 3;
+                fc.last      = Halves(c8, c8);
+                fc.a         = row.a;
+                fc.known     = true;
+            }
+            return fc.last;
+        }
+        else
+            return 0;
     }
 
     // An even row and the odd one below it, in a lined layout, drawn
@@ -693,6 +740,7 @@ template <class V, class K, bool kZFlat, int kRowWork = 0> struct PairedSpan
         typename V::Z zi{};
         I             zFlat = zero;
         const bool    fits  = PairDepthStart<V>(r0, r1, cols, x0, xa, xl, z0, dz, zmax, zi, zFlat);
+        const I       pc8   = RowFactored() ? V::PairRowsOf(RowFactor(r0), RowFactor(r1)) : zero;
         for (int x = xa; x <= xl; x += 8)
         {
             Prefetch<1>(w, x);
@@ -742,8 +790,8 @@ template <class V, class K, bool kZFlat, int kRowWork = 0> struct PairedSpan
                     Texture(V::PairTexels(t0 + k, t1 + k), rbA, gaA);
                     Texture(V::PairTexels(t0 + k + 4, t1 + k + 4), rbB, gaB);
                 }
-                LineHalf(fl, zl, rbA, gaA, zvA, zoA, liveA, dvA);
-                LineHalf(fl + 8, zl + 8, rbB, gaB, zvB, zoB, liveB, dvB);
+                LineHalf(fl, zl, rbA, gaA, zvA, zoA, liveA, dvA, pc8);
+                LineHalf(fl + 8, zl + 8, rbB, gaB, zvB, zoB, liveB, dvB, pc8);
             }
             if (ramps)
             {
@@ -845,6 +893,7 @@ template <class V, class K, bool kZFlat, int kRowWork = 0> struct PairedSpan
         typename W::Z       zi{};
         WI                  zFlat = wzero;
         const bool          fits  = PairDepthStart<W>(r0, r1, cols, x0, xa, xl, z0, wdz, wzmax, zi, zFlat);
+        const WI            wc8   = RowFactored() ? W::PairRowsOf(RowFactor(r0), RowFactor(r1)) : wzero;
         for (int x = xa; x <= xl; x += 8)
         {
             Prefetch<1>(w, x);
@@ -877,7 +926,7 @@ template <class V, class K, bool kZFlat, int kRowWork = 0> struct PairedSpan
                 }
                 if (f.tme && !texFlat)
                     Texture<W>(W::PairTexels(t0 + (x - xa), t1 + (x - xa)), rb, ga);
-                LineHalf<W>(fl, zl, rb, ga, zv, zo, live, dv);
+                LineHalf<W>(fl, zl, rb, ga, zv, zo, live, dv, wc8);
             }
             if (ramps)
             {
@@ -917,14 +966,14 @@ template <class V, class K, bool kZFlat, int kRowWork = 0> struct PairedSpan
     template <class U = V>
     GS_INLINE void LineHalf(uint32_t* fl, uint32_t* zl, const typename U::I& rb, const typename U::I& ga,
                             const typename U::I& zv, const typename U::I& zold, const typename U::I& live,
-                            const typename U::I& dateDv) const
+                            const typename U::I& dateDv, const typename U::I& c8) const
     {
         using UI = typename U::I;
         UI mFb = live, mZ = f.zWrite ? live : Wide<U>(zero, 0), mKeep = Wide<U>(zero, 0);
         if (f.ate && kRowWork == 0)
             AlphaTest<U>(ga, mFb, mZ, mKeep);
         const UI dv = f.date ? dateDv : U::Load(fl);
-        const UI px = Pixels<U>(dv, rb, ga);
+        const UI px = Pixels<U>(dv, rb, ga, c8);
         U::Store(fl, U::Select(mFb, Kept<U>(px, dv, mKeep), dv));
         if (f.zWrite)
         {
@@ -1183,7 +1232,10 @@ template <class V, class K, bool kZFlat, int kRowWork = 0> struct PairedSpan
             AlphaTest(ga, mFb, mZ, mKeep);
         if (!f.date && (kWay != 0 || f.needDst))
             dv = Frame<kWay>(w);
-        const I px = Pixels(dv, rb, ga);
+        I c8 = zero;
+        if constexpr (kRowWork != 0)
+            c8 = fc.c8;
+        const I px = Pixels(dv, rb, ga, c8);
         if constexpr (kWay != 0)
             StoreLines<kWay>(w, px, dv, zv, zold, mFb, mZ, mKeep);
         else
@@ -1250,9 +1302,11 @@ template <class V, class K, bool kZFlat, int kRowWork = 0> struct PairedSpan
             mKeep = U::AndNot(pass, U::Set(0xFF000000u));
     }
 
-    // Blend with the frame's dv, dither, clamp and pack.
+    // Blend with the frame's dv, dither, clamp and pack (rowC8: the blend's
+    // factor of rows whose alpha is one along each, see RowFactor).
     template <class U = V>
-    GS_INLINE typename U::I Pixels(const typename U::I& dv, const typename U::I& srb, const typename U::I& sga) const
+    GS_INLINE typename U::I Pixels(const typename U::I& dv, const typename U::I& srb, const typename U::I& sga,
+                                   const typename U::I& rowC8) const
     {
         using UI    = typename U::I;
         UI       rb = srb, ga = sga;
@@ -1261,7 +1315,8 @@ template <class V, class K, bool kZFlat, int kRowWork = 0> struct PairedSpan
         {
             const UI drb = U::And(dv, Wide<U>(lo8, 0x00FF00FF)), dga = U::Srl16(dv, 8);
             const UI as = U::SpreadAlpha(ga);
-            const UI c8 = f.byAs ? U::Sll16(as, 3) : (f.byAd ? U::Sll16(U::SpreadAlpha(dga), 3) : U::Set(p.fix8));
+            const UI c8 = f.byAs ? (RowFactored() ? rowC8 : U::Sll16(as, 3))
+                                 : (f.byAd ? U::Sll16(U::SpreadAlpha(dga), 3) : U::Set(p.fix8));
             UI       vrb, vga;
             if (f.overDst)
             {

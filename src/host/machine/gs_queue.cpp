@@ -1591,16 +1591,23 @@ struct Marked
 
 void DrawPrimitive(const Vertex* v, unsigned type, uint64_t attrs)
 {
-    Prepared&  p      = g_prepared;
-    const bool sprite = type == 6;
-    if (p.setupGen != g_setupGen || p.attrs != attrs || p.sprite != sprite || p.clutGen != S().clutGeneration ||
+    Prepared& p = g_prepared;
+    // The kind is tested from the register, not from a byte spilled to the
+    // stack and read straight back (whose forwarded load the compare waited
+    // on); the barrier keeps the compiler from keeping that byte.
+    const auto sprite = [&type]
+    {
+        asm("" : "+r"(type));
+        return type == 6;
+    };
+    if (p.setupGen != g_setupGen || p.attrs != attrs || p.sprite != sprite() || p.clutGen != S().clutGeneration ||
         (p.d.tme && p.writeGen != g_writeGen))
     {
         Prepare(p.d, attrs);
-        if (p.d.iip && !sprite)
+        if (p.d.iip && !sprite())
             p.d.fastFill = false; // only sprites are always flat
         p.attrs    = attrs;
-        p.sprite   = sprite;
+        p.sprite   = sprite();
         p.setupGen = g_setupGen;
         p.clutGen  = S().clutGeneration;
         p.writeGen = g_writeGen;
@@ -1609,7 +1616,6 @@ void DrawPrimitive(const Vertex* v, unsigned type, uint64_t attrs)
         p.draws = p.d.frameOk && p.d.ztst != 0 && p.d.scx0 <= p.d.scx1 && p.d.scy0 <= p.d.scy1;
     }
     Setup& d = p.d;
-    d.apart  = false;
     if (!p.draws)
         return;
     // Mark the pages the primitive can reach for the texture cache.
@@ -1636,15 +1642,18 @@ void DrawPrimitive(const Vertex* v, unsigned type, uint64_t attrs)
     // draws instead, when its rows cannot write them before it reads them
     // (DrawSprite decides the same way).
     int        tu = 0, tv = 0;
-    const bool direct  = sprite && OneToOne(d, v, tu, tv);
+    const bool direct  = sprite() && OneToOne(d, v, tu, tv);
     const bool inPlace = direct && InPlace(d, tu, tv);
     Reach      r;
-    if (type >= 3 && type <= 6)
-        d.apart = Bandable(d, p.tex, bx1, by0, by1, r, inPlace);
-    if (d.tme && !(direct && d.apart))
+    const bool apart = type >= 3 && type <= 6 && Bandable(d, p.tex, bx1, by0, by1, r, inPlace);
+    // Stored only when it changes: the queue compares and copies the set-up
+    // in wide loads, which a fresh byte store in their midst holds up.
+    if (d.apart != apart)
+        d.apart = apart;
+    if (d.tme && !(direct && apart))
     {
         const int sc[6] = {d.scx0, d.scy0, d.scx1, d.scy1, d.ofx, d.ofy};
-        NeedTexels(d.tex, d.fst, v, nv, sprite, sc);
+        NeedTexels(d.tex, d.fst, v, nv, sprite(), sc);
     }
     switch (type)
     {
@@ -1667,11 +1676,11 @@ void DrawPrimitive(const Vertex* v, unsigned type, uint64_t attrs)
     {
         // The marks just made cannot reach the texture's bytes: its decoded
         // levels stay as they were.
-        if (d.apart && !inPlace)
+        if (apart && !inPlace)
             p.writeGen = g_writeGen;
         // Texels read as the rows are drawn: uploads must not change them
         // before then.
-        if (direct && d.apart && !inPlace)
+        if (direct && apart && !inPlace)
         {
             // Only the pages of the texels its pixels map to, row by row of
             // pages (the texture's extent is often far larger: the depth
@@ -1691,7 +1700,7 @@ void DrawPrimitive(const Vertex* v, unsigned type, uint64_t attrs)
         const int64_t area = static_cast<int64_t>(bx1 - bx0 + 1) * (by1 - by0 + 1);
         // With the load leaving the calling thread alone, queues only add
         // their cost: it draws at once, as with one thread.
-        if (d.apart && Active(HOST_GsThreads()) > 1 && Enqueue(d, p.serial, r, v, type, by0, by1, area))
+        if (apart && Active(HOST_GsThreads()) > 1 && Enqueue(d, p.serial, r, v, type, by0, by1, area))
         {
             if (d.tme && !direct)
                 NoteQueued(d.tex);

@@ -426,6 +426,7 @@ void Fused(const Setup& d, const SpanIn& in, const uint32_t* tex, int n)
     const __m128i  fba     = _mm_set1_epi32(static_cast<int32_t>(d.fba << 7));
     const unsigned dateBit = fs == Store::Bits16 ? 15 : 31;
     const bool     date    = d.date && fs != Store::Bits24;
+    const __m128i  datm    = _mm_set1_epi32(d.datm ? 1 : 0);
     const uint32_t fbmsk   = d.fbmsk;
 
     uint32_t fo[4] = {}, zo[4] = {};
@@ -479,7 +480,7 @@ void Fused(const Setup& d, const SpanIn& in, const uint32_t* tex, int n)
         if (date)
         {
             const __m128i bit = _mm_and_si128(_mm_srli_epi32(dv, static_cast<int>(dateBit)), _mm_set1_epi32(1));
-            const __m128i ok  = _mm_cmpeq_epi32(bit, _mm_set1_epi32(d.datm ? 1 : 0));
+            const __m128i ok  = _mm_cmpeq_epi32(bit, datm);
             mFb               = _mm_and_si128(mFb, ok);
             mZ                = _mm_and_si128(mZ, ok);
             mKeep             = _mm_and_si128(mKeep, ok);
