@@ -1941,11 +1941,9 @@ struct Lanes16
         // Lanes changing texel row four times or more (a steep span, not a
         // group across a triangle's rows) seldom lie in four runs once a
         // row is as wide as a run: the runs would be read for nothing.
-        const I  rows  = _mm512_srai_epi32(fv, 8);
-        unsigned turns = _mm512_mask_cmpneq_epi32_mask(0x7FFF, rows, _mm512_alignr_epi32(rows, rows, 1));
-        for (int r = 0; r < 3; ++r)
-            turns &= turns - 1;
-        if (runs && (w < 16 || turns == 0))
+        const I rows  = _mm512_srai_epi32(fv, 8);
+        const M turns = _mm512_mask_cmpneq_epi32_mask(0x7FFF, rows, _mm512_alignr_epi32(rows, rows, 1));
+        if (runs && (w < 16 || __builtin_popcount(turns) < 4))
         {
             const uint32_t* q = p + start;
             c00               = Pick(q, at);
