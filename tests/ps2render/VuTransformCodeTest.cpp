@@ -651,7 +651,8 @@ TEST_F(Vu1Test, ClippedKicksReusingCornersSendWhatThePlainFormSends)
     {
         HOST_GsSetVectorLevel(round % 3);
         const float spread = round % 3 == 0 ? 0.8f : 2.0f; // some rounds mostly inside
-        u32 flags = VU_FLAG_CLIP | (rng() % 2 ? VU_FLAG_RECEIVE_SHADOW : 0) | (rng() % 5 ? 0 : VU_FLAG_WIREFRAME);
+        u32         flags  = VU_FLAG_CLIP | (rng() % 2 ? static_cast<u32>(VU_FLAG_RECEIVE_SHADOW) : 0u) |
+                    (rng() % 5 ? 0u : static_cast<u32>(VU_FLAG_WIREFRAME));
         VuMem(VU_MEM_FLAGS).x = flags;
         VuMem(VU_MEM_CULLED)  = VuQword{0, 0, 0, 0};
         // Some rounds divide by a w near 0 of either sign, so the fixed-point conversion saturates.
@@ -687,11 +688,12 @@ TEST_F(Vu1Test, ClippedKicksReusingCornersSendWhatThePlainFormSends)
         const u32 stqBase    = stqBases[rng() % 4];
         VuMem(base)          = VU_Command(COMMAND_BOOT, prime - base);
         VuMem(base + 1)      = VU_Command(COMMAND_KICK, 1, list - base, stqBase);
-        VuMem(base + 2)      = VU_Command(COMMAND_SHADOW_KICK, rng() % 2, list - base, rng() % 2 ? VU_MEM_STQ : 0);
-        VuMem(base + 3)      = VU_Command(COMMAND_FINISHED);
-        VuMem(prime)         = VU_GifTag(0, true, false, 0, 0, 1, 0xE);
-        VuMem(list)          = VU_GifTag(3 * tris, true, true, 0x5B, 0, 3, 0x512);
-        VuMem(list + 1)      = VU_GifTag(0, true, true, 0x5D, 0, 3, 0x512);
+        VuMem(base + 2) =
+            VU_Command(COMMAND_SHADOW_KICK, rng() % 2, list - base, rng() % 2 ? static_cast<u32>(VU_MEM_STQ) : 0u);
+        VuMem(base + 3) = VU_Command(COMMAND_FINISHED);
+        VuMem(prime)    = VU_GifTag(0, true, false, 0, 0, 1, 0xE);
+        VuMem(list)     = VU_GifTag(3 * tris, true, true, 0x5B, 0, 3, 0x512);
+        VuMem(list + 1) = VU_GifTag(0, true, true, 0x5D, 0, 3, 0x512);
         for (u32 t = 0; t < tris; ++t)
         {
             // Long lists name slots just past 63, whose low bits name cached ones.
@@ -741,8 +743,9 @@ TEST_F(Vu1Test, TransformWritesWhatThePlainFormWrites)
     const u32 base = VU_MEM_INPUT, verts = base + 2;
     for (int round = 0; round < 100; ++round)
     {
-        VuMem(VU_MEM_FLAGS).x = (rng() % 2 ? VU_FLAG_CLIP : 0) | (rng() % 4 ? 0 : VU_FLAG_SCREEN_UVS);
-        const float w         = round % 4 == 1 ? 1e-6f : 1.0f; // near 0: the conversion saturates
+        VuMem(VU_MEM_FLAGS).x =
+            (rng() % 2 ? static_cast<u32>(VU_FLAG_CLIP) : 0u) | (rng() % 4 ? 0u : static_cast<u32>(VU_FLAG_SCREEN_UVS));
+        const float w = round % 4 == 1 ? 1e-6f : 1.0f; // near 0: the conversion saturates
         for (u32 r = 0; r < 8; ++r)
             VuMem(VU_MEM_MATRIX_ONE + r) = M(any(400), any(400), any(400), any(w));
         const u32 count = 1 + rng() % 60;
