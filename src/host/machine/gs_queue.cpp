@@ -685,7 +685,8 @@ struct Pool
 {
     std::atomic<uint32_t> generation{0};
     std::atomic<Job*>     job{nullptr};
-    std::atomic<uint32_t> asleep{0}; // bit i: worker i sleeps or is about to
+    std::atomic<uint32_t> asleep{0};   // bit i: worker i sleeps or is about to
+    std::atomic<uint32_t> spinning{0}; // bit i: worker i spins for the next job
     struct alignas(64) Bell
     {
         std::atomic<uint32_t> rung{0};
@@ -731,8 +732,12 @@ void* Pool::Worker(void* arg)
         // (fewer threads asked for than started) sleeps at once: spinning,
         // it would only take a processor from the others.
         const bool spin = used && !g_crowded.load(std::memory_order_relaxed);
+        if (spin)
+            p.spinning.fetch_or(bit, std::memory_order_seq_cst);
         for (int i = 0; spin && i < 8000 && p.generation.load(std::memory_order_acquire) == seen; ++i)
             _mm_pause();
+        if (spin)
+            p.spinning.fetch_and(~bit, std::memory_order_seq_cst);
         while (p.generation.load(std::memory_order_seq_cst) == seen)
         {
             p.bell[index].rung.store(0, std::memory_order_seq_cst);
@@ -758,6 +763,10 @@ void* Pool::Worker(void* arg)
         used = j != nullptr;
         if (!j)
             continue;
+        // Worker 1 too: the calling thread leaves its wake-up to a worker
+        // that was spinning (Start).
+        if (index != 1)
+            p.Wake(1);
         for (unsigned c = 2 * index; c <= 2 * index + 1 && c <= j->owners; ++c)
             p.Wake(c);
         // The jobs still linked before it are helped with too, the oldest
@@ -824,7 +833,11 @@ void Pool::Start(Job& j, unsigned threads)
     j.Assign(std::min(threads - 1, started));
     job.store(&j, std::memory_order_seq_cst);
     generation.fetch_add(1, std::memory_order_seq_cst);
-    Wake(1);
+    // A worker seen spinning after the count moved on sees the job and
+    // wakes the others: a wake-up call costs this thread as much as
+    // drawing thousands of pixels.
+    if (!(spinning.load(std::memory_order_seq_cst) & ((2u << j.owners) - 2)))
+        Wake(1);
 }
 
 // Does what is left of the job here too and waits for the rest; then no
