@@ -756,8 +756,8 @@ TEST(GsTexture, TexelRowsReadInGroupsMatchTexelByTexel)
     {
         const char* name;
         unsigned    psm;
-    } formats[] = {
-        {"CT32", GS_PSMCT32}, {"CT24", GS_PSMCT24}, {"CT16", GS_PSMCT16}, {"CT16S", GS_PSMCT16S}, {"T8H", GS_PSMT8H}};
+    } formats[]          = {{"CT32", GS_PSMCT32}, {"CT24", GS_PSMCT24},   {"Z32", GS_PSMZ32}, {"Z24", GS_PSMZ24},
+                            {"CT16", GS_PSMCT16}, {"CT16S", GS_PSMCT16S}, {"T8H", GS_PSMT8H}};
     const unsigned level = HOST_GsVectorLevel();
     for (const auto& f : formats)
     {
