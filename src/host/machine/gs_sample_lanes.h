@@ -76,15 +76,29 @@ GS_LANES_TARGET inline L::I Indexed(const uint8_t* idx, const uint32_t* clut, co
 // CLAMP both ways.
 template <bool kIdx, bool kLinear, bool kRuns, bool kBounded = false, bool kRepeat = false, bool kClamp = false,
           bool kCentres = false>
+GS_LANES_TARGET void SampleGroups(const Texture& t, int n, const float* u, const float* v, uint32_t* out);
+
+// SampleGroups' REPEAT and CLAMP copies, each a function of its own:
+// inlined into the one that picks them, as one function with the others,
+// their loops kept the arrays' pointers in vector registers and took a
+// tenth more time.
+template <bool kIdx, bool kLinear, bool kRuns, bool kBounded, bool kRepeat, bool kClamp, bool kCentres>
+GS_LANES_TARGET __attribute__((noinline)) void SampleGroupsApart(const Texture& t, int n, const float* u,
+                                                                 const float* v, uint32_t* out)
+{
+    SampleGroups<kIdx, kLinear, kRuns, kBounded, kRepeat, kClamp, kCentres>(t, n, u, v, out);
+}
+
+template <bool kIdx, bool kLinear, bool kRuns, bool kBounded, bool kRepeat, bool kClamp, bool kCentres>
 GS_LANES_TARGET void SampleGroups(const Texture& t, int n, const float* u, const float* v, uint32_t* out)
 {
     // Bilinear colours, the common 3D case, get copies that test no mode.
     if constexpr (!kIdx && kLinear && !kRepeat && !kClamp)
     {
         if (t.wms == 0 && t.wmt == 0)
-            return SampleGroups<kIdx, kLinear, kRuns, kBounded, true, false, kCentres>(t, n, u, v, out);
+            return SampleGroupsApart<kIdx, kLinear, kRuns, kBounded, true, false, kCentres>(t, n, u, v, out);
         if (t.wms == 1 && t.wmt == 1)
-            return SampleGroups<kIdx, kLinear, kRuns, kBounded, false, true, kCentres>(t, n, u, v, out);
+            return SampleGroupsApart<kIdx, kLinear, kRuns, kBounded, false, true, kCentres>(t, n, u, v, out);
     }
     const TexLevel&       l    = t.level[0];
     const bool            repU = kRepeat || (!kClamp && t.wms == 0), repV = kRepeat || (!kClamp && t.wmt == 0);

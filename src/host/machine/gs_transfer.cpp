@@ -286,8 +286,16 @@ template <Store kStore> unsigned GroupRows(Transfer& t, const Format& f, const u
         unsigned k = 0;
         for (; k < t.w && (x & (L::kCols - 1)) != 0; ++k, x = (x + 1) & 2047)
             one(x, k);
+        // The stream's next rows are fetched a group of rows ahead: read
+        // from the game's memory once, they waited on it line by line.
+        const uint8_t* next = bytes - i >= 2 * L::kRows * stride ? src + L::kRows * stride : nullptr;
         for (; k + L::kCols <= t.w; k += L::kCols, x = (x + L::kCols) & 2047)
+        {
+            if (next && (k * size) % 64 < L::kCols * size)
+                for (unsigned dy = 0; dy < L::kRows; ++dy)
+                    __builtin_prefetch(next + dy * stride + k * size);
             L::Put(m + (at(x, 0) & ~(64 / size - 1)) * size, src + k * size, stride, odd);
+        }
         for (; k < t.w; ++k, x = (x + 1) & 2047)
             one(x, k);
         i += L::kRows * static_cast<unsigned>(stride);
