@@ -659,6 +659,33 @@ TEST(GsRenderPath, QueuesOnBuffersApartMatchTheScalarReference)
     ExpectThreadedRunsMatch(s, 8, {2u, 3u, 8u}, 3);
 }
 
+// Two frames drawn with one depth buffer: queues on them follow each other
+// strip by strip when the depth rows lie on the same bytes for both, and
+// wait for the whole queue before when the second frame is narrower (its
+// depth rows lie elsewhere). After a slow queue, so that they queue up.
+TEST(GsRenderPath, FramesSharingADepthBufferMatchTheScalarReference)
+{
+    for (const unsigned width : {4u, 2u})
+    {
+        Stream s = OverlapStart();
+        AddSlowSprites(s);
+        s.emplace_back(GS_ZBUF_1, Zbuf(300, 0, false));
+        s.emplace_back(GS_TEST_1, TestReg(0, 0, 0, 0, 0, 0, 1)); // depth always, written: the last write stays
+        // The first frame's rows 160-191 and the narrow second frame's rows
+        // 320-383 hold the same depth bytes; the slow queue holds up rows 160-175.
+        for (unsigned i = 0; i < 6; ++i)
+        {
+            const bool second = i % 2;
+            s.emplace_back(GS_FRAME_1, second ? Frame(128, width, GS_PSMCT32) : Frame(0, 4, GS_PSMCT32));
+            s.emplace_back(GS_PRIM, kPrimSprite | (1 << 6)); // blended: not a plain fill, so it queues
+            s.emplace_back(GS_RGBAQ, Rgbaq(i * 40, 240 - i * 40, 60, 128));
+            s.emplace_back(GS_XYZ2, Xyz(i * 4, second ? 300 + i * 4 : 100 + i * 8, 1000 * (i + 1)));
+            s.emplace_back(GS_XYZ2, Xyz(i * 4 + 80, second ? 400 : 260 + i * 8, 1000 * (i + 1)));
+        }
+        ExpectThreadedRunsMatch(s, 9, {3u, 8u}, 6);
+    }
+}
+
 // A queued primitive samples its texture as decoded before it was queued:
 // what follows may draw over the texture's bytes (as a second frame, or as
 // the depth a fill writes) while it is still drawn, and a sprite sampling
