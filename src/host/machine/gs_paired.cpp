@@ -839,7 +839,9 @@ template <class V, class K, bool kZFlat, int kRowWork = 0> struct PairedSpan
 
     // A row pair's depth set-up in U's lanes: their indices from their row's
     // first pixel, the depth where it does not change along the rows, and
-    // (returned) whether both rows' depths from xa to xl fit without the clamp.
+    // (returned) whether both rows' depths from xa to xl fit without the clamp
+    // (tested, as for single rows, only where the pair takes more than one
+    // line: the clamp gives the same values, and costs less than the test).
     template <class U>
     GS_INLINE bool PairDepthStart(const RowSpan& r0, const RowSpan& r1, const typename U::I& cols,
                                   const typename U::I& x0, int xa, int xl, const typename U::D& z0,
@@ -854,8 +856,8 @@ template <class V, class K, bool kZFlat, int kRowWork = 0> struct PairedSpan
             zFlat = U::Depth(zi, z0, dzU, zmaxU, p.zWide);
             return false;
         }
-        return V::PairDepthFits(r0.z, r1.z, r0.x - xa, r1.x - xa, xl - xa, in.dz,
-                                std::min(static_cast<double>(d.zmax), 2147483647.0));
+        return xl != xa && V::PairDepthFits(r0.z, r1.z, r0.x - xa, r1.x - xa, xl - xa, in.dz,
+                                            std::min(static_cast<double>(d.zmax), 2147483647.0));
     }
 
     // A row pair's lines (from column xa to the last group's, xl) each in one
