@@ -1012,10 +1012,11 @@ void QueueRows(const Setup& d, const Attributes& at, Sides& sides, bool flat, Sp
     }
     static_assert(offsetof(RowSpan, at) == offsetof(RowSpan, x) + 12, "a row's place in one vector");
     // Rows of this parity are dropped by the scan mask (-1: none).
-    const int      skip   = d.scanmsk >= 2 ? static_cast<int>(d.scanmsk - 2) : -1;
-    RowSpan* const rows   = w.rows;
-    int            filled = w.rowCount, count = w.rowCount, used = w.texUsed; // rows queued before are filled
-    uint64_t       drawn = 0 - static_cast<uint64_t>(used); // the pixels queued: used, less those before
+    const int      skip = d.scanmsk >= 2 ? static_cast<int>(d.scanmsk - 2) : -1;
+    RowSpan *const rows = w.rows, *const full = rows + kRowsMax;
+    RowSpan *filled = rows + w.rowCount, *out = filled; // rows queued before are filled
+    int      used  = w.texUsed;
+    uint64_t drawn = 0 - static_cast<uint64_t>(used); // the pixels queued: used, less those before
     while (py < ye)
     {
         const int end = OwnedEnd(band, py, ye);
@@ -1031,10 +1032,12 @@ void QueueRows(const Setup& d, const Attributes& at, Sides& sides, bool flat, Sp
                 if (x0 < x1 && (py & 1) != skip)
                 {
                     const int n = x1 - x0;
-                    if (count == kRowsMax || used + n > kMaxSpan)
+                    if (out == full || used + n > kMaxSpan)
                         break; // the queue is full before this row
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(&rows[count].x), _mm_setr_epi32(x0, py, n, used));
-                    ++count;
+                    // (Stored through a pointer that moves on: an index kept
+                    // the row walk a register short.)
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(&out->x), _mm_setr_epi32(x0, py, n, used));
+                    ++out;
                     used += n;
                 }
                 el.Step();
@@ -1044,12 +1047,13 @@ void QueueRows(const Setup& d, const Attributes& at, Sides& sides, bool flat, Sp
             sides.es = es;
             if (py < stop)
             {
-                w.rowCount = count;
+                w.rowCount = static_cast<int>(out - rows);
                 w.texUsed  = used;
-                FillRows(at, in, rows + filled, rows + count);
+                FillRows(at, in, filled, out);
                 FlushRows(d, in, w, runs, centres);
                 drawn += static_cast<unsigned>(used);
-                filled = count = used = 0;
+                filled = out = rows;
+                used         = 0;
             }
         }
         const int next = OwnedRow(band, py, ye);
@@ -1057,10 +1061,10 @@ void QueueRows(const Setup& d, const Attributes& at, Sides& sides, bool flat, Sp
             sides.At(next);
         py = next;
     }
-    w.rowCount = count;
+    w.rowCount = static_cast<int>(out - rows);
     w.texUsed  = used;
     w.drawn[w.kind] += drawn + static_cast<unsigned>(used);
-    FillRows(at, in, rows + filled, rows + count);
+    FillRows(at, in, filled, out);
     FlushRows(d, in, w, runs, centres);
 }
 
