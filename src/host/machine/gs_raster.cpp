@@ -575,7 +575,9 @@ inline double High(__m128d v) { return _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)); }
 // but the numerator fits 32 bits.
 struct Edge
 {
-    int32_t q = 0, r = 0;   // floor(-n / den) and its remainder, n the numerator
+    // x is -floor(-n / den) (kept so, not negated at every row), r the
+    // floor's remainder, n the numerator.
+    int32_t x = 0, r = 0;
     int32_t sq = 0, sr = 0; // the same for one row's change of -n
     int32_t den = 1;
 
@@ -585,19 +587,20 @@ struct Edge
         const int32_t dy = b.y - a.y, dx = b.x - a.x;
         e.den           = dy * 16;
         const int64_t n = static_cast<int64_t>(a.x) * dy + static_cast<int64_t>(y - a.y) * dx;
-        e.q             = FloorDiv(-n, e.den);
-        e.r             = static_cast<int32_t>(-n - static_cast<int64_t>(e.q) * e.den);
+        const int32_t q = FloorDiv(-n, e.den);
+        e.x             = -q;
+        e.r             = static_cast<int32_t>(-n - static_cast<int64_t>(q) * e.den);
         const int32_t s = -16 * dx;
         e.sq            = FloorDiv(s, e.den);
         e.sr            = s - e.sq * e.den;
         return e;
     }
-    int32_t X() const { return -q; }
+    int32_t X() const { return x; }
     void    Step()
     {
         r += sr;
         const int32_t carry = r >= den; // without a branch: slopes make it random
-        q += sq + carry;
+        x -= sq + carry;
         r -= den & -carry;
     }
 };
