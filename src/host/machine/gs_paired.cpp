@@ -508,9 +508,10 @@ template <class V, class K, bool kZFlat, int kRowWork = 0> struct PairedSpan
         D               z0;
         typename V::Z   zi;
         bool            zFits;
-        // The next row pair's page and table, in the same page column.
-        ptrdiff_t       nStep;
-        const uint32_t* nTable;
+        // The next row pair's page, in the same page column, and how many
+        // entries on its table lies from the row's (read at ft, with no
+        // index worked out each group).
+        ptrdiff_t nStep, nEntries;
     };
 
     const Setup&      d;
@@ -703,7 +704,8 @@ template <class V, class K, bool kZFlat, int kRowWork = 0> struct PairedSpan
             return false;
         const int e0 = r0.x + r0.n, e1 = r1.x + r1.n;
         const int a0 = r0.x & ~7, a1 = r1.x & ~7, l0 = (e0 - 1) & ~7, l1 = (e1 - 1) & ~7;
-        if (a0 - a1 > 8 || a1 - a0 > 8 || l0 - l1 > 8 || l1 - l0 > 8)
+        // (|a0 - a1| > 8 or |l0 - l1| > 8, a comparison each.)
+        if (static_cast<unsigned>(a0 - a1 + 8) > 16u || static_cast<unsigned>(l0 - l1 + 8) > 16u)
             return false;
         const int xa = std::min(a0, a1), xl = std::max(l0, l1);
         Walk      w;
@@ -711,7 +713,7 @@ template <class V, class K, bool kZFlat, int kRowWork = 0> struct PairedSpan
         w.xe = xl + 8;
         fb.At(mem, static_cast<unsigned>(r0.y), static_cast<unsigned>(xa), w.fp, w.ft, w.fTable);
         const unsigned yn = static_cast<unsigned>(r0.y) + 2;
-        w.nTable          = fb.pageTable + ((yn & fb.phMask) << fb.pwShift);
+        w.nEntries        = fb.pageTable + ((yn & fb.phMask) << fb.pwShift) - w.fTable;
         w.nStep           = (yn & fb.phMask) == 0 ? static_cast<ptrdiff_t>(fb.rowUnits) : 0;
         if constexpr (V::kWideLines)
         {
@@ -839,7 +841,9 @@ template <class V, class K, bool kZFlat, int kRowWork = 0> struct PairedSpan
 
     // A row pair's depth set-up in U's lanes: their indices from their row's
     // first pixel, the depth where it does not change along the rows, and
-    // (returned) whether both rows' depths from xa to xl fit without the clamp.
+    // (returned) whether both rows' depths from xa to xl fit without the clamp
+    // (tested, as for single rows, only where the pair takes more than one
+    // line: the clamp gives the same values, and costs less than the test).
     template <class U>
     GS_INLINE bool PairDepthStart(const RowSpan& r0, const RowSpan& r1, const typename U::I& cols,
                                   const typename U::I& x0, int xa, int xl, const typename U::D& z0,
@@ -854,8 +858,8 @@ template <class V, class K, bool kZFlat, int kRowWork = 0> struct PairedSpan
             zFlat = U::Depth(zi, z0, dzU, zmaxU, p.zWide);
             return false;
         }
-        return V::PairDepthFits(r0.z, r1.z, r0.x - xa, r1.x - xa, xl - xa, in.dz,
-                                std::min(static_cast<double>(d.zmax), 2147483647.0));
+        return xl != xa && V::PairDepthFits(r0.z, r1.z, r0.x - xa, r1.x - xa, xl - xa, in.dz,
+                                            std::min(static_cast<double>(d.zmax), 2147483647.0));
     }
 
     // A row pair's lines (from column xa to the last group's, xl) each in one
@@ -1078,7 +1082,7 @@ template <class V, class K, bool kZFlat, int kRowWork = 0> struct PairedSpan
             w.live = V::And(w.live, V::Gt32(V::Set(static_cast<uint32_t>(w.xe - xa)), lanes));
         w.zFits           = f.depth && !kZFlat && w.lastAt != 0 && DepthFits(row.z, lead, w.lastAt);
         const unsigned yn = (y | 1) + 1;
-        w.nTable          = fb.pageTable + ((yn & fb.phMask) << fb.pwShift);
+        w.nEntries        = fb.pageTable + ((yn & fb.phMask) << fb.pwShift) - w.fTable;
         w.nStep           = (yn & fb.phMask) == 0 ? static_cast<ptrdiff_t>(fb.rowUnits) : 0;
         return w;
     }
@@ -1162,11 +1166,10 @@ template <class V, class K, bool kZFlat, int kRowWork = 0> struct PairedSpan
         {
             // And the next row pair's line at this group, which the
             // primitive's next rows mostly read.
-            const ptrdiff_t at = w.ft - w.fTable;
-            _mm_prefetch(reinterpret_cast<const char*>(w.fp + w.nStep + w.nTable[at]), _MM_HINT_T0);
+            const uint32_t* const np = w.fp + w.nStep;
+            _mm_prefetch(reinterpret_cast<const char*>(np + w.ft[w.nEntries]), _MM_HINT_T0);
             if (f.depth)
-                _mm_prefetch(reinterpret_cast<const char*>(w.fp + w.nStep + zUnits + w.nTable[at + zEntries]),
-                             _MM_HINT_T0);
+                _mm_prefetch(reinterpret_cast<const char*>(np + zUnits + w.ft[w.nEntries + zEntries]), _MM_HINT_T0);
         }
     }
 

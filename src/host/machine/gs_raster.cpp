@@ -575,7 +575,9 @@ inline double High(__m128d v) { return _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)); }
 // but the numerator fits 32 bits.
 struct Edge
 {
-    int32_t q = 0, r = 0;   // floor(-n / den) and its remainder, n the numerator
+    // x is -floor(-n / den) (kept so, not negated at every row), r the
+    // floor's remainder, n the numerator.
+    int32_t x = 0, r = 0;
     int32_t sq = 0, sr = 0; // the same for one row's change of -n
     int32_t den = 1;
 
@@ -585,19 +587,20 @@ struct Edge
         const int32_t dy = b.y - a.y, dx = b.x - a.x;
         e.den           = dy * 16;
         const int64_t n = static_cast<int64_t>(a.x) * dy + static_cast<int64_t>(y - a.y) * dx;
-        e.q             = FloorDiv(-n, e.den);
-        e.r             = static_cast<int32_t>(-n - static_cast<int64_t>(e.q) * e.den);
+        const int32_t q = FloorDiv(-n, e.den);
+        e.x             = -q;
+        e.r             = static_cast<int32_t>(-n - static_cast<int64_t>(q) * e.den);
         const int32_t s = -16 * dx;
         e.sq            = FloorDiv(s, e.den);
         e.sr            = s - e.sq * e.den;
         return e;
     }
-    int32_t X() const { return -q; }
+    int32_t X() const { return x; }
     void    Step()
     {
         r += sr;
         const int32_t carry = r >= den; // without a branch: slopes make it random
-        q += sq + carry;
+        x -= sq + carry;
         r -= den & -carry;
     }
 };
@@ -1012,10 +1015,11 @@ void QueueRows(const Setup& d, const Attributes& at, Sides& sides, bool flat, Sp
     }
     static_assert(offsetof(RowSpan, at) == offsetof(RowSpan, x) + 12, "a row's place in one vector");
     // Rows of this parity are dropped by the scan mask (-1: none).
-    const int      skip   = d.scanmsk >= 2 ? static_cast<int>(d.scanmsk - 2) : -1;
-    RowSpan* const rows   = w.rows;
-    int            filled = w.rowCount, count = w.rowCount, used = w.texUsed; // rows queued before are filled
-    uint64_t       drawn = 0 - static_cast<uint64_t>(used); // the pixels queued: used, less those before
+    const int      skip = d.scanmsk >= 2 ? static_cast<int>(d.scanmsk - 2) : -1;
+    RowSpan *const rows = w.rows, *const full = rows + kRowsMax;
+    RowSpan *filled = rows + w.rowCount, *out = filled; // rows queued before are filled
+    int      used  = w.texUsed;
+    uint64_t drawn = 0 - static_cast<uint64_t>(used); // the pixels queued: used, less those before
     while (py < ye)
     {
         const int end = OwnedEnd(band, py, ye);
@@ -1031,10 +1035,12 @@ void QueueRows(const Setup& d, const Attributes& at, Sides& sides, bool flat, Sp
                 if (x0 < x1 && (py & 1) != skip)
                 {
                     const int n = x1 - x0;
-                    if (count == kRowsMax || used + n > kMaxSpan)
+                    if (out == full || used + n > kMaxSpan)
                         break; // the queue is full before this row
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(&rows[count].x), _mm_setr_epi32(x0, py, n, used));
-                    ++count;
+                    // (Stored through a pointer that moves on: an index kept
+                    // the row walk a register short.)
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(&out->x), _mm_setr_epi32(x0, py, n, used));
+                    ++out;
                     used += n;
                 }
                 el.Step();
@@ -1044,12 +1050,13 @@ void QueueRows(const Setup& d, const Attributes& at, Sides& sides, bool flat, Sp
             sides.es = es;
             if (py < stop)
             {
-                w.rowCount = count;
+                w.rowCount = static_cast<int>(out - rows);
                 w.texUsed  = used;
-                FillRows(at, in, rows + filled, rows + count);
+                FillRows(at, in, filled, out);
                 FlushRows(d, in, w, runs, centres);
                 drawn += static_cast<unsigned>(used);
-                filled = count = used = 0;
+                filled = out = rows;
+                used         = 0;
             }
         }
         const int next = OwnedRow(band, py, ye);
@@ -1057,10 +1064,10 @@ void QueueRows(const Setup& d, const Attributes& at, Sides& sides, bool flat, Sp
             sides.At(next);
         py = next;
     }
-    w.rowCount = count;
+    w.rowCount = static_cast<int>(out - rows);
     w.texUsed  = used;
     w.drawn[w.kind] += drawn + static_cast<unsigned>(used);
-    FillRows(at, in, rows + filled, rows + count);
+    FillRows(at, in, filled, out);
     FlushRows(d, in, w, runs, centres);
 }
 
