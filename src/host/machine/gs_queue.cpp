@@ -1287,29 +1287,12 @@ void DrawHere(Queue& q)
     q.Clear();
 }
 
-// Whether every byte both queues write lies in a buffer they share, laid
-// out alike, and neither reads what the other writes: then each row's bytes
-// are the same row's in both, and drawing them strip by strip in order
-// keeps every byte's writes in order (two frames sharing one depth buffer).
-bool SharedRows(const Queue& b, const Queue& q)
-{
-    const Setup& x      = b.setups[0];
-    const Setup& y      = q.setups[0];
-    const Reach& a      = b.reach;
-    const Reach& c      = q.reach;
-    const bool   frames = x.frameBp == y.frameBp && x.frameBw == y.frameBw && x.framePsm == y.framePsm;
-    const bool   depths = x.zBp == y.zBp && x.frameBw == y.frameBw && x.zPsm == y.zPsm;
-    // A frame and a depth buffer never share a layout.
-    return (frames || !Overlap(a.fs, a.fe, c.fs, c.fe)) && (depths || !Overlap(a.zs, a.ze, c.zs, c.ze)) &&
-           !Overlap(a.fs, a.fe, c.zs, c.ze) && !Overlap(a.zs, a.ze, c.fs, c.fe) && !a.Meets(c);
-}
-
 // Whether b, not drawn yet, must be drawn to the end before q starts: their
 // primitives neither could have waited together (rows of one buffer, no
 // bytes one reads and the other writes) nor touch bytes wholly apart.
 bool Meets(const Queue& b, const Queue& q)
 {
-    return !b.Done() && !b.Fits(q.setups[0], q.reach) && !SharedRows(b, q) && !b.reach.Apart(q.reach);
+    return !b.Done() && !b.Fits(q.setups[0], q.reach) && !b.reach.Apart(q.reach);
 }
 
 // Waits until `done`, drawing meanwhile the parts it may take of the
