@@ -659,10 +659,10 @@ TEST(GsRenderPath, QueuesOnBuffersApartMatchTheScalarReference)
     ExpectThreadedRunsMatch(s, 8, {2u, 3u, 8u}, 3);
 }
 
-// Two frames drawn with one depth buffer: queues on them follow each other
-// strip by strip when the depth rows lie on the same bytes for both, and
-// wait for the whole queue before when the second frame is narrower (its
-// depth rows lie elsewhere). After a slow queue, so that they queue up.
+// Two frames drawn with one depth buffer, at the same width and with the
+// second narrower (its depth rows then lie on other bytes): each queue's
+// depth writes land after those of the queues before. After a slow queue,
+// so that they queue up.
 TEST(GsRenderPath, FramesSharingADepthBufferMatchTheScalarReference)
 {
     for (const unsigned width : {4u, 2u})
