@@ -75,12 +75,6 @@ public:
         p_     = static_cast<T*>(TakeBlock(class_));
     }
 
-    void Swap(TexelArray& o)
-    {
-        std::swap(p_, o.p_);
-        std::swap(class_, o.class_);
-    }
-
 private:
     T*       p_     = nullptr;
     unsigned class_ = 0;
@@ -1148,33 +1142,6 @@ uint32_t LevelHash(const TexLevel& l, unsigned psm, uint64_t texa)
 
 // Level 0 at a page-aligned base may be decoded as primitives need its
 // pages (lazy); other levels are decoded whole here.
-// The last lazy level drawn over whole since it was decoded, whose array
-// the next such level of its size takes.
-CachedLevel* g_drawnLast;
-
-// A lazy level that drawing wrote over whole since it was decoded holds
-// nothing worth keeping: it decodes into the array the last such level of
-// its size decoded into, still in the processor's cache, rather than its
-// own from a frame before (the frame read back as 280 one-page textures
-// wrote 2.3 MB of arrays a frame, their stores waiting on memory). That
-// level gives its array up, holding nothing then. Neither may be read by
-// queued primitives.
-void TakeWarmArray(CachedLevel& e)
-{
-    if (e.missing != e.tilesX * e.tilesY || !e.rgba.data() || e.InQueue() || !DrawnOver(e))
-        return;
-    CachedLevel* d = g_drawnLast;
-    g_drawnLast    = &e;
-    if (!d || d == &e || !d->used || !d->lazy || d->rgba.size() != e.rgba.size() || d->lastUse > g_attachFrom ||
-        d->InQueue() || !DrawnOver(*d))
-        return;
-    e.rgba.Swap(d->rgba);
-    std::fill(d->have.begin(), d->have.end(), uint8_t{0});
-    std::fill(d->pageHas.begin(), d->pageHas.end(), uint8_t{0});
-    d->missing = d->tilesX * d->tilesY;
-    d->kept    = false;
-}
-
 void AttachCache(const Texture& t, TexLevel& l, unsigned psm, bool lazy)
 {
     l.rgba  = nullptr;
@@ -1236,8 +1203,6 @@ void AttachCache(const Texture& t, TexLevel& l, unsigned psm, bool lazy)
     {
         slot->kept &= fresh;
         slot->Forget();
-        if (!fresh && !t.indexed)
-            TakeWarmArray(*slot);
         if (!lazy)
             DecodeAll(*slot, t, l);
     }
