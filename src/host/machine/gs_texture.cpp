@@ -616,154 +616,43 @@ void UsedNow(unsigned i, bool linked)
     g_newestSlot = slot;
 }
 
-// Texels [u0, u1) of row v into the slot.
-template <Store kStore>
-void DecodeRowAs(CachedLevel& e, const Texture& t, const TexLevel& l, int v, int u0, int u1, int pageW)
-{
-    const uint32_t  y       = static_cast<uint32_t>(v);
-    const uint32_t  rowBase = l.base + (y >> l.phShift) * l.rowUnits;
-    const uint32_t* offs    = l.table + ((y & l.phMask) << l.pwShift);
-    const size_t    row     = static_cast<size_t>(v) * static_cast<size_t>(l.w);
-    uint32_t*       rgba =
-        kStore == Store::Bits32 || kStore == Store::Bits24 || kStore == Store::Bits16 ? e.rgba.data() + row : nullptr;
-    uint8_t* idx = rgba ? nullptr : e.idx.data() + row;
-    for (int u = u0; u < u1;)
-    {
-        const int      end  = std::min(u1, (u | (pageW - 1)) + 1);
-        const uint32_t page = rowBase + (static_cast<uint32_t>(u) >> l.pwShift) * l.unitsPerPage;
-        if constexpr (kGathers<kStore> && kStore != Store::High8)
-            if (g_vectorLevel >= 1 && !g_scalarReference)
-                u +=
-                    GatherRow<kStore>(t, page, offs + (static_cast<uint32_t>(u) & l.pwMask), l.mask, end - u, rgba + u);
-        for (; u < end; ++u)
-        {
-            const uint32_t raw = ReadUnit(kStore, (page + offs[static_cast<uint32_t>(u) & l.pwMask]) & l.mask);
-            if constexpr (kStore == Store::Bits32)
-                rgba[u] = raw;
-            else if constexpr (kStore == Store::Bits24)
-                rgba[u] = Expand24(raw, t.ta0, t.aem);
-            else if constexpr (kStore == Store::Bits16)
-                rgba[u] = Expand16(raw, t.ta0, t.ta1, t.aem);
-            else
-                idx[u] = static_cast<uint8_t>(raw);
-        }
-    }
-}
-
-// Whether a 32-bit layout stores rows 2k and 2k + 1 of each 8-pixel column
-// group of a page in one 64-byte line, the four 16-byte quarters holding
-// pixels (0, 1), (2, 3), (4, 5) and (6, 7) of the first row then the
-// second: two rows come out of such a line with four unpacks. Tried once
-// on each layout's page table.
-bool RowPairLines(const Format& f)
-{
-    static const struct Known
-    {
-        const uint32_t* table[2];
-        bool            ok[2];
-        Known()
-        {
-            static constexpr unsigned kPsms[2] = {0x00, 0x30}; // CT32, Z32
-            for (int i = 0; i < 2; ++i)
-            {
-                const Format&  g  = FormatOf(kPsms[i]);
-                const uint32_t pw = 1u << g.pageWShift;
-                table[i]          = g.pageTable;
-                bool good         = g.store == Store::Bits32 && pw % 8 == 0 && (1u << g.pageHShift) % 2 == 0;
-                for (uint32_t y = 0; good && y < (1u << g.pageHShift); y += 2)
-                    for (uint32_t x = 0; good && x < pw; x += 8)
-                    {
-                        const uint32_t line = g.pageTable[y * pw + x];
-                        good                = line % 16 == 0;
-                        for (uint32_t k = 0; good && k < 16; ++k)
-                            good = g.pageTable[(y + (k >> 1 & 1)) * pw + x + (k >> 2) * 2 + (k & 1)] == line + k;
-                    }
-                ok[i] = good;
-            }
-        }
-    } known;
-    for (int i = 0; i < 2; ++i)
-        if (known.table[i] == f.pageTable)
-            return known.ok[i];
-    return false;
-}
-
-// Rows v and v + 1 (v even) of texels [u0, u1), both multiples of 8, from
-// whole 64-byte lines where RowPairLines holds; the first texel not done.
-template <Store kStore>
-int DecodeRowPair(const Texture& t, const TexLevel& l, int v, int u0, int u1, uint32_t* out0, uint32_t* out1)
-{
-    const uint32_t  y       = static_cast<uint32_t>(v);
-    const uint32_t  rowBase = l.base + (y >> l.phShift) * l.rowUnits;
-    const uint32_t* offs    = l.table + ((y & l.phMask) << l.pwShift);
-    const uint8_t*  mem     = Mem();
-    const __m128i   rgb = _mm_set1_epi32(0xFFFFFF), a0 = _mm_set1_epi32(static_cast<int>(t.ta0 << 24));
-    const __m128i   aem = _mm_set1_epi32(t.aem ? -1 : 0), zero = _mm_setzero_si128();
-    const auto      expand = [&](__m128i c)
-    {
-        if constexpr (kStore == Store::Bits24)
-        {
-            c                   = _mm_and_si128(c, rgb);
-            const __m128i clear = _mm_and_si128(aem, _mm_cmpeq_epi32(c, zero));
-            return _mm_or_si128(c, _mm_andnot_si128(clear, a0));
-        }
-        else
-            return c;
-    };
-    // The level's fields kept in registers: the stores may alias them.
-    const unsigned pwShift = l.pwShift;
-    const uint32_t pwMask = l.pwMask, perPage = l.unitsPerPage, mask = l.mask;
-    int            u = u0;
-    for (; u < u1; u += 8)
-    {
-        const uint32_t page = rowBase + (static_cast<uint32_t>(u) >> pwShift) * perPage;
-        const uint32_t at   = (page + offs[static_cast<uint32_t>(u) & pwMask]) & mask;
-        if (at % 16 || at + 15 > mask)
-            break;
-        const __m128i* q  = reinterpret_cast<const __m128i*>(mem + static_cast<size_t>(at) * 4);
-        const __m128i  q0 = _mm_loadu_si128(q), q1 = _mm_loadu_si128(q + 1);
-        const __m128i  q2 = _mm_loadu_si128(q + 2), q3 = _mm_loadu_si128(q + 3);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out0 + u), expand(_mm_unpacklo_epi64(q0, q1)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out0 + u + 4), expand(_mm_unpacklo_epi64(q2, q3)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out1 + u), expand(_mm_unpackhi_epi64(q0, q1)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out1 + u + 4), expand(_mm_unpackhi_epi64(q2, q3)));
-    }
-    return u;
-}
-
 // Texels [u0, u1) x [v0, v1) of the level into the slot, a row and a page
-// at a time so that only the page table's entry changes per texel. In the
-// 32 and 24-bit layouts, texels from a multiple of 8 go two rows at a time
-// from whole lines (the frame read back as page textures).
+// at a time so that only the page table's entry changes per texel.
 template <Store kStore>
 void DecodeRectAs(CachedLevel& e, const Texture& t, const TexLevel& l, int u0, int v0, int u1, int v1)
 {
     const int pageW = 1 << l.pwShift;
-    bool      pairs = false;
-    if constexpr (kStore == Store::Bits32 || kStore == Store::Bits24)
-        pairs = g_vectorLevel >= 1 && !g_scalarReference && RowPairLines(*t.fmt);
-    const int a = (u0 + 7) & ~7, b = u1 & ~7;
     for (int v = v0; v < v1; ++v)
     {
-        if constexpr (kStore == Store::Bits32 || kStore == Store::Bits24)
-            if (pairs && v % 2 == 0 && v + 1 < v1 && a < b)
+        const uint32_t  y       = static_cast<uint32_t>(v);
+        const uint32_t  rowBase = l.base + (y >> l.phShift) * l.rowUnits;
+        const uint32_t* offs    = l.table + ((y & l.phMask) << l.pwShift);
+        const size_t    row     = static_cast<size_t>(v) * static_cast<size_t>(l.w);
+        uint32_t*       rgba    = kStore == Store::Bits32 || kStore == Store::Bits24 || kStore == Store::Bits16
+                                      ? e.rgba.data() + row
+                                      : nullptr;
+        uint8_t*        idx     = rgba ? nullptr : e.idx.data() + row;
+        for (int u = u0; u < u1;)
+        {
+            const int      end  = std::min(u1, (u | (pageW - 1)) + 1);
+            const uint32_t page = rowBase + (static_cast<uint32_t>(u) >> l.pwShift) * l.unitsPerPage;
+            if constexpr (kGathers<kStore> && kStore != Store::High8)
+                if (g_vectorLevel >= 1 && !g_scalarReference)
+                    u += GatherRow<kStore>(t, page, offs + (static_cast<uint32_t>(u) & l.pwMask), l.mask, end - u,
+                                           rgba + u);
+            for (; u < end; ++u)
             {
-                // The texels before a and from the pair's end on go a row
-                // at a time below, the columns between once per pair.
-                uint32_t* r0   = e.rgba.data() + static_cast<size_t>(v) * static_cast<size_t>(l.w);
-                uint32_t* r1   = r0 + l.w;
-                const int done = DecodeRowPair<kStore>(t, l, v, a, b, r0, r1);
-                for (int k = 0; k < 2; ++k)
-                {
-                    if (u0 < a)
-                        DecodeRowAs<kStore>(e, t, l, v + k, u0, a, pageW);
-                    if (done < u1)
-                        DecodeRowAs<kStore>(e, t, l, v + k, done, u1, pageW);
-                }
-                ++v;
-                continue;
+                const uint32_t raw = ReadUnit(kStore, (page + offs[static_cast<uint32_t>(u) & l.pwMask]) & l.mask);
+                if constexpr (kStore == Store::Bits32)
+                    rgba[u] = raw;
+                else if constexpr (kStore == Store::Bits24)
+                    rgba[u] = Expand24(raw, t.ta0, t.aem);
+                else if constexpr (kStore == Store::Bits16)
+                    rgba[u] = Expand16(raw, t.ta0, t.ta1, t.aem);
+                else
+                    idx[u] = static_cast<uint8_t>(raw);
             }
-        DecodeRowAs<kStore>(e, t, l, v, u0, u1, pageW);
+        }
     }
 }
 
