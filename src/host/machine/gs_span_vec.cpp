@@ -434,11 +434,17 @@ void Fused(const Setup& d, const SpanIn& in, const uint32_t* tex, int n)
     {
         const unsigned x = static_cast<unsigned>(in.x + i);
         Offsets4(fr, x, fo);
+        // Lanes past the span read its first pixel: past the buffer's width
+        // they would land in other rows, which another thread may draw.
+        for (int k = n - i; k < 4; ++k)
+            fo[k] = fo[0];
         __m128i mFb = _mm_cmpgt_epi32(_mm_set1_epi32(n - i), lane), mZ, mKeep = _mm_setzero_si128();
         __m128i zv = _mm_setzero_si128();
         if (depth)
         {
             Offsets4(zr, x, zo);
+            for (int k = n - i; k < 4; ++k)
+                zo[k] = zo[0];
             const __m128d il = _mm_cvtepi32_pd(_mm_add_epi32(_mm_set1_epi32(i), lane));
             const __m128d ih = _mm_cvtepi32_pd(_mm_add_epi32(_mm_set1_epi32(i + 2), lane));
             zv               = DepthLanes(_mm_add_pd(z0, _mm_mul_pd(dz, il)), _mm_add_pd(z0, _mm_mul_pd(dz, ih)), zmax);
