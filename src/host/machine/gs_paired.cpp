@@ -508,9 +508,9 @@ template <class V, class K, bool kZFlat, int kRowWork = 0> struct PairedSpan
         D               z0;
         typename V::Z   zi;
         bool            zFits;
-        // The next row pair's page, in the same page column, and how many
-        // entries on its table lies from the row's (read at ft, with no
-        // index worked out each group).
+        // The next row pair's page, in the same page column, and how far
+        // its table's entries lie from the row's (read at ft, with no index
+        // worked out each group).
         ptrdiff_t nStep, nEntries;
     };
 
