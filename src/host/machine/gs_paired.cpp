@@ -651,11 +651,11 @@ template <class V, class K, bool kZFlat, int kRowWork = 0> struct PairedSpan
         }
     }
 
-    // Whether a row's alpha, one along it (alphaRows), passes the test.
     // Whether the blend's factor is the row's (RowFactor): not under the
     // destination alpha test, which leaves most groups undrawn.
     GS_INLINE bool RowFactored() const { return kRowWork != 0 && f.abe && f.byAs && !f.date; }
 
+    // Whether a row's alpha, one along it (alphaRows), passes the test.
     GS_INLINE bool RowPasses(const RowSpan& row) const
     {
         return AlphaPass(d.atst, RowAlphaOf(row), static_cast<int>(d.aref));
