@@ -1690,6 +1690,7 @@ struct Lanes8
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
 #define GS_AVX512_MEMBER __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl"), always_inline))
 #define GS_AVX512 GS_AVX512_MEMBER static
