@@ -89,13 +89,24 @@ GS_LANES_TARGET __attribute__((noinline)) void SampleGroupsApart(const Texture& 
     SampleGroups<kIdx, kLinear, kRuns, kBounded, kRepeat, kClamp, kCentres>(t, n, u, v, out);
 }
 
+// L::TexelIndex's turn and row bits for rows of 2^s texels.
+struct RowBits
+{
+    L::I            turn, bits;
+    GS_LANES_TARGET GS_LANES_INLINE explicit RowBits(int s)
+        : turn(L::Set((s - 8) & 31)),
+          bits(L::Set(static_cast<int32_t>(~((1u << s) - 1) & (s < 8 ? (1u << (24 + s)) - 1 : ~0u))))
+    {
+    }
+};
+
 // Under CLAMP both ways, a group's weights (the low bytes of fu and fv) and
 // texels from its coordinates at u and v; true when c00 is its colour (see
 // L::Quads).
 template <bool kRuns, bool kBounded, bool kCentres>
-GS_LANES_TARGET GS_LANES_INLINE bool ClampedQuads(const uint32_t* rgba, int w, __m128i wShift, L::F lastU, L::F lastV,
-                                                  const float* u, const float* v, L::I& fu, L::I& fv, L::I& c00,
-                                                  L::I& c10, L::I& c01, L::I& c11)
+GS_LANES_TARGET GS_LANES_INLINE bool ClampedQuads(const uint32_t* rgba, int w, __m128i wShift, const RowBits& rows,
+                                                  L::F lastU, L::F lastV, const float* u, const float* v, L::I& fu,
+                                                  L::I& fv, L::I& c00, L::I& c10, L::I& c01, L::I& c11)
 {
     // A lane at or past an edge blends the edge texel with itself, which
     // is that texel with a weight of 0: the coordinate (texel centres lie
@@ -103,11 +114,10 @@ GS_LANES_TARGET GS_LANES_INLINE bool ClampedQuads(const uint32_t* rgba, int w, _
     // to the first (max returns its second operand). The texel after each
     // (the next row's first, or past the level) then counts for nothing.
     // Nothing is left below 0 to floor.
-    fu            = L::Trunc(L::MinF(L::MaxF(L::Centred(L::LoadF(u)), L::SetF(0.0f)), lastU));
-    fv            = L::Trunc(L::MinF(L::MaxF(L::Centred(L::LoadF(v)), L::SetF(0.0f)), lastV));
-    const L::I u0 = L::template Sra32<8>(fu), v0 = L::template Sra32<8>(fv);
-    return L::Quads(rgba, L::Add32(L::Sll32(v0, wShift), u0), w, kRuns, kCentres, kBounded, fu, fv, c00, c10, c01,
-                    c11);
+    fu = L::Trunc(L::MinF(L::MaxF(L::Centred(L::LoadF(u)), L::SetF(0.0f)), lastU));
+    fv = L::Trunc(L::MinF(L::MaxF(L::Centred(L::LoadF(v)), L::SetF(0.0f)), lastV));
+    return L::Quads(rgba, L::TexelIndex(fu, fv, wShift, rows.turn, rows.bits), w, kRuns, kCentres, kBounded, fu, fv,
+                    c00, c10, c01, c11);
 }
 
 template <bool kIdx, bool kLinear, bool kRuns, bool kBounded, bool kRepeat, bool kClamp, bool kCentres>
@@ -136,13 +146,14 @@ GS_LANES_TARGET void SampleGroups(const Texture& t, int n, const float* u, const
     static const uint32_t kNoClut[16] = {};
     const L::Clut16       clut16(kIdx && four ? clut : kNoClut);
     bool                  indexRuns = kRuns && kIdx && four;
+    const RowBits         rows(__builtin_ctz(static_cast<unsigned>(l.w)));
     if constexpr (kClamp && L::kN < 16)
     {
         for (int i = 0; i < n; i += L::kN)
         {
             L::I fu, fv, c00, c10, c01, c11;
-            if (!ClampedQuads<kRuns, kBounded, kCentres>(rgba, w, wShift, lastU, lastV, u + i, v + i, fu, fv, c00, c10,
-                                                         c01, c11))
+            if (!ClampedQuads<kRuns, kBounded, kCentres>(rgba, w, wShift, rows, lastU, lastV, u + i, v + i, fu, fv, c00,
+                                                         c10, c01, c11))
                 c00 = Bilinear(c00, c10, c01, c11, fu, fv);
             L::Store(out + i, c00);
         }
@@ -154,14 +165,14 @@ GS_LANES_TARGET void SampleGroups(const Texture& t, int n, const float* u, const
         // blended, so that their loads and picks overlap that blend (the
         // blend's operations had come first in the scheduler).
         L::I fu, fv, c00, c10, c01, c11;
-        bool plain = ClampedQuads<kRuns, kBounded, kCentres>(rgba, w, wShift, lastU, lastV, u, v, fu, fv, c00, c10,
-                                                             c01, c11);
+        bool plain = ClampedQuads<kRuns, kBounded, kCentres>(rgba, w, wShift, rows, lastU, lastV, u, v, fu, fv, c00,
+                                                             c10, c01, c11);
         for (int i = 0; i < n; i += L::kN)
         {
             L::I gu = fu, gv = fv, d00 = c00, d10 = c10, d01 = c01, d11 = c11;
             bool next = false;
             if (i + L::kN < n)
-                next = ClampedQuads<kRuns, kBounded, kCentres>(rgba, w, wShift, lastU, lastV, u + i + L::kN,
+                next = ClampedQuads<kRuns, kBounded, kCentres>(rgba, w, wShift, rows, lastU, lastV, u + i + L::kN,
                                                                v + i + L::kN, gu, gv, d00, d10, d01, d11);
             L::Store(out + i, plain ? c00 : Bilinear(c00, c10, c01, c11, fu, fv));
             plain = next;

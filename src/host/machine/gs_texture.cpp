@@ -1318,6 +1318,10 @@ struct Lanes4
     static I                   Equal(I a, I b) { return _mm_cmpeq_epi32(a, b); }
     static bool                All(I m) { return _mm_movemask_epi8(m) == 0xFFFF; }
 
+    // The texels' index in the level, from coordinates in 24.8 (see
+    // Lanes16's).
+    static I TexelIndex(I fu, I fv, __m128i s, I, I) { return Add32(Sll32(Sra32<8>(fv), s), Sra32<8>(fu)); }
+
     // Each lane's low byte times 128 in both its 16-bit halves.
     static I Weights(I f)
     {
@@ -1496,6 +1500,8 @@ struct Lanes8
     GS_AVX2 I                   Sub32(I a, I b) { return _mm256_sub_epi32(a, b); }
     GS_AVX2 I                   Equal(I a, I b) { return _mm256_cmpeq_epi32(a, b); }
     GS_AVX2 bool                All(I m) { return _mm256_movemask_epi8(m) == -1; }
+
+    GS_AVX2 I TexelIndex(I fu, I fv, __m128i s, I, I) { return Add32(Sll32(Sra32<8>(fv), s), Sra32<8>(fu)); }
 
     GS_AVX2 I Weights(I f)
     {
@@ -1730,6 +1736,14 @@ struct Lanes16
     GS_AVX512 I                   Sub32(I a, I b) { return _mm512_sub_epi32(a, b); }
     GS_AVX512 M                   Equal(I a, I b) { return _mm512_cmpeq_epi32_mask(a, b); }
     GS_AVX512 bool                All(M m) { return m == 0xFFFF; }
+
+    // (fv >> 8 << s) + (fu >> 8) for fu and fv from 0 to 2^24, rows of 2^s
+    // texels, in one step less: fv turned left by s - 8 (mod 32) has its
+    // row in the bits rowBits keeps and its weight outside them.
+    GS_AVX512 I TexelIndex(I fu, I fv, __m128i, I turn, I rowBits)
+    {
+        return _mm512_ternarylogic_epi32(_mm512_rolv_epi32(fv, turn), _mm512_srli_epi32(fu, 8), rowBits, 0xEC);
+    }
 
     GS_AVX512 I Weights(I f)
     {
