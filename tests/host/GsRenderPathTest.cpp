@@ -1412,6 +1412,34 @@ TEST(GsRenderPath, ClampedEdgesMatchTheScalarReference)
     ExpectReference(s, 41, {1u, 4u});
 }
 
+// Bilinear colours under CLAMP both ways from textures 512 and 1024 texels
+// wide, whose rows take the sixteen-lane index's widest shifts, in ST with
+// and without perspective.
+TEST(GsRenderPath, WideClampedTexturesMatchTheScalarReference)
+{
+    std::mt19937 rng(57);
+    Stream       s = SampledStart();
+    s.emplace_back(GS_TEX1_1, 1 << 5 | 1 << 6);
+    s.emplace_back(GS_CLAMP_1, 1 | 1 << 2);
+    // From a tenth of the texture before its first texel to as far past its
+    // last.
+    auto along = [&](float q) { return (-0.1f + 1.2f * static_cast<float>(rng() % 1000) / 1000.0f) * q; };
+    for (int i = 0; i < 60; ++i)
+    {
+        s.emplace_back(GS_TEX0_1, Tex0(64 * 32, 16, GS_PSMCT32, 9 + i % 2, 2 + i / 2 % 4, 1, 1));
+        s.emplace_back(GS_PRIM, kPrimTri | kTme);
+        for (int k = 0; k < 3; ++k)
+        {
+            const float q = i % 3 ? 1.0f : 0.5f + 0.25f * static_cast<float>(rng() % 5);
+            s.emplace_back(GS_RGBAQ, Rgbaq(128, 128, 128, 128, q));
+            const float u = along(q), v = along(q);
+            s.emplace_back(GS_ST, St(u, v));
+            s.emplace_back(GS_XYZ2, Xyz(rng() % 250, rng() % 250));
+        }
+    }
+    ExpectReference(s, 57, {1u});
+}
+
 // Triangles whose corners' texture coordinates are all alike, or all past
 // one edge of a clamped texture (or near it, either side of where the
 // bilinear or nearest taps leave the edge texel), in ST with and without
