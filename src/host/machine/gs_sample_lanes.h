@@ -163,25 +163,38 @@ GS_LANES_TARGET void SampleGroups(const Texture& t, int n, const float* u, const
     {
         // Each group's texels are fetched before the group before it is
         // blended, so that their loads and picks overlap that blend (the
-        // blend's operations had come first in the scheduler).
-        L::I fu, fv, c00, c10, c01, c11;
-        bool plain = ClampedQuads<kRuns, kBounded, kCentres>(rgba, w, wShift, rows, lastU, lastV, u, v, fu, fv, c00,
-                                                             c10, c01, c11);
-        for (int i = 0; i < n; i += L::kN)
+        // blend's operations had come first in the scheduler); two groups
+        // a turn, each in registers of its own (with one set, every
+        // group's values were moved into the blended one's).
+        if (n <= 0)
+            return;
+        struct Group
         {
-            L::I gu = fu, gv = fv, d00 = c00, d10 = c10, d01 = c01, d11 = c11;
-            bool next = false;
-            if (i + L::kN < n)
-                next = ClampedQuads<kRuns, kBounded, kCentres>(rgba, w, wShift, rows, lastU, lastV, u + i + L::kN,
-                                                               v + i + L::kN, gu, gv, d00, d10, d01, d11);
-            L::Store(out + i, plain ? c00 : Bilinear(c00, c10, c01, c11, fu, fv));
-            plain = next;
-            fu    = gu;
-            fv    = gv;
-            c00   = d00;
-            c10   = d10;
-            c01   = d01;
-            c11   = d11;
+            L::I fu, fv, c00, c10, c01, c11;
+            bool plain;
+        } a, b;
+        const auto fetch = [&](Group & g, int i) GS_LANES_TARGET __attribute__((always_inline))
+        {
+            g.plain = ClampedQuads<kRuns, kBounded, kCentres>(rgba, w, wShift, rows, lastU, lastV, u + i, v + i, g.fu,
+                                                              g.fv, g.c00, g.c10, g.c01, g.c11);
+        };
+        const auto blend = [&](const Group& g, int i) GS_LANES_TARGET __attribute__((always_inline))
+        {
+            L::Store(out + i, g.plain ? g.c00 : Bilinear(g.c00, g.c10, g.c01, g.c11, g.fu, g.fv));
+        };
+        fetch(a, 0);
+        for (int i = 0; i < n; i += 2 * L::kN)
+        {
+            if (i + L::kN >= n)
+            {
+                blend(a, i);
+                break;
+            }
+            fetch(b, i + L::kN);
+            blend(a, i);
+            if (i + 2 * L::kN < n)
+                fetch(a, i + 2 * L::kN);
+            blend(b, i + L::kN);
         }
         return;
     }
