@@ -825,20 +825,21 @@ void DecodeRects(CachedLevel& e, const Texture& t, const TexLevel& l, bool wait,
     if (!texels)
         return;
     g_texelsDecoded += static_cast<uint64_t>(texels);
+    const bool     threads   = HOST_GsThreads() > 1;
     bool           fillLoads = false;
-    const uint32_t after     = loaded ? e.HandedReaders(fillLoads) : 0;
-    if (wait && HOST_GsThreads() > 1 && DeferRects(e, t, l, texels, mark, after, fillLoads))
+    const uint32_t after     = loaded && threads ? e.HandedReaders(fillLoads) : 0;
+    if (wait && threads && DeferRects(e, t, l, texels, mark, after, fillLoads))
         return;
     // No queued primitive reads the texels or writes the pages: the decode
     // need only come before those queued from now on. A few tiles' texels
     // decode here in about the time handing them over takes.
-    if (!wait && texels >= kHandedTexels && HOST_GsThreads() > 1 && QueuedSince(~0u) && DrawnOver(e) &&
+    if (!wait && texels >= kHandedTexels && threads && QueuedSince(~0u) && DrawnOver(e) &&
         DeferRects(e, t, l, texels, 0, after, fillLoads))
         return;
     // The queues after those that read the slot or write its pages go on.
     if (wait || after)
         DrawQueuedFor(wait ? std::max(mark, after) : after, e.first, e.last);
-    if (texels < kSharedTexels || HOST_GsThreads() <= 1 || QueuedSince(~0u))
+    if (texels < kSharedTexels || !threads || QueuedSince(~0u))
     {
         for (const TexelRect& r : g_rects)
             DecodeRect(e, t, l, r.u0, r.v0, r.u1, r.v1);
