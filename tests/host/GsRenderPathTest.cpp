@@ -1863,6 +1863,39 @@ TEST(GsRenderPath, TilesDecodedStripByStripMatchTheScalarReference)
     }
 }
 
+// The frame read back in strips of 32 columns, the queue drawing each strip
+// handed over (a sprite to another buffer follows it) before the next
+// strip's tiles are decoded: the queued sampler loads texels past its own,
+// in tiles that decode writes, so it must wait for that queue.
+TEST(GsRenderPath, TilesDecodedBesideThoseAQueuedStripReadsMatchTheScalarReference)
+{
+    Stream s = ReadBackStart();
+    AddScene(s, 0, 24, 0, 90);
+    s.emplace_back(GS_FINISH, 0);
+    s.emplace_back(GS_TEST_1, 0); // no depth buffer: the queues lie apart
+    for (unsigned k = 0; k < 8; ++k)
+    {
+        s.emplace_back(GS_FRAME_1, Frame(128, 4, GS_PSMCT32));
+        s.emplace_back(GS_TEX0_1, Tex0(0, 4, GS_PSMCT32, 8, 8, 1, 0));
+        for (unsigned i = 0; i < 32; ++i) // a queue slow to draw
+        {
+            // Nine pixels for 32 texels: a group's last lanes reach far past.
+            s.emplace_back(GS_PRIM, kPrimSprite | kTme | kAbe | kFst);
+            s.emplace_back(GS_RGBAQ, Rgbaq(128, 128, 128, 128));
+            s.emplace_back(GS_UV, Uv(32 * k + 1.5, 1.5));
+            s.emplace_back(GS_XYZ2, Xyz(16 * k + 3, 0));
+            s.emplace_back(GS_UV, Uv(32 * k + 31.5, 254.5));
+            s.emplace_back(GS_XYZ2, Xyz(16 * k + 12, 256));
+        }
+        s.emplace_back(GS_FRAME_1, Frame(320, 4, GS_PSMCT32));
+        s.emplace_back(GS_PRIM, kPrimSprite);
+        s.emplace_back(GS_RGBAQ, Rgbaq(30 * k, 90, 200, 128));
+        s.emplace_back(GS_XYZ2, Xyz(0, 16 * k));
+        s.emplace_back(GS_XYZ2, Xyz(64, 16 * k + 16));
+    }
+    ExpectReadBackMatches(s, 91);
+}
+
 // Several queues on the workers at once, each reading what one some hand-
 // overs back drew: slow sprites on one frame, fills of two others lying
 // apart, then that frame drawn one to one into a fourth (which must wait for

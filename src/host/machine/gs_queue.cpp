@@ -1835,7 +1835,7 @@ void RunParts(unsigned parts, void (*fn)(void* ctx, unsigned part), void* ctx)
 }
 
 uint32_t QueueWork(unsigned parts, int64_t cost, void (*fn)(void* ctx, unsigned part), void* ctx, uint32_t start,
-                   uint32_t end, uint32_t mark, bool writes)
+                   uint32_t end, uint32_t mark, bool writes, uint32_t after, bool fillLoads)
 {
     if (Active(HOST_GsThreads()) <= 1 || !parts || parts > kPrologueParts)
         return 0;
@@ -1844,7 +1844,8 @@ uint32_t QueueWork(unsigned parts, int64_t cost, void (*fn)(void* ctx, unsigned 
     // the threads: here they would wait for all the queues first. So does
     // its prologue when the two meet, but for one holding writes and no
     // primitive: the work joins it and the whole prologue runs in order.
-    const Queue& f = *g_fill;
+    const Queue&   f       = *g_fill;
+    const uint32_t filling = f.Busy() ? f.seq : 0;
     if (f.Busy() &&
         (f.seq <= mark || Overlap(start, end, f.reach.fs, f.reach.fe) || Overlap(start, end, f.reach.zs, f.reach.ze) ||
          Overlap(start, end, f.pwStart, f.pwEnd) ||
@@ -1856,7 +1857,10 @@ uint32_t QueueWork(unsigned parts, int64_t cost, void (*fn)(void* ctx, unsigned 
     Queue& q = *g_fill;
     if (!q.Busy())
         q.seq = ++g_queueSeq;
-    q.prologue[q.works++] = {fn, ctx, parts, start, end, mark, writes};
+    // The queue it was to join, handed over, is one it must follow now.
+    if (fillLoads && &q != &f)
+        after = std::max(after, filling);
+    q.prologue[q.works++] = {fn, ctx, parts, start, end, std::max(mark, after), writes};
     q.preParts += parts;
     q.preCost += cost;
     // Read from memory when the threads come to it: uploads wait for it.

@@ -134,11 +134,14 @@ void RunParts(unsigned parts, void (*fn)(void* ctx, unsigned part), void* ctx);
 // costs about `cost` pixels. The filling queue goes first when it may read
 // what the work changes (queued since `mark`, as QueuedSince) or writes
 // those bytes. When `writes`, the work writes those bytes instead (an
-// upload), after everything queued before that reaches them. Returns the
-// number to give QueuedSince for it, or 0 when it cannot be queued (the
-// caller flushes and does the work itself).
+// upload), after everything queued before that reaches them. It runs after
+// the queues handed over up to `after` too (they may load what it writes),
+// and, when `fillLoads`, after the filling queue should that be handed over
+// first; else ahead of the filling queue's primitives. Returns the number to
+// give QueuedSince for it, or 0 when it cannot be queued (the caller flushes
+// and does the work itself).
 uint32_t QueueWork(unsigned parts, int64_t cost, void (*fn)(void* ctx, unsigned part), void* ctx, uint32_t start,
-                   uint32_t end, uint32_t mark, bool writes = false);
+                   uint32_t end, uint32_t mark, bool writes = false, uint32_t after = 0, bool fillLoads = false);
 
 // CLUT loads triggered by TEX0 / TEX2 (gs_texture.cpp).
 void LoadClut(uint64_t tex0);

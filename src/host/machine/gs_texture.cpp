@@ -104,6 +104,7 @@ struct CachedLevel
     uint16_t            groupFrom[65] = {};
     uint32_t            first = 0, last = 0; // bytes [first, last) hold its pages
     uint32_t            queued = 0;          // QueueMark() when a queued primitive last took it
+    uint32_t            before = 0;          // the queue that took it before that one
 
     // Levels at a page-aligned base decode a tile (an eighth of a page's
     // width by a quarter of its height) when a primitive first needs it
@@ -285,6 +286,22 @@ struct CachedLevel
 
     // Whether a queued primitive may read the slot's arrays.
     bool InQueue() const { return QueuedSince(queued); }
+    // Queue `mark` takes the slot (queues are numbered in order).
+    void TakenBy(uint32_t mark)
+    {
+        if (mark != queued)
+            before = queued;
+        queued = mark;
+    }
+    // The newest queue on the workers that may still read the slot's
+    // arrays, or 0; `filling`: whether the filling queue may.
+    uint32_t HandedReaders(bool& filling) const
+    {
+        const uint32_t fill = static_cast<uint32_t>(QueueFillState() >> 32);
+        filling             = fill && queued == fill;
+        const uint32_t mark = filling ? before : queued;
+        return mark && QueuedSince(mark) ? mark : 0;
+    }
     // Whether a queued primitive may still write the level's pages, which
     // decoding now would then read too early.
     bool Overwritten() const { return QueuedWrites(first, last); }
@@ -744,7 +761,8 @@ void RunDeferred(void* ctx, unsigned part)
 }
 
 // Hands g_rects to the drawing threads; false when it cannot.
-bool DeferRects(CachedLevel& e, const Texture& t, const TexLevel& l, int64_t texels, uint32_t mark)
+bool DeferRects(CachedLevel& e, const Texture& t, const TexLevel& l, int64_t texels, uint32_t mark, uint32_t after,
+                bool fillLoads)
 {
     Deferred* d = nullptr;
     for (unsigned i = 0; i < kDeferredMax && !d; ++i)
@@ -765,15 +783,15 @@ bool DeferRects(CachedLevel& e, const Texture& t, const TexLevel& l, int64_t tex
     d->l = l;
     d->rects.assign(g_rects.begin(), g_rects.end());
     d->parts           = parts;
-    const uint32_t seq = QueueWork(parts, texels, &RunDeferred, d, e.first, e.last, mark);
+    const uint32_t seq = QueueWork(parts, texels, &RunDeferred, d, e.first, e.last, mark, false, after, fillLoads);
     if (!seq)
     {
         d->e = nullptr;
         return false;
     }
     g_rects.clear();
-    d->mark  = seq;
-    e.queued = seq;
+    d->mark = seq;
+    e.TakenBy(seq);
     return true;
 }
 
@@ -795,8 +813,11 @@ bool DrawnOver(const CachedLevel& e)
 // the threads holds up only what writes its pages. Otherwise at once, here
 // or shared among the threads: handed over, the decode would hold up the
 // next upload into the texture's pages (the sample sends its textures one
-// after another into one place).
-void DecodeRects(CachedLevel& e, const Texture& t, const TexLevel& l, bool wait, uint32_t mark)
+// after another into one place). When `loaded`, queued primitives reading
+// other texels of the level may load these too, unused (a group's last
+// lanes, bilinear pairs, whole runs): the decode follows those handed over,
+// and comes before the filling queue's, to share no bytes with a sampler.
+void DecodeRects(CachedLevel& e, const Texture& t, const TexLevel& l, bool wait, uint32_t mark, bool loaded = false)
 {
     int64_t texels = 0;
     for (const TexelRect& r : g_rects)
@@ -804,18 +825,21 @@ void DecodeRects(CachedLevel& e, const Texture& t, const TexLevel& l, bool wait,
     if (!texels)
         return;
     g_texelsDecoded += static_cast<uint64_t>(texels);
-    if (wait && HOST_GsThreads() > 1 && DeferRects(e, t, l, texels, mark))
+    const bool     threads   = HOST_GsThreads() > 1;
+    bool           fillLoads = false;
+    const uint32_t after     = loaded && threads ? e.HandedReaders(fillLoads) : 0;
+    if (wait && threads && DeferRects(e, t, l, texels, mark, after, fillLoads))
         return;
     // No queued primitive reads the texels or writes the pages: the decode
     // need only come before those queued from now on. A few tiles' texels
     // decode here in about the time handing them over takes.
-    if (!wait && texels >= kHandedTexels && HOST_GsThreads() > 1 && QueuedSince(~0u) && DrawnOver(e) &&
-        DeferRects(e, t, l, texels, 0))
+    if (!wait && texels >= kHandedTexels && threads && QueuedSince(~0u) && DrawnOver(e) &&
+        DeferRects(e, t, l, texels, 0, after, fillLoads))
         return;
     // The queues after those that read the slot or write its pages go on.
-    if (wait)
-        DrawQueuedFor(mark, e.first, e.last);
-    if (texels < kSharedTexels || HOST_GsThreads() <= 1 || QueuedSince(~0u))
+    if (wait || after)
+        DrawQueuedFor(wait ? std::max(mark, after) : after, e.first, e.last);
+    if (texels < kSharedTexels || !threads || QueuedSince(~0u))
     {
         for (const TexelRect& r : g_rects)
             DecodeRect(e, t, l, r.u0, r.v0, r.u1, r.v1);
@@ -973,7 +997,8 @@ void Redecode(CachedLevel& e, const Texture& t, const TexLevel& l)
 void DecodeTiles(CachedLevel& e, const Texture& t, const TexLevel& l, uint32_t x0, uint32_t x1, uint32_t y0,
                  uint32_t y1)
 {
-    // Tiles never decoded are read by no queued primitive; others may be,
+    // Tiles never decoded are read by no queued primitive, though loaded
+    // past by those reading others (see DecodeRects); others may be read,
     // by those queued before they were written, and queued primitives may
     // still write the texels.
     bool wait = false, inQueue = QueuedSince(e.staleMark), overwritten = e.Overwritten();
@@ -1008,7 +1033,7 @@ void DecodeTiles(CachedLevel& e, const Texture& t, const TexLevel& l, uint32_t x
     for (uint32_t py = y0 >> 2; py <= y1 >> 2; ++py)
         for (uint32_t px = x0 >> 3; px <= x1 >> 3; ++px)
             e.pageHas[(py << e.pcsShift) + px] = 1;
-    DecodeRects(e, t, l, wait, e.staleMark);
+    DecodeRects(e, t, l, wait, e.staleMark, true);
 }
 
 void DecodeAll(CachedLevel& e, const Texture& t, const TexLevel& l)
@@ -2343,7 +2368,7 @@ void NoteQueued(const Texture& t)
     const uint32_t mark = QueueMark();
     for (const TexLevel& l : t.level)
         if (l.slot)
-            l.slot->queued = mark;
+            l.slot->TakenBy(mark);
 }
 
 namespace
