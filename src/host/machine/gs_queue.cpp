@@ -1502,11 +1502,12 @@ void Publish(Queue& q, Pool& pool, unsigned threads)
     // enough when the two could have waited together (rows of one buffer,
     // no bytes one reads and the other writes) or touch bytes wholly apart
     // (the inset view's buffer beside the scene's). Otherwise (a pass
-    // reading what the one before drew) all of it waits on the workers
-    // until those before are drawn, and so does a prologue reading what one
-    // of them writes or changing texels one may read: the calling thread
-    // goes on filling queues. A worker taking the queue helps with those
-    // before first, the oldest first.
+    // reading what the one before drew) each strip waits on the workers
+    // for the earlier strips whose bytes it may reach too, and its prologue
+    // until those before are drawn, as does a prologue reading what one of
+    // them writes or changing texels one may read: the calling thread goes
+    // on filling queues. A worker taking the queue helps with those before
+    // first, the oldest first.
     bool after = false, preAfter = false;
     for (unsigned i = 0; i < g_lined; ++i)
     {
