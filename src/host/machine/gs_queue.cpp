@@ -345,7 +345,10 @@ struct Job
     alignas(64) std::atomic<unsigned> users{0}; // workers still looking at it
     std::atomic<unsigned> preLeft{0};           // prologue parts not done
     bool                  preAfter = false;
-    bool                  whole    = false; // its strips wait for every job before to be done
+    // When set: part k waits too until each strip t in need[k] is drawn by
+    // all the work handed over before this job (turn[t] reaches upTo[t]).
+    const uint64_t (*need)[2] = nullptr;
+    const uint32_t* upTo      = nullptr;
 
     // Shares the parts among `n` owners, by key.
     void Assign(unsigned n)
@@ -410,13 +413,23 @@ struct Job
         if (slot[k] >= kStrips)
             return !preAfter || Chain([](const Job& b) { return b.Done(); });
         return !preLeft.load(std::memory_order_acquire) &&
-               Chain([this](const Job& b) { return whole ? b.Done() : !b.preLeft.load(std::memory_order_acquire); }) &&
-               turn[slot[k]].load(std::memory_order_acquire) == ticket[k];
+               Chain([](const Job& b) { return !b.preLeft.load(std::memory_order_acquire); }) &&
+               turn[slot[k]].load(std::memory_order_acquire) == ticket[k] && (!need || Reached(need[k]));
+    }
+    bool Reached(const uint64_t (&m)[2]) const
+    {
+        for (unsigned i = 0; i < 2; ++i)
+            for (uint64_t b = m[i]; b; b &= b - 1)
+            {
+                const unsigned t = i * 64 + static_cast<unsigned>(__builtin_ctzll(b));
+                if (static_cast<int32_t>(turn[t].load(std::memory_order_acquire) - upTo[t]) < 0)
+                    return false;
+            }
+        return true;
     }
     // Whether every job still linked before this one passes `test`: drawn,
-    // when the prologue waits for what they write or the job follows them
-    // as a whole; else their prologues done (this one's rows may read the
-    // texels those decode).
+    // when the prologue waits for what they write; else their prologues
+    // done (this one's rows may read the texels those decode).
     template <class Test> bool Chain(Test test) const
     {
         const Job* b = before.load(std::memory_order_acquire);
@@ -475,13 +488,20 @@ struct Queue : Job
     bool     fills = true; // plain fills only
     uint32_t seq   = 0;    // queues are numbered as they take their first primitive
 
-    // Per strip, the indexes of the primitives that reach it.
+    // Per strip, the indexes of the primitives that reach it, and the
+    // texture bytes they read from memory as its rows are drawn.
     uint16_t* bin[kStrips]      = {};
     unsigned  binCount[kStrips] = {}, binCap[kStrips] = {};
+    uint32_t  readStart[kStrips] = {}, readEnd[kStrips] = {};
 
     // While drawn: the strips holding primitives, one part each, and the
     // prologue's parts (kStrips + their number).
     uint8_t strips[kPartsMax] = {};
+    // While drawn after queues whose bytes it reaches on other rows: per
+    // part, the strips it waits for, and how many queues had taken each
+    // strip before it.
+    uint64_t stripNeed[kPartsMax][2] = {};
+    uint32_t stripsBefore[kStrips]   = {};
 
     struct Work
     {
@@ -619,7 +639,11 @@ struct Queue : Job
     void Clear()
     {
         for (int st = y0 >> kStripShift; count && st <= y1 >> kStripShift; ++st)
-            binCount[st] = 0;
+        {
+            binCount[st]  = 0;
+            readStart[st] = 0;
+            readEnd[st]   = 0;
+        }
         count      = 0;
         vertCount  = 0;
         setupCount = 0;
@@ -1295,6 +1319,91 @@ bool Meets(const Queue& b, const Queue& q)
     return !b.Done() && !b.Fits(q.setups[0], q.reach) && !b.reach.Apart(q.reach);
 }
 
+// A queue's frame or depth buffer as rows of pages: which strips of the
+// queue's rows hold given bytes.
+struct PageRows
+{
+    uint32_t base = 0, row = 1;         // where page row 0 starts; bytes a page row
+    uint32_t start = 0, end = 0;        // the bytes the queue reaches in it
+    unsigned shift = 0, lo = 0, hi = 0; // pixel rows a page row (log2); the queue's strips
+
+    PageRows(const Queue& q, const Buffer& b, uint32_t bp, uint32_t s, uint32_t e)
+        : base(bp * kBlockBytes), row(PageColumns(*b.f, q.setups[0].frameBw) * kPageBytes), start(s), end(e),
+          shift(b.f->pageHShift), lo(static_cast<unsigned>(q.y0) >> kStripShift),
+          hi(static_cast<unsigned>(q.y1) >> kStripShift)
+    {
+    }
+    // The bytes of strip t's page rows.
+    void Strip(unsigned t, uint32_t& s, uint32_t& e) const
+    {
+        s = base + ((t << kStripShift) >> shift) * row;
+        e = base + (((((t + 1) << kStripShift) - 1) >> shift) + 1) * row;
+    }
+    // Adds to m the queue's strips whose page rows hold bytes of [s, e).
+    void Mark(uint64_t (&m)[2], uint32_t s, uint32_t e) const
+    {
+        if (!Overlap(s, e, start, end))
+            return;
+        s                 = std::max(s, start);
+        e                 = std::min(e, end);
+        const unsigned t0 = std::max(lo, (((s - base) / row) << shift) >> kStripShift);
+        const unsigned t1 = std::min(hi, ((((e - 1 - base) / row + 1) << shift) - 1) >> kStripShift);
+        for (unsigned t = t0; t <= t1; ++t)
+            m[t >> 6] |= uint64_t{1} << (t & 63);
+    }
+};
+
+// For each part of q, handed over after b (which it meets): the strips of b
+// that may touch bytes the part touches. A strip writes its frame and depth
+// rows, and reads from memory the texture bytes its primitives read.
+void NeedStrips(const Queue& b, Queue& q)
+{
+    const Setup&   x  = b.setups[0];
+    const Setup&   y  = q.setups[0];
+    const Reach&   rb = b.reach;
+    const Reach&   rq = q.reach;
+    const PageRows bf(b, x.frame, x.frameBp, rb.fs, rb.fe), bz(b, x.zbuf, x.zBp, rb.zs, rb.ze);
+    const PageRows qf(q, y.frame, y.frameBp, rq.fs, rq.fe), qz(q, y.zbuf, y.zBp, rq.zs, rq.ze);
+    uint8_t        partOf[kStrips];
+    for (unsigned k = 0; k < q.parts; ++k)
+    {
+        const unsigned st = q.strips[k];
+        if (st >= kStrips)
+            continue;
+        partOf[st]      = static_cast<uint8_t>(k);
+        uint64_t(&m)[2] = q.stripNeed[k];
+        // Its writes against b's, its reads against b's writes.
+        uint32_t fs, fe, zs = 0, ze = 0;
+        qf.Strip(st, fs, fe);
+        if (rq.zs != rq.ze)
+            qz.Strip(st, zs, ze);
+        for (const PageRows* p : {&bf, &bz})
+        {
+            p->Mark(m, fs, fe);
+            p->Mark(m, zs, ze);
+            p->Mark(m, q.readStart[st], q.readEnd[st]);
+        }
+    }
+    // b's reads against its writes.
+    if (!Overlap(rb.rs, rb.re, rq.fs, rq.fe) && !Overlap(rb.rs, rb.re, rq.zs, rq.ze))
+        return;
+    for (unsigned t = static_cast<unsigned>(b.y0) >> kStripShift; t <= static_cast<unsigned>(b.y1) >> kStripShift; ++t)
+    {
+        if (b.readStart[t] == b.readEnd[t])
+            continue;
+        uint64_t mine[2] = {};
+        qf.Mark(mine, b.readStart[t], b.readEnd[t]);
+        qz.Mark(mine, b.readStart[t], b.readEnd[t]);
+        for (unsigned i = 0; i < 2; ++i)
+            for (uint64_t bits = mine[i]; bits; bits &= bits - 1)
+            {
+                const unsigned st = i * 64 + static_cast<unsigned>(__builtin_ctzll(bits));
+                if (q.binCount[st])
+                    q.stripNeed[partOf[st]][t >> 6] |= uint64_t{1} << (t & 63);
+            }
+    }
+}
+
 // Waits until `done`, drawing meanwhile the parts it may take of the
 // queues on the workers, the oldest first: on a crowded machine what it
 // waits for is often held by a worker that lost its processor, and the
@@ -1393,18 +1502,31 @@ void Publish(Queue& q, Pool& pool, unsigned threads)
     // enough when the two could have waited together (rows of one buffer,
     // no bytes one reads and the other writes) or touch bytes wholly apart
     // (the inset view's buffer beside the scene's). Otherwise (a pass
-    // reading what the one before drew) all of it waits on the workers
-    // until those before are drawn, and so does a prologue reading what one
-    // of them writes or changing texels one may read: the calling thread
-    // goes on filling queues. A worker taking the queue helps with those
-    // before first, the oldest first.
+    // reading what the one before drew) each strip waits on the workers
+    // for the earlier strips whose bytes it may reach too, and its prologue
+    // until those before are drawn, as does a prologue reading what one of
+    // them writes or changing texels one may read: the calling thread goes
+    // on filling queues. A worker taking the queue helps with those before
+    // first, the oldest first.
     bool after = false, preAfter = false;
     for (unsigned i = 0; i < g_lined; ++i)
     {
-        after    = after || Meets(*g_line[i], q);
+        const bool meets = Meets(*g_line[i], q);
+        if (meets && !after)
+        {
+            std::memset(q.stripNeed, 0, q.parts * sizeof q.stripNeed[0]);
+            std::copy(g_stripQueued, g_stripQueued + kStrips, q.stripsBefore);
+            for (unsigned k = 0; k < q.parts; ++k)
+                if (q.strips[k] < kStrips)
+                    q.stripsBefore[q.strips[k]] = q.ticket[k];
+        }
+        if (meets)
+            NeedStrips(*g_line[i], q);
+        after    = after || meets;
         preAfter = preAfter || (!g_line[i]->Done() && q.PrologueAfter(*g_line[i]));
     }
-    q.whole    = after;
+    q.need     = after ? q.stripNeed : nullptr;
+    q.upTo     = q.stripsBefore;
     q.preAfter = after || preAfter;
     q.before.store(g_lined ? g_line[g_lined - 1] : nullptr, std::memory_order_seq_cst);
     pool.Start(q, threads);
@@ -1481,10 +1603,34 @@ void Flush()
     Finish();
 }
 
+// The texture rows a sprite reads from memory as it draws: pixel row y
+// reads texel row y + tv, pixel rows y0..y1 at most.
+struct TexRows
+{
+    uint32_t ts = 0, te = 0, row = 0, colEnd = 0; // colEnd: bytes of a page row it reaches
+    int      tv = 0, h = 0, y0 = 0, y1 = -1;
+    unsigned shift = 0;
+
+    // The bytes pixel rows a..b read; false if none.
+    bool Bytes(int a, int b, uint32_t& s, uint32_t& e) const
+    {
+        a = std::max(a, y0);
+        b = std::min(b, y1);
+        if (a > b)
+            return false;
+        const uint32_t v0 = static_cast<uint32_t>(std::clamp(a + tv, 0, h - 1)) >> shift;
+        const uint32_t v1 = static_cast<uint32_t>(std::clamp(b + tv, 0, h - 1)) >> shift;
+        s                 = ts + v0 * row;
+        e                 = std::min(te, ts + v1 * row + colEnd);
+        return s < e;
+    }
+};
+
 // Queues a triangle or sprite; false when it must be drawn now. `serial`
-// names the prepared set-up d was copied from.
+// names the prepared set-up d was copied from; `tr` the rows a sprite reads
+// from memory, if any.
 bool Enqueue(const Setup& d, uint32_t serial, const Reach& r, const Vertex* v, unsigned type, int y0, int y1,
-             int64_t area)
+             int64_t area, const TexRows* tr)
 {
     if (!g_fill->Ready())
         return false;
@@ -1545,6 +1691,13 @@ bool Enqueue(const Setup& d, uint32_t serial, const Reach& r, const Vertex* v, u
     e.y1    = static_cast<int16_t>(y1);
     ++q.count;
     q.reach.Add(r);
+    uint32_t rs, re;
+    for (int st = y0 >> kStripShift; tr && st <= y1 >> kStripShift; ++st)
+        if (tr->Bytes(st << kStripShift, ((st + 1) << kStripShift) - 1, rs, re))
+        {
+            q.readStart[st] = q.readStart[st] == q.readEnd[st] ? rs : std::min(q.readStart[st], rs);
+            q.readEnd[st]   = std::max(q.readEnd[st], re);
+        }
     q.y0 = q.count == 1 ? y0 : std::min(q.y0, y0);
     q.y1 = q.count == 1 ? y1 : std::max(q.y1, y1);
     q.area += area;
@@ -1693,6 +1846,8 @@ void DrawPrimitive(const Vertex* v, unsigned type, uint64_t attrs)
             p.writeGen = g_writeGen;
         // Texels read as the rows are drawn: uploads must not change them
         // before then.
+        TexRows        rows;
+        const TexRows* reads = nullptr;
         if (direct && apart && !inPlace)
         {
             // Only the pages of the texels its pixels map to, row by row of
@@ -1703,17 +1858,17 @@ void DrawPrimitive(const Vertex* v, unsigned type, uint64_t attrs)
             const TexLevel& l    = d.tex.level[0];
             const int       endx = std::min(bx1, FloorDiv(maxx - d.ofx - 1, 16));
             const int       endy = std::min(by1, FloorDiv(maxy - d.ofy - 1, 16));
-            const uint32_t  row  = PageColumns(*d.tex.fmt, l.bw) * kPageBytes;
-            const uint32_t  v0   = static_cast<uint32_t>(std::clamp(by0 + tv, 0, l.h - 1)) >> l.phShift;
-            const uint32_t  v1   = static_cast<uint32_t>(std::clamp(endy + tv, 0, l.h - 1)) >> l.phShift;
             const uint32_t  u1   = static_cast<uint32_t>(std::clamp(endx + tu, 0, l.w - 1)) >> l.pwShift;
-            r.rs                 = r.ts + v0 * row;
-            r.re                 = std::min(r.te, r.ts + v1 * row + (u1 + 1) * kPageBytes);
+            rows = {r.ts, r.te,     PageColumns(*d.tex.fmt, l.bw) * kPageBytes, (u1 + 1) * kPageBytes, tv, l.h, by0,
+                    endy, l.phShift};
+            if (!rows.Bytes(by0, endy, r.rs, r.re))
+                r.rs = r.re = 0;
+            reads = &rows;
         }
         const int64_t area = static_cast<int64_t>(bx1 - bx0 + 1) * (by1 - by0 + 1);
         // With the load leaving the calling thread alone, queues only add
         // their cost: it draws at once, as with one thread.
-        if (apart && Active(HOST_GsThreads()) > 1 && Enqueue(d, p.serial, r, v, type, by0, by1, area))
+        if (apart && Active(HOST_GsThreads()) > 1 && Enqueue(d, p.serial, r, v, type, by0, by1, area, reads))
         {
             if (d.tme && !direct)
                 NoteQueued(d.tex);
