@@ -1382,61 +1382,52 @@ TEST(GsRenderPath, FarCoordinatesMatchTheScalarReference)
     ExpectReference(s, 99, {1u});
 }
 
-// Bilinear samples under CLAMP both ways around every edge of small
-// textures, in ST with and without perspective: a clamped lane blends its
-// texel with itself. Rows of 8 to 32 texels put a group's texels in several
-// rows, its runs past a row's end and past the level's last texel.
-TEST(GsRenderPath, ClampedEdgesMatchTheScalarReference)
+// Bilinear triangles under CLAMP both ways, in ST with and without
+// perspective, texture coordinates from `margin` of the texture before its
+// first texel to as far past its last; tex0(i) picks triangle i's texture.
+template <class Tex> Stream ClampedTriangles(unsigned seed, int count, float margin, int flatEvery, Tex tex0)
 {
-    std::mt19937 rng(41);
+    std::mt19937 rng(seed);
     Stream       s = SampledStart();
     s.emplace_back(GS_TEX1_1, 1 << 5 | 1 << 6);
     s.emplace_back(GS_CLAMP_1, 1 | 1 << 2);
-    // From a fifth of the texture before its first texel to as far past its
-    // last.
-    auto along = [&](float q) { return (-0.2f + 1.4f * static_cast<float>(rng() % 1000) / 1000.0f) * q; };
-    for (int i = 0; i < 120; ++i)
+    auto along = [&](float q) { return (-margin + (1 + 2 * margin) * static_cast<float>(rng() % 1000) / 1000.0f) * q; };
+    for (int i = 0; i < count; ++i)
     {
-        const u64 tw = 3 + i % 3, th = 3 + (i / 3) % 3;
-        s.emplace_back(GS_TEX0_1, Tex0((64 + i % 4 * 8) * 32, 1, GS_PSMCT32, tw, th, 1, 1));
+        s.emplace_back(GS_TEX0_1, tex0(i));
         s.emplace_back(GS_PRIM, kPrimTri | kTme);
         for (int k = 0; k < 3; ++k)
         {
-            const float q = i % 2 ? 1.0f : 0.5f + 0.25f * static_cast<float>(rng() % 5);
+            const float q = i % flatEvery ? 1.0f : 0.5f + 0.25f * static_cast<float>(rng() % 5);
             s.emplace_back(GS_RGBAQ, Rgbaq(128, 128, 128, 128, q));
             const float u = along(q), v = along(q);
             s.emplace_back(GS_ST, St(u, v));
             s.emplace_back(GS_XYZ2, Xyz(rng() % 250, rng() % 250));
         }
     }
+    return s;
+}
+
+// Around every edge of small textures a clamped lane blends its texel with
+// itself. Rows of 8 to 32 texels put a group's texels in several rows, its
+// runs past a row's end and past the level's last texel.
+TEST(GsRenderPath, ClampedEdgesMatchTheScalarReference)
+{
+    const Stream s = ClampedTriangles(41, 120, 0.2f, 2,
+                                      [](int i)
+                                      {
+                                          const u64 tw = 3 + i % 3, th = 3 + (i / 3) % 3;
+                                          return Tex0((64 + i % 4 * 8) * 32, 1, GS_PSMCT32, tw, th, 1, 1);
+                                      });
     ExpectReference(s, 41, {1u, 4u});
 }
 
-// Bilinear colours under CLAMP both ways from textures 512 and 1024 texels
-// wide, whose rows take the sixteen-lane index's widest shifts, in ST with
-// and without perspective.
+// Textures 512 and 1024 texels wide, whose rows take the sixteen-lane
+// index's widest shifts.
 TEST(GsRenderPath, WideClampedTexturesMatchTheScalarReference)
 {
-    std::mt19937 rng(57);
-    Stream       s = SampledStart();
-    s.emplace_back(GS_TEX1_1, 1 << 5 | 1 << 6);
-    s.emplace_back(GS_CLAMP_1, 1 | 1 << 2);
-    // From a tenth of the texture before its first texel to as far past its
-    // last.
-    auto along = [&](float q) { return (-0.1f + 1.2f * static_cast<float>(rng() % 1000) / 1000.0f) * q; };
-    for (int i = 0; i < 60; ++i)
-    {
-        s.emplace_back(GS_TEX0_1, Tex0(64 * 32, 16, GS_PSMCT32, 9 + i % 2, 2 + i / 2 % 4, 1, 1));
-        s.emplace_back(GS_PRIM, kPrimTri | kTme);
-        for (int k = 0; k < 3; ++k)
-        {
-            const float q = i % 3 ? 1.0f : 0.5f + 0.25f * static_cast<float>(rng() % 5);
-            s.emplace_back(GS_RGBAQ, Rgbaq(128, 128, 128, 128, q));
-            const float u = along(q), v = along(q);
-            s.emplace_back(GS_ST, St(u, v));
-            s.emplace_back(GS_XYZ2, Xyz(rng() % 250, rng() % 250));
-        }
-    }
+    const Stream s = ClampedTriangles(
+        57, 60, 0.1f, 3, [](int i) { return Tex0(64 * 32, 16, GS_PSMCT32, 9 + i % 2, 2 + i / 2 % 4, 1, 1); });
     ExpectReference(s, 57, {1u});
 }
 
