@@ -478,6 +478,60 @@ TEST(GsTexture, FrameReadBackInStripsSeesWhatEachStripWrote)
     HOST_GsSetThreads(HOST_GsDefaultThreads());
 }
 
+// Two one-page textures drawn over and read back scaled, as the frame is
+// read back as page textures: one drawn over whole decodes into the array
+// the other decoded into last, and that one, read again with its pages
+// unwritten, must show its own texels, not those decoded over them.
+TEST(GsTexture, PageTexturesDrawnOverShowTheirOwnTexels)
+{
+    const unsigned threads[] = {1, 4};
+    const uint32_t a1 = 0x80102030, b1 = 0x80405060, a2 = 0x80708090, b2 = 0x80A0B0C0;
+    for (unsigned n : threads)
+    {
+        SetupDraw();
+        HOST_GsSetThreads(n);
+        Reg(GS_FRAME_1, Frame(0, 4, GS_PSMCT32));
+        Reg(GS_SCISSOR_1, Scissor(0, 255, 0, 63));
+        Reg(GS_XYOFFSET_2, 0);
+        Reg(GS_SCISSOR_2, Scissor(0, 63, 0, 31));
+        Reg(GS_TEST_2, TestReg(0, 1, 0, 0, 0, 0, 1));
+        Reg(GS_CLAMP_1, 1 | 1 << 2);
+        const auto draw = [](unsigned page, uint32_t colour)
+        {
+            Reg(GS_FRAME_2, Frame(kTbp / 32 + page, 1, GS_PSMCT32));
+            Reg(GS_ZBUF_2, Zbuf(300, 0, true));
+            Sprite(0, 0, 64, 32, colour, kPrimSprite | kCtxt2);
+        };
+        // Each page read twice as large into its own quarter of the frame.
+        const auto read = [](unsigned page, int x)
+        {
+            Reg(GS_TEX0_1, Tex0(kTbp + 32 * page, 1, GS_PSMCT32, 6, 5, 1, 1));
+            TexSprite(x, 0, 64, 64, 0, 0, 32, 32);
+        };
+        const auto shows = [](int x, uint32_t colour)
+        {
+            int wrong = 0;
+            for (unsigned y = 0; y < 64; ++y)
+                for (unsigned i = 0; i < 64; ++i)
+                    wrong += HOST_GsReadPixel(0, 4, GS_PSMCT32, static_cast<unsigned>(x) + i, y) != colour;
+            return wrong;
+        };
+        draw(0, a1);
+        draw(1, b1);
+        read(0, 0);
+        read(1, 64);
+        draw(1, b2);
+        read(1, 64);
+        draw(0, a2);
+        read(0, 0);
+        read(1, 128);
+        EXPECT_EQ(shows(0, a2), 0) << n << " threads";
+        EXPECT_EQ(shows(64, b2), 0) << n << " threads";
+        EXPECT_EQ(shows(128, b2), 0) << n << " threads";
+    }
+    HOST_GsSetThreads(HOST_GsDefaultThreads());
+}
+
 // A texture drawn into between two passes that sample it (scaled four
 // times, drawn over 16 times so that the queue goes to the drawing
 // threads), on rows of one 16-row band or of many: the second pass shows
