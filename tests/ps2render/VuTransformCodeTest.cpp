@@ -60,6 +60,49 @@ s32 X(u64 xyz) { return (s32)(xyz & 0xFFFF); }
 s32 Y(u64 xyz) { return (s32)((xyz >> 16) & 0xFFFF); }
 u32 Z(u64 xyz) { return (u32)(xyz >> 32); }
 
+// Two float words alike, any NaN matching any NaN: which operand's payload a
+// product of two NaNs keeps is the compiler's choice (gcc commutes them).
+bool SameFloat(u32 a, u32 b)
+{
+    const auto nan = [](u32 w) { return (w & 0x7F800000u) == 0x7F800000u && (w & 0x7FFFFFu); };
+    return a == b || (nan(a) && nan(b));
+}
+
+// Data memory alike, word by word as SameFloat takes them (the packets
+// built there carry the same floats).
+bool SameWords(const std::vector<u8>& a, const std::vector<u8>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i + 4 <= a.size(); i += 4)
+    {
+        u32 x, y;
+        std::memcpy(&x, &a[i], 4);
+        std::memcpy(&y, &b[i], 4);
+        if (!SameFloat(x, y))
+            return false;
+    }
+    return true;
+}
+
+// GS writes alike, as SameFloat takes ST's and Q's floats.
+bool SameWrites(const std::vector<GsWrite>& a, const std::vector<GsWrite>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+    {
+        const u64 x = a[i].data, y = b[i].data;
+        if (a[i].reg != b[i].reg)
+            return false;
+        const bool lowFloat = a[i].reg == REG_ST, highFloat = a[i].reg == REG_ST || a[i].reg == REG_RGBAQ;
+        if (!(lowFloat ? SameFloat((u32)x, (u32)y) : (u32)x == (u32)y) ||
+            !(highFloat ? SameFloat((u32)(x >> 32), (u32)(y >> 32)) : (x >> 32) == (y >> 32)))
+            return false;
+    }
+    return true;
+}
+
 // Runs the program at `base` from the same VU memory in the fast and the
 // plain forms: both must change the memory, and alike.
 void ExpectPlainFormWritesTheSame(u32 base, int round)
@@ -720,8 +763,8 @@ TEST_F(Vu1Test, ClippedKicksReusingCornersSendWhatThePlainFormSends)
             after[reuse].assign(HOST_Vu1().data, HOST_Vu1().data + sizeof(HOST_Vu1().data));
         }
         VU1_SetPlainForms(false);
-        ASSERT_EQ(writes[0], writes[1]) << "round " << round;
-        ASSERT_EQ(after[0], after[1]) << "round " << round;
+        ASSERT_TRUE(SameWrites(writes[0], writes[1])) << "round " << round;
+        ASSERT_TRUE(SameWords(after[0], after[1])) << "round " << round;
         for (const GsWrite& w : writes[0])
             drawn += w.reg == REG_XYZ2;
     }
