@@ -358,7 +358,9 @@ TEST(AIWeaponShot, PelletCountsAndSpread)
         EXPECT_GE(*std::min_element(n.begin(), n.end()), c.fewest) << int(c.minPellets) << "-" << int(c.maxPellets);
         EXPECT_LE(*std::max_element(n.begin(), n.end()), c.most) << int(c.minPellets) << "-" << int(c.maxPellets);
         if (c.fewest == c.most)
+        {
             EXPECT_EQ(*std::min_element(n.begin(), n.end()), c.most);
+        }
     }
     // Written the wrong way round: drawn from the same range.
     EXPECT_EQ(counts(5, 2), counts(2, 5));

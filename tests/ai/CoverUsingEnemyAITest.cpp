@@ -388,9 +388,13 @@ TEST(CoverUsingEnemy, DivesIntoNearCoverOnlyWhenAllowedAndFacingIt)
         else
             EXPECT_NE(mode, 67) << c.marker.x << "," << c.marker.z;
         if (c.expected == 0)
+        {
             EXPECT_TRUE(enemy->IsInMovementMode()) << c.marker.x << "," << c.marker.z;
+        }
         if (c.expected == 1)
+        {
             EXPECT_FALSE(enemy->IsInMovementMode()) << c.marker.x << "," << c.marker.z;
+        }
     }
 }
 

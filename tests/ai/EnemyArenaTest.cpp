@@ -140,7 +140,9 @@ TEST(EnemyArena, PatrolGotoAndALinkKilledSentry)
     // Out to the east end, back past the middle and on to the west end.
     EXPECT_GE(arrivals.size(), 3u);
     if (arrivals.size() >= 3)
+    {
         EXPECT_EQ(std::vector<int>(arrivals.begin(), arrivals.begin() + 3), (std::vector<int>{1, 2, 1}));
+    }
     EXPECT_TRUE(lookedWhileStopped);
     EXPECT_TRUE(ranBack); // the east node's way back ("RMod")
     // The patroller stays on the south row of the yard.

@@ -183,7 +183,9 @@ TEST(EnemyMovement, MoveToDestinationTurnsOnTheSpotOnlyWhenNotRunning)
         // A tenth of a second at 90 degrees a second.
         EXPECT_NEAR(MoverYaw(*e), (c.angle > 0 ? 9.0f : -9.0f) * MoverDegree, 1e-4f) << c.angle;
         if (c.multiplier > 0.0f)
+        {
             EXPECT_FLOAT_EQ(e->m_pGeometry->AnimationMultiplier(), c.multiplier) << c.angle;
+        }
         e->UnloadGeometry();
     }
 }

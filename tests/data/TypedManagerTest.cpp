@@ -242,7 +242,9 @@ TEST_F(Resources, AGeometryFileWhoseFormsChainInACircleEnds)
     CGeometryResourceManager::AsyncCallback(bytes.data(), (unsigned int)bytes.size(),
                                             HOST_KeyHandle(h.GetResourceKey()));
     if (h.IsLoaded())
+    {
         EXPECT_LE(h.LookUp()->m_MeshCount, (int)CGeometryResources::MAX_MESHES);
+    }
 }
 
 TEST_F(Resources, EngineInterfaceHandlesCountTheirReferences)

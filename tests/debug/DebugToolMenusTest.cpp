@@ -179,9 +179,13 @@ TEST_F(ToolMenus, LevelSelectScrollsWrapsAndPagesAsATable)
         }
         CInputManager::m_joystick[0].m_buttonsDown = held;
         if (c.step == PAGE_LEFT || c.step == LEFT)
+        {
             EXPECT_EQ(menu->HandleLeft(), 1);
+        }
         if (c.step == PAGE_RIGHT || c.step == RIGHT)
+        {
             EXPECT_EQ(menu->HandleRight(), 1);
+        }
         CInputManager::m_joystick[0].m_buttonsDown = 0;
         EXPECT_EQ(menu->m_FirstShown, c.first);
         EXPECT_EQ(menu->FocusedRow(), c.row);

@@ -184,7 +184,9 @@ TEST(BadguyDamage, HitsTableOfPartsKindsSourcesAndModes)
         EXPECT_EQ(inventory.Item(CInventoryManager::ITEM_POWER).m_Value, c.power);
         EXPECT_FLOAT_EQ(player->m_GunFuMeter, c.meter);
         if (c.mode == 74)
+        {
             EXPECT_EQ(e->m_StunTimer.m_State, CAITimer::RUNNING);
+        }
     }
 }
 

@@ -275,7 +275,9 @@ TEST(Badguy, LookupsWalkTheVariantsTableFirst)
         EXPECT_EQ(byId, byName) << c.name;
         EXPECT_STREQ(byId->m_Name, c.name);
         if (c.priority >= 0)
+        {
             EXPECT_EQ(byId->m_Priority, c.priority) << c.name;
+        }
     }
     EXPECT_EQ(v.ModeInfo(113), nullptr);
     CBadguy plain;

@@ -298,7 +298,9 @@ TEST(HalvekCrew, EnoughCoverUsesGiveTheSpotUp)
         }
         EXPECT_EQ(left, max == 0 ? -1 : max) << max;
         if (max)
+        {
             EXPECT_EQ(crew->m_CoverUses, 0);
+        }
     }
 }
 

@@ -186,7 +186,9 @@ TEST(Halvek, ReturnsHome)
                 h->AdvancePhase1State(FactionRig::dt);
             EXPECT_EQ(h->m_SubPhase, c.after);
             if (c.subPhase == 0 && c.after == 1)
+            {
                 EXPECT_EQ(h->m_PhaseTimer.TimeLeft(), 2.0f);
+            }
         }
 }
 

@@ -103,9 +103,13 @@ TEST(LawCrew, ShotsAreOrdinaryOrAimedByTheDraw)
         crew->Shoot();
         EXPECT_EQ(FactionRig::Mode(*crew), c.mode);
         if (c.yawDegrees >= 0.0f)
+        {
             EXPECT_NEAR(crew->m_AttackInaccuracy[0], c.yawDegrees * 0.0174533f, 1e-6f);
+        }
         if (c.wanted)
+        {
             EXPECT_EQ(crew->m_ShotsWanted, c.wanted);
+        }
     }
 
     // At 50 the seeded generator decides: x_irand(1, 100) <= 50 is aimed.

@@ -109,7 +109,9 @@ TEST(LawGuard, NewTargetYellsOrTakesCover)
         guard->AcquiredNewTarget();
         EXPECT_EQ(guard->StateId(), yell ? 16 : 13);
         if (yell)
+        {
             EXPECT_LT((guard->m_YellFreezePosition - guard->GroundPoint()).Length(), 1e-5f);
+        }
         // Inside YellFreeze a new target changes nothing.
         guard->AcquiredNewTarget();
         EXPECT_EQ(guard->StateId(), yell ? 16 : 13);
@@ -271,7 +273,9 @@ TEST(LawGuard, CarefulShots)
             continue;
         guard->HandleEndOfAnimation();
         if (c.after != 1)
+        {
             EXPECT_EQ(FactionRig::Mode(*guard), c.after);
+        }
         EXPECT_NE(FactionRig::Mode(*guard), c.shot);
         EXPECT_FALSE(guard->m_HoldsAttackToken);
     }

@@ -219,7 +219,9 @@ TEST(LawMilitia, FifthAttackerHangsBack)
         EXPECT_EQ(fifth->m_SurroundPhase, c.after);
         EXPECT_FALSE(fifth->m_ReadyToStrike);
         if (c.moving)
+        {
             EXPECT_TRUE(fifth->IsInMovementMode() || fifth->IsInRotationMode());
+        }
     }
 
     // IgSt takes a position all the same; a freed position is taken at once.

@@ -234,7 +234,9 @@ TEST(PinderBoss, EndOfAnimationWalksTheTubCycle)
         w.boss->HandleEndOfAnimation();
         EXPECT_EQ(FactionRig::Mode(*w.boss), c.next);
         if (c.autoFire >= 0)
+        {
             EXPECT_EQ(w.boss->CurrentWeapon()->m_AutoFire, c.autoFire);
+        }
     }
 }
 

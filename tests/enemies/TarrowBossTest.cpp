@@ -231,9 +231,13 @@ TEST(TarrowBoss1, ThresholdsMoveTheBossOn)
             EXPECT_EQ(boss->m_Vulnerable, 0);
             EXPECT_FLOAT_EQ(TarrowRig::Health(*boss), c.health) << "the hit that moves him on is dropped";
             if (c.state == CTarrowBoss1::STATE_CRATE)
+            {
                 EXPECT_EQ(boss->StateId(), CTarrowBoss1::STATE_GOTO_1);
+            }
             if (c.state == CTarrowBoss1::STATE_CRATE_2)
+            {
                 EXPECT_EQ(boss->StateId(), CTarrowBoss1::STATE_GOTO_3);
+            }
         }
         else
         {
@@ -737,7 +741,9 @@ TEST(TarrowBoss3, MeleeAndShotDecisions)
         TarrowRig::Hit(*w.boss, 10.0f, w.player, c.playerMode ? 4 : 1);
         EXPECT_EQ(w.boss->StateId(), c.state);
         if (c.mode)
+        {
             EXPECT_EQ(FactionRig::Mode(*w.boss), c.mode);
+        }
         EXPECT_FLOAT_EQ(TarrowRig::Health(*w.boss), c.health);
         EXPECT_EQ(w.player->CurrentModeId() == CPlayer::MODE_THROWN_TARROWCOUNTER, c.thrown);
     }

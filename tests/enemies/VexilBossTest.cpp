@@ -284,7 +284,9 @@ TEST(VexilBoss, ThePhaseTimerDrivesTheCycle)
         else
             EXPECT_LT(w.boss->m_PhaseTimer, 0.0f); // keeps running down
         if (c.mode == B::MODE_FIRE_LEFT_LOOP || c.mode == B::MODE_FIRE_RIGHT_LOOP)
+        {
             EXPECT_EQ(w.AutoFire(), 0);
+        }
     }
 
     // Time left: nothing changes.
@@ -347,9 +349,13 @@ TEST(VexilBoss, EndOfAnimationByMode)
         w.boss->HandleEndOfAnimation();
         EXPECT_EQ(w.Mode(), c.next);
         if (c.autoFire >= 0)
+        {
             EXPECT_EQ(w.AutoFire(), c.autoFire);
+        }
         if (c.mode == B::MODE_RELOAD_LEFT || c.mode == B::MODE_RELOAD_RIGHT)
+        {
             EXPECT_FLOAT_EQ(w.boss->m_PhaseTimer, 3.0f);
+        }
     }
 }
 
@@ -499,7 +505,9 @@ TEST(VexilBoss, GrenadeShareFollowsTheChance)
         EXPECT_GE(throws, c.low);
         EXPECT_LE(throws, c.high);
         if (c.chance == 100.0f)
+        {
             EXPECT_EQ(w.boss->m_CurrentAttack, 2);
+        }
     }
 }
 

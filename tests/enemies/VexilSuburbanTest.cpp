@@ -62,7 +62,9 @@ TEST(VexilSuburban, FiresTwoSecondsPausesOneAndRepeats)
             changes[n++] = frame;
         last = mode;
         if (mode == CVexilSuburban::MODE_FIRE && s->CurrentWeapon())
+        {
             EXPECT_EQ(s->CurrentWeapon()->m_AutoFire, 1);
+        }
     }
     ASSERT_EQ(n, 4);
     EXPECT_NEAR(changes[0], 120, 1);

@@ -171,7 +171,9 @@ protected:
             return files;
         for (const auto& f : stdfs::directory_iterator(Card(rel)))
             if (f.path().filename().string()[0] != '.')
+            {
                 EXPECT_TRUE(TOOLS_ReadFile(f.path().string(), files[f.path().filename().string()]));
+            }
         return files;
     }
 

@@ -196,12 +196,16 @@ TEST(HostageModes, TheExecutionShootsOrTheHostageBreaksFreeOnAnEmptyClip)
         r.Frames(11); // 0.183 s
         EXPECT_EQ(r.player->CurrentHostage(), hostage) << c.what;
         if (weapon)
+        {
             EXPECT_EQ(weapon->m_Presses, 0) << c.what;
+        }
         r.Frames(10);
         EXPECT_EQ(r.player->CurrentHostage(), nullptr) << c.what;
         EXPECT_EQ(r.HostageMode(hostage), c.hostageMode) << c.what;
         if (weapon)
+        {
             EXPECT_EQ(weapon->m_Presses, c.presses) << c.what;
+        }
         if (c.playerMode >= 0)
             EXPECT_EQ(r.player->CurrentModeId(), c.playerMode) << c.what;
         else

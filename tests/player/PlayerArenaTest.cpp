@@ -91,7 +91,9 @@ TEST(ArenaSample, TheYardHasHuggableWallsAShelfAndShade)
         int        shelf = -1;
         EXPECT_EQ(w.player->IsNearHuggableWall(hit, shelf), c.found) << c.what;
         if (c.found)
+        {
             EXPECT_EQ(shelf, c.shelf) << c.what;
+        }
     }
     const struct
     {

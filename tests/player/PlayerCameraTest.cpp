@@ -164,7 +164,9 @@ TEST(PlayerCamera, SetCameraTypeMovesTheActiveBehaviour)
         {
             EXPECT_EQ(!(byType[t]->m_PublicSettings & CActor::PUBLIC_OFF), t == s.stillOn) << s.type << " " << t;
             if (s.active >= 0)
+            {
                 EXPECT_EQ(byType[t]->Parent() == player, t == s.active) << s.type << " " << t;
+            }
         }
     }
     // With the link let go, nothing turns the free-follow behaviour off.

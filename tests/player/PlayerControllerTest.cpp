@@ -373,7 +373,7 @@ TEST(PlayerControllerFrame, DelayedFireRunsBeforeTheHandler)
         w.Pad(held ? BUTTON_R1 | BUTTON_CIRCLE : BUTTON_CIRCLE);
         pc.Update(0.1f);
         const int presses = w.Calls(PC::H_FIRE_PRESS);
-        w.Pad(held ? BUTTON_R1 : 0);
+        w.Pad(held ? static_cast<u32>(BUTTON_R1) : 0u);
         pc.SetDelayedFire(0.15f);
         pc.Update(0.1f);
         EXPECT_EQ(w.Calls(PC::H_FIRE_PRESS), presses) << held; // not yet
@@ -418,7 +418,9 @@ TEST(PlayerControllerFrame, CameraHandBackAfterAScriptedFrame)
                   c.reset ? CCorvaneCameraBehavior::MODE_TRANS_TO_NORMAL : CCorvaneCameraBehavior::MODE_NORMAL)
             << c.aimYaw;
         if (c.reset)
+        {
             EXPECT_NEAR(x_ModAngle2(pc.TargetingYaw()), 0.0f, 1e-4f);
+        }
     }
 }
 

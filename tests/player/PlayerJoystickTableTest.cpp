@@ -135,7 +135,9 @@ TEST(PlayerJoystickTable, CombinationsStartOnAFreshPressOfOneOfTheirButtons)
             last = pad.Frame(down);
         EXPECT_EQ(Presses(last), c.lastPresses) << c.what;
         if (c.heldRow >= 0)
+        {
             EXPECT_TRUE(Holds(last, c.heldRow)) << c.what;
+        }
     }
 }
 
@@ -160,7 +162,7 @@ TEST(PlayerJoystickTable, HandlersGetTheTimeOfTheirPhase)
     // "L1" (row 7) has press, hold and release; "Cross" (row 15) press, hold and rest.
     for (const auto& f : frames)
     {
-        const std::vector<TableRecorder::Call> calls = pad.Frame(f.down ? BUTTON_L1 : 0);
+        const std::vector<TableRecorder::Call> calls = pad.Frame(f.down ? static_cast<u32>(BUTTON_L1) : 0u);
         bool                                   found = false;
         for (const TableRecorder::Call& c : calls)
             if (c.row == 7)
@@ -175,7 +177,9 @@ TEST(PlayerJoystickTable, HandlersGetTheTimeOfTheirPhase)
         // The melee row's rest runs from the frame after its own release.
         for (const TableRecorder::Call& c : calls)
             if (c.row == 15)
+            {
                 EXPECT_EQ(c.kind, 's');
+            }
     }
     TablePad melee;
     for (const auto& f : frames)

@@ -136,7 +136,9 @@ TEST(PlayerModeHandler, UpdateSelectsByStateAndKeepsCommittedModes)
         w.player->m_StateId = c.state;
         w.player->SetMode(0);
         if (c.startMode)
+        {
             ASSERT_TRUE(w.player->SetMode(c.startMode)) << c.what;
+        }
         w.Handler().Update(ArenaWorld::dt);
         EXPECT_EQ(w.player->CurrentModeId(), c.mode) << c.what;
     }

@@ -118,7 +118,9 @@ TEST(WallHug, OntoTheWallAlongItRoundTheCornerAndBack)
     // The corner-look frame faces the other way: its Z row is the player's turned by pi.
     EXPECT_LT((h.m_cornerLookMatrix.GetRow(2) + p.ObjectToWorld().GetRow(2)).Length(), 1e-3f);
     if (CBlendedCamera* camera = dynamic_cast<CBlendedCamera*>(p.Camera()))
+    {
         EXPECT_NEAR(camera->m_SettleTimeLeft, 2.5f - ArenaWorld::dt, 1e-4f); // counted down once
+    }
 
     // Let go, then push right: the step out searches the corridor.
     p.SetDesiredHeading(vector3(0.0f, 0.0f, 0.0f));
@@ -190,7 +192,9 @@ TEST(WallHug, TheCornerTestFindsTheWallsEnd)
         CCollision hit;
         EXPECT_EQ(WallHugModeFunctions::IsInCornerLookPosition(p, hit, c.right, c.check), c.corner) << c.what;
         if (!c.corner)
+        {
             EXPECT_NEAR(hit.FaceNormal().z, 1.0f, 1e-4f) << c.what;
+        }
     }
 }
 

@@ -118,7 +118,9 @@ TEST(BadguyArenaRun, ShotIntoAStunAndDeadAndTheOtherCountered)
     EXPECT_GT(armouredDeath, stunned) << "the armoured enemy dies after its stun";
     EXPECT_GE(plainCounter, 0) << "the plain enemy never dies in \"MarrickCounter\"";
     if (plainCounter >= 0)
+    {
         EXPECT_LE(f[size_t(plainCounter)].plainHealth, 0.0f);
+    }
 
     const std::string summary = HOST_RunSummaryText();
     EXPECT_EQ(SummaryStatistic(summary, "kills"), 2) << summary;

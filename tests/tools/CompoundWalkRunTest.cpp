@@ -209,7 +209,9 @@ TEST_F(CompoundWalkRun, TheHalvekCrewLeansOutToAim)
             if (wanted[next] == CHalvekCrew::MODE_AIMED_ATTACK)
                 shot = int(i);
             if (next < 4)
+            {
                 EXPECT_EQ(f[i].halvekCover, "HalvekCover") << "frame " << i << ": the marker is kept";
+            }
             if (++next == wanted.size())
             {
                 EXPECT_GE(shot - inState, 3 * 60) << "the shot comes after 3 s in the state";
@@ -271,7 +273,9 @@ TEST_F(CompoundWalkRun, TheMilitiaWearTheirAccessories)
                 ASSERT_EQ(m.shown[k], !f[n - 1].militia[i].hidden)
                     << kWalkMilitiaNames[i] << " slot " << k << " frame " << n;
                 if (!f[n - 1].militia[i].hidden)
+                {
                     ASSERT_LT(m.off[k], 0.05f) << kWalkMilitiaNames[i] << " slot " << k << " frame " << n;
+                }
             }
         }
     }

@@ -193,7 +193,9 @@ TEST(GardenRun, ButterfliesKeepToTheirBedAndTheThespianStrikesItsPose)
         // Each point is drawn around where it is, so the stray wanders, but
         // only a point or two's reach from its start.
         if (stray)
+        {
             EXPECT_LT(farthest, 8.0f);
+        }
     }
     EXPECT_TRUE(f.back().strayWarning);
 

@@ -119,7 +119,9 @@ TEST(CorvaneHelp, ListsEveryOptionTheParserTakes)
     const std::string usage = testing::internal::GetCapturedStderr();
     for (const std::string& o : Options(usage))
         if (o != "--bogus" && o != "--help")
+        {
             EXPECT_NE(help.find("  " + o), std::string::npos) << o;
+        }
     for (const std::string& o : Options(help))
     {
         if (o == "--help")

@@ -128,7 +128,9 @@ TEST(HideoutRun, TheBossRunsTwoFullCyclesBetweenItsPositions)
         EXPECT_NEAR(now.place.z, -10.0f, 1e-3f) << i;
         // The rifle bursts only while it fires.
         if (now.autoFires)
+        {
             EXPECT_TRUE(HideoutFiring(now.mode)) << i << " mode " << now.mode;
+        }
         if (now.health < before.health)
         {
             ++hits;

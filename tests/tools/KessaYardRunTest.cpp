@@ -168,7 +168,9 @@ TEST(KessaYardRun, TheFourEnemiesFightAsTheirKindsDo)
             unholsters +=
                 f[i].crew.mode == CKessaCrew::MODE_UNHOLSTER && f[i - 1].crew.mode != CKessaCrew::MODE_UNHOLSTER;
             if (f[i].crew.mode != CKessaCrew::MODE_UNHOLSTER)
+            {
                 EXPECT_FALSE(f[i].crewHolstered) << i;
+            }
         }
         EXPECT_EQ(unholsters, 1);
     }

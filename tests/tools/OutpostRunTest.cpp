@@ -343,7 +343,9 @@ TEST_F(OutpostRun, KessaPosesThenFights)
         ASSERT_GT(starts[p], 0) << "pose " << poses[p];
         EXPECT_EQ(f[size_t(starts[p])].kessa.state, CBaseEnemyAI::STATE_DO_NOTHING);
         if (p > 0)
+        {
             EXPECT_NEAR(float(starts[p] - starts[p - 1]), 30.0f, 2.0f) << "pose " << poses[p];
+        }
     }
     const int wakes = FirstRecordWhere(f, 0, kOutpostFrames,
                                        [](const OutpostFrame& r)

@@ -1400,7 +1400,9 @@ TEST_F(SampleRun, DebugTextShowsOnlyInTheDebugViewsStretchAndTheMusicPlaysThroug
     {
         const ImagePixels p = Frame(frame);
         if (frame <= 730 && (frame < 270 || frame > 290))
+        {
             EXPECT_EQ(white(p), 0) << frame;
+        }
         EXPECT_GT(lit(p), p.width * p.height / 4) << frame;
     }
     for (int bar = 1; bar < 7; ++bar)

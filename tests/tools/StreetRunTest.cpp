@@ -304,7 +304,9 @@ TEST(StreetRun, TheLawYellsTakesCoverCallsBackupAndTheMilitiaSurround)
         const int slot = first([m](const StreetRunFrame& r) { return r.militia[m].slot >= 0; });
         EXPECT_GE(yell, 0) << m;
         if (slot >= 0)
+        {
             EXPECT_LT(yell, slot) << m;
+        }
     }
     // From the time they are round the player: four distinct positions held,
     // the fifth holding 2 to 7 units off (its hanging-back phase 2).

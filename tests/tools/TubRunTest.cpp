@@ -110,7 +110,9 @@ TEST(TubRun, TheBossDucksUnderWhileCentredAndComesUpWhenThePlayerLooksAway)
             for (size_t k = i; k <= i + kTubFewFrames; ++k)
                 stillCentred = stillCentred && f[k].centred;
             if (stillCentred)
+            {
                 EXPECT_TRUE(ducked) << "frame " << i << ": " << trace.str();
+            }
         }
         // Down and looked away from: up within a few frames.
         if (!now.centred && now.mode == B::MODE_TUB_IDLE_DOWN)
@@ -123,7 +125,9 @@ TEST(TubRun, TheBossDucksUnderWhileCentredAndComesUpWhenThePlayerLooksAway)
         }
         // Centred and down, it stays down.
         if (now.centred && f[i - 1].centred && f[i - 1].mode == B::MODE_TUB_IDLE_DOWN)
+        {
             EXPECT_EQ(now.mode, B::MODE_TUB_IDLE_DOWN) << "frame " << i;
+        }
         submerges += now.mode == B::MODE_SUBMERGE && f[i - 1].mode != B::MODE_SUBMERGE;
         emerges += now.mode == B::MODE_EMERGE && f[i - 1].mode != B::MODE_EMERGE;
     }

@@ -136,7 +136,9 @@ TEST_F(SmallWidgets, TheQuestionRunsTheChosenCallbackAndEnds)
         auto* q = Add(new CCompactTwoChoiceWidget("Sure?", owner, c.choice, Yes, No, Cancel, nullptr, nullptr));
         q->Update(0.0f);
         if (c.right)
+        {
             EXPECT_EQ(q->HandleRight(), 1);
+        }
         ASSERT_NE(q->FinalFocus(), nullptr);
         EXPECT_STREQ(q->FinalFocus()->m_Text.c_str(), c.focus) << c.choice;
         if (c.cancel)

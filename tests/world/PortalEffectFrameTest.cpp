@@ -548,7 +548,9 @@ TEST_F(PortalPaneCull, NothingOnlyWhereTheMicrocodeCullsEveryTriangle)
         if (nothing)
             EXPECT_EQ(sent.vertices, 0) << c.name;
         else if (c.planes == PortalPane::PLANES_ALL)
+        {
             EXPECT_GT(sent.vertices, 0) << c.name << ": a case that should draw";
+        }
     }
 
     // What cannot be read draws.
