@@ -90,14 +90,12 @@ bool SameWrites(const std::vector<GsWrite>& a, const std::vector<GsWrite>& b)
 {
     if (a.size() != b.size())
         return false;
+    const auto same = [](u64 x, u64 y, bool asFloat) { return asFloat ? SameFloat((u32)x, (u32)y) : (u32)x == (u32)y; };
     for (size_t i = 0; i < a.size(); ++i)
     {
-        const u64 x = a[i].data, y = b[i].data;
-        if (a[i].reg != b[i].reg)
-            return false;
-        const bool lowFloat = a[i].reg == REG_ST, highFloat = a[i].reg == REG_ST || a[i].reg == REG_RGBAQ;
-        if (!(lowFloat ? SameFloat((u32)x, (u32)y) : (u32)x == (u32)y) ||
-            !(highFloat ? SameFloat((u32)(x >> 32), (u32)(y >> 32)) : (x >> 32) == (y >> 32)))
+        const u64  x = a[i].data, y = b[i].data;
+        const bool st = a[i].reg == REG_ST;
+        if (a[i].reg != b[i].reg || !same(x, y, st) || !same(x >> 32, y >> 32, st || a[i].reg == REG_RGBAQ))
             return false;
     }
     return true;
