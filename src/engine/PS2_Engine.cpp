@@ -13,6 +13,7 @@
 #include "engine/gfx/E_States.h"
 #include "engine/gfx/PS2_Draw.h"
 #include "engine/gfx/PS2_GsPacket.h"
+#include "engine/gfx/PS2_MicroCode.h"
 #include "engine/gfx/PS2_VRAM.h"
 #include "engine/gfx/RenderState.h"
 #include "engine/gfx/SMEM.h"
@@ -122,6 +123,9 @@ void ENG_Activate(int, int height, int, int scratchBytes)
     Report("ENGINE: Initializing display lists.\n");
     DList.Init(s_DListSize);
     GifList.Init(s_GifListSize);
+    // VU1's micro memory may have been cleared since the last activation
+    // (a console started over): the first activation sends its code again.
+    s_MCodeActive = -1;
 
     s_DisplayRenderTarget.SetupRenderTargetBitmap(VRAM_GetRenderTargetBitmapFormat(), 640, 448);
     s_DisplayRenderTarget.m_VRAMID = 0xFFFF;

@@ -4,6 +4,7 @@
 #include "base/x_time.h"
 #include "engine/gfx/DMAMAN.h"
 #include "engine/gfx/E_States.h"
+#include "engine/gfx/PS2_MicroCode.h"
 #include "engine/gfx/PS2_GsPacket.h"
 #include "engine/gfx/RenderState.h"
 #include "engine/gfx/SMEM.h"
@@ -36,7 +37,11 @@ TEST_F(Engine, ActivationSetsTheEngineUp)
 {
     ENG_Deactivate();
     g_PS2_ContextSettings[PS2_CS_BLEND_FIX].context[1] = {1, 5, 1};
+    // A microcode left active by an earlier run, whose upload a restarted
+    // console no longer holds.
+    s_MCodeActive = 0;
     ENG_Activate(320, 448, 1, 100);
+    EXPECT_EQ(s_MCodeActive, -1);
 
     int w, h;
     ENG_GetResolution(w, h);
