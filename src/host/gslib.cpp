@@ -62,8 +62,9 @@ int sceGsSyncV(int)
     {
         // A fixed-step frame takes exactly one blank period, so its flip lands
         // on a blank: a blank that began since the last wait counts as this
-        // one, otherwise the clock moves to the next.
-        if (now / period == s_LastBlank || s_LastBlank == ~0ull)
+        // one, otherwise the clock moves to the next. A clock started over
+        // (a console restarted) waits as at its first blank.
+        if (now / period <= s_LastBlank)
             HOST_TimerAdvanceTicks(wait);
         s_LastBlank = HOST_TimerBusCycles() / 16 / period;
     }

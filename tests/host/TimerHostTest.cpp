@@ -1,3 +1,4 @@
+#include "host/gslib.h"
 #include "host/host.h"
 #include "host/kernel.h"
 #include "host/machine/intc.h"
@@ -172,4 +173,21 @@ TEST_F(HostTimer, Timer1ClearsOnCompareAndQueuesItsInterrupts)
     HOST_TimerAdvanceFrame();
     EXPECT_EQ(s_CompareCalls, 256);
     EXPECT_NE(T1_GetMode() & T_MODE_EQUF, 0u); // raised, not taken
+}
+
+// A fixed-step blank wait moves the clock to the next blank once per blank;
+// with the clock started over (a console restarted in the same process) the
+// first wait moves it to the first blank again, as in a fresh process.
+TEST_F(HostTimer, BlankWaitsStartOverWithTheClock)
+{
+    constexpr u64 kBlank = HOST_TIMER_BUS16_HZ / 60;
+    for (int run = 0; run < 2; ++run)
+    {
+        HOST_TimerReset();
+        for (u64 blank = 1; blank <= 3; ++blank)
+        {
+            sceGsSyncV(0);
+            EXPECT_EQ(HOST_TimerBusCycles() / 16, blank * kBlank) << "run " << run;
+        }
+    }
 }
