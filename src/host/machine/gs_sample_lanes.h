@@ -147,7 +147,7 @@ GS_LANES_TARGET void SampleGroups(const Texture& t, int n, const float* u, const
     const L::Clut16       clut16(kIdx && four ? clut : kNoClut);
     bool                  indexRuns = kRuns && kIdx && four;
     const RowBits         rows(__builtin_ctz(static_cast<unsigned>(l.w)));
-    if constexpr (kClamp && L::kN < 16)
+    if constexpr (kClamp && L::kN < 8)
     {
         for (int i = 0; i < n; i += L::kN)
         {
