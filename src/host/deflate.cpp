@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <emmintrin.h>
 
 namespace
 {
@@ -165,11 +166,35 @@ int MatchLength(const unsigned char* a, const unsigned char* b, int limit)
 
 uint32_t HOST_DeflateAdler32(const unsigned char* data, int len)
 {
-    uint32_t a = 1, b = 0;
+    // Sixteen bytes a step: for a block, b grows by 16 a (a as the block
+    // starts) plus the bytes weighed 16 down to 1, and a by their sum. A
+    // byte at a time, the sums took a third of a frame dump's compression.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i wLo = _mm_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9), wHi = _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1);
+    uint64_t      a = 1, b = 0;
     while (len > 0)
     {
-        const int run = len < kAdlerRun ? len : kAdlerRun;
-        for (int i = 0; i < run; ++i)
+        const int run    = len < kAdlerRun ? len : kAdlerRun;
+        const int blocks = run / 16;
+        // Per lane: the bytes' sums, those sums as each block starts, and the
+        // weighed bytes; none passes 32 bits within a run.
+        __m128i sums = zero, starts = zero, weighed = zero;
+        for (int k = 0; k < blocks; ++k)
+        {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + k * 16));
+            starts          = _mm_add_epi32(starts, sums);
+            sums            = _mm_add_epi32(sums, _mm_sad_epu8(x, zero));
+            weighed         = _mm_add_epi32(weighed, _mm_madd_epi16(_mm_unpacklo_epi8(x, zero), wLo));
+            weighed         = _mm_add_epi32(weighed, _mm_madd_epi16(_mm_unpackhi_epi8(x, zero), wHi));
+        }
+        alignas(16) uint32_t s[4], t[4], w[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(s), sums);
+        _mm_store_si128(reinterpret_cast<__m128i*>(t), starts);
+        _mm_store_si128(reinterpret_cast<__m128i*>(w), weighed);
+        b +=
+            16 * static_cast<uint64_t>(blocks) * a + 16 * (uint64_t{t[0]} + t[2]) + uint64_t{w[0]} + w[1] + w[2] + w[3];
+        a += uint64_t{s[0]} + s[2];
+        for (int i = blocks * 16; i < run; ++i)
         {
             a += data[i];
             b += a;
@@ -179,7 +204,7 @@ uint32_t HOST_DeflateAdler32(const unsigned char* data, int len)
         data += run;
         len -= run;
     }
-    return b << 16 | a;
+    return static_cast<uint32_t>(b << 16 | a);
 }
 
 unsigned char* HOST_DeflateZlib(const unsigned char* data, int len, int* outLen)

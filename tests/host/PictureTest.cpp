@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
+#include <zlib.h>
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
@@ -394,6 +395,30 @@ TEST(Picture, DeflateStreamsInflateBack)
         std::free(out);
         std::free(z);
     }
+}
+
+// The trailer's checksum is zlib's at every length round its sixteen-byte
+// steps and its runs between reductions, from any alignment, and for bytes
+// that make its sums largest.
+TEST(Picture, DeflateChecksumIsZlibs)
+{
+    std::vector<unsigned char> noise(3 * 5552 + 64);
+    uint32_t                   seed = 1;
+    for (unsigned char& b : noise)
+    {
+        seed = seed * 1103515245u + 12345u;
+        b    = static_cast<unsigned char>(seed >> 24);
+    }
+    const std::vector<unsigned char>        ones(noise.size(), 0xFF);
+    const std::vector<unsigned char>* const sets[] = {&noise, &ones};
+    for (const std::vector<unsigned char>* bytes : sets)
+        for (const int at : {0, 3})
+            for (const int len : {0, 1, 15, 16, 17, 33, 5551, 5552, 5553, 5568, 11105, 3 * 5552 + 60})
+            {
+                const unsigned char* p = bytes->data() + at;
+                EXPECT_EQ(HOST_DeflateAdler32(p, len), adler32(1, p, static_cast<uInt>(len)))
+                    << (bytes == &ones ? "0xFF" : "noise") << " at " << at << ", " << len << " bytes";
+            }
 }
 
 // The run summary's parts of a frame: a part taken out of another (the DMA
