@@ -81,6 +81,20 @@ void BM_CopyShown(benchmark::State& state)
 }
 BENCHMARK(BM_CopyShown)->Unit(benchmark::kMicrosecond);
 
+// A writer thread's composition of a copied shot, on one thread.
+void BM_ComposeShown(benchmark::State& state)
+{
+    Engine e;
+    ShowTwoBuffers();
+    HostGsShown* shown = HOST_GsNewShown();
+    HOST_GsCopyShown(*shown);
+    std::string rgb(GS_PICTURE_WIDTH * GS_PICTURE_HEIGHT * 3, '\0');
+    for (auto _ : state)
+        HOST_GsComposeShown(*shown, reinterpret_cast<unsigned char*>(rgb.data()));
+    HOST_GsFreeShown(shown);
+}
+BENCHMARK(BM_ComposeShown)->Unit(benchmark::kMicrosecond);
+
 // What a --shots frame costs the game's thread: the wall time of queueing
 // one shot (the copy, the hand-over to the writer threads) and of a frame's
 // work after it (2-3 ms of arithmetic, which the writers' work beside it

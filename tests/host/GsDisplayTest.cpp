@@ -115,6 +115,67 @@ TEST(GsDisplay, ComposesTheEnabledCircuits)
     EXPECT_EQ(HOST_GsPicturePixel(4, 4), 0xF88000u);
 }
 
+// Every picture pixel against the display's arithmetic, with circuit 1
+// weighed by its own alpha, which changes from pixel to pixel: the read
+// windows in line with the buffer's 8-pixel columns and not, on even and
+// odd rows, at a scale that shows buffer columns as neighbours and one that
+// skips them, with areas that leave columns and rows unshown.
+TEST(GsDisplay, ComposedPixelsFollowTheReadWindows)
+{
+    HOST_GsReset();
+    const auto lowerPixel = [](unsigned x, unsigned y) { return Pattern(x, y, 0x11); };
+    const auto topPixel   = [](unsigned x, unsigned y)
+    { return ((x * 7 + y * 13) & 255) << 24 | ((x ^ y) & 255) << 8 | ((x + 2 * y) & 255) << 16 | (y * 5 & 255); };
+    for (unsigned y = 0; y < 512; ++y)
+        for (unsigned x = 0; x < 640; ++x)
+        {
+            HOST_GsWritePixel(0, 10, GS_PSMCT32, x, y, lowerPixel(x, y));
+            HOST_GsWritePixel(180 * 32, 10, GS_PSMCT32, x, y, topPixel(x, y));
+        }
+    struct Case
+    {
+        unsigned dbx, dby, dx, dy, magh, dw, dh;
+    };
+    // Circuit 2 shows the lower buffer over 636,50 2560 x 448 at MAGH 4.
+    const Case cases[] = {
+        {0, 0, 636, 50, 3, 2559, 447},   // in line
+        {0, 1, 640, 50, 3, 2559, 446},   // the engine's: a line lower, a pixel right
+        {3, 2, 636, 50, 3, 2491, 447},   // out of line
+        {8, 1, 636, 51, 3, 2519, 440},   // in line past the first group, odd rows
+        {5, 0, 636, 50, 1, 1259, 447},   // MAGH 2 over half the width: neighbours
+        {0, 0, 636, 50, 0, 639, 447},    // MAGH 1: every fourth column
+        {16, 3, 1200, 60, 3, 1300, 200}, // a window inside the picture
+    };
+    HOST_GsWritePriv(GS_PRIV_PMODE, Pmode(true, true, false, false, 0));
+    HOST_GsWritePriv(GS_PRIV_BGCOLOR, 0x123456);
+    HOST_GsWritePriv(GS_PRIV_DISPFB2, Dispfb(0, 10, 0));
+    HOST_GsWritePriv(GS_PRIV_DISPLAY2, kNtscDisplay);
+    for (const Case& c : cases)
+    {
+        HOST_GsWritePriv(GS_PRIV_DISPFB1, Dispfb(180, 10, 0, c.dbx, c.dby));
+        HOST_GsWritePriv(GS_PRIV_DISPLAY1, Display(c.dx, c.dy, c.magh, 0, c.dw, c.dh));
+        ComposeBothWays();
+        int bad = 0;
+        for (unsigned py = 0; py < 448; ++py)
+            for (unsigned px = 0; px < 640; ++px)
+            {
+                const int vx = 636 + static_cast<int>(px) * 4, line = 50 + static_cast<int>(py);
+                uint32_t  want = lowerPixel(px, py);
+                if (vx >= static_cast<int>(c.dx) && vx <= static_cast<int>(c.dx + c.dw) &&
+                    line >= static_cast<int>(c.dy) && line <= static_cast<int>(c.dy + c.dh))
+                {
+                    const uint32_t t = topPixel(c.dbx + (vx - c.dx) / (c.magh + 1), c.dby + line - c.dy), a = t >> 24;
+                    uint32_t       mixed = 0;
+                    for (int sh = 0; sh < 24; sh += 8)
+                        mixed |= ((((t >> sh) & 255) * a + ((want >> sh) & 255) * (255 - a) + 127) / 255) << sh;
+                    want = mixed;
+                }
+                bad += HOST_GsPicturePixel(px, py) != Rgb(want);
+            }
+        EXPECT_EQ(bad, 0) << c.dbx << "," << c.dby << " at " << c.dx << "," << c.dy << " MAGH " << c.magh + 1;
+    }
+}
+
 TEST(GsDisplay, PrivilegedRegistersAndCsr)
 {
     HOST_GsReset();

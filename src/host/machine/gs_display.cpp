@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <emmintrin.h>
+#include <immintrin.h>
 #include <new>
 
 namespace gs
@@ -29,9 +29,18 @@ struct ShownCircuit
     bool     full; // every picture column inside the display area
     // The unit offset of each picture column's pixel from the start of its
     // page row, for each pixel row of a page (filled as rows are met).
-    uint32_t       units[kMaxPageRows][GS_PICTURE_WIDTH];
-    bool           rowReady[kMaxPageRows];
-    const uint8_t* mem;
+    uint32_t units[kMaxPageRows][GS_PICTURE_WIDTH];
+    bool     rowReady[kMaxPageRows];
+    // When the shown columns are neighbours in the buffer (picture column px
+    // shows buffer column px + shift), a 32-bit row is read in aligned
+    // groups of eight, each one 32-bit column's row: four loads, not eight.
+    // The groups start at buffer column `first`; groupUnits as units.
+    static constexpr unsigned kGroups = GS_PICTURE_WIDTH / 8 + 1;
+    bool                      linear;
+    int                       shift, first;
+    uint32_t                  groupUnits[kMaxPageRows][kGroups];
+    bool                      runs[kMaxPageRows]; // the row's groups all read so
+    const uint8_t*            mem;
 
     void Init(bool enabled, uint64_t dispfb, uint64_t display, const uint8_t* memory)
     {
@@ -60,6 +69,27 @@ struct ShownCircuit
         }
         full = std::find(has, has + GS_PICTURE_WIDTH, false) == has + GS_PICTURE_WIDTH;
         std::fill(rowReady, rowReady + kMaxPageRows, false);
+        const bool* in = std::find(has, has + GS_PICTURE_WIDTH, true);
+        linear         = in != has + GS_PICTURE_WIDTH;
+        shift          = linear ? bufX[in - has] - static_cast<int>(in - has) : 0;
+        for (unsigned px = 0; linear && px < GS_PICTURE_WIDTH; ++px)
+            linear = !has[px] || bufX[px] == static_cast<int>(px) + shift;
+        // Rounded down to a group (left of column 0 when the first columns
+        // show nothing: those groups read column 0's).
+        first = shift - (shift & 7);
+    }
+
+    // Whether the eight units from U are one 32-bit column's row, in order:
+    // words 0 1 4 5 8 9 12 13 of the column (2 more on an odd row).
+    static bool ColumnRow(const uint32_t* u)
+    {
+        static constexpr uint32_t kPixelWord[8] = {0, 1, 4, 5, 8, 9, 12, 13};
+        if (u[0] & 13)
+            return false;
+        for (unsigned k = 1; k < 8; ++k)
+            if (u[k] != u[0] + kPixelWord[k])
+                return false;
+        return true;
     }
 
     // The buffer row at video line `line`, or -1 outside the display area.
@@ -91,6 +121,20 @@ struct ShownCircuit
             col[px]           = (ux >> f.pageWShift) * upp + row[ux & pwm];
         }
         rowReady[yr] = true;
+        bool runs32  = f.store == Store::Bits32 && linear;
+        for (unsigned g = 0; runs32 && g < kGroups; ++g)
+        {
+            const int gx = std::max(first + static_cast<int>(g * 8), 0);
+            uint32_t  u[8];
+            for (unsigned k = 0; k < 8; ++k)
+            {
+                const uint32_t ux = static_cast<uint32_t>(gx + static_cast<int>(k)) & 2047;
+                u[k]              = (ux >> f.pageWShift) * upp + row[ux & pwm];
+            }
+            runs32            = ColumnRow(u) && (u[0] & 2) == (g ? groupUnits[yr][0] & 2 : u[0] & 2);
+            groupUnits[yr][g] = u[0];
+        }
+        runs[yr] = runs32;
     }
 
     // RGBA of the picture row at video line `line` (primed); false outside
@@ -105,7 +149,32 @@ struct ShownCircuit
         const uint32_t  upp  = UnitsPerPage(f.store);
         const uint32_t  base = bp * UnitsPerBlock(f.store) + (y >> f.pageHShift) * PageColumns(f, bw) * upp;
         const uint32_t  mask = UnitMask(f.store);
-        const uint32_t* col  = units[y & ((1u << f.pageHShift) - 1)];
+        const uint32_t  yr   = y & ((1u << f.pageHShift) - 1);
+        const uint32_t* col  = units[yr];
+        if (f.store == Store::Bits32 && runs[yr])
+        {
+            const uint32_t*      words = reinterpret_cast<const uint32_t*>(mem);
+            const uint32_t*      g     = groupUnits[yr];
+            const bool           odd   = g[0] & 2;
+            alignas(16) uint32_t row[kGroups * 8];
+            // Groups in line with the picture's columns go straight to it.
+            const bool     in = shift == first && reinterpret_cast<uintptr_t>(out) % 16 == 0;
+            uint32_t*      to = in ? out : row;
+            const unsigned n  = in ? kGroups - 1 : kGroups;
+            for (unsigned k = 0; k < n; ++k)
+            {
+                const float* c = reinterpret_cast<const float*>(words + ((base + g[k]) & mask & ~15u));
+                const __m128 a = _mm_loadu_ps(c), b = _mm_loadu_ps(c + 4), d = _mm_loadu_ps(c + 8),
+                             e  = _mm_loadu_ps(c + 12);
+                const __m128 lo = odd ? _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 2, 3, 2)) : _mm_movelh_ps(a, b);
+                const __m128 hi = odd ? _mm_shuffle_ps(d, e, _MM_SHUFFLE(3, 2, 3, 2)) : _mm_movelh_ps(d, e);
+                _mm_store_ps(reinterpret_cast<float*>(to + k * 8), lo);
+                _mm_store_ps(reinterpret_cast<float*>(to + k * 8 + 4), hi);
+            }
+            if (!in)
+                std::memcpy(out, row + (shift - first), GS_PICTURE_WIDTH * 4);
+            return true;
+        }
         if (f.store == Store::Bits32)
         {
             const uint32_t* words = reinterpret_cast<const uint32_t*>(mem);
@@ -141,11 +210,29 @@ namespace
 
 // ShownCircuit 1 over the lower layer, weighed by ALP or its own alpha:
 // (top * a + lower * (255 - a)) / 255 rounded, per channel, as
-// (x + 128 + ((x + 128) >> 8)) >> 8; four pixels at a time in 16-bit lanes.
-void Mix(const uint32_t* top, const uint32_t* lower, bool mmod, uint32_t alp, uint32_t* out)
+// (x + 128 + ((x + 128) >> 8)) >> 8; in 16-bit lanes.
+__m128i MixLanes(__m128i tc, __m128i lc, __m128i a)
 {
-    static_assert(GS_PICTURE_WIDTH % 4 == 0);
-    const __m128i z = _mm_setzero_si128(), k255 = _mm_set1_epi16(255), k128 = _mm_set1_epi16(128);
+    const __m128i x =
+        _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(tc, a), _mm_mullo_epi16(lc, _mm_sub_epi16(_mm_set1_epi16(255), a))),
+                      _mm_set1_epi16(128));
+    return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+}
+
+__attribute__((target("avx2"))) inline __m256i MixLanes(__m256i tc, __m256i lc, __m256i a)
+{
+    const __m256i x =
+        _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(tc, a),
+                                          _mm256_mullo_epi16(lc, _mm256_sub_epi16(_mm256_set1_epi16(255), a))),
+                         _mm256_set1_epi16(128));
+    return _mm256_srli_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), 8);
+}
+
+// Four pixels at a time.
+void MixSse2(const uint32_t* top, const uint32_t* lower, bool mmod, uint32_t alp, uint32_t* out)
+{
+    static_assert(GS_PICTURE_WIDTH % 8 == 0);
+    const __m128i z = _mm_setzero_si128();
     for (unsigned px = 0; px < GS_PICTURE_WIDTH; px += 4)
     {
         const __m128i t = _mm_load_si128(reinterpret_cast<const __m128i*>(top + px));
@@ -161,16 +248,70 @@ void Mix(const uint32_t* top, const uint32_t* lower, bool mmod, uint32_t alp, ui
             alo       = _mm_unpacklo_epi32(a, a); // a0 x4, a1 x4
             ahi       = _mm_unpackhi_epi32(a, a); // a2 x4, a3 x4
         }
-        auto mix = [&](__m128i tc, __m128i lc, __m128i a)
-        {
-            __m128i x = _mm_add_epi16(_mm_mullo_epi16(tc, a), _mm_mullo_epi16(lc, _mm_sub_epi16(k255, a)));
-            x         = _mm_add_epi16(x, k128);
-            return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
-        };
-        const __m128i lo = mix(_mm_unpacklo_epi8(t, z), _mm_unpacklo_epi8(l, z), alo);
-        const __m128i hi = mix(_mm_unpackhi_epi8(t, z), _mm_unpackhi_epi8(l, z), ahi);
+        const __m128i lo = MixLanes(_mm_unpacklo_epi8(t, z), _mm_unpacklo_epi8(l, z), alo);
+        const __m128i hi = MixLanes(_mm_unpackhi_epi8(t, z), _mm_unpackhi_epi8(l, z), ahi);
         _mm_store_si128(reinterpret_cast<__m128i*>(out + px), _mm_packus_epi16(lo, hi));
     }
+}
+
+// Eight pixels at a time; each pixel's alpha spread over its four lanes.
+__attribute__((target("avx2"))) void MixAvx2(const uint32_t* top, const uint32_t* lower, bool mmod, uint32_t alp,
+                                             uint32_t* out)
+{
+    const __m256i z      = _mm256_setzero_si256();
+    const __m256i spread = _mm256_setr_epi8(3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1, 3, -1, 3, -1, 3, -1,
+                                            3, -1, 7, -1, 7, -1, 7, -1, 7, -1);
+    const __m256i fixed  = _mm256_set1_epi16(static_cast<short>(alp));
+    for (unsigned px = 0; px < GS_PICTURE_WIDTH; px += 8)
+    {
+        const __m256i t   = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + px));
+        const __m256i l   = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lower + px));
+        const __m256i th  = _mm256_srli_si256(t, 8);
+        const __m256i alo = mmod ? fixed : _mm256_shuffle_epi8(t, spread);
+        const __m256i ahi = mmod ? fixed : _mm256_shuffle_epi8(th, spread);
+        const __m256i lo  = MixLanes(_mm256_unpacklo_epi8(t, z), _mm256_unpacklo_epi8(l, z), alo);
+        const __m256i hi  = MixLanes(_mm256_unpackhi_epi8(t, z), _mm256_unpackhi_epi8(l, z), ahi);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + px), _mm256_packus_epi16(lo, hi));
+    }
+}
+
+void Mix(const uint32_t* top, const uint32_t* lower, bool mmod, uint32_t alp, uint32_t* out)
+{
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2)
+        return MixAvx2(top, lower, mmod, alp, out);
+    MixSse2(top, lower, mmod, alp, out);
+}
+
+// A row's RGBA as three bytes a pixel, sixteen pixels at a time.
+__attribute__((target("ssse3"))) void PackRgbSsse3(const uint32_t* in, uint8_t* o)
+{
+    static_assert(GS_PICTURE_WIDTH % 16 == 0);
+    const __m128i rgb = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    for (unsigned px = 0; px < GS_PICTURE_WIDTH; px += 16, o += 48)
+    {
+        const __m128i a = _mm_shuffle_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(in + px)), rgb);
+        const __m128i b = _mm_shuffle_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(in + px + 4)), rgb);
+        const __m128i c = _mm_shuffle_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(in + px + 8)), rgb);
+        const __m128i d = _mm_shuffle_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(in + px + 12)), rgb);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_or_si128(a, _mm_slli_si128(b, 12)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 16), _mm_or_si128(_mm_srli_si128(b, 4), _mm_slli_si128(c, 8)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 32), _mm_or_si128(_mm_srli_si128(c, 8), _mm_slli_si128(d, 4)));
+    }
+}
+
+void PackRgb(const uint32_t* in, uint8_t* o)
+{
+    static const bool ssse3 = __builtin_cpu_supports("ssse3");
+    if (ssse3)
+        return PackRgbSsse3(in, o);
+    // Four bytes written a pixel, each store overlapping the next; the last
+    // pixel alone.
+    for (unsigned px = 0; px + 1 < GS_PICTURE_WIDTH; ++px, o += 3)
+        std::memcpy(o, &in[px], 4);
+    o[0] = static_cast<uint8_t>(in[GS_PICTURE_WIDTH - 1]);
+    o[1] = static_cast<uint8_t>(in[GS_PICTURE_WIDTH - 1] >> 8);
+    o[2] = static_cast<uint8_t>(in[GS_PICTURE_WIDTH - 1] >> 16);
 }
 
 constexpr unsigned kComposeRows = 16;
@@ -211,13 +352,8 @@ struct Compose
                         mixed[px] = h1[px] ? mixed[px] : lower[px];
                 lower = mixed;
             }
-            // Three bytes a pixel, written four at a time; the last pixel alone.
-            for (unsigned px = 0; px + 1 < GS_PICTURE_WIDTH; ++px, o += 3)
-                std::memcpy(o, &lower[px], 4);
-            o[0] = static_cast<uint8_t>(lower[GS_PICTURE_WIDTH - 1]);
-            o[1] = static_cast<uint8_t>(lower[GS_PICTURE_WIDTH - 1] >> 8);
-            o[2] = static_cast<uint8_t>(lower[GS_PICTURE_WIDTH - 1] >> 16);
-            o += 3;
+            PackRgb(lower, o);
+            o += GS_PICTURE_WIDTH * 3;
         }
     }
 };
@@ -228,6 +364,8 @@ struct Compose
 struct ShownComposer
 {
     ShownCircuit c1, c2;
+    bool         primed = false;
+    uint64_t     primedFor[5]; // PMODE's enables, DISPFB1, DISPLAY1, DISPFB2, DISPLAY2
 
     // Composes from MEM with the registers P into OUT, on the drawing
     // threads when PARALLEL.
@@ -248,16 +386,23 @@ struct ShownComposer
             std::fill(out, out + GS_PICTURE_WIDTH * GS_PICTURE_HEIGHT * 3, 0);
             return;
         }
-        int vx[GS_PICTURE_WIDTH];
-        for (unsigned px = 0; px < GS_PICTURE_WIDTH; ++px)
-            vx[px] = ref.dx + static_cast<int>(px) * ref.dw / static_cast<int>(GS_PICTURE_WIDTH);
-        c1.Columns(vx);
-        c2.Columns(vx);
-        Compose k{&c1, &c2, ref.dy, ref.dh, mmod, slbg, alp, bg, out};
-        for (unsigned py = 0; py < GS_PICTURE_HEIGHT; ++py)
+        Compose        k{&c1, &c2, ref.dy, ref.dh, mmod, slbg, alp, bg, out};
+        const uint64_t key[5] = {pm & 3, p.dispfb1, p.display1, p.dispfb2, p.display2};
+        // The column tables hold while the shown buffers and areas do.
+        if (!primed || !std::equal(key, key + 5, primedFor))
         {
-            c1.Prime(k.Line(py));
-            c2.Prime(k.Line(py));
+            int vx[GS_PICTURE_WIDTH];
+            for (unsigned px = 0; px < GS_PICTURE_WIDTH; ++px)
+                vx[px] = ref.dx + static_cast<int>(px) * ref.dw / static_cast<int>(GS_PICTURE_WIDTH);
+            c1.Columns(vx);
+            c2.Columns(vx);
+            for (unsigned py = 0; py < GS_PICTURE_HEIGHT; ++py)
+            {
+                c1.Prime(k.Line(py));
+                c2.Prime(k.Line(py));
+            }
+            std::copy(key, key + 5, primedFor);
+            primed = true;
         }
         if (!parallel)
         {
