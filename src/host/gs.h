@@ -210,12 +210,22 @@ unsigned             HOST_GsPicturePixel(unsigned x, unsigned y); // 0xRRGGBB
 // the display registers and the bytes of local memory the shown buffers lie
 // in; HOST_GsComposeShown composes the copy into a 640 x 448 RGB image, the
 // bytes HOST_GsComposePicture would have given. A copy is reused; it holds
-// a local memory's size.
+// a local memory's size once copied to.
 struct HostGsShown;
 HostGsShown* HOST_GsNewShown(); // null when memory runs out
 void         HOST_GsFreeShown(HostGsShown* shown);
 void         HOST_GsCopyShown(HostGsShown& shown);
 void         HOST_GsComposeShown(HostGsShown& shown, unsigned char* rgb);
+// Or composed into RGB (640 x 448 x 3 bytes) by the drawing threads once
+// what is queued to draw into the shown buffers is drawn, and before what
+// is queued later, while the calling thread goes on: true when queued
+// (HOST_GsWaitComposed returns once it is made). False when it cannot be
+// queued (a single drawing thread, nothing shown): copy it then. Only
+// HOST_GsDrawQueued, on the calling thread, is sure to bring a queued one
+// about: wait for it on another thread, or after that.
+bool HOST_GsQueueComposeShown(HostGsShown& shown, unsigned char* rgb);
+void HOST_GsWaitComposed(HostGsShown& shown);
+void HOST_GsDrawQueued(); // draws everything queued to the end
 
 // Direct access to local memory, for tests and tools. `bp` is the base in
 // 256-byte blocks (as BITBLTBUF and TEX0 give it; a FRAME/ZBUF page is 32

@@ -15,11 +15,12 @@
 
 namespace
 {
-// Shots not yet written at most (each holds a local memory's copy and its
-// picture): shots every frame outrun the writers on a busy machine.
+// Shots not yet written at most (each holds its picture, and with one
+// drawing thread a local memory's copy): shots every frame outrun the
+// writers on a busy machine.
 constexpr unsigned kMostPending = 8;
-// Composing and encoding a shot takes about half a fast frame: two writers
-// keep up with a shot every frame.
+// Encoding a shot (and composing it from a copy, with one drawing thread)
+// takes about half a fast frame: two writers keep up with a shot every frame.
 constexpr unsigned kWriters = 2;
 
 struct ShotJob
@@ -29,6 +30,7 @@ struct ShotJob
     unsigned                    seq   = 0;
     HostGsShown*                shown = nullptr;
     host::vector<unsigned char> rgb;
+    bool                        copied = false; // composed here from a copy, not by the drawing threads
 };
 
 struct ShotWriter
@@ -82,8 +84,10 @@ ShotWriter& Writer()
 // Composes, encodes and writes JOB; whether its file was written.
 bool WriteShot(ShotJob& job)
 {
-    job.rgb.resize(GS_PICTURE_WIDTH * GS_PICTURE_HEIGHT * 3);
-    HOST_GsComposeShown(*job.shown, job.rgb.data());
+    if (job.copied)
+        HOST_GsComposeShown(*job.shown, job.rgb.data());
+    else
+        HOST_GsWaitComposed(*job.shown);
     if (HOST_WritePng(job.path, job.rgb.data(), GS_PICTURE_WIDTH, GS_PICTURE_HEIGHT))
         return true;
     std::fprintf(stderr, "corvane: cannot write %s\n", job.path.c_str());
@@ -151,6 +155,13 @@ void HOST_QueueShot(std::string_view path, int frame)
         WriteHere(path, frame);
         return;
     }
+    if (w.pending >= kMostPending)
+    {
+        // The oldest may wait for its picture in what is queued to draw.
+        hold.unlock();
+        HOST_GsDrawQueued();
+        hold.lock();
+    }
     w.moved.wait(hold, [&] { return w.pending < kMostPending; });
     ShotJob job;
     if (!w.spare.empty())
@@ -166,7 +177,13 @@ void HOST_QueueShot(std::string_view path, int frame)
         WriteHere(path, frame);
         return;
     }
-    HOST_GsCopyShown(*job.shown);
+    // Composed by the drawing threads once the frame is drawn: this thread
+    // goes on to the next frame meanwhile. With one drawing thread (this
+    // one) the writers compose a copy instead.
+    job.rgb.resize(GS_PICTURE_WIDTH * GS_PICTURE_HEIGHT * 3);
+    job.copied = !HOST_GsQueueComposeShown(*job.shown, job.rgb.data());
+    if (job.copied)
+        HOST_GsCopyShown(*job.shown);
     job.path.assign(path);
     job.frame = frame;
     hold.lock();
@@ -183,5 +200,10 @@ void HOST_FinishShots()
 {
     ShotWriter&                  w = Writer();
     std::unique_lock<std::mutex> hold(w.lock);
+    if (!w.pending)
+        return;
+    hold.unlock();
+    HOST_GsDrawQueued(); // pictures still queued there
+    hold.lock();
     w.moved.wait(hold, [&] { return w.pending == 0; });
 }

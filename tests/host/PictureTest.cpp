@@ -1,5 +1,6 @@
 #include "host/picture.h"
 
+#include "GsTestUtil.h"
 #include "host/contactsheet.h"
 #include "host/deflate.h"
 #include "host/frame.h"
@@ -144,6 +145,60 @@ TEST(Picture, QueuedShotsAreEveryOneWrittenAsShown)
         const int x = (f - 1) % 8 * cellW, y = (f - 1) / 8 * cellH;
         EXPECT_EQ(sheet[(size_t(y) * size_t(w) + size_t(x)) * 3], f * 10) << "cell " << f;
     }
+    HOST_ContactSheetReset();
+    HOST_ResetConfig();
+    HOST_FrameReset();
+}
+
+// With several drawing threads a shot's picture is composed on them, in
+// order with the drawing: each shot shows its own frame's fill, though the
+// next frame's fill of the same buffer is queued straight after it and the
+// game's thread never waits for the drawing.
+TEST(Picture, ShotsComposedOnTheDrawingThreadsShowTheirOwnFrame)
+{
+    using namespace gst;
+    TempDir        dir;
+    const unsigned threads = HOST_GsThreads();
+    HOST_GsSetThreads(4);
+    HOST_GsSetFreeProcessors(4);
+    HOST_ResetConfig();
+    HOST_Config().outDir    = dir.Path();
+    HOST_Config().shotEvery = 1;
+    HOST_Config().fixedStep = true;
+    HOST_FrameReset();
+    HOST_PictureReset();
+    HOST_ContactSheetReset();
+    HOST_GsReset();
+    HOST_GsWritePriv(GS_PRIV_PMODE, 2 | 1 << 5 | 0xFF << 8);
+    HOST_GsWritePriv(GS_PRIV_DISPFB2, 10 << 9);
+    HOST_GsWritePriv(GS_PRIV_DISPLAY2, 636 | 50 << 12 | 3 << 23 | 2559ull << 32 | 447ull << 44);
+    Reg(GS_FRAME_1, Frame(0, 10, GS_PSMCT32));
+    Reg(GS_ZBUF_1, Zbuf(100, 0, true));
+    Reg(GS_XYOFFSET_1, 0);
+    Reg(GS_SCISSOR_1, Scissor(0, 639, 0, 447));
+    Reg(GS_TEST_1, TestReg(0, 1, 0, 0, 0, 0, 1));
+    ASSERT_GT(HOST_GsActiveThreads(), 1u);
+    const int kShots = 12;
+    for (int f = 1; f <= kShots; ++f)
+    {
+        Sprite(0, 0, 640, 448, 0x80000000u | (f * 10u) * 0x010101u);
+        Sprite(8 * f, 4 * f, 8 * f + 8, 4 * f + 4, 0x800000FFu);
+        HOST_FrameShown();
+    }
+    HOST_FinishShots();
+    for (int f = 1; f <= kShots; ++f)
+    {
+        char name[32];
+        std::snprintf(name, sizeof name, "/frame_%05d.png", f);
+        int            w = 0, h = 0, n = 0;
+        unsigned char* rgb = stbi_load((dir.Path() + name).c_str(), &w, &h, &n, 3);
+        ASSERT_NE(rgb, nullptr) << name;
+        EXPECT_EQ(rgb[(100 * 640 + 600) * 3], f * 10) << name;
+        EXPECT_EQ(rgb[((4 * f + 1) * 640 + 8 * f + 1) * 3], 255) << name;
+        stbi_image_free(rgb);
+    }
+    HOST_GsSetFreeProcessors(0);
+    HOST_GsSetThreads(threads);
     HOST_ContactSheetReset();
     HOST_ResetConfig();
     HOST_FrameReset();

@@ -5,6 +5,7 @@
 #include "host/machine/gs_state.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <immintrin.h>
@@ -314,8 +315,10 @@ void PackRgb(const uint32_t* in, uint8_t* o)
     o[2] = static_cast<uint8_t>(in[GS_PICTURE_WIDTH - 1] >> 16);
 }
 
-constexpr unsigned kComposeRows = 16;
+constexpr unsigned kComposeRows = 16, kComposeParts = GS_PICTURE_HEIGHT / kComposeRows;
 static_assert(GS_PICTURE_HEIGHT % kComposeRows == 0);
+
+} // namespace
 
 struct Compose
 {
@@ -358,8 +361,6 @@ struct Compose
     }
 };
 
-} // namespace
-
 // The composer's state: both circuits and their column tables.
 struct ShownComposer
 {
@@ -367,9 +368,29 @@ struct ShownComposer
     bool         primed = false;
     uint64_t     primedFor[5]; // PMODE's enables, DISPFB1, DISPLAY1, DISPFB2, DISPLAY2
 
+    Compose k{}; // the last prepared
+
     // Composes from MEM with the registers P into OUT, on the drawing
     // threads when PARALLEL.
     void Run(const HostGsPrivRegs& p, const uint8_t* mem, uint8_t* out, bool parallel)
+    {
+        if (!Prepare(p, mem, out))
+            return;
+        if (!parallel)
+        {
+            k.Rows(0, GS_PICTURE_HEIGHT);
+            return;
+        }
+        // Rows are independent: the drawing threads share them.
+        RunParts(
+            kComposeParts,
+            [](void* ctx, unsigned part) { static_cast<const Compose*>(ctx)->Rows(part * kComposeRows, kComposeRows); },
+            &k);
+    }
+
+    // Sets k to compose from MEM with the registers P into OUT; false when
+    // no circuit is on (OUT is then black).
+    bool Prepare(const HostGsPrivRegs& p, const uint8_t* mem, uint8_t* out)
     {
         const uint64_t pm = p.pmode;
         c1.Init(Bits(pm, 0, 1) != 0, p.dispfb1, p.display1, mem);
@@ -384,9 +405,9 @@ struct ShownComposer
         if (!ref.on)
         {
             std::fill(out, out + GS_PICTURE_WIDTH * GS_PICTURE_HEIGHT * 3, 0);
-            return;
+            return false;
         }
-        Compose        k{&c1, &c2, ref.dy, ref.dh, mmod, slbg, alp, bg, out};
+        k                     = {&c1, &c2, ref.dy, ref.dh, mmod, slbg, alp, bg, out};
         const uint64_t key[5] = {pm & 3, p.dispfb1, p.display1, p.dispfb2, p.display2};
         // The column tables hold while the shown buffers and areas do.
         if (!primed || !std::equal(key, key + 5, primedFor))
@@ -404,16 +425,7 @@ struct ShownComposer
             std::copy(key, key + 5, primedFor);
             primed = true;
         }
-        if (!parallel)
-        {
-            k.Rows(0, GS_PICTURE_HEIGHT);
-            return;
-        }
-        // Rows are independent: the drawing threads share them.
-        RunParts(
-            GS_PICTURE_HEIGHT / kComposeRows,
-            [](void* ctx, unsigned part) { static_cast<const Compose*>(ctx)->Rows(part * kComposeRows, kComposeRows); },
-            &k);
+        return true;
     }
 };
 
@@ -478,9 +490,50 @@ void StreamCopy(uint8_t* to, const uint8_t* from, size_t n)
 struct HostGsShown
 {
     HostGsPrivRegs        priv{};
-    host::vector<uint8_t> mem = host::vector<uint8_t>(kMemBytes);
+    host::vector<uint8_t> mem; // the copy, a local memory's size once one is made
     ShownComposer         composer;
+    // A composition queued on the drawing threads: parts not done, and
+    // whether all are.
+    std::atomic<unsigned> partsLeft{0};
+    std::atomic<bool>     composed{true};
 };
+
+namespace
+{
+// The registers' shown bytes: [start[i], end[i]) for circuit i + 1, empty
+// when it is not read, and once when both circuits show one buffer.
+void ShownRanges(const HostGsPrivRegs& p, ShownComposer& composer, uint32_t (&start)[2], uint32_t (&end)[2])
+{
+    const uint64_t pm = p.pmode;
+    // Circuit 2 unread under SLBG.
+    const bool on[2] = {Bits(pm, 0, 1) != 0, Bits(pm, 1, 1) != 0 && !Bits(pm, 7, 1)};
+    start[0] = start[1] = end[0] = end[1] = 0;
+    for (int i = 0; i < 2; ++i)
+        if (on[i])
+        {
+            ShownCircuit& c = i ? composer.c2 : composer.c1;
+            c.Init(true, i ? p.dispfb2 : p.dispfb1, i ? p.display2 : p.display1, nullptr);
+            ShownBytes(c, start[i], end[i]);
+        }
+    if (start[0] < end[1] && start[1] < end[0])
+    {
+        start[0] = std::min(start[0], start[1]);
+        end[0]   = std::max(end[0], end[1]);
+        end[1]   = start[1];
+    }
+}
+
+// One part of a queued composition, on a drawing thread.
+void ComposeQueued(void* ctx, unsigned part)
+{
+    HostGsShown& shown = *static_cast<HostGsShown*>(ctx);
+    shown.composer.k.Rows(part * kComposeRows, kComposeRows);
+    if (shown.partsLeft.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        return;
+    shown.composed.store(true, std::memory_order_release);
+    shown.composed.notify_all();
+}
+} // namespace
 
 void HOST_GsComposePicture()
 {
@@ -506,28 +559,48 @@ void HOST_GsFreeShown(HostGsShown* shown)
 void HOST_GsCopyShown(HostGsShown& shown)
 {
     FlushDrawing();
-    const HostGsPrivRegs& p = S().priv;
-    shown.priv              = p;
-    const uint64_t pm       = p.pmode;
-    // Circuit 2 unread under SLBG; both circuits often show one buffer.
-    const bool on[2]    = {Bits(pm, 0, 1) != 0, Bits(pm, 1, 1) != 0 && !Bits(pm, 7, 1)};
-    uint32_t   start[2] = {0, 0}, end[2] = {0, 0};
-    for (int i = 0; i < 2; ++i)
-        if (on[i])
-        {
-            ShownCircuit& c = i ? shown.composer.c2 : shown.composer.c1;
-            c.Init(true, i ? p.dispfb2 : p.dispfb1, i ? p.display2 : p.display1, nullptr);
-            ShownBytes(c, start[i], end[i]);
-        }
-    if (start[0] < end[1] && start[1] < end[0])
-    {
-        start[0] = std::min(start[0], start[1]);
-        end[0]   = std::max(end[0], end[1]);
-        end[1]   = start[1];
-    }
+    shown.priv = S().priv;
+    uint32_t start[2], end[2];
+    ShownRanges(shown.priv, shown.composer, start, end);
+    if (shown.mem.empty())
+        shown.mem.resize(kMemBytes);
     for (int i = 0; i < 2; ++i)
         StreamCopy(shown.mem.data() + start[i], Mem() + start[i], end[i] - start[i]);
 }
+
+bool HOST_GsQueueComposeShown(HostGsShown& shown, unsigned char* rgb)
+{
+    uint32_t start[2], end[2];
+    ShownRanges(S().priv, shown.composer, start, end);
+    uint32_t lo = kMemBytes, hi = 0;
+    for (int i = 0; i < 2; ++i)
+        if (start[i] < end[i])
+        {
+            lo = std::min(lo, start[i]);
+            hi = std::max(hi, end[i]);
+        }
+    if (lo >= hi)
+        return false;
+    shown.priv = S().priv;
+    if (!shown.composer.Prepare(shown.priv, Mem(), rgb))
+        return false;
+    shown.partsLeft.store(kComposeParts, std::memory_order_relaxed);
+    shown.composed.store(false, std::memory_order_relaxed);
+    // After the queues that draw into the shown bytes, before any queued
+    // later: those may write them.
+    if (QueueWork(kComposeParts, GS_PICTURE_WIDTH * GS_PICTURE_HEIGHT, &ComposeQueued, &shown, lo, hi, 0))
+        return true;
+    shown.composed.store(true, std::memory_order_relaxed);
+    return false;
+}
+
+void HOST_GsWaitComposed(HostGsShown& shown)
+{
+    while (!shown.composed.load(std::memory_order_acquire))
+        shown.composed.wait(false, std::memory_order_acquire);
+}
+
+void HOST_GsDrawQueued() { FlushDrawing(); }
 
 void HOST_GsComposeShown(HostGsShown& shown, unsigned char* rgb)
 {
