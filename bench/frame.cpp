@@ -1,8 +1,9 @@
 // The engine's frame with nothing drawn but the screen clear: render pass,
 // flip, DMA tasks and the software GS; beside it the shown picture's
-// composition and its PNG encoding, which --shots adds to a frame (the
-// game's thread only copies what is shown: CopyShown; the whole of what a
-// shot costs it: QueueShot).
+// composition and its PNG encoding, which --shots adds to a frame (with
+// one drawing thread the game's thread copies what is shown, CopyShown, and
+// a writer composes the copy, ComposeShown; the whole of what a shot costs
+// it: QueueShot).
 #include "BenchEngine.h"
 #include "base/x_stdio.h"
 #include "engine/PS2_Engine.h"
@@ -96,8 +97,9 @@ void BM_ComposeShown(benchmark::State& state)
 BENCHMARK(BM_ComposeShown)->Unit(benchmark::kMicrosecond);
 
 // What a --shots frame costs the game's thread: the wall time of queueing
-// one shot (the copy, the hand-over to the writer threads) and of a frame's
-// work after it (2-3 ms of arithmetic, which the writers' work beside it
+// one shot (its picture composed by the drawing threads after the frame's
+// work, or with one thread a copy; the hand-over to the writer threads) and
+// of a frame's work after it (2-3 ms of arithmetic, which the writers' work beside it
 // may delay on a busy machine), against that work alone (FrameWork). The
 // writers keep up: each shot is written, and a frame's time passes, before
 // the next.
@@ -122,6 +124,7 @@ void ShotFrames(benchmark::State& state, bool shot)
         if (shot)
             HOST_QueueShot(paths[frame & 1], frame);
         FrameWork();
+        HOST_GsDrawQueued(); // the picture, composed by the drawing threads
         ++frame;
         state.PauseTiming();
         HOST_FinishShots();

@@ -140,6 +140,10 @@ unsigned HOST_GsDefaultThreads();
 unsigned HOST_GsActiveThreads();
 void     HOST_GsSetFreeProcessors(unsigned n);
 void     HOST_GsSetLoadMeasure(unsigned processors, double free);
+// A thread of the process's own starts (busy) or ends work beside the
+// game and the drawing (a frame dump's encoding): meanwhile the drawing
+// threads wait for work as on a crowded machine.
+void HOST_GsOtherWork(bool busy);
 // Called once a frame (after its flip): while fewer processors are free
 // than threads asked for, the frames' wall time decides how many draw.
 void HOST_GsFrameShown();

@@ -104,7 +104,9 @@ void* WriteShots(void* arg)
         ShotJob job = std::move(w.jobs.front());
         w.jobs.pop_front();
         hold.unlock();
+        HOST_GsOtherWork(true);
         const bool written = WriteShot(job);
+        HOST_GsOtherWork(false);
         hold.lock();
         // The sheet takes the shots in the order queued.
         w.moved.wait(hold, [&] { return w.sheetTurn == job.seq; });

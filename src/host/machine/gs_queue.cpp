@@ -57,7 +57,15 @@ std::atomic<bool> g_crowded{false};
 // The threads the load lets draw (at least one), as last decided, and the
 // number set in place of that decision (0: none).
 std::atomic<unsigned> g_allowed{kMaxThreads}, g_freeForced{0};
-int                   SpinLimit() { return g_crowded.load(std::memory_order_relaxed) ? 16 : 4096; }
+// Threads of the process's own working beside the drawing (frame dumps'
+// writers): while any does, the drawing threads spin as on a crowded
+// machine, leaving it the processors.
+std::atomic<int> g_othersBusy{0};
+inline bool      Crowded()
+{
+    return g_crowded.load(std::memory_order_relaxed) || g_othersBusy.load(std::memory_order_relaxed) > 0;
+}
+int SpinLimit() { return Crowded() ? 16 : 4096; }
 
 // Threads that have spun long enough sleep until work moves on: a strip
 // drawn, a job done or left by a worker. Each such step counts here and
@@ -755,7 +763,7 @@ void* Pool::Worker(void* arg)
         // takes to draw (some 0.2 ms) before sleeping. A worker left out
         // (fewer threads asked for than started) sleeps at once: spinning,
         // it would only take a processor from the others.
-        const bool spin = used && !g_crowded.load(std::memory_order_relaxed);
+        const bool spin = used && !Crowded();
         if (spin)
             p.spinning.fetch_or(bit, std::memory_order_seq_cst);
         for (int i = 0; spin && i < 8000 && p.generation.load(std::memory_order_acquire) == seen; ++i)
@@ -2096,6 +2104,8 @@ void HOST_GsSetFreeProcessors(unsigned n)
 }
 
 unsigned HOST_GsActiveThreads() { return gs::Active(HOST_GsThreads()); }
+
+void HOST_GsOtherWork(bool busy) { gs::g_othersBusy.fetch_add(busy ? 1 : -1, std::memory_order_relaxed); }
 
 void HOST_GsSetLoadMeasure(unsigned processors, double free)
 {
