@@ -78,11 +78,9 @@ std::string FileBytes(const std::string& path)
     return bytes;
 }
 
-// A picture of its own each frame: circuit 2 shows page 0, where frame F
-// paints the top left 4 x 4 block grey F * 10. Shows COUNT frames with a
-// shot each, writing alongside (on this thread) each picture as the
-// synchronous dump wrote it to expect_NNNNN.png.
-void ShowDistinctFrames(const std::string& dir, int count)
+// A shot every frame into DIR, circuit 2 showing the 640 x 448 buffer at
+// page 0.
+void ShotsOfPageZero(const std::string& dir)
 {
     HOST_ResetConfig();
     HOST_Config().outDir    = dir;
@@ -95,6 +93,15 @@ void ShowDistinctFrames(const std::string& dir, int count)
     HOST_GsWritePriv(GS_PRIV_PMODE, 2 | 1 << 5 | 0xFF << 8);
     HOST_GsWritePriv(GS_PRIV_DISPFB2, 10 << 9);
     HOST_GsWritePriv(GS_PRIV_DISPLAY2, 636 | 50 << 12 | 3 << 23 | 2559ull << 32 | 447ull << 44);
+}
+
+// A picture of its own each frame: circuit 2 shows page 0, where frame F
+// paints the top left 4 x 4 block grey F * 10. Shows COUNT frames with a
+// shot each, writing alongside (on this thread) each picture as the
+// synchronous dump wrote it to expect_NNNNN.png.
+void ShowDistinctFrames(const std::string& dir, int count)
+{
+    ShotsOfPageZero(dir);
     for (int f = 1; f <= count; ++f)
     {
         for (int y = 0; y < 4; ++y)
@@ -161,17 +168,7 @@ TEST(Picture, ShotsComposedOnTheDrawingThreadsShowTheirOwnFrame)
     const unsigned threads = HOST_GsThreads();
     HOST_GsSetThreads(4);
     HOST_GsSetFreeProcessors(4);
-    HOST_ResetConfig();
-    HOST_Config().outDir    = dir.Path();
-    HOST_Config().shotEvery = 1;
-    HOST_Config().fixedStep = true;
-    HOST_FrameReset();
-    HOST_PictureReset();
-    HOST_ContactSheetReset();
-    HOST_GsReset();
-    HOST_GsWritePriv(GS_PRIV_PMODE, 2 | 1 << 5 | 0xFF << 8);
-    HOST_GsWritePriv(GS_PRIV_DISPFB2, 10 << 9);
-    HOST_GsWritePriv(GS_PRIV_DISPLAY2, 636 | 50 << 12 | 3 << 23 | 2559ull << 32 | 447ull << 44);
+    ShotsOfPageZero(dir.Path());
     Reg(GS_FRAME_1, Frame(0, 10, GS_PSMCT32));
     Reg(GS_ZBUF_1, Zbuf(100, 0, true));
     Reg(GS_XYOFFSET_1, 0);
