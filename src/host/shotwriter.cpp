@@ -81,13 +81,12 @@ ShotWriter& Writer()
     return *s_Writer;
 }
 
-// Composes, encodes and writes JOB; whether its file was written.
+// Composes (from a copy), encodes and writes JOB; whether its file was
+// written.
 bool WriteShot(ShotJob& job)
 {
     if (job.copied)
         HOST_GsComposeShown(*job.shown, job.rgb.data());
-    else
-        HOST_GsWaitComposed(*job.shown);
     if (HOST_WritePng(job.path, job.rgb.data(), GS_PICTURE_WIDTH, GS_PICTURE_HEIGHT))
         return true;
     std::fprintf(stderr, "corvane: cannot write %s\n", job.path.c_str());
@@ -104,6 +103,9 @@ void* WriteShots(void* arg)
         ShotJob job = std::move(w.jobs.front());
         w.jobs.pop_front();
         hold.unlock();
+        // Busy only once the drawing threads have made its picture.
+        if (!job.copied)
+            HOST_GsWaitComposed(*job.shown);
         HOST_GsOtherWork(true);
         const bool written = WriteShot(job);
         HOST_GsOtherWork(false);
