@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <zlib.h>
 
 namespace
 {
@@ -27,6 +28,9 @@ unsigned char* DeflateForStb(unsigned char* data, int len, int* outLen, int /*qu
 } // namespace
 
 #define STBIW_ZLIB_COMPRESS DeflateForStb
+// stb's own chunk checksum goes a byte at a time: a quarter of a frame
+// dump's encoding after the deflate.
+#define STBIW_CRC32(buffer, len) static_cast<unsigned int>(crc32(0, (buffer), static_cast<uInt>(len)))
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #if defined(__GNUC__)

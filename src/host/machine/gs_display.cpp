@@ -28,6 +28,9 @@ struct ShownCircuit
     int      bufX[GS_PICTURE_WIDTH]; // buffer column of each picture column, -1 outside the display area
     bool     has[GS_PICTURE_WIDTH];
     bool     full; // every picture column inside the display area
+    // The columns inside, [inLo, inHi): the video positions rise with the
+    // column, so those inside make one run.
+    unsigned inLo, inHi;
     // The unit offset of each picture column's pixel from the start of its
     // page row, for each pixel row of a page (filled as rows are met).
     uint32_t units[kMaxPageRows][GS_PICTURE_WIDTH];
@@ -68,7 +71,11 @@ struct ShownCircuit
             bufX[px] = (vx[px] < dx || vx[px] >= dx + dw) ? -1 : static_cast<int>((dbx + (vx[px] - dx) / magh) & 2047);
             has[px]  = bufX[px] >= 0;
         }
-        full = std::find(has, has + GS_PICTURE_WIDTH, false) == has + GS_PICTURE_WIDTH;
+        full                      = std::find(has, has + GS_PICTURE_WIDTH, false) == has + GS_PICTURE_WIDTH;
+        const bool* const end     = has + GS_PICTURE_WIDTH;
+        const bool* const firstIn = std::find(static_cast<const bool*>(has), end, true);
+        inLo                      = static_cast<unsigned>(firstIn - has);
+        inHi                      = static_cast<unsigned>(std::find(firstIn, end, false) - has);
         std::fill(rowReady, rowReady + kMaxPageRows, false);
         const bool* in = std::find(has, has + GS_PICTURE_WIDTH, true);
         linear         = in != has + GS_PICTURE_WIDTH;
@@ -78,6 +85,22 @@ struct ShownCircuit
         // Rounded down to a group (left of column 0 when the first columns
         // show nothing: those groups read column 0's).
         first = shift - (shift & 7);
+    }
+
+    // The columns of LINE outside the display area taken from FROM, or set
+    // to VALUE where FROM is null (a run at a time: a test per pixel took
+    // half the composing).
+    void Outside(uint32_t* line, const uint32_t* from, uint32_t value) const
+    {
+        const auto fill = [&](unsigned a, unsigned b)
+        {
+            if (from)
+                std::copy(from + a, from + b, line + a);
+            else
+                std::fill(line + a, line + b, value);
+        };
+        fill(0, inLo);
+        fill(inHi, GS_PICTURE_WIDTH);
     }
 
     // Whether the eight units from U are one 32-bit column's row, in order:
@@ -332,8 +355,6 @@ struct Compose
 
     void Rows(unsigned py0, unsigned n) const
     {
-        const bool*          h1 = c1->has;
-        const bool*          h2 = c2->has;
         alignas(16) uint32_t l1[GS_PICTURE_WIDTH], l2[GS_PICTURE_WIDTH], mixed[GS_PICTURE_WIDTH];
         uint8_t*             o = out + static_cast<size_t>(py0) * GS_PICTURE_WIDTH * 3;
         for (unsigned py = py0; py < py0 + n; ++py)
@@ -345,14 +366,12 @@ struct Compose
             if (!any2)
                 std::fill(l2, l2 + GS_PICTURE_WIDTH, bg);
             else if (!c2->full)
-                for (unsigned px = 0; px < GS_PICTURE_WIDTH; ++px)
-                    l2[px] = h2[px] ? l2[px] : bg;
+                c2->Outside(l2, nullptr, bg);
             if (any1)
             {
                 Mix(l1, lower, mmod, alp, mixed);
                 if (!c1->full)
-                    for (unsigned px = 0; px < GS_PICTURE_WIDTH; ++px)
-                        mixed[px] = h1[px] ? mixed[px] : lower[px];
+                    c1->Outside(mixed, lower, 0);
                 lower = mixed;
             }
             PackRgb(lower, o);
