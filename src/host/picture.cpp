@@ -133,7 +133,11 @@ void HOST_FrameShown()
     HOST_FrameAdvance();
     HOST_TimerAdvanceFrame();
     HOST_SpuFrame();
-    HOST_GsFrameShown();
+    {
+        // A thread-count trial may draw what is queued here.
+        HostFramePartScope gs(HOST_PART_GS);
+        HOST_GsFrameShown();
+    }
     const HostConfig& cfg = HOST_Config();
     const int         n   = HOST_FrameNumber();
     if (s_ShownHook)

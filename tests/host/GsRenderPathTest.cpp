@@ -889,9 +889,10 @@ std::vector<unsigned> Pace(gs::ThreadPacer& p, Took took, std::initializer_list<
 // The count whose frames are fastest on average wins (the first listed
 // unless another is 5% faster), the frames held up by a preempted helper
 // included (every third frame at 8 threads 24 ms late makes them slower
-// than drawing alone, though most are faster), a turn's first frame left
-// out; a plainly slower count drops out of the trial after two turns, so it
-// costs a few frames.
+// than drawing alone, though most are faster), a turn's first frame too
+// (what the turn before left queued is drawn before that turn ends); a
+// plainly slower count drops out of the trial after two turns, so it costs
+// a few frames.
 TEST(GsRenderPath, PacerPicksTheFastestThreadCount)
 {
     struct Case
@@ -909,8 +910,8 @@ TEST(GsRenderPath, PacerPicksTheFastestThreadCount)
         {"the middle one", {1, 3, 8}, {10, 7, 8}, {}, {}, 3, 6 * T},
         {"close: all turns", {1, 8}, {10, 9}, {}, {}, 8, 4 * T},
         {"within 5%: the first stays", {1, 8}, {10, 9.7}, {}, {}, 1, 4 * T},
-        {"held up", {1, 8}, {10, 5}, {0, 24}, {}, 1, 2 * T},
-        {"a turn's first frame misleads", {1, 2}, {10, 12}, {}, {20, 4}, 1, 4 * T},
+        {"held up", {1, 8}, {10, 5}, {0, 24}, {}, 1, 4 * T},
+        {"a turn's first frame counts", {1, 2}, {10, 9}, {}, {4, 20}, 1, 2 * T},
     };
     for (const Case& c : cases)
     {
@@ -929,6 +930,36 @@ TEST(GsRenderPath, PacerPicksTheFastestThreadCount)
         EXPECT_LE(picks.size() - static_cast<size_t>(std::count(picks.begin(), picks.end(), c.want)), c.mostOtherFrames)
             << c.what;
     }
+}
+
+// TurnEnds tells the caller, before each frame of a trial that ends a
+// turn, to draw what is queued first: every kTurn-th frame of the trial,
+// and no frame outside one.
+TEST(GsRenderPath, PacerTellsWhereATurnEnds)
+{
+    gs::ThreadPacer p;
+    const unsigned  counts[] = {1, 8};
+    int             inTrial  = -1; // frames of the trial drawn, -1 outside one
+    int             trials = 0, ends = 0;
+    for (int f = 0; f < 400; ++f)
+    {
+        const bool ends1 = p.TurnEnds();
+        EXPECT_EQ(ends1, inTrial >= 0 && (inTrial + 1) % static_cast<int>(gs::ThreadPacer::kTurn) == 0) << f;
+        ends += ends1;
+        const unsigned n = p.Pick() ? p.Pick() : 8;
+        p.Frame(n == 8 ? 0.009 : 0.010, counts, 2);
+        if (!p.Trying())
+            inTrial = -1;
+        else if (inTrial < 0)
+        {
+            inTrial = 0;
+            ++trials;
+        }
+        else
+            ++inTrial;
+    }
+    EXPECT_GE(trials, 2);
+    EXPECT_GE(ends, trials * 2);
 }
 
 // Where helpers pay, drawing alone is tried now and then for a few frames:

@@ -28,9 +28,12 @@ struct ProcessorTicks
 // Whether helpers pay on a busy machine is measured, not guessed: the
 // scheduler's share, preempted strip holders and wake-up delays decide it,
 // and no reading of the load tells them apart. A trial gives each candidate
-// number of threads turns of kTurn frames, kCycles times, the first kWarm
-// frames of a turn left out of its mean (a turn's first frame still finds
-// the last turn's threads awake, or asleep, and misleads either way). After
+// number of threads turns of kTurn frames, kCycles times, every frame of a
+// turn in its mean: the caller draws what a turn left queued before its
+// last frame's time is taken (TurnEnds), so that each turn bears its own
+// drawing. (With the first frame of each turn left out instead, helpers
+// looked twice as fast as they were under eight busy loops: their turn's
+// drawing still queued was paid by the next turn's first frame.) After
 // two cycles a candidate whose mean frame is plainly slower than the best's
 // drops out, and sits out the trials of the next kRest seconds, so drawing
 // alone on a machine where helpers pay costs a few frames now and then; one
@@ -42,7 +45,7 @@ struct ProcessorTicks
 class ThreadPacer
 {
 public:
-    static constexpr unsigned kArms = 3, kTurn = 3, kWarm = 1, kCycles = 4;
+    static constexpr unsigned kArms = 3, kTurn = 3, kCycles = 4;
     static constexpr double   kDrop = 1.4, kHoldMin = 0.5, kHoldMax = 4.0, kRest = 2.0;
     static constexpr unsigned kCountsKept = 17;
     static constexpr double   kPrefer     = 0.05; // the first count stays unless this much slower
@@ -55,6 +58,8 @@ public:
     // The number chosen for the frames now drawn, 0 before the first.
     unsigned Pick() const { return m_pick; }
     bool     Trying() const { return m_trial; }
+    // Whether the next frame ends a turn of a trial.
+    bool TurnEnds() const { return m_trial && m_inTurn + 1 >= kTurn; }
 
 private:
     void     Start(const unsigned* counts, unsigned n);

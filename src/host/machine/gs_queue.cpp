@@ -1044,11 +1044,8 @@ unsigned ThreadPacer::Frame(double seconds, const unsigned* counts, unsigned n)
             Start(counts, n);
         return m_pick;
     }
-    if (m_inTurn >= kWarm)
-    {
-        m_sum[m_cur] += seconds;
-        ++m_got[m_cur];
-    }
+    m_sum[m_cur] += seconds;
+    ++m_got[m_cur];
     if (++m_inTurn < kTurn)
         return m_pick;
     m_inTurn = 0;
@@ -1211,6 +1208,8 @@ unsigned Active(unsigned threads)
     return Current(threads);
 }
 
+void Flush();
+
 // While fewer processors are free than threads asked for, frames take
 // turns at drawing with as many threads as are free (alone when none is)
 // and with all asked for, and the fastest goes on: under eight busy loops,
@@ -1219,6 +1218,9 @@ unsigned Active(unsigned threads)
 // than they gave.
 void PaceFrame()
 {
+    // A trial's turn ends with what its threads left queued drawn.
+    if (g_pacer.TurnEnds() && g_short)
+        Flush();
     static double last = 0;
     timespec      now;
     clock_gettime(CLOCK_MONOTONIC, &now);
@@ -1236,7 +1238,16 @@ void PaceFrame()
     unsigned       counts[ThreadPacer::kArms] = {allowed}, n = 1;
     if (allowed < threads)
         counts[n++] = threads;
-    g_paced = g_pacer.Frame(took, counts, n);
+    const bool wasTrying = g_pacer.Trying();
+    g_paced              = g_pacer.Frame(took, counts, n);
+    if (g_pacer.Trying() && !wasTrying)
+    {
+        // A trial starts with nothing left queued: its first turn's frames
+        // do not pay for the frames before it.
+        Flush();
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        last = static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+    }
     Crowd(threads);
 }
 
