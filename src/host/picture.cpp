@@ -135,7 +135,7 @@ void HOST_FrameShown()
     HOST_SpuFrame();
     {
         // A thread-count trial may draw what is queued here.
-        HostFramePartScope gs(HOST_PART_GS);
+        HostFramePartScope drawing(HOST_PART_GS);
         HOST_GsFrameShown();
     }
     const HostConfig& cfg = HOST_Config();

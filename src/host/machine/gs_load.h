@@ -31,9 +31,9 @@ struct ProcessorTicks
 // number of threads turns of kTurn frames, kCycles times, every frame of a
 // turn in its mean: the caller draws what a turn left queued before its
 // last frame's time is taken (TurnEnds), so that each turn bears its own
-// drawing. (With the first frame of each turn left out instead, helpers
-// looked twice as fast as they were under eight busy loops: their turn's
-// drawing still queued was paid by the next turn's first frame.) After
+// drawing. (Leaving each turn's first frame out instead let a helpers'
+// turn pass its queued drawing to the next turn's first frame, the one
+// left out.) After
 // two cycles a candidate whose mean frame is plainly slower than the best's
 // drops out, and sits out the trials of the next kRest seconds, so drawing
 // alone on a machine where helpers pay costs a few frames now and then; one
