@@ -71,15 +71,14 @@ struct ShownCircuit
             bufX[px] = (vx[px] < dx || vx[px] >= dx + dw) ? -1 : static_cast<int>((dbx + (vx[px] - dx) / magh) & 2047);
             has[px]  = bufX[px] >= 0;
         }
-        full                      = std::find(has, has + GS_PICTURE_WIDTH, false) == has + GS_PICTURE_WIDTH;
-        const bool* const end     = has + GS_PICTURE_WIDTH;
-        const bool* const firstIn = std::find(static_cast<const bool*>(has), end, true);
-        inLo                      = static_cast<unsigned>(firstIn - has);
-        inHi                      = static_cast<unsigned>(std::find(firstIn, end, false) - has);
+        const bool* const end = has + GS_PICTURE_WIDTH;
+        const bool* const in  = std::find(static_cast<const bool*>(has), end, true);
+        inLo                  = static_cast<unsigned>(in - has);
+        inHi                  = static_cast<unsigned>(std::find(in, end, false) - has);
+        full                  = inLo == 0 && inHi == GS_PICTURE_WIDTH;
         std::fill(rowReady, rowReady + kMaxPageRows, false);
-        const bool* in = std::find(has, has + GS_PICTURE_WIDTH, true);
-        linear         = in != has + GS_PICTURE_WIDTH;
-        shift          = linear ? bufX[in - has] - static_cast<int>(in - has) : 0;
+        linear = in != end;
+        shift  = linear ? bufX[in - has] - static_cast<int>(in - has) : 0;
         for (unsigned px = 0; linear && px < GS_PICTURE_WIDTH; ++px)
             linear = !has[px] || bufX[px] == static_cast<int>(px) + shift;
         // Rounded down to a group (left of column 0 when the first columns
