@@ -255,9 +255,12 @@ struct Gen
 
 constexpr unsigned kSse2 = 0, kAvx2 = 1, kWidest = ~0u; // vector levels
 
-// Local memory after the stream, drawn from the same random start.
+// Local memory after the stream, drawn from the same random start: random
+// words, or with `flat` stretches of one word with an odd one now and then,
+// so that most of a texture's bilinear quads are one colour and some differ
+// in one texel.
 std::vector<unsigned char> Draw(const Stream& s, unsigned seed, bool reference, unsigned threads,
-                                unsigned level = kWidest)
+                                unsigned level = kWidest, bool flat = false)
 {
     HOST_GsReset();
     HOST_GsSetScalarReference(reference);
@@ -267,10 +270,13 @@ std::vector<unsigned char> Draw(const Stream& s, unsigned seed, bool reference, 
     HOST_GsSetFreeProcessors(threads);
     HOST_GsSetVectorLevel(level);
     std::mt19937   rng(seed);
-    unsigned char* mem = HOST_GsLocalMemory();
+    unsigned char* mem     = HOST_GsLocalMemory();
+    uint32_t       stretch = 0;
     for (unsigned i = 0; i < (4u << 20); i += 4)
     {
-        const uint32_t v = rng();
+        if (flat && i % 4096 == 0)
+            stretch = rng();
+        const uint32_t v = !flat || rng() % 40 == 0 ? rng() : stretch;
         std::memcpy(mem + i, &v, 4);
     }
     for (const auto& [addr, data] : s)
@@ -294,18 +300,19 @@ size_t FirstDifference(const std::vector<unsigned char>& a, const std::vector<un
 // Draws s on the vector paths (each of threads at the widest vectors, then,
 // with sse2, one thread at AVX2 and at SSE2 only) and expects all of local
 // memory as the scalar reference leaves it.
-void ExpectReference(const Stream& s, unsigned seed, std::initializer_list<unsigned> threads, bool sse2 = true)
+void ExpectReference(const Stream& s, unsigned seed, std::initializer_list<unsigned> threads, bool sse2 = true,
+                     bool flat = false)
 {
-    const auto want = Draw(s, seed, true, 1);
+    const auto want = Draw(s, seed, true, 1, kWidest, flat);
     for (unsigned n : threads)
-        EXPECT_EQ(FirstDifference(want, Draw(s, seed, false, n)), want.size()) << n << " threads";
+        EXPECT_EQ(FirstDifference(want, Draw(s, seed, false, n, kWidest, flat)), want.size()) << n << " threads";
     if (sse2)
     {
         if (HOST_GsVectorLevel() >= 2) // the AVX2 forms too where AVX-512 is the widest
         {
-            EXPECT_EQ(FirstDifference(want, Draw(s, seed, false, 1, kAvx2)), want.size()) << "AVX2 at most";
+            EXPECT_EQ(FirstDifference(want, Draw(s, seed, false, 1, kAvx2, flat)), want.size()) << "AVX2 at most";
         }
-        EXPECT_EQ(FirstDifference(want, Draw(s, seed, false, 1, kSse2)), want.size()) << "SSE2 only";
+        EXPECT_EQ(FirstDifference(want, Draw(s, seed, false, 1, kSse2, flat)), want.size()) << "SSE2 only";
     }
 }
 
@@ -375,6 +382,17 @@ TEST(GsRenderPath, UntestedFormsMatchTheScalarReference) { ExpectFormsWith(&Gen:
 // The same forms with texel centres on pixel centres: bilinear samples
 // whose weights are all 0.
 TEST(GsRenderPath, CentredTexelsMatchTheScalarReference) { ExpectFormsWith(&Gen::centred, {41u, 42u}); }
+
+// The forms over textures of flat stretches: bilinear quads of one colour
+// take it whatever their weights, and those with one texel apart blend.
+TEST(GsRenderPath, FlatTexturesMatchTheScalarReference)
+{
+    for (unsigned seed : {43u, 44u})
+    {
+        SCOPED_TRACE(seed);
+        ExpectReference(Gen(seed, true, true).Make(240), seed, {1u, 3u}, true, true);
+    }
+}
 
 // Rows along texel rows, U stretched or shrunk: lanes of a group read one
 // texel row over more or fewer texels than they are wide; at two texels a

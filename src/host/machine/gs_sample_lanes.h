@@ -153,7 +153,8 @@ GS_LANES_TARGET void SampleGroups(const Texture& t, int n, const float* u, const
         {
             L::I fu, fv, c00, c10, c01, c11;
             if (!ClampedQuads<kRuns, kBounded, kCentres>(rgba, w, wShift, rows, lastU, lastV, u + i, v + i, fu, fv, c00,
-                                                         c10, c01, c11))
+                                                         c10, c01, c11) &&
+                !L::Flat(c00, c10, c01, c11))
                 c00 = Bilinear(c00, c10, c01, c11, fu, fv);
             L::Store(out + i, c00);
         }
@@ -180,7 +181,9 @@ GS_LANES_TARGET void SampleGroups(const Texture& t, int n, const float* u, const
         };
         const auto blend = [&](const Group& g, int i) GS_LANES_TARGET __attribute__((always_inline))
         {
-            L::Store(out + i, g.plain ? g.c00 : Bilinear(g.c00, g.c10, g.c01, g.c11, g.fu, g.fv));
+            L::Store(out + i, g.plain || L::Flat(g.c00, g.c10, g.c01, g.c11)
+                                  ? g.c00
+                                  : Bilinear(g.c00, g.c10, g.c01, g.c11, g.fu, g.fv));
         };
         fetch(a, 0);
         for (int i = 0; i < n; i += 2 * L::kN)
@@ -253,7 +256,7 @@ GS_LANES_TARGET void SampleGroups(const Texture& t, int n, const float* u, const
                 c01 = L::Gather(rgba, L::Add32(rb, ua));
                 c11 = L::Gather(rgba, L::Add32(rb, ub));
             }
-            L::Store(out + i, Bilinear(c00, c10, c01, c11, fu, fv));
+            L::Store(out + i, L::Flat(c00, c10, c01, c11) ? c00 : Bilinear(c00, c10, c01, c11, fu, fv));
             continue;
         }
         const L::I ua = L::Wrap(u0, repU, topU), ub = L::Wrap(L::Add32(u0, one), repU, topU);

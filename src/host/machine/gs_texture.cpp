@@ -1472,6 +1472,16 @@ struct Lanes4
                                                 _mm_setzero_si128())) == 0xFFFF;
     }
 
+    // Whether every lane's four texels are one colour, which makes the
+    // blend that colour whatever the weights: flat stretches of a texture
+    // (most of the sample's bilinear groups under CLAMP).
+    static bool Flat(I c00, I c10, I c01, I c11)
+    {
+        const I e = _mm_and_si128(_mm_cmpeq_epi32(c00, c10),
+                                  _mm_and_si128(_mm_cmpeq_epi32(c00, c01), _mm_cmpeq_epi32(c00, c11)));
+        return _mm_movemask_epi8(e) == 0xFFFF;
+    }
+
     // Each lane's texel at index k, the one right of it and the two below
     // (true: see Lanes8).
     static bool Quads(const uint32_t* p, I index, int w, bool, bool centres, bool, I fu, I fv, I& c00, I& c10, I& c01,
@@ -1672,6 +1682,13 @@ struct Lanes8
     }
 
     GS_AVX2 bool NoWeights(I fu, I fv) { return _mm256_testz_si256(_mm256_or_si256(fu, fv), _mm256_set1_epi32(0xFF)); }
+    // Whether every lane's four texels are one colour (see Lanes4::Flat).
+    GS_AVX2 bool Flat(I c00, I c10, I c01, I c11)
+    {
+        const I d = _mm256_or_si256(_mm256_xor_si256(c00, c10),
+                                    _mm256_or_si256(_mm256_xor_si256(c00, c01), _mm256_xor_si256(c00, c11)));
+        return _mm256_testz_si256(d, d);
+    }
 
     // Each lane's texel at k (no lane's next texels wrap: see Edge), the
     // one right of it and the two below. True when every weight (the low
@@ -1952,6 +1969,12 @@ struct Lanes16
     GS_AVX512 bool NoWeights(I fu, I fv)
     {
         return _mm512_test_epi32_mask(_mm512_or_si512(fu, fv), _mm512_set1_epi32(0xFF)) == 0;
+    }
+    GS_AVX512 bool Flat(I c00, I c10, I c01, I c11)
+    {
+        const I d = _mm512_or_si512(_mm512_xor_si512(c00, c10),
+                                    _mm512_or_si512(_mm512_xor_si512(c00, c01), _mm512_xor_si512(c00, c11)));
+        return _mm512_test_epi32_mask(d, d) == 0;
     }
 
     // As Lanes8's, the runs of sixteen texels (and the one after).
