@@ -115,6 +115,31 @@ TEST(GsDisplay, ComposesTheEnabledCircuits)
     EXPECT_EQ(HOST_GsPicturePixel(4, 4), 0xF88000u);
 }
 
+// Double buffering: the buffer shown moves every frame (and here its
+// width and read window too); each picture shows its own buffer.
+TEST(GsDisplay, ComposesTheBufferEachFrameShows)
+{
+    HOST_GsReset();
+    Paint(0, 0x11);
+    for (unsigned y = 0; y < 449; ++y)
+        for (unsigned x = 0; x < 768; ++x)
+            HOST_GsWritePixel(200 * 32, 12, GS_PSMCT32, x, y, Pattern(x, y, 0x33));
+    HOST_GsWritePriv(GS_PRIV_PMODE, Pmode(false, true, true, false, 0));
+    HOST_GsWritePriv(GS_PRIV_DISPLAY2, kNtscDisplay);
+    for (int frame = 0; frame < 4; ++frame)
+    {
+        const bool     second = frame % 2 != 0;
+        const unsigned dbx    = second ? 3 : 0;
+        HOST_GsWritePriv(GS_PRIV_DISPFB2, second ? Dispfb(200, 12, 0, dbx, 1) : Dispfb(0, 10, 0, dbx, 1));
+        ComposeBothWays();
+        int bad = 0;
+        for (unsigned py = 0; py < 448; py += 7)
+            for (unsigned px = 0; px < 640; ++px)
+                bad += HOST_GsPicturePixel(px, py) != Rgb(Pattern(px + dbx, py + 1, second ? 0x33 : 0x11));
+        EXPECT_EQ(bad, 0) << frame;
+    }
+}
+
 // Every picture pixel against the display's arithmetic, with circuit 1
 // weighed by its own alpha, which changes from pixel to pixel: the read
 // windows in line with the buffer's 8-pixel columns and not, on even and

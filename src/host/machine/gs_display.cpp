@@ -425,9 +425,13 @@ struct ShownComposer
             std::fill(out, out + GS_PICTURE_WIDTH * GS_PICTURE_HEIGHT * 3, 0);
             return false;
         }
-        k                     = {&c1, &c2, ref.dy, ref.dh, mmod, slbg, alp, bg, out};
-        const uint64_t key[5] = {pm & 3, p.dispfb1, p.display1, p.dispfb2, p.display2};
-        // The column tables hold while the shown buffers and areas do.
+        k = {&c1, &c2, ref.dy, ref.dh, mmod, slbg, alp, bg, out};
+        // The column tables hold while the shown areas and the buffers'
+        // formats and offsets do: FBP and FBW are read as lines are, so a
+        // double-buffered game, showing the other buffer every frame, does
+        // not work them out again each time.
+        constexpr uint64_t kBase  = (1u << 15) - 1; // FBP, FBW
+        const uint64_t     key[5] = {pm & 3, p.dispfb1 & ~kBase, p.display1, p.dispfb2 & ~kBase, p.display2};
         if (!primed || !std::equal(key, key + 5, primedFor))
         {
             int vx[GS_PICTURE_WIDTH];
