@@ -3,6 +3,7 @@
 #include "host/picture.h"
 #include "host/shotwriter.h"
 
+#include <cstdint>
 #include <cstdio>
 
 namespace
@@ -82,18 +83,31 @@ void HOST_ContactSheetAdd(int frame, const unsigned char* rgb, int width, int he
     cell.height = height / kShrink;
     cell.rgb.resize(size_t(cell.width) * size_t(cell.height) * 3);
     // Each cell pixel is the mean of its block, so thin lines still show.
+    // A cell row's four picture rows are summed first, a whole row at a
+    // time (the compiler's vector adds), then each cell's four columns.
+    const size_t           rowBytes = size_t(cell.width) * kShrink * 3;
+    host::vector<uint16_t> sums(rowBytes);
     for (int y = 0; y < cell.height; ++y)
+    {
+        const unsigned char* src = rgb + size_t(y * kShrink) * size_t(width) * 3;
+        for (size_t i = 0; i < rowBytes; ++i)
+            sums[i] = src[i];
+        for (int dy = 1; dy < kShrink; ++dy)
+        {
+            src += size_t(width) * 3;
+            for (size_t i = 0; i < rowBytes; ++i)
+                sums[i] = uint16_t(sums[i] + src[i]);
+        }
+        unsigned char* out = &cell.rgb[size_t(y) * size_t(cell.width) * 3];
         for (int x = 0; x < cell.width; ++x)
             for (int c = 0; c < 3; ++c)
             {
                 unsigned sum = 0;
-                for (int dy = 0; dy < kShrink; ++dy)
-                    for (int dx = 0; dx < kShrink; ++dx)
-                        sum +=
-                            rgb[(size_t(y * kShrink + dy) * size_t(width) + size_t(x * kShrink + dx)) * 3 + size_t(c)];
-                cell.rgb[(size_t(y) * size_t(cell.width) + size_t(x)) * 3 + size_t(c)] =
-                    (unsigned char)(sum / (kShrink * kShrink));
+                for (int dx = 0; dx < kShrink; ++dx)
+                    sum += sums[size_t(x * kShrink + dx) * 3 + size_t(c)];
+                out[size_t(x) * 3 + size_t(c)] = (unsigned char)(sum / (kShrink * kShrink));
             }
+    }
     s_Cells.push_back(std::move(cell));
 }
 

@@ -36,7 +36,7 @@ uint32_t Reverse(uint32_t code, int bits)
 }
 
 // The fixed codes, bit-reversed as the stream sends them, with each length's
-// extra bits already folded in, so a match costs two writes.
+// extra bits already folded in, so a match costs one write.
 struct Codes
 {
     uint32_t litBits[286];
@@ -99,28 +99,27 @@ const Codes& FixedCodes()
     return codes;
 }
 
+// Whole bytes go out at every put, the partial byte stays: no branch on
+// the count, which the literals and matches made unpredictable.
 struct BitWriter
 {
     unsigned char* out;
     uint64_t       acc   = 0;
-    int            count = 0;
+    int            count = 0; // below 8 between puts
 
-    void Put(uint32_t bits, int n)
+    // N at most 56; OUT needs eight bytes of room past the stream's end.
+    void Put(uint64_t bits, int n)
     {
-        acc |= static_cast<uint64_t>(bits) << count;
+        acc |= bits << count;
         count += n;
-        if (count >= 32)
-        {
-            const uint32_t low = static_cast<uint32_t>(acc);
-            std::memcpy(out, &low, 4);
-            out += 4;
-            acc >>= 32;
-            count -= 32;
-        }
+        std::memcpy(out, &acc, 8);
+        out += count >> 3;
+        acc >>= count & ~7;
+        count &= 7;
     }
     void Finish()
     {
-        for (; count > 0; count -= 8, acc >>= 8)
+        if (count > 0)
             *out++ = static_cast<unsigned char>(acc);
         count = 0;
         acc   = 0;
@@ -220,11 +219,13 @@ unsigned char* HOST_DeflateZlib(const unsigned char* data, int len, int* outLen)
     // its real size: fresh pages cost more than the copy (a frame dump is
     // written every few frames).
     thread_local Scratch t_Out, t_Heads;
-    unsigned char* const out   = static_cast<unsigned char*>(t_Out.Get(static_cast<size_t>(bound)));
-    uint32_t* const      heads = static_cast<uint32_t*>(t_Heads.Get(sizeof(uint32_t) << kHashBits));
+    unsigned char* const out = static_cast<unsigned char*>(t_Out.Get(static_cast<size_t>(bound)));
+    // The heads hold positions' low 16 bits: half the table's cache lines.
+    // A stale or aliased head only offers a candidate that is checked.
+    uint16_t* const heads = static_cast<uint16_t*>(t_Heads.Get(sizeof(uint16_t) << kHashBits));
     if (!out || !heads)
         return nullptr; // a picture too big for memory fails like any write
-    std::memset(heads, 0, sizeof(uint32_t) << kHashBits);
+    std::memset(heads, 0, sizeof(uint16_t) << kHashBits);
     out[0] = 0x78; // deflate, 32 KiB window
     out[1] = 0x01; // no dictionary, fastest; makes the header a multiple of 31
     BitWriter w{out + 2};
@@ -233,18 +234,17 @@ unsigned char* HOST_DeflateZlib(const unsigned char* data, int len, int* outLen)
     int i = 0;
     while (i + kMinMatch <= len)
     {
-        const uint32_t v    = Load32(data + i);
-        const uint32_t h    = v * 2654435761u >> (32 - kHashBits);
-        const int      cand = static_cast<int>(heads[h]) - 1; // stored one up so zero is empty
-        heads[h]            = static_cast<uint32_t>(i + 1);
-        if (cand >= 0 && i - cand <= kWindow && Load32(data + cand) == v)
+        const uint32_t v = Load32(data + i);
+        const uint32_t h = v * 2654435761u >> (32 - kHashBits);
+        const int      d = (i - heads[h]) & 0xFFFF;
+        heads[h]         = static_cast<uint16_t>(i);
+        if (static_cast<unsigned>(d - 1) < kWindow && d <= i && Load32(data + i - d) == v)
         {
-            const int limit = len - i < kMaxMatch ? len - i : kMaxMatch;
-            const int n     = MatchLength(data + cand, data + i, limit);
-            const int d     = i - cand;
-            const int code  = c.distCode[d <= 256 ? d - 1 : 256 + ((d - 1) >> 7)];
-            w.Put(c.lenBits[n], c.lenCount[n]);
-            w.Put(c.distRev[code] | static_cast<uint32_t>(d - c.distBase[code]) << 5, 5 + c.distExtra[code]);
+            const int      limit = len - i < kMaxMatch ? len - i : kMaxMatch;
+            const int      n     = MatchLength(data + i - d, data + i, limit);
+            const int      code  = c.distCode[d <= 256 ? d - 1 : 256 + ((d - 1) >> 7)];
+            const uint64_t dist  = c.distRev[code] | static_cast<uint64_t>(d - c.distBase[code]) << 5;
+            w.Put(c.lenBits[n] | dist << c.lenCount[n], c.lenCount[n] + 5 + c.distExtra[code]);
             i += n;
         }
         else
