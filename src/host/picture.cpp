@@ -12,6 +12,7 @@
 #include "host/timer.h"
 #include "host/window.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -108,6 +109,12 @@ Clock::time_point  s_PartSince;
 double             s_PartSeconds[HOST_PART_COUNT];
 unsigned long long s_DrawnAtStart[HOST_GS_DRAWN_KINDS];
 double             s_DrawSecondsAtStart = 0, s_ThreadSecondsAtStart = 0;
+// As the last frame was shown: the summary's frames end there, not after
+// the run's last files (the contact sheet of a long `--shots` run alone
+// took some 0.1 ms a frame).
+bool              s_ShownSinceStart = false;
+Clock::time_point s_LastShown;
+double            s_PartSecondsAtShown[HOST_PART_COUNT];
 void (*s_ShownHook)(int frame) = nullptr;
 } // namespace
 
@@ -152,6 +159,10 @@ void HOST_FrameShown()
         HOST_QueueShot(cfg.outDir + "/" + name, n);
     }
     HOST_WindowFrame();
+    HOST_FramePart(s_Part); // brings the part up to now
+    s_ShownSinceStart = true;
+    s_LastShown       = s_PartSince;
+    std::copy(s_PartSeconds, s_PartSeconds + HOST_PART_COUNT, s_PartSecondsAtShown);
 }
 
 void HOST_RunStart()
@@ -162,6 +173,7 @@ void HOST_RunStart()
     s_PartSince  = s_Start;
     for (double& t : s_PartSeconds)
         t = 0.0;
+    s_ShownSinceStart = false;
     HOST_GsPixelsDrawn(s_DrawnAtStart);
     HOST_GsThreadsDrawing(s_DrawSecondsAtStart, s_ThreadSecondsAtStart);
 }
@@ -171,8 +183,11 @@ void HOST_SetRunWarnings(int count) { s_Warnings = count; }
 void HOST_PrintRunSummary()
 {
     HOST_FinishShots(); // their files count
-    const double secs   = std::chrono::duration<double>(Clock::now() - s_Start).count();
-    const int    frames = HOST_FrameNumber() - s_StartFrame;
+    const double secs =
+        std::chrono::duration<double>((s_ShownSinceStart ? s_LastShown : Clock::now()) - s_Start).count();
+    const auto partSeconds = [](HostFramePart part)
+    { return s_ShownSinceStart ? s_PartSecondsAtShown[part] : HOST_FramePartSeconds(part); };
+    const int frames = HOST_FrameNumber() - s_StartFrame;
     std::printf("run: %d frames in %.2f s (%.1f frames per second), %d files written, %d warning%s\n", frames, secs,
                 secs > 0 ? frames / secs : 0.0, HOST_FilesWritten(), s_Warnings, s_Warnings == 1 ? "" : "s");
     const double per = frames > 0 ? 1000.0 / frames : 0.0;
@@ -190,8 +205,8 @@ void HOST_PrintRunSummary()
         std::snprintf(threads + std::strlen(threads), sizeof threads - std::strlen(threads), ", %.1f drawing", drew);
     }
     std::printf("frame: update %.2f ms, render %.2f ms, gs %.2f ms, dump %.2f ms a frame on the game's thread (%s)\n",
-                HOST_FramePartSeconds(HOST_PART_UPDATE) * per, HOST_FramePartSeconds(HOST_PART_RENDER) * per,
-                HOST_FramePartSeconds(HOST_PART_GS) * per, HOST_FramePartSeconds(HOST_PART_DUMP) * per, threads);
+                partSeconds(HOST_PART_UPDATE) * per, partSeconds(HOST_PART_RENDER) * per,
+                partSeconds(HOST_PART_GS) * per, partSeconds(HOST_PART_DUMP) * per, threads);
     unsigned long long drawn[HOST_GS_DRAWN_KINDS];
     HOST_GsPixelsDrawn(drawn);
     double k[HOST_GS_DRAWN_KINDS];

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <vector>
 
 TEST(HostPath, MapsConsoleNamesInsideTheRoot)
 {
@@ -57,6 +58,33 @@ TEST(HostConfig, RejectsBadCommandLines)
     EXPECT_EQ(HOST_GsThreads(), 3u);
     HOST_ResetConfig();
     HOST_GsSetThreads(HOST_GsDefaultThreads());
+}
+
+// Shots leave their writers a processor of the default drawing threads
+// (two at least draw), never of a count asked for.
+TEST(HostConfig, ShotsLeaveTheirWritersAProcessor)
+{
+    const unsigned all = HOST_GsDefaultThreads();
+    struct Case
+    {
+        const char* shots;
+        const char* threads;
+        unsigned    expected;
+    };
+    for (const Case& c : {Case{nullptr, nullptr, all}, Case{"1", nullptr, all > 2 ? all - 1 : all},
+                          Case{"60", nullptr, all > 2 ? all - 1 : all}, Case{"1", "3", 3u}, Case{"0", nullptr, all}})
+    {
+        std::vector<const char*> argv = {"corvane", "--disc", ".", "--out", "."};
+        if (c.shots)
+            argv.insert(argv.end(), {"--shots", c.shots});
+        if (c.threads)
+            argv.insert(argv.end(), {"--gs-threads", c.threads});
+        ASSERT_TRUE(HOST_ParseCommandLine(static_cast<int>(argv.size()), const_cast<char**>(argv.data())));
+        EXPECT_EQ(HOST_GsThreads(), c.expected)
+            << (c.shots ? c.shots : "no shots") << ", " << (c.threads ? c.threads : "default");
+        HOST_ResetConfig();
+    }
+    HOST_GsSetThreads(all);
 }
 
 // A file written into a folder of its own (a saved performance group under

@@ -11,12 +11,14 @@
 #include "host/shotwriter.h"
 #include "lib/TempDir.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 #include <vector>
 #include <zlib.h>
 
@@ -497,9 +499,18 @@ TEST(Picture, FramePartsNestAndTheSummaryShowsThem)
     for (int p = 0; p < HOST_PART_COUNT; ++p)
         EXPECT_GE(HOST_FramePartSeconds(static_cast<HostFramePart>(p)), 0.0);
 
+    // What follows the last frame (the run's last files) is not the frames'.
+    const double updateShown = HOST_FramePartSeconds(HOST_PART_UPDATE);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     testing::internal::CaptureStdout();
     HOST_PrintRunSummary();
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out  = testing::internal::GetCapturedStdout();
+    double            secs = -1, update = -1;
+    ASSERT_EQ(std::sscanf(out.c_str(), "run: 1 frames in %lf s", &secs), 1) << out;
+    EXPECT_LT(secs, 0.25) << out;
+    ASSERT_NE(out.find("\nframe: update "), std::string::npos) << out;
+    ASSERT_EQ(std::sscanf(out.c_str() + out.find("\nframe: update ") + 1, "frame: update %lf ms", &update), 1);
+    EXPECT_LT(update, 1000 * updateShown + 250) << out;
     EXPECT_NE(out.find("\nframe: update "), std::string::npos) << out;
     EXPECT_NE(out.find(" ms, gs "), std::string::npos) << out;
     EXPECT_NE(out.find("\ngs pixels: triangles "), std::string::npos) << out;
