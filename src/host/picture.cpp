@@ -110,8 +110,8 @@ double             s_PartSeconds[HOST_PART_COUNT];
 unsigned long long s_DrawnAtStart[HOST_GS_DRAWN_KINDS];
 double             s_DrawSecondsAtStart = 0, s_ThreadSecondsAtStart = 0;
 // As the last frame was shown: the summary's frames end there, not after
-// the run's last files (the contact sheet of a long `--shots` run alone
-// took some 0.1 ms a frame).
+// the run's last files (an 840-frame `--shots 1` run's contact sheet and
+// last shots took 0.15 s more than a run without: 0.18 ms a frame).
 bool              s_ShownSinceStart = false;
 Clock::time_point s_LastShown;
 double            s_PartSecondsAtShown[HOST_PART_COUNT];

@@ -184,6 +184,12 @@ TEST(Picture, ShotsComposedOnTheDrawingThreadsShowTheirOwnFrame)
         Sprite(8 * f, 4 * f, 8 * f + 8, 4 * f + 4, 0x800000FFu);
         HOST_FrameShown();
     }
+    // Composed while the game goes on: the last picture is written with
+    // nothing drawn or flushed after its frame.
+    const std::filesystem::path last = dir / "frame_00012.png";
+    for (int i = 0; i < 500 && !std::filesystem::exists(last); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(std::filesystem::exists(last));
     HOST_FinishShots();
     for (int f = 1; f <= kShots; ++f)
     {

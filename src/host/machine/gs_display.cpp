@@ -611,7 +611,13 @@ bool HOST_GsQueueComposeShown(HostGsShown& shown, unsigned char* rgb)
     // After the queues that draw into the shown bytes, before any queued
     // later: those may write them.
     if (QueueWork(kComposeParts, GS_PICTURE_WIDTH * GS_PICTURE_HEIGHT, &ComposeQueued, &shown, lo, hi, 0))
+    {
+        // Composed while the game goes on to its next frame: left queued,
+        // it waited for that frame's first hand-over, and the workers,
+        // asleep by then, woke to it first.
+        HandOverQueued();
         return true;
+    }
     shown.composed.store(true, std::memory_order_relaxed);
     return false;
 }

@@ -1335,7 +1335,8 @@ void DrawHere(Queue& q)
 // bytes one reads and the other writes) nor touch bytes wholly apart.
 bool Meets(const Queue& b, const Queue& q)
 {
-    return !b.Done() && !b.Fits(q.setups[0], q.reach) && !b.reach.Apart(q.reach);
+    // A queue of work alone has no strips to wait for (nor a set-up).
+    return b.count && !b.Done() && !b.Fits(q.setups[0], q.reach) && !b.reach.Apart(q.reach);
 }
 
 // A queue's frame or depth buffer as rows of pages: which strips of the
@@ -1490,9 +1491,11 @@ void Publish(Queue& q, Pool& pool, unsigned threads)
 {
     // Strips are placed by pairs within the scissor's rows: a run's ends
     // then fall on page rows of 32-bit buffers, whose strips share pages.
+    // A queue of work alone (no primitive, so no set-up or rows) is one
+    // run of prologue parts.
     const Setup& d    = q.setups[0];
-    const int    pair = std::min(d.scy0, q.y0) >> (kStripShift + 1);
-    q.span            = static_cast<unsigned>((std::max(d.scy1, q.y1) >> (kStripShift + 1)) - pair + 1);
+    const int    pair = q.count ? std::min(d.scy0, q.y0) >> (kStripShift + 1) : 0;
+    q.span            = q.count ? static_cast<unsigned>((std::max(d.scy1, q.y1) >> (kStripShift + 1)) - pair + 1) : 1;
     q.parts           = 0;
     // The prologue's parts are spread over the runs, in order of key.
     const unsigned pre         = q.PreParts();
@@ -1505,7 +1508,7 @@ void Publish(Queue& q, Pool& pool, unsigned threads)
             q.strips[q.parts++] = static_cast<uint8_t>(kStrips + p);
         }
     };
-    for (int st = q.y0 >> kStripShift; st <= q.y1 >> kStripShift; ++st)
+    for (int st = q.y0 >> kStripShift; q.count && st <= q.y1 >> kStripShift; ++st)
         if (q.binCount[st])
         {
             addPrologue(static_cast<unsigned>((st >> 1) - pair));
@@ -1530,7 +1533,7 @@ void Publish(Queue& q, Pool& pool, unsigned threads)
     bool after = false, preAfter = false;
     for (unsigned i = 0; i < g_lined; ++i)
     {
-        const bool meets = Meets(*g_line[i], q);
+        const bool meets = q.count && Meets(*g_line[i], q);
         if (meets && !after)
         {
             std::memset(q.stripNeed, 0, q.parts * sizeof q.stripNeed[0]);
@@ -1569,8 +1572,9 @@ void Finish()
 // threads, a queue's strips waiting for the slowest of its rows. On a
 // crowded machine it helps with every queue on the workers while it waits
 // (under eight busy loops, the game's thread at two threads slept 8-9 s
-// of a 35 s run at each of these two waits).
-void Submit(bool hand = false)
+// of a 35 s run at each of these two waits). `work`: a queue holding work
+// alone goes too (else it is done here, on the workers and this thread).
+void Submit(bool hand = false, bool work = false)
 {
     Queue& q = *g_fill;
     if (!q.Busy())
@@ -1580,7 +1584,7 @@ void Submit(bool hand = false)
     RetireDrawn();
     // While the workers draw, a small queue goes to them too: drawn here,
     // it would wait for them all.
-    if (threads > 1 && q.count && (hand || g_lined || q.Worth(WorkersAwake(threads))))
+    if (threads > 1 && (q.count || work) && (hand || g_lined || q.Worth(WorkersAwake(threads))))
         pool = ThePool(threads);
     if (!pool)
     {
@@ -2007,6 +2011,8 @@ void RunParts(unsigned parts, void (*fn)(void* ctx, unsigned part), void* ctx)
     Flush();
     RunHere(parts, fn, ctx);
 }
+
+void HandOverQueued() { Submit(true, true); }
 
 uint32_t QueueWork(unsigned parts, int64_t cost, void (*fn)(void* ctx, unsigned part), void* ctx, uint32_t start,
                    uint32_t end, uint32_t mark, bool writes, uint32_t after, bool fillLoads)

@@ -142,6 +142,9 @@ void RunParts(unsigned parts, void (*fn)(void* ctx, unsigned part), void* ctx);
 // and does the work itself).
 uint32_t QueueWork(unsigned parts, int64_t cost, void (*fn)(void* ctx, unsigned part), void* ctx, uint32_t start,
                    uint32_t end, uint32_t mark, bool writes = false, uint32_t after = 0, bool fillLoads = false);
+// Hands the filling queue to the drawing threads now, though it holds
+// queued work alone; this thread goes on.
+void HandOverQueued();
 
 // CLUT loads triggered by TEX0 / TEX2 (gs_texture.cpp).
 void LoadClut(uint64_t tex0);
