@@ -116,6 +116,10 @@ void ShotFrames(benchmark::State& state, bool shot)
 {
     Engine e;
     ShowTwoBuffers();
+    // The drawing threads a --shots run gets.
+    HostConfig shots = HOST_Config();
+    shots.shotEvery  = 1;
+    HOST_GsSetThreads(HOST_DefaultGsThreads(shots));
     TempDir     folder;
     std::string paths[2] = {folder / "a.png", folder / "b.png"};
     int         frame    = 0;
@@ -131,6 +135,7 @@ void ShotFrames(benchmark::State& state, bool shot)
         std::this_thread::sleep_for(std::chrono::milliseconds(4));
         state.ResumeTiming();
     }
+    HOST_GsSetThreads(HOST_GsDefaultThreads());
 }
 void BM_FrameWork(benchmark::State& state) { ShotFrames(state, false); }
 void BM_QueueShot(benchmark::State& state) { ShotFrames(state, true); }

@@ -4,7 +4,8 @@
 # a byte from its smallest input to its largest, the GS's usual textured
 # state against a memset of the frame and the console's fill, and whole
 # frames of the sample and the arena at one GS thread and the default, and
-# the sample's again while busy loops keep every processor busy. The
+# the sample's again while busy loops keep every processor busy, and what
+# a shot adds to a frame's wall time on the game's thread. The
 # machine's load goes with the figures (before and after).
 #
 #   scripts/bench-summary.sh [REPETITIONS]
@@ -19,7 +20,7 @@ if [ -z "${CORVANE_PREBUILT:-}" ]; then
     source scripts/setup.sh
     corvane_install libbenchmark-dev
     cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DCORVANE_TESTS=OFF -DCORVANE_BENCH=ON >/dev/null
-    cmake --build build-bench --target bench_basefuncs bench_compress bench_gs bench_sampleframe >/dev/null
+    cmake --build build-bench --target bench_basefuncs bench_compress bench_gs bench_sampleframe bench_frame >/dev/null
 fi
 b=build-bench/bench
 data=$(mktemp)
@@ -41,6 +42,7 @@ micro=(--benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true
 collect "$b/bench_basefuncs" "${micro[@]}" --benchmark_filter='^(Crc32|CopyBench|Stricmp)'
 collect "$b/bench_compress" "${micro[@]}" --benchmark_filter='^(ContainerZip|ZlibUncompress|ContainerLzw)/'
 collect "$b/bench_gs" "${micro[@]}" --benchmark_filter='^(TexturedBlendedDepthTested/|MemsetFrame)'
+collect "$b/bench_frame" "${micro[@]}" --benchmark_filter='^BM_(FrameWork|QueueShot)/'
 collect "$b/bench_sampleframe" --benchmark_filter='^(Sample|Arena)Threads(Loaded)?/'
 load_after=$(uptime)
 
@@ -87,6 +89,10 @@ awk '
             printf "%-44s %-36s %8.4f\n", name, sprintf("%.0f Mpix/s vs memset %.0f", pix / 1e6, mem / 1e6), pix / mem
             printf "%-44s %-36s %8.2f\n", name, "vs the console 1200 Mpix/s", pix / 1.2e9
         }
+        # What a shot costs: a 4 ms frame with one queued against the frame alone.
+        shot = v["BM_QueueShot/real_time|real_time"]; work = v["BM_FrameWork/real_time|real_time"]
+        if (shot && work)
+            printf "%-44s %-36s %8.2f\n", "BM_QueueShot/real_time", "ms a frame more than BM_FrameWork", (shot - work) / 1000
         for (i = 0; i < n; ++i) {
             name = order[i]
             if (fam(name) !~ /^(Sample|Arena)Threads(Loaded)?$/) continue

@@ -184,18 +184,15 @@ void HOST_ResetConfig() { s_Config = HostConfig(); }
 
 void HOST_SetDebugSetter(HostDebugSetter setter) { s_DebugSetter = setter; }
 
-namespace
+unsigned HOST_DefaultGsThreads(const HostConfig& cfg)
 {
-// With shots on, the default leaves a processor to their writers (when it
-// keeps two drawing): a writer's encoding that preempts a drawing thread
-// holds up every strip waiting on that thread's, and with a shot every
-// frame the writers keep about half a processor busy.
-unsigned DefaultGsThreads(const HostConfig& cfg)
-{
+    // Left to the writers when two still draw: a writer's encoding that
+    // preempts a drawing thread holds up every strip waiting on that
+    // thread's, and with a shot every frame the writers keep about half a
+    // processor busy.
     const unsigned all = HOST_GsDefaultThreads();
     return cfg.shotEvery > 0 && all > 2 ? all - 1 : all;
 }
-} // namespace
 
 bool HOST_ParseCommandLine(int argc, char** argv)
 {
@@ -348,7 +345,7 @@ bool HOST_ParseCommandLine(int argc, char** argv)
         size_t eq = set.find('=');
         s_DebugSetter(set.substr(0, eq).c_str(), set.c_str() + eq + 1, true);
     }
-    HOST_GsSetThreads(cfg.gsThreads ? static_cast<unsigned>(cfg.gsThreads) : DefaultGsThreads(cfg));
+    HOST_GsSetThreads(cfg.gsThreads ? static_cast<unsigned>(cfg.gsThreads) : HOST_DefaultGsThreads(cfg));
     // Last, once the line is good: with no display the run cannot start.
     if (cfg.window)
     {

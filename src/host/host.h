@@ -44,6 +44,10 @@ HostConfig& HOST_Config();
 bool HOST_HelpAsked(int argc, char** argv);
 void HOST_PrintHelp();
 
+// The GS threads a run configured so draws with when `--gs-threads` is not
+// given: with shots on, one processor is left to their writers.
+unsigned HOST_DefaultGsThreads(const HostConfig& cfg);
+
 // Parses the program's options into HOST_Config(). On a bad command line
 // prints a one-line reason and the usage to stderr and returns false.
 bool HOST_ParseCommandLine(int argc, char** argv);
