@@ -1493,10 +1493,15 @@ void Publish(Queue& q, Pool& pool, unsigned threads)
     // then fall on page rows of 32-bit buffers, whose strips share pages.
     // A queue of work alone (no primitive, so no set-up or rows) is one
     // run of prologue parts.
-    const Setup& d    = q.setups[0];
-    const int    pair = q.count ? std::min(d.scy0, q.y0) >> (kStripShift + 1) : 0;
-    q.span            = q.count ? static_cast<unsigned>((std::max(d.scy1, q.y1) >> (kStripShift + 1)) - pair + 1) : 1;
-    q.parts           = 0;
+    int pair = 0;
+    q.span   = 1;
+    if (q.count)
+    {
+        const Setup& d = q.setups[0];
+        pair           = std::min(d.scy0, q.y0) >> (kStripShift + 1);
+        q.span         = static_cast<unsigned>((std::max(d.scy1, q.y1) >> (kStripShift + 1)) - pair + 1);
+    }
+    q.parts = 0;
     // The prologue's parts are spread over the runs, in order of key.
     const unsigned pre         = q.PreParts();
     unsigned       p           = 0;
