@@ -1640,6 +1640,63 @@ TEST(GsRenderPath, SceneStatesMatchTheScalarReference)
     }
 }
 
+// Textured passes under the destination alpha test over a mask drawn in the
+// frame's alpha: whole rows fail (their texels are never sampled), rows
+// pass from an odd pixel, at a single pixel or only across a page's edge.
+TEST(GsRenderPath, PassesThroughAnAlphaMaskMatchTheScalarReference)
+{
+    std::mt19937 rng(211);
+    auto         any = [&](unsigned n) { return rng() % n; };
+    Stream       s;
+    auto         put = [&](unsigned addr, u64 v) { s.emplace_back(addr, v); };
+    PutPlainModes(s);
+    put(GS_SCANMSK, 0);
+    put(GS_SCISSOR_1, Scissor(0, 639, 0, 447));
+    put(GS_ZBUF_1, Zbuf(140, 0, false));
+    put(GS_TEX0_1, Tex0(300 * 32, 1, GS_PSMCT32, 6, 6, 1, 0));
+    put(GS_TEX1_1, 1 << 5 | 1 << 6);
+    put(GS_CLAMP_1, 1 | 1 << 2);
+    put(GS_ALPHA_1, Alpha(0, 1, 0, 1, 0));
+    for (u64 datm : {0u, 1u})
+    {
+        // The mask: alpha 0 everywhere, then 0x80 in a few thin shapes.
+        put(GS_FRAME_1, Frame(0, 10, GS_PSMCT32, 0x00FFFFFFu));
+        put(GS_TEST_1, TestReg(0, 1, 0, 0, 0, 0, 1));
+        put(GS_PRIM, kPrimSprite);
+        put(GS_RGBAQ, Rgbaq(0, 0, 0, 0));
+        put(GS_XYZ2, Xyz(0, 0));
+        put(GS_XYZ2, Xyz(640, 448));
+        put(GS_RGBAQ, Rgbaq(0, 0, 0, 0x80));
+        const double boxes[][4] = {{63, 10, 65, 30}, {127, 40, 128, 41}, {301, 300, 302, 340}, {0, 200, 640, 202}};
+        for (const auto& b : boxes)
+        {
+            put(GS_XYZ2, Xyz(b[0], b[1]));
+            put(GS_XYZ2, Xyz(b[2], b[3]));
+        }
+        put(GS_PRIM, kPrimTri);
+        put(GS_XYZ2, Xyz(400, 50));
+        put(GS_XYZ2, Xyz(420, 50));
+        put(GS_XYZ2, Xyz(600, 180));
+        // The passes: the usual state through the mask, either way.
+        put(GS_FRAME_1, Frame(0, 10, GS_PSMCT32));
+        put(GS_TEST_1, TestReg(0, 1, 0, 0, 1, datm, 2));
+        for (int i = 0; i < 12; ++i)
+        {
+            const bool sprite = i % 3 == 2, fst = i % 2 == 0;
+            put(GS_PRIM, (sprite ? kPrimSprite : kPrimTri) | kTme | kAbe | kIip | (fst ? kFst : 0u));
+            const double x0 = any(200), y0 = any(150);
+            const double corners[3][2] = {{x0, y0}, {x0 + 300 + any(140), y0 + 200 + any(98)}, {x0 + any(300), 447}};
+            for (int k = 0; k < (sprite ? 2 : 3); ++k)
+            {
+                put(GS_RGBAQ, Rgbaq(any(256), any(256), any(256), any(256)));
+                put(GS_UV, Uv(any(64), any(64)));
+                put(GS_XYZ2, Xyz(corners[k][0], corners[k][1], 1000 + any(60000)));
+            }
+        }
+    }
+    ExpectReference(s, 211, {1u, 3u});
+}
+
 // Triangles and sprites whose rows fill the row queue's texels within a few
 // rows (as wide as a 640-pixel frame) or its rows before its texels (a few
 // pixels wide and hundreds tall), textured by ST and by UV, under each scan

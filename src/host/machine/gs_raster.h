@@ -380,6 +380,11 @@ inline const uint32_t* FlatTexels(Scratch& w, uint32_t texel)
     return w.flatTex + kLead;
 }
 
+// Under the destination alpha test, drops the queued rows none of whose
+// frame words pass it (they would draw nothing) and packs the rest's
+// texels; returns how many are left.
+int DropDateFailures(const Setup& d, Scratch& w);
+
 // runs and centres: see SampleSpan. UV coordinates are bounded: a queued
 // pixel lies in its primitive, where they lie between its corners' (below
 // 1,024).
@@ -387,6 +392,13 @@ inline void FlushRows(const Setup& d, const SpanIn& in, Scratch& w, bool runs = 
 {
     if (!w.rowCount)
         return;
+    // Passes through a mask drawn in the frame's alpha leave most rows
+    // undrawn: theirs are the texels not to sample.
+    if (d.date && d.tme && !in.flat && !DropDateFailures(d, w))
+    {
+        w.texUsed = 0;
+        return;
+    }
     const uint32_t* tex = w.tex + kLead;
     if (in.direct)
         for (int i = 0; i < w.rowCount; ++i)

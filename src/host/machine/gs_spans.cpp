@@ -574,6 +574,62 @@ void WritePixels(const Setup& d, Scratch& w, int n)
     }
 }
 
+int DropDateFailures(const Setup& d, Scratch& w)
+{
+    // The frame is 32-bit with each even pixel's odd neighbour in the next
+    // word (Rowwise): pairs are read as one, and a row is kept at its first
+    // word whose top bit ^ flip is set.
+    const Rows     fb(d.frame);
+    uint32_t*      mem   = reinterpret_cast<uint32_t*>(Mem());
+    const uint32_t flip  = d.datm ? 0u : ~0u;
+    const uint64_t flip2 = flip | static_cast<uint64_t>(flip) << 32, top = 0x8000000080000000ull;
+    int            kept = 0, used = 0;
+    for (int i = 0; i < w.rowCount; ++i)
+    {
+        const RowSpan& r   = w.rows[i];
+        int            x   = r.x;
+        const int      e   = r.x + r.n;
+        uint64_t       acc = 0;
+        while (x < e && !(acc & top))
+        {
+            uint32_t*       page;
+            const uint32_t *entry, *table;
+            fb.At(mem, static_cast<unsigned>(r.y), static_cast<unsigned>(x), page, entry, table);
+            const int pe = std::min(e, static_cast<int>(static_cast<unsigned>(x) | fb.pwMask) + 1);
+            if (x & 1)
+                acc |= page[*entry++] ^ flip, ++x;
+            while (x + 8 <= pe && !(acc & top))
+            {
+                for (int k = 0; k < 8; k += 2)
+                {
+                    uint64_t two;
+                    std::memcpy(&two, page + entry[k], 8);
+                    acc |= two ^ flip2;
+                }
+                x += 8;
+                entry += 8;
+            }
+            for (; x + 2 <= pe && !(acc & top); x += 2, entry += 2)
+            {
+                uint64_t two;
+                std::memcpy(&two, page + *entry, 8);
+                acc |= two ^ flip2;
+            }
+            if (x < pe && !(acc & top))
+                acc |= page[*entry] ^ flip, ++x;
+        }
+        if (!(acc & top))
+            continue;
+        RowSpan& to = w.rows[kept++];
+        to          = r;
+        to.at       = used;
+        used += r.n;
+    }
+    w.rowCount = kept;
+    w.texUsed  = used;
+    return kept;
+}
+
 void DrawSpan(const Setup& d, const SpanIn& in, Scratch& w)
 {
     if (in.n <= 0)
