@@ -633,6 +633,46 @@ void UsedNow(unsigned i, bool linked)
     g_newestSlot = slot;
 }
 
+// Texels [u0, u1) of rows v (even) and v + 1 of a 32-bit level into out
+// and out + w. The 32-bit layouts keep the eight texels of a row pair's
+// rows from each multiple of 8 in one 16-word line, the even row's in
+// pairs at words 0, 4, 8 and 12, the odd row's at 2, 6, 10 and 14: two
+// loads and two unpacks give both rows' eight.
+__attribute__((target("avx2"))) void DecodeRowPair32(const TexLevel& l, int v, int u0, int u1, uint32_t* out, int w)
+{
+    const uint32_t* mem     = reinterpret_cast<const uint32_t*>(Mem());
+    const uint32_t  y       = static_cast<uint32_t>(v);
+    const uint32_t  rowBase = l.base + (y >> l.phShift) * l.rowUnits;
+    const uint32_t* offsA   = l.table + ((y & l.phMask) << l.pwShift);
+    const uint32_t* offsB   = l.table + (((y + 1) & l.phMask) << l.pwShift);
+    uint32_t* const outB    = out + w;
+    for (int u = u0; u < u1;)
+    {
+        const int      end  = std::min(u1, (u | static_cast<int>(l.pwMask)) + 1);
+        const uint32_t page = rowBase + (static_cast<uint32_t>(u) >> l.pwShift) * l.unitsPerPage;
+        const auto     one  = [&](int x)
+        {
+            const uint32_t k = static_cast<uint32_t>(x) & l.pwMask;
+            out[x]           = mem[(page + offsA[k]) & l.mask];
+            outB[x]          = mem[(page + offsB[k]) & l.mask];
+        };
+        for (; u < end && (u & 7); ++u)
+            one(u);
+        for (; u + 8 <= end; u += 8)
+        {
+            const uint32_t* line = mem + ((page + offsA[static_cast<uint32_t>(u) & l.pwMask]) & l.mask);
+            const __m256i   lo   = _mm256_load_si256(reinterpret_cast<const __m256i*>(line));
+            const __m256i   hi   = _mm256_load_si256(reinterpret_cast<const __m256i*>(line + 8));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + u),
+                                _mm256_permute4x64_epi64(_mm256_unpacklo_epi64(lo, hi), _MM_SHUFFLE(3, 1, 2, 0)));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(outB + u),
+                                _mm256_permute4x64_epi64(_mm256_unpackhi_epi64(lo, hi), _MM_SHUFFLE(3, 1, 2, 0)));
+        }
+        for (; u < end; ++u)
+            one(u);
+    }
+}
+
 // Texels [u0, u1) x [v0, v1) of the level into the slot, a row and a page
 // at a time so that only the page table's entry changes per texel.
 template <Store kStore>
@@ -641,6 +681,13 @@ void DecodeRectAs(CachedLevel& e, const Texture& t, const TexLevel& l, int u0, i
     const int pageW = 1 << l.pwShift;
     for (int v = v0; v < v1; ++v)
     {
+        if constexpr (kStore == Store::Bits32)
+            if ((v & 1) == 0 && v + 1 < v1 && g_vectorLevel >= 1 && !g_scalarReference)
+            {
+                DecodeRowPair32(l, v, u0, u1, e.rgba.data() + static_cast<size_t>(v) * static_cast<size_t>(l.w), l.w);
+                ++v;
+                continue;
+            }
         const uint32_t  y       = static_cast<uint32_t>(v);
         const uint32_t  rowBase = l.base + (y >> l.phShift) * l.rowUnits;
         const uint32_t* offs    = l.table + ((y & l.phMask) << l.pwShift);
