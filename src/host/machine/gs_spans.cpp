@@ -574,78 +574,51 @@ void WritePixels(const Setup& d, Scratch& w, int n)
     }
 }
 
-namespace
-{
-// Whether any frame word of row r passes the destination alpha test (its
-// top bit ^ flip set). The frame is 32-bit with each even pixel's odd
-// neighbour in the next word (Rowwise): pairs are read as one. In a lined
-// layout a row's eight pixels from a multiple of 8 are half of one 16-word
-// line, the other half the neighbouring row's: the line's four quarters
-// are joined (OR where the test wants the bit set, AND where clear) and
-// the row's two lanes of the result read.
-template <bool kDatm> bool RowPassesDate(uint32_t* mem, const Rows& fb, bool lined, const RowSpan& r)
-{
-    constexpr uint32_t flip  = kDatm ? 0u : ~0u;
-    constexpr uint64_t flip2 = kDatm ? 0u : ~0ull, top = 0x8000000080000000ull;
-    const unsigned     half = (static_cast<unsigned>(r.y) & 1) * 2;
-    const int          e    = r.x + r.n;
-    int                x    = r.x;
-    uint64_t           acc  = 0;
-    const auto         two  = [&](const uint32_t* at)
-    {
-        uint64_t v;
-        std::memcpy(&v, at, 8);
-        acc |= v ^ flip2;
-    };
-    while (x < e && !(acc & top))
-    {
-        uint32_t*       page;
-        const uint32_t *entry, *table;
-        fb.At(mem, static_cast<unsigned>(r.y), static_cast<unsigned>(x), page, entry, table);
-        const int pe = std::min(e, static_cast<int>(static_cast<unsigned>(x) | fb.pwMask) + 1);
-        if (x & 1)
-            acc |= page[*entry++] ^ flip, ++x;
-        if (lined)
-        {
-            for (; (x & 7) && x + 2 <= pe; x += 2, entry += 2)
-                two(page + *entry);
-            __m128i        joined = kDatm ? _mm_setzero_si128() : _mm_set1_epi32(-1);
-            const unsigned lanes  = 3u << half;
-            for (; x + 8 <= pe; x += 8, entry += 8)
-            {
-                const __m128i* line = reinterpret_cast<const __m128i*>(page + *entry - half);
-                const __m128i  a = _mm_load_si128(line), b = _mm_load_si128(line + 1);
-                const __m128i  c = _mm_load_si128(line + 2), q = _mm_load_si128(line + 3);
-                joined           = kDatm ? _mm_or_si128(joined, _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, q)))
-                                         : _mm_and_si128(joined, _mm_and_si128(_mm_and_si128(a, b), _mm_and_si128(c, q)));
-                const unsigned m = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(joined)));
-                if ((kDatm ? m : ~m) & lanes)
-                    return true;
-            }
-        }
-        else
-            for (; x + 8 <= pe && !(acc & top); x += 8, entry += 8)
-                for (int k = 0; k < 8; k += 2)
-                    two(page + entry[k]);
-        for (; x + 2 <= pe && !(acc & top); x += 2, entry += 2)
-            two(page + *entry);
-        if (x < pe && !(acc & top))
-            acc |= page[*entry] ^ flip, ++x;
-    }
-    return (acc & top) != 0;
-}
-} // namespace
-
 int DropDateFailures(const Setup& d, Scratch& w)
 {
-    const Rows fb(d.frame);
-    uint32_t*  mem    = reinterpret_cast<uint32_t*>(Mem());
-    const auto passes = d.datm ? RowPassesDate<true> : RowPassesDate<false>;
-    int        kept = 0, used = 0;
+    // The frame is 32-bit with each even pixel's odd neighbour in the next
+    // word (Rowwise): pairs are read as one, and a row is kept at its first
+    // word whose top bit ^ flip is set.
+    const Rows     fb(d.frame);
+    uint32_t*      mem   = reinterpret_cast<uint32_t*>(Mem());
+    const uint32_t flip  = d.datm ? 0u : ~0u;
+    const uint64_t flip2 = flip | static_cast<uint64_t>(flip) << 32, top = 0x8000000080000000ull;
+    int            kept = 0, used = 0;
     for (int i = 0; i < w.rowCount; ++i)
     {
-        const RowSpan& r = w.rows[i];
-        if (!passes(mem, fb, d.pairs.lined, r))
+        const RowSpan& r   = w.rows[i];
+        int            x   = r.x;
+        const int      e   = r.x + r.n;
+        uint64_t       acc = 0;
+        while (x < e && !(acc & top))
+        {
+            uint32_t*       page;
+            const uint32_t *entry, *table;
+            fb.At(mem, static_cast<unsigned>(r.y), static_cast<unsigned>(x), page, entry, table);
+            const int pe = std::min(e, static_cast<int>(static_cast<unsigned>(x) | fb.pwMask) + 1);
+            if (x & 1)
+                acc |= page[*entry++] ^ flip, ++x;
+            while (x + 8 <= pe && !(acc & top))
+            {
+                for (int k = 0; k < 8; k += 2)
+                {
+                    uint64_t two;
+                    std::memcpy(&two, page + entry[k], 8);
+                    acc |= two ^ flip2;
+                }
+                x += 8;
+                entry += 8;
+            }
+            for (; x + 2 <= pe && !(acc & top); x += 2, entry += 2)
+            {
+                uint64_t two;
+                std::memcpy(&two, page + *entry, 8);
+                acc |= two ^ flip2;
+            }
+            if (x < pe && !(acc & top))
+                acc |= page[*entry] ^ flip, ++x;
+        }
+        if (!(acc & top))
             continue;
         RowSpan& to = w.rows[kept++];
         to          = r;
