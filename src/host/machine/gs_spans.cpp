@@ -598,17 +598,6 @@ int DropDateFailures(const Setup& d, Scratch& w)
             const int pe = std::min(e, static_cast<int>(static_cast<unsigned>(x) | fb.pwMask) + 1);
             if (x & 1)
                 acc |= page[*entry++] ^ flip, ++x;
-            while (x + 8 <= pe && !(acc & top))
-            {
-                for (int k = 0; k < 8; k += 2)
-                {
-                    uint64_t two;
-                    std::memcpy(&two, page + entry[k], 8);
-                    acc |= two ^ flip2;
-                }
-                x += 8;
-                entry += 8;
-            }
             for (; x + 2 <= pe && !(acc & top); x += 2, entry += 2)
             {
                 uint64_t two;
