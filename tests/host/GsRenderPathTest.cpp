@@ -890,158 +890,157 @@ TEST(GsRenderPath, LoadIsReadFromTheProcessorsTheProcessMayRunOn)
 }
 
 // Frames paced by the measured time of each thread count: `took` gives a
-// frame's seconds for the count it was drawn with; the picks, frame by frame.
+// frame's seconds for the count it was drawn with; the picks, frame by
+// frame, until the first trial has ended (or `frames` frames).
 template <class Took>
 std::vector<unsigned> Pace(gs::ThreadPacer& p, Took took, std::initializer_list<unsigned> counts, int frames)
 {
     std::vector<unsigned> picks;
-    unsigned              pick = 8; // before the first trial: the load measure's
-    for (int f = 0; f < frames; ++f)
+    unsigned              pick  = *counts.begin(); // before the first frame: the load measure's
+    bool                  tried = false;
+    for (int f = 0; f < frames && !(tried && !p.Trying()); ++f)
     {
         pick = p.Frame(took(pick, f), counts.begin(), static_cast<unsigned>(counts.size()));
         picks.push_back(pick);
+        tried |= p.Trying();
     }
     return picks;
 }
 
-// The count whose frames are fastest on average wins (the first listed
-// unless another is 5% faster), the frames held up by a preempted helper
-// included (every third frame at 8 threads 24 ms late makes them slower
-// than drawing alone, though most are faster), a turn's first frame too
-// (what the turn before left queued is drawn before that turn ends); a
-// plainly slower count drops out of the trial after two turns, so it costs
-// a few frames.
+// Frames of a stretch (settling and timed) drawn in `ms`, a frame over.
+unsigned StretchFrames(double ms)
+{
+    return static_cast<unsigned>((gs::ThreadPacer::kSettle + gs::ThreadPacer::kMeasure) / (ms * 1e-3)) + 2;
+}
+
+// The count whose settled frames are fastest on average wins (the first
+// listed unless another is 5% faster), the frames held up by a preempted
+// helper included (every third frame at 8 threads 24 ms late makes them
+// slower than drawing alone, though most are faster), but not the first
+// frames after a switch: there the scheduler still evens out the time the
+// count before took, and short turns found helpers faster where they were
+// slower. The others each cost one stretch.
 TEST(GsRenderPath, PacerPicksTheFastestThreadCount)
 {
     struct Case
     {
         const char*                     what;
         std::initializer_list<unsigned> counts;
-        double   ms[3], late[3], first[3]; // per candidate: a frame, every third one's delay, a turn's first
-        unsigned want, mostOtherFrames;
+        double   ms[3], late[3], first[3]; // per candidate: a frame, every third one's delay, after a switch
+        unsigned want;
     };
-    constexpr unsigned T = gs::ThreadPacer::kTurn;
-
     const Case cases[] = {
-        {"helpers pay", {1, 8}, {10, 5}, {}, {}, 8, 2 * T},
-        {"helpers cost", {1, 8}, {5, 10}, {}, {}, 1, 2 * T},
-        {"the middle one", {1, 3, 8}, {10, 7, 8}, {}, {}, 3, 6 * T},
-        {"close: all turns", {1, 8}, {10, 9}, {}, {}, 8, 4 * T},
-        {"within 5%: the first stays", {1, 8}, {10, 9.7}, {}, {}, 1, 4 * T},
-        {"held up", {1, 8}, {10, 5}, {0, 24}, {}, 1, 4 * T},
-        {"a turn's first frame counts", {1, 2}, {10, 9}, {}, {4, 20}, 1, 2 * T},
+        {"helpers pay", {1, 8}, {10, 5}, {}, {}, 8},
+        {"helpers cost", {1, 8}, {5, 10}, {}, {}, 1},
+        {"the middle one", {1, 3, 8}, {10, 7, 8}, {}, {}, 3},
+        {"close", {1, 8}, {10, 9}, {}, {}, 8},
+        {"within 5%: the first stays", {1, 8}, {10, 9.7}, {}, {}, 1},
+        {"held up", {1, 8}, {10, 5}, {0, 24}, {}, 1},
+        {"the first frames after a switch count to no mean", {1, 2}, {8, 10}, {}, {16, 4}, 1},
     };
     for (const Case& c : cases)
     {
         gs::ThreadPacer p;
-        unsigned        drawn[3] = {}, last = 0;
-        const auto      took = [&](unsigned n, int)
+        unsigned        drawn[3] = {}, last = *c.counts.begin();
+        double          since = 0; // seconds since the last switch
+        const auto      took  = [&](unsigned n, int)
         {
-            const size_t i     = static_cast<size_t>(std::find(c.counts.begin(), c.counts.end(), n) - c.counts.begin());
-            const bool   first = n != last && c.first[i] != 0;
-            last               = n;
-            return ((first ? c.first[i] : c.ms[i]) + (++drawn[i] % 3 == 0 ? c.late[i] : 0.0)) * 1e-3;
+            const size_t i = static_cast<size_t>(std::find(c.counts.begin(), c.counts.end(), n) - c.counts.begin());
+            if (n != last)
+                since = 0;
+            last = n;
+            const double ms =
+                (since < 0.1 && c.first[i] != 0 ? c.first[i] : c.ms[i]) + (++drawn[i] % 3 == 0 ? c.late[i] : 0.0);
+            since += ms * 1e-3;
+            return ms * 1e-3;
         };
-        const std::vector<unsigned> picks = Pace(p, took, c.counts, 40);
+        const std::vector<unsigned> picks = Pace(p, took, c.counts, 2000);
         EXPECT_EQ(picks.back(), c.want) << c.what;
         EXPECT_FALSE(p.Trying()) << c.what;
-        EXPECT_LE(picks.size() - static_cast<size_t>(std::count(picks.begin(), picks.end(), c.want)), c.mostOtherFrames)
-            << c.what;
+        unsigned others = 0, most = 0;
+        for (size_t i = 0; i < c.counts.size(); ++i)
+            if (c.counts.begin()[i] != c.want)
+            {
+                others += static_cast<unsigned>(std::count(picks.begin(), picks.end(), c.counts.begin()[i]));
+                {
+                    const double ms = c.first[i] != 0 ? std::min(c.ms[i], c.first[i]) : c.ms[i] + c.late[i] / 3;
+                    most += StretchFrames(ms) * (i == 0 ? 2 : 1); // the first: before and after
+                }
+            }
+        EXPECT_LE(others, most) << c.what;
     }
 }
 
-// TurnEnds tells the caller, before each frame of a trial that ends a
-// turn, to draw what is queued first: every kTurn-th frame of the trial,
-// and no frame outside one.
+// The picture's cost drifts while the counts take turns: the held count is
+// timed both before and after the others' turn, so a steady drift cancels
+// (timed only before, two counts alike looked 9% apart as frames grew
+// cheaper, and helpers won).
+TEST(GsRenderPath, PacerCancelsASteadyDrift)
+{
+    for (const double slope : {-0.3, 0.3})
+    {
+        gs::ThreadPacer p;
+        double          t    = 0;
+        const auto      took = [&](unsigned, int)
+        {
+            const double s = 0.010 * (1 + slope * t);
+            t += s;
+            return s;
+        };
+        const std::vector<unsigned> picks = Pace(p, took, {1, 8}, 2000);
+        EXPECT_FALSE(p.Trying()) << slope;
+        EXPECT_EQ(picks.back(), 1u) << slope;
+    }
+}
+
+// TurnEnds tells the caller, before each frame that ends a timed stretch,
+// to draw what is queued first: exactly before the frames after which the
+// pick or the trial changes.
 TEST(GsRenderPath, PacerTellsWhereATurnEnds)
 {
     gs::ThreadPacer p;
     const unsigned  counts[] = {1, 8};
-    int             inTrial  = -1; // frames of the trial drawn, -1 outside one
     int             trials = 0, ends = 0;
-    for (int f = 0; f < 400; ++f)
+    bool            trying = false;
+    unsigned        pick   = 1;
+    for (int f = 0; f < 1000; ++f)
     {
-        const bool ends1 = p.TurnEnds();
-        EXPECT_EQ(ends1, inTrial >= 0 && (inTrial + 1) % static_cast<int>(gs::ThreadPacer::kTurn) == 0) << f;
+        const bool     ends1 = p.TurnEnds();
+        const unsigned next  = p.Frame(pick == 8 ? 0.009 : 0.010, counts, 2);
+        EXPECT_EQ(ends1, f > 0 && (next != pick || p.Trying() != trying)) << f;
         ends += ends1;
-        const unsigned n = p.Pick() ? p.Pick() : 8;
-        p.Frame(n == 8 ? 0.009 : 0.010, counts, 2);
-        if (!p.Trying())
-            inTrial = -1;
-        else if (inTrial < 0)
-        {
-            inTrial = 0;
-            ++trials;
-        }
-        else
-            ++inTrial;
+        trials += p.Trying() && !trying;
+        trying = p.Trying();
+        pick   = next;
     }
-    EXPECT_GE(trials, 2);
+    EXPECT_GE(trials, 3);
     EXPECT_GE(ends, trials * 2);
 }
 
-// Where helpers pay, drawing alone is tried now and then for a few frames:
-// the pick holds twice as long each time it wins again (up to 4 s), and a
-// count that dropped out sits out the trials of the next 2 s. Once helpers
-// stop paying, the next trial finds it, within the longest hold.
+// Where helpers pay, drawing alone is tried now and then for a stretch:
+// the pick holds twice as long each time it wins again (up to 8 s). Once
+// helpers stop paying, the next trial finds it, within the longest hold.
 TEST(GsRenderPath, PacerHoldsItsPickThenTriesAgain)
 {
     gs::ThreadPacer       p;
     const unsigned        counts[] = {1, 8};
     std::vector<unsigned> picks;
-    for (int f = 0; f < 4000; ++f)
+    unsigned              n = 1;
+    for (int f = 0; f < 5000; ++f)
     {
-        const bool     helpersPay = f < 2000;
-        const unsigned n          = p.Pick() ? p.Pick() : 8;
-        picks.push_back(p.Frame((n == 8) == helpersPay ? 0.004 : 0.008, counts, 2));
+        const bool helpersPay = f < 2000;
+        n                     = p.Frame((n == 8) == helpersPay ? 0.004 : 0.008, counts, 2);
+        picks.push_back(n);
     }
-    const auto at = [&](unsigned n, int from, int to)
-    { return std::count(picks.begin() + from, picks.begin() + to, n); };
-    EXPECT_GE(at(1, 0, 2000), 8);  // tried more than once
-    EXPECT_LE(at(1, 0, 2000), 16); // not every half second (some 60 frames)
+    const auto at = [&](unsigned c, int from, int to)
+    { return static_cast<unsigned>(std::count(picks.begin() + from, picks.begin() + to, c)); };
+    const unsigned stretch = StretchFrames(8);
+    EXPECT_GE(at(1, 0, 2000), 3 * stretch / 2); // tried more than once
+    EXPECT_LE(at(1, 0, 2000), 5 * stretch);     // not every hold of a second
     const int found = static_cast<int>(std::find(picks.begin() + 2000, picks.end(), 1u) - picks.begin());
-    EXPECT_LE(found, 2000 + 4.0 / 0.008 + 20);
-    EXPECT_EQ(picks.back(), 1u);
-    EXPECT_LE(at(8, found + 100, 4000), 16);
-}
-
-// A plainly slower count drops out of the first trial after two cycles.
-// In the later trials it takes part in, drawing alone drops out after one
-// (it dropped out last time), but more threads get both again: their
-// first frames may miss those a preempted helper holds up.
-TEST(GsRenderPath, PacerDropsACountThatDroppedOutLastTimeAfterOneCycle)
-{
-    struct Case
-    {
-        const char* what;
-        double      ms1, ms8; // a frame alone and at 8 threads
-        unsigned    slower, later;
-    };
-    const Case cases[] = {
-        {"alone slower", 10, 5, 1, gs::ThreadPacer::kTurn},
-        {"helpers slower", 5, 10, 8, 2 * gs::ThreadPacer::kTurn},
-    };
-    for (const Case& c : cases)
-    {
-        gs::ThreadPacer       p;
-        const unsigned        counts[] = {1, 8};
-        std::vector<unsigned> slow; // per trial: frames drawn at the slower count
-        bool                  trying = false;
-        for (int f = 0; f < 2000; ++f)
-        {
-            const unsigned n = p.Pick() ? p.Pick() : 8;
-            p.Frame((n == 1 ? c.ms1 : c.ms8) * 1e-3, counts, 2);
-            if (p.Trying() && !trying)
-                slow.push_back(0);
-            trying = p.Trying();
-            if (p.Trying() && p.Pick() == c.slower)
-                ++slow.back();
-        }
-        ASSERT_GE(slow.size(), 3u) << c.what;
-        EXPECT_EQ(slow[0], 2 * gs::ThreadPacer::kTurn) << c.what;
-        for (size_t t = 1; t < slow.size(); ++t)
-            EXPECT_EQ(slow[t], c.later) << c.what << ", trial " << t;
-    }
+    EXPECT_LE(found, 2000 + (gs::ThreadPacer::kHoldMax + gs::ThreadPacer::kSettle) / 0.008 + 2);
+    EXPECT_LE(at(8, found, 5000), 4 * stretch); // the trial's turn back, then one a hold
+    EXPECT_GT(at(1, found, 5000), at(8, found, 5000));
 }
 
 // A step of the threads' progress makes a wake-up call only when a thread

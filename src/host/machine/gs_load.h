@@ -27,28 +27,27 @@ struct ProcessorTicks
 
 // Whether helpers pay on a busy machine is measured, not guessed: the
 // scheduler's share, preempted strip holders and wake-up delays decide it,
-// and no reading of the load tells them apart. A trial gives each candidate
-// number of threads turns of kTurn frames, kCycles times, every frame of a
-// turn in its mean: the caller draws what a turn left queued before its
-// last frame's time is taken (TurnEnds), so that each turn bears its own
-// drawing. (Leaving each turn's first frame out instead let a helpers'
-// turn pass its queued drawing to the next turn's first frame, the one
-// left out.) After
-// two cycles a candidate whose mean frame is plainly slower than the best's
-// drops out, and sits out the trials of the next kRest seconds, so drawing
-// alone on a machine where helpers pay costs a few frames now and then; one
-// with fewer threads than the best's that dropped out of the last trial it
-// was in drops out after one cycle already when still plainly slower. The
-// fastest mean (not the median: the frames a preempted strip holder held up
-// are what helpers cost) then draws for a while: half a second, twice as
-// long each time the same number wins again (up to 4 s), then a trial again.
+// and no reading of the load tells them apart. The frames' wall time is
+// compared in stretches long enough for the scheduler to settle: after a
+// switch, the count switched to draws on time the one before left owed or
+// owing (under eight busy loops, one thread's first frames after a turn at
+// two took 9.4 ms, settling to 5.3 ms after about 150 ms, and two threads'
+// took 5.4 ms, settling to 7.4 ms: turns of three frames found two threads
+// faster, whole runs found them slower). So each stretch's first kSettle
+// seconds count to no mean, and its next kMeasure seconds count: its last
+// frame draws what the stretch left queued before its time is taken
+// (TurnEnds), so that each bears its own drawing. A pick is held for a
+// while (at least kHoldMin, twice as long each time the same count wins
+// again, up to kHoldMax), its last kMeasure seconds timed; then each other
+// candidate draws a turn, and the fastest mean goes on (the first
+// candidate unless another is kPrefer faster). Means, not medians: the
+// frames a preempted helper held up are what helpers cost.
 class ThreadPacer
 {
 public:
-    static constexpr unsigned kArms = 3, kTurn = 3, kCycles = 4;
-    static constexpr double   kDrop = 1.4, kHoldMin = 0.5, kHoldMax = 4.0, kRest = 2.0;
-    static constexpr unsigned kCountsKept = 17;
-    static constexpr double   kPrefer     = 0.05; // the first count stays unless this much slower
+    static constexpr unsigned kArms   = 3;
+    static constexpr double   kSettle = 0.15, kMeasure = 0.15, kHoldMin = 1.0, kHoldMax = 8.0;
+    static constexpr double   kPrefer = 0.05; // the first count stays unless this much slower
 
     // The frame just drawn took `seconds`; `counts` (n of them, at most
     // kArms, distinct) are the candidates should a trial start now, the
@@ -58,27 +57,27 @@ public:
     // The number chosen for the frames now drawn, 0 before the first.
     unsigned Pick() const { return m_pick; }
     bool     Trying() const { return m_trial; }
-    // Whether the next frame ends a turn of a trial.
-    bool TurnEnds() const { return m_trial && m_inTurn + 1 >= kTurn; }
+    // Whether the next frame ends a timed stretch (a turn, or a hold's
+    // last kMeasure seconds).
+    bool TurnEnds() const { return m_endsNext; }
 
 private:
-    void     Start(const unsigned* counts, unsigned n);
-    void     Won(unsigned count);
-    bool     Resting(unsigned count) const;
-    double   Mean(unsigned a) const;
-    void     Cycled();
-    unsigned Next(unsigned from) const;
+    void Stretch(double countFrom);
+    void Start(const unsigned* counts, unsigned n);
+    void Turn();
+    void Won(unsigned count);
 
-    unsigned m_arm[kArms] = {};
-    double   m_sum[kArms] = {};
-    unsigned m_got[kArms] = {};
-    bool     m_out[kArms] = {};
-    unsigned m_arms = 0, m_cur = 0, m_inTurn = 0, m_cycle = 0;
+    unsigned m_arm[kArms] = {}, m_order[kArms] = {};
+    double   m_mean[kArms] = {}, m_before[kArms] = {};
+    unsigned m_arms = 0, m_turns = 0, m_cur = 0;
     bool     m_trial = false;
     unsigned m_pick = 0, m_lastWinner = 0;
-    double   m_held = 0, m_hold = 0, m_clock = 0;
-    double   m_restUntil[kCountsKept]   = {};
-    bool     m_droppedLast[kCountsKept] = {};
+    double   m_hold = 0;
+    // The stretch drawn now: seconds into it, from when its frames count,
+    // and the counted frames' seconds and number.
+    double   m_in = 0, m_countFrom = 0, m_sum = 0;
+    unsigned m_got      = 0;
+    bool     m_endsNext = false;
 };
 
 // When a step of the drawing threads' progress must wake the sleepers. A

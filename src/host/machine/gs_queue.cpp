@@ -955,30 +955,64 @@ bool ProcessorTicks::Get(unsigned long long& busyTicks, unsigned long long& allT
     return true;
 }
 
-// A count that dropped out of the last trials sits out those of the next
-// seconds.
-bool ThreadPacer::Resting(unsigned count) const { return count < kCountsKept && m_clock < m_restUntil[count]; }
+void ThreadPacer::Stretch(double countFrom)
+{
+    m_in        = 0;
+    m_countFrom = countFrom;
+    m_sum       = 0;
+    m_got       = 0;
+    m_endsNext  = false;
+}
 
+// The pick held so far is timed at its hold's end; the others draw a turn
+// each, and then it draws one more, its mean that of both: the picture's
+// cost drifts from one stretch to the next, and the two stretches around
+// the others' turns cancel a steady drift.
 void ThreadPacer::Start(const unsigned* counts, unsigned n)
 {
-    m_arms = 0;
+    const double held = m_got ? m_sum / m_got : -1;
+    m_arms = m_turns = 0;
+    int heldArm      = -1;
     for (unsigned i = 0; i < n && m_arms < kArms; ++i)
-        if (!Resting(counts[i]) || (i + 1 == n && !m_arms))
+    {
+        m_arm[m_arms]    = counts[i];
+        m_mean[m_arms]   = -1;
+        m_before[m_arms] = -1;
+        if (counts[i] == m_pick)
         {
-            m_arm[m_arms] = counts[i];
-            m_sum[m_arms] = 0;
-            m_got[m_arms] = 0;
-            m_out[m_arms] = false;
-            ++m_arms;
+            heldArm          = static_cast<int>(m_arms);
+            m_before[m_arms] = held;
         }
-    m_cur    = 0;
-    m_inTurn = 0;
-    m_cycle  = 0;
-    m_trial  = m_arms > 1;
-    if (m_arms == 1)
-        Won(m_arm[0]);
-    else
-        m_pick = m_arms ? m_arm[0] : 0;
+        else
+            m_order[m_turns++] = m_arms;
+        ++m_arms;
+    }
+    if (heldArm >= 0 && m_turns == 0)
+    {
+        Won(m_pick);
+        return;
+    }
+    if (heldArm >= 0)
+        m_order[m_turns++] = static_cast<unsigned>(heldArm);
+    m_trial = true;
+    m_cur   = 0;
+    Turn();
+}
+
+// Goes on to the next turn, or ends the trial.
+void ThreadPacer::Turn()
+{
+    if (m_cur < m_turns)
+    {
+        m_pick = m_arm[m_order[m_cur]];
+        Stretch(kSettle);
+        return;
+    }
+    unsigned best = 0;
+    for (unsigned a = 1; a < m_arms; ++a)
+        if (m_mean[a] < m_mean[best] * (best == 0 ? 1 - kPrefer : 1))
+            best = a;
+    Won(m_arm[best]);
 }
 
 void ThreadPacer::Won(unsigned count)
@@ -987,76 +1021,42 @@ void ThreadPacer::Won(unsigned count)
     m_hold       = count == m_lastWinner ? std::min(2 * m_hold, kHoldMax) : kHoldMin;
     m_lastWinner = count;
     m_pick       = count;
-    m_held       = 0;
-}
-
-double ThreadPacer::Mean(unsigned a) const { return m_sum[a] / m_got[a]; }
-
-unsigned ThreadPacer::Next(unsigned from) const
-{
-    for (unsigned a = from; a < m_arms; ++a)
-        if (!m_out[a])
-            return a;
-    return m_arms;
-}
-
-// After each cycle from the second the plainly slower drop out; from the
-// first already a count below the best's that dropped out of its last
-// trial (with more threads, two frames may miss those a preempted helper
-// holds up).
-void ThreadPacer::Cycled()
-{
-    ++m_cycle;
-    unsigned best = Next(0);
-    for (unsigned a = best; a < m_arms; ++a)
-        if (!m_out[a] && Mean(a) < Mean(best) * (best == 0 ? 1 - kPrefer : 1))
-            best = a;
-    unsigned left = 0;
-    for (unsigned a = 0; a < m_arms; ++a)
-    {
-        const bool again = m_arm[a] < kCountsKept && m_droppedLast[m_arm[a]] && m_arm[a] < m_arm[best];
-        if (!m_out[a] && (m_cycle >= 2 || again) && Mean(a) > kDrop * Mean(best))
-        {
-            m_out[a] = true;
-            if (m_arm[a] < kCountsKept)
-            {
-                m_restUntil[m_arm[a]]   = m_clock + kRest;
-                m_droppedLast[m_arm[a]] = true;
-            }
-        }
-        left += !m_out[a];
-    }
-    if (m_cycle < kCycles && left > 1)
-        return;
-    for (unsigned a = 0; a < m_arms; ++a)
-        if (!m_out[a] && m_arm[a] < kCountsKept)
-            m_droppedLast[m_arm[a]] = false;
-    Won(m_arm[best]);
+    Stretch(m_hold - kMeasure);
 }
 
 unsigned ThreadPacer::Frame(double seconds, const unsigned* counts, unsigned n)
 {
-    m_clock += seconds;
-    if (!m_trial)
+    if (!m_pick)
     {
-        m_held += seconds;
-        if (!m_pick || m_held >= m_hold)
+        // The first candidate holds only until timed once settled.
+        m_pick = n ? counts[0] : 1;
+        Stretch(kSettle);
+        return m_pick;
+    }
+    const bool counted = m_in >= m_countFrom;
+    const bool ended   = m_endsNext;
+    m_in += seconds;
+    if (counted)
+    {
+        m_sum += seconds;
+        ++m_got;
+    }
+    if (ended)
+    {
+        if (m_trial)
+        {
+            const unsigned a   = m_order[m_cur++];
+            const double   now = m_sum / m_got;
+            m_mean[a]          = m_before[a] >= 0 ? (m_before[a] + now) / 2 : now;
+            Turn();
+        }
+        else
             Start(counts, n);
         return m_pick;
     }
-    m_sum[m_cur] += seconds;
-    ++m_got[m_cur];
-    if (++m_inTurn < kTurn)
-        return m_pick;
-    m_inTurn = 0;
-    m_cur    = Next(m_cur + 1);
-    if (m_cur == m_arms)
-    {
-        Cycled();
-        m_cur = Next(0);
-    }
-    if (m_trial)
-        m_pick = m_arm[m_cur];
+    // The next frame ends the stretch when, taking as long as this one,
+    // it would fill the counted time.
+    m_endsNext = m_in >= m_countFrom && m_sum + seconds >= kMeasure;
     return m_pick;
 }
 
@@ -1213,12 +1213,12 @@ void Flush();
 // While fewer processors are free than threads asked for, frames take
 // turns at drawing with as many threads as are free (alone when none is)
 // and with all asked for, and the fastest goes on: under eight busy loops,
-// eight threads drew a frame in two-thirds of one thread's time, though
-// none counted free; elsewhere helpers preempted with strips cost more
-// than they gave.
+// eight threads drew about as fast as one, though none counted free, and
+// two slower; elsewhere helpers preempted with strips cost more than they
+// gave.
 void PaceFrame()
 {
-    // A trial's turn ends with what its threads left queued drawn.
+    // A timed stretch ends with what its threads left queued drawn.
     if (g_pacer.TurnEnds() && g_short)
         Flush();
     static double last = 0;
@@ -1238,16 +1238,7 @@ void PaceFrame()
     unsigned       counts[ThreadPacer::kArms] = {allowed}, n = 1;
     if (allowed < threads)
         counts[n++] = threads;
-    const bool wasTrying = g_pacer.Trying();
-    g_paced              = g_pacer.Frame(took, counts, n);
-    if (g_pacer.Trying() && !wasTrying)
-    {
-        // A trial starts with nothing left queued: its first turn's frames
-        // do not pay for the frames before it.
-        Flush();
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        last = static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-    }
+    g_paced = g_pacer.Frame(took, counts, n);
     Crowd(threads);
 }
 
