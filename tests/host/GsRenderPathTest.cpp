@@ -890,17 +890,21 @@ TEST(GsRenderPath, LoadIsReadFromTheProcessorsTheProcessMayRunOn)
 }
 
 // Frames paced by the measured time of each thread count: `took` gives a
-// frame's seconds for the count it was drawn with; the picks, frame by
-// frame, until the first trial has ended (or `frames` frames).
-template <class Took>
-std::vector<unsigned> Pace(gs::ThreadPacer& p, Took took, std::initializer_list<unsigned> counts, int frames)
+// frame's seconds for the count it was drawn with, `work` its work (1 when
+// not given); the picks, frame by frame, until the first trial has ended
+// (or `frames` frames).
+template <class Took, class Work = double (*)(unsigned)>
+std::vector<unsigned> Pace(
+    gs::ThreadPacer& p, Took took, std::initializer_list<unsigned> counts, int frames,
+    Work work = [](unsigned) { return 1.0; })
 {
     std::vector<unsigned> picks;
     unsigned              pick  = *counts.begin(); // before the first frame: the load measure's
     bool                  tried = false;
     for (int f = 0; f < frames && !(tried && !p.Trying()); ++f)
     {
-        pick = p.Frame(took(pick, f), counts.begin(), static_cast<unsigned>(counts.size()));
+        const double seconds = took(pick, f);
+        pick                 = p.Frame(seconds, work(pick), counts.begin(), static_cast<unsigned>(counts.size()));
         picks.push_back(pick);
         tried |= p.Trying();
     }
@@ -993,6 +997,31 @@ TEST(GsRenderPath, PacerCancelsASteadyDrift)
     }
 }
 
+// Frames are weighed by their work: a count drawing a heavier part of the
+// picture takes longer a frame, but not a unit of work.
+TEST(GsRenderPath, PacerWeighsFramesByTheirWork)
+{
+    struct Case
+    {
+        const char* what;
+        double      perWork1, perWork8, work8; // ms a unit of work; the work of a frame at 8 (at 1: one unit)
+        unsigned    want;
+    };
+    const Case cases[] = {
+        {"helpers faster, on heavier frames", 10, 8, 2, 8},
+        {"helpers slower, on lighter frames", 8, 10, 0.5, 1},
+    };
+    for (const Case& c : cases)
+    {
+        gs::ThreadPacer p;
+        const auto      took = [&](unsigned n, int) { return (n == 8 ? c.perWork8 * c.work8 : c.perWork1) * 1e-3; };
+        const auto      work = [&](unsigned n) { return n == 8 ? c.work8 : 1.0; };
+        const std::vector<unsigned> picks = Pace(p, took, {1, 8}, 2000, work);
+        EXPECT_FALSE(p.Trying()) << c.what;
+        EXPECT_EQ(picks.back(), c.want) << c.what;
+    }
+}
+
 // TurnEnds tells the caller, before each frame that ends a timed stretch,
 // to draw what is queued first: exactly before the frames after which the
 // pick or the trial changes.
@@ -1006,7 +1035,7 @@ TEST(GsRenderPath, PacerTellsWhereATurnEnds)
     for (int f = 0; f < 1000; ++f)
     {
         const bool     ends1 = p.TurnEnds();
-        const unsigned next  = p.Frame(pick == 8 ? 0.009 : 0.010, counts, 2);
+        const unsigned next  = p.Frame(pick == 8 ? 0.009 : 0.010, 1, counts, 2);
         EXPECT_EQ(ends1, f > 0 && (next != pick || p.Trying() != trying)) << f;
         ends += ends1;
         trials += p.Trying() && !trying;
@@ -1029,7 +1058,7 @@ TEST(GsRenderPath, PacerHoldsItsPickThenTriesAgain)
     for (int f = 0; f < 5000; ++f)
     {
         const bool helpersPay = f < 2000;
-        n                     = p.Frame((n == 8) == helpersPay ? 0.004 : 0.008, counts, 2);
+        n                     = p.Frame((n == 8) == helpersPay ? 0.004 : 0.008, 1, counts, 2);
         picks.push_back(n);
     }
     const auto at = [&](unsigned c, int from, int to)

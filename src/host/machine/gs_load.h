@@ -41,7 +41,11 @@ struct ProcessorTicks
 // again, up to kHoldMax), its last kMeasure seconds timed; then each other
 // candidate draws a turn, and the fastest mean goes on (the first
 // candidate unless another is kPrefer faster). Means, not medians: the
-// frames a preempted helper held up are what helpers cost.
+// frames a preempted helper held up are what helpers cost. Each frame's
+// time is weighed against its work (the primitives' cost as the queues
+// reckon it): the picture's cost swings from one stretch to the next, and
+// per unit of work stretches 0.3 s apart at one thread differed by a
+// quarter (rms of the log), per frame by half.
 class ThreadPacer
 {
 public:
@@ -49,11 +53,11 @@ public:
     static constexpr double   kSettle = 0.15, kMeasure = 0.15, kHoldMin = 1.0, kHoldMax = 8.0;
     static constexpr double   kPrefer = 0.05; // the first count stays unless this much slower
 
-    // The frame just drawn took `seconds`; `counts` (n of them, at most
-    // kArms, distinct) are the candidates should a trial start now, the
-    // first the one to keep unless another is kPrefer faster. Returns
-    // the number of threads for the next frame.
-    unsigned Frame(double seconds, const unsigned* counts, unsigned n);
+    // The frame just drawn took `seconds` for `work` (> 0); `counts` (n of
+    // them, at most kArms, distinct) are the candidates should a trial
+    // start now, the first the one to keep unless another is kPrefer
+    // faster. Returns the number of threads for the next frame.
+    unsigned Frame(double seconds, double work, const unsigned* counts, unsigned n);
     // The number chosen for the frames now drawn, 0 before the first.
     unsigned Pick() const { return m_pick; }
     bool     Trying() const { return m_trial; }
@@ -74,10 +78,9 @@ private:
     unsigned m_pick = 0, m_lastWinner = 0;
     double   m_hold = 0;
     // The stretch drawn now: seconds into it, from when its frames count,
-    // and the counted frames' seconds and number.
-    double   m_in = 0, m_countFrom = 0, m_sum = 0;
-    unsigned m_got      = 0;
-    bool     m_endsNext = false;
+    // and the counted frames' seconds and work.
+    double m_in = 0, m_countFrom = 0, m_sum = 0, m_work = 0;
+    bool   m_endsNext = false;
 };
 
 // When a step of the drawing threads' progress must wake the sleepers. A

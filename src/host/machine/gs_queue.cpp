@@ -48,6 +48,9 @@ constexpr int64_t  kPrimPixels = 128;
 constexpr unsigned kManyPrims  = 256;
 unsigned           g_threads   = 0; // 0: not chosen yet
 
+// The primitives' cost so far, as the queues reckon it (game's thread).
+int64_t g_work = 0;
+
 // Threads waiting for others spin first, which pays while each has a
 // processor of its own; with more threads than the free processors, a
 // spinning thread takes the processor of one it waits for, and they wait
@@ -960,7 +963,7 @@ void ThreadPacer::Stretch(double countFrom)
     m_in        = 0;
     m_countFrom = countFrom;
     m_sum       = 0;
-    m_got       = 0;
+    m_work      = 0;
     m_endsNext  = false;
 }
 
@@ -970,7 +973,7 @@ void ThreadPacer::Stretch(double countFrom)
 // the others' turns cancel a steady drift.
 void ThreadPacer::Start(const unsigned* counts, unsigned n)
 {
-    const double held = m_got ? m_sum / m_got : -1;
+    const double held = m_work > 0 ? m_sum / m_work : -1;
     m_arms = m_turns = 0;
     int heldArm      = -1;
     for (unsigned i = 0; i < n && m_arms < kArms; ++i)
@@ -1024,7 +1027,7 @@ void ThreadPacer::Won(unsigned count)
     Stretch(m_hold - kMeasure);
 }
 
-unsigned ThreadPacer::Frame(double seconds, const unsigned* counts, unsigned n)
+unsigned ThreadPacer::Frame(double seconds, double work, const unsigned* counts, unsigned n)
 {
     if (!m_pick)
     {
@@ -1039,14 +1042,14 @@ unsigned ThreadPacer::Frame(double seconds, const unsigned* counts, unsigned n)
     if (counted)
     {
         m_sum += seconds;
-        ++m_got;
+        m_work += std::max(work, 1e-9);
     }
     if (ended)
     {
         if (m_trial)
         {
             const unsigned a   = m_order[m_cur++];
-            const double   now = m_sum / m_got;
+            const double   now = m_sum / m_work;
             m_mean[a]          = m_before[a] >= 0 ? (m_before[a] + now) / 2 : now;
             Turn();
         }
@@ -1224,10 +1227,17 @@ void PaceFrame()
     static double last = 0;
     timespec      now;
     clock_gettime(CLOCK_MONOTONIC, &now);
-    const double wall      = static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-    const double took      = last > 0 ? wall - last : 0;
-    last                   = wall;
-    const unsigned threads = HOST_GsThreads();
+    const double wall = static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+    const double took = last > 0 ? wall - last : 0;
+    last              = wall;
+    // A frame's work beside its primitives' weighs as this many pixels
+    // (some 0.3 ms of the game's own at one thread), so that frames drawing
+    // nothing still count.
+    constexpr int64_t kFrameWork = 1 << 18;
+    static int64_t    lastWork   = 0;
+    const double      work       = static_cast<double>(g_work - lastWork + kFrameWork);
+    lastWork                     = g_work;
+    const unsigned threads       = HOST_GsThreads();
     if (threads <= 1 || took <= 0 || !g_short || g_measureSet.load(std::memory_order_relaxed) ||
         g_freeForced.load(std::memory_order_relaxed))
         return;
@@ -1238,7 +1248,7 @@ void PaceFrame()
     unsigned       counts[ThreadPacer::kArms] = {allowed}, n = 1;
     if (allowed < threads)
         counts[n++] = threads;
-    g_paced = g_pacer.Frame(took, counts, n);
+    g_paced = g_pacer.Frame(took, work, counts, n);
     Crowd(threads);
 }
 
@@ -1885,6 +1895,7 @@ void DrawPrimitive(const Vertex* v, unsigned type, uint64_t attrs)
             reads = &rows;
         }
         const int64_t area = static_cast<int64_t>(bx1 - bx0 + 1) * (by1 - by0 + 1);
+        g_work += area + kPrimPixels;
         // With the load leaving the calling thread alone, queues only add
         // their cost: it draws at once, as with one thread.
         if (apart && Active(HOST_GsThreads()) > 1 && Enqueue(d, p.serial, r, v, type, by0, by1, area, reads))
