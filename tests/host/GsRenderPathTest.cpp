@@ -966,10 +966,8 @@ TEST(GsRenderPath, PacerPicksTheFastestThreadCount)
             if (c.counts.begin()[i] != c.want)
             {
                 others += static_cast<unsigned>(std::count(picks.begin(), picks.end(), c.counts.begin()[i]));
-                {
-                    const double ms = c.first[i] != 0 ? std::min(c.ms[i], c.first[i]) : c.ms[i] + c.late[i] / 3;
-                    most += StretchFrames(ms) * (i == 0 ? 2 : 1); // the first: before and after
-                }
+                const double ms = c.first[i] != 0 ? std::min(c.ms[i], c.first[i]) : c.ms[i] + c.late[i] / 3;
+                most += StretchFrames(ms) * (i == 0 ? 2 : 1); // the first: before and after
             }
         EXPECT_LE(others, most) << c.what;
     }
