@@ -720,8 +720,9 @@ struct Pool
 {
     std::atomic<uint32_t> generation{0};
     std::atomic<Job*>     job{nullptr};
-    std::atomic<uint32_t> asleep{0};   // bit i: worker i sleeps or is about to
-    std::atomic<uint32_t> spinning{0}; // bit i: worker i spins for the next job
+    std::atomic<uint32_t> asleep{0};     // bit i: worker i sleeps or is about to
+    std::atomic<uint32_t> spinning{0};   // bit i: worker i spins for the next job
+    std::atomic<int>      callerCpu{-1}; // the processor the last job was started on
     struct alignas(64) Bell
     {
         std::atomic<uint32_t> rung{0};
@@ -804,6 +805,13 @@ void* Pool::Worker(void* arg)
             p.Wake(1);
         for (unsigned c = 2 * index; c <= 2 * index + 1 && c <= j->owners; ++c)
             p.Wake(c);
+        // Woken onto the calling thread's processor (the scheduler puts a
+        // wakee beside its waker after a pause), drawing here would hold that
+        // thread up until this one sleeps: it gives the processor back and
+        // the others take the parts. On a crowded machine every thread
+        // shares a processor, and this one keeps it.
+        if (!g_crowded.load(std::memory_order_relaxed) && sched_getcpu() == p.callerCpu.load(std::memory_order_relaxed))
+            sched_yield();
         // The jobs still linked before it are helped with too, the oldest
         // first: its strips wait for theirs.
         Job*     chain[kChainMax + 1];
@@ -867,6 +875,7 @@ void Pool::Start(Job& j, unsigned threads)
 {
     j.Assign(std::min(threads - 1, started));
     job.store(&j, std::memory_order_seq_cst);
+    callerCpu.store(sched_getcpu(), std::memory_order_relaxed);
     generation.fetch_add(1, std::memory_order_seq_cst);
     // A worker seen spinning after the count moved on sees the job and
     // wakes the others: a wake-up call costs this thread as much as
