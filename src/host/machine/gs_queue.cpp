@@ -810,7 +810,8 @@ void* Pool::Worker(void* arg)
         // thread up until this one sleeps: it gives the processor back and
         // the others take the parts. On a crowded machine every thread
         // shares a processor, and this one keeps it.
-        if (!g_crowded.load(std::memory_order_relaxed) && sched_getcpu() == p.callerCpu.load(std::memory_order_relaxed))
+        if (const int cpu = sched_getcpu(); cpu >= 0 && !g_crowded.load(std::memory_order_relaxed) &&
+                                            cpu == p.callerCpu.load(std::memory_order_relaxed))
             sched_yield();
         // The jobs still linked before it are helped with too, the oldest
         // first: its strips wait for theirs.
