@@ -48,8 +48,13 @@ constexpr int64_t  kPrimPixels = 128;
 constexpr unsigned kManyPrims  = 256;
 unsigned           g_threads   = 0; // 0: not chosen yet
 
-// The primitives' cost so far, as the queues reckon it (game's thread).
-int64_t g_work = 0;
+// The primitives' cost so far, as the queues reckon it (game's thread). A
+// line of its own: written every primitive, it had shared one with the
+// flags spinning workers read, and each write waited for the line.
+struct alignas(64) Work
+{
+    int64_t n = 0;
+} g_work;
 
 // Threads waiting for others spin first, which pays while each has a
 // processor of its own; with more threads than the free processors, a
@@ -1245,8 +1250,8 @@ void PaceFrame()
     // nothing still count.
     constexpr int64_t kFrameWork = 1 << 18;
     static int64_t    lastWork   = 0;
-    const double      work       = static_cast<double>(g_work - lastWork + kFrameWork);
-    lastWork                     = g_work;
+    const double      work       = static_cast<double>(g_work.n - lastWork + kFrameWork);
+    lastWork                     = g_work.n;
     const unsigned threads       = HOST_GsThreads();
     if (threads <= 1 || took <= 0 || !g_short || g_measureSet.load(std::memory_order_relaxed) ||
         g_freeForced.load(std::memory_order_relaxed))
@@ -1905,7 +1910,7 @@ void DrawPrimitive(const Vertex* v, unsigned type, uint64_t attrs)
             reads = &rows;
         }
         const int64_t area = static_cast<int64_t>(bx1 - bx0 + 1) * (by1 - by0 + 1);
-        g_work += area + kPrimPixels;
+        g_work.n += area + kPrimPixels;
         // With the load leaving the calling thread alone, queues only add
         // their cost: it draws at once, as with one thread.
         if (apart && Active(HOST_GsThreads()) > 1 && Enqueue(d, p.serial, r, v, type, by0, by1, area, reads))
