@@ -171,7 +171,8 @@ struct Gen
 
     // Plain flat fills (the straight-store path) anywhere in memory,
     // including buffers that run past its end.
-    Stream MakeFills(int primitives)
+    // masked: under frame masks, which keep some bits of each word.
+    Stream MakeFills(int primitives, bool masked = false)
     {
         Put(GS_PRMODECONT, 1);
         Put(GS_DTHE, 0);
@@ -180,7 +181,9 @@ struct Gen
         {
             if (i % 4 == 0)
             {
-                Put(GS_FRAME_1, Frame(Any(512), 1 + Any(12), GS_PSMCT32));
+                const u64 fbmsk =
+                    masked ? Pick<u64>({0xFF000000u, 0x00FFFFFFu, 0xFFFFFFFFu, static_cast<u64>(rng())}) : 0;
+                Put(GS_FRAME_1, Frame(Any(512), 1 + Any(12), GS_PSMCT32, fbmsk));
                 Put(GS_ZBUF_1, Zbuf(Any(512), Pick({0ull, 1ull, 2ull}), Chance(50)));
                 Put(GS_TEST_1, (1ull << 16) | (1ull << 17)); // depth ALWAYS
                 Put(GS_SCISSOR_1, Scissor(0, 2047, 0, 2047));
@@ -492,6 +495,10 @@ TEST(GsRenderPath, LongMeshesMatchTheScalarReference)
 }
 
 TEST(GsRenderPath, PlainFillsMatchTheScalarReference) { ExpectReference(Gen(11).MakeFills(120), 11, {1u, 4u}, false); }
+TEST(GsRenderPath, MaskedFillsMatchTheScalarReference)
+{
+    ExpectReference(Gen(13).MakeFills(120, true), 13, {1u, 4u}, false);
+}
 
 // Clears in strips, aligned and not, whose depth rows (then frame rows)
 // run past the end of memory while the other buffer's do not: such row

@@ -2101,6 +2101,7 @@ void HOST_GsSetScalarReference(bool on)
 {
     gs::Flush();
     gs::g_scalarReference = on;
+    ++gs::g_setupGen; // set-ups are prepared for one or the other
 }
 
 void HOST_GsSetVectorLevel(unsigned level)

@@ -196,8 +196,10 @@ void Prepare(Setup& d, uint64_t attrs)
         d.abe = false;
     d.framePaired = PairedColumns(*d.frame.f);
     d.depthPaired = PairedColumns(*d.zbuf.f);
-    d.fastFill    = !d.tme && !d.fge && !d.abe && !d.ate && !d.date && !d.zRead && d.fbmsk == 0 && !d.dthe &&
-                 d.frame.store == Store::Bits32;
+    // A masked fill keeps the masked bits of each word it stores (the
+    // reference draws it through the pipeline's steps).
+    d.fastFill = !d.tme && !d.fge && !d.abe && !d.ate && !d.date && !d.zRead && (d.fbmsk == 0 || !g_scalarReference) &&
+                 !d.dthe && d.frame.store == Store::Bits32;
     d.copy  = d.tme && d.tex.tfx == 1 && !d.fge && !d.abe && !d.ate && !d.date && !d.zRead && !d.zWrite && !d.dthe;
     d.usual = d.frame.store == Store::Bits32 && !d.fge && d.framePaired && (d.depthPaired || (!d.zRead && !d.zWrite));
     PreparePairs(d);

@@ -64,7 +64,7 @@ template <Store kStore> void FillDepth(const Row& zr, int x, int xe, uint32_t z,
     }
 }
 
-// Flat colour, no test, no blend: straight stores.
+// Flat colour, no test, no blend: straight stores (masked: read first).
 void FillSpan(const Setup& d, const SpanIn& in)
 {
     uint32_t*      mem    = reinterpret_cast<uint32_t*>(Mem());
@@ -77,34 +77,42 @@ void FillSpan(const Setup& d, const SpanIn& in)
     const bool     paired  = d.framePaired;
     // (The lined layouts are known of the common state's buffers.)
     const bool lined = d.usual && d.pairs.lined && g_vectorLevel >= 1;
-    for (int x = in.x; x < xe;)
-    {
-        // A page at a time: one base, then the page's own table.
-        const uint32_t page = fr.base + (static_cast<uint32_t>(x) >> fr.pwShift) * fr.unitsPerPage;
-        const int end = std::min(xe, static_cast<int>(((static_cast<uint32_t>(x) >> fr.pwShift) + 1) << fr.pwShift));
-        if (g_scalarReference || page + fr.unitsPerPage > fr.mask + 1)
-            for (; x < end; ++x)
-                mem[fr.At(static_cast<unsigned>(x))] = colour;
-        else
+    if (d.fbmsk) // the masked bits stay
+        for (int x = in.x; x < xe; ++x)
         {
-            uint32_t* p = mem + page;
-            if (paired)
-            {
-                // Even-odd pixel pairs are adjacent words: one 8-byte store each.
-                if (x & 1)
-                {
-                    p[fr.table[static_cast<uint32_t>(x) & fr.pwMask]] = colour;
-                    ++x;
-                }
-                if (lined)
-                    FillLinedGroups(p, fr.table, fr.pwMask, x, end, colour);
-                for (; x + 2 <= end; x += 2)
-                    std::memcpy(p + fr.table[static_cast<uint32_t>(x) & fr.pwMask], &colour2, 8);
-            }
-            for (; x < end; ++x)
-                p[fr.table[static_cast<uint32_t>(x) & fr.pwMask]] = colour;
+            uint32_t& p = mem[fr.At(static_cast<unsigned>(x))];
+            p           = (p & d.fbmsk) | (colour & ~d.fbmsk);
         }
-    }
+    else
+        for (int x = in.x; x < xe;)
+        {
+            // A page at a time: one base, then the page's own table.
+            const uint32_t page = fr.base + (static_cast<uint32_t>(x) >> fr.pwShift) * fr.unitsPerPage;
+            const int      end =
+                std::min(xe, static_cast<int>(((static_cast<uint32_t>(x) >> fr.pwShift) + 1) << fr.pwShift));
+            if (g_scalarReference || page + fr.unitsPerPage > fr.mask + 1)
+                for (; x < end; ++x)
+                    mem[fr.At(static_cast<unsigned>(x))] = colour;
+            else
+            {
+                uint32_t* p = mem + page;
+                if (paired)
+                {
+                    // Even-odd pixel pairs are adjacent words: one 8-byte store each.
+                    if (x & 1)
+                    {
+                        p[fr.table[static_cast<uint32_t>(x) & fr.pwMask]] = colour;
+                        ++x;
+                    }
+                    if (lined)
+                        FillLinedGroups(p, fr.table, fr.pwMask, x, end, colour);
+                    for (; x + 2 <= end; x += 2)
+                        std::memcpy(p + fr.table[static_cast<uint32_t>(x) & fr.pwMask], &colour2, 8);
+                }
+                for (; x < end; ++x)
+                    p[fr.table[static_cast<uint32_t>(x) & fr.pwMask]] = colour;
+            }
+        }
     if (!d.zWrite)
         return;
     const Row zr(d.zbuf, static_cast<unsigned>(in.y));
@@ -166,8 +174,10 @@ inline bool Unwrapped(const LineRows& r, unsigned y, int xb)
 // (y even) of a lined layout (see Columns in gs_raster.cpp), whose pages
 // do not wrap: each group's 64-byte line holds both rows', two plain
 // stores. A page's base is worked out once and its table stepped along.
+// kMasked: the bits set in keep stay as they were (c has them clear).
+template <bool kMasked>
 __attribute__((target("avx2"), always_inline)) inline void FillLines(uint32_t* mem, const LineRows& r, unsigned y,
-                                                                     int xa, int xb, __m256i c)
+                                                                     int xa, int xb, __m256i c, __m256i keep)
 {
     const uint32_t  rowBase = r.baseUnits + (y >> r.phShift) * r.rowUnits;
     const uint32_t* table   = r.pageTable + ((y & r.phMask) << r.pwShift);
@@ -179,8 +189,16 @@ __attribute__((target("avx2"), always_inline)) inline void FillLines(uint32_t* m
         for (const uint32_t* t = table + (static_cast<unsigned>(x) & r.pwMask); x < end; x += 8, t += 8)
         {
             __m256i* const line = reinterpret_cast<__m256i*>(base + *t);
-            _mm256_store_si256(line, c);
-            _mm256_store_si256(line + 1, c);
+            if constexpr (kMasked)
+            {
+                _mm256_store_si256(line, _mm256_or_si256(_mm256_and_si256(_mm256_load_si256(line), keep), c));
+                _mm256_store_si256(line + 1, _mm256_or_si256(_mm256_and_si256(_mm256_load_si256(line + 1), keep), c));
+            }
+            else
+            {
+                _mm256_store_si256(line, c);
+                _mm256_store_si256(line + 1, c);
+            }
         }
     }
 }
@@ -196,7 +214,9 @@ __attribute__((target("avx2"))) void FillLinePairs(const Setup& d, const SpanIn&
 {
     uint32_t* const mem = reinterpret_cast<uint32_t*>(Mem());
     const LineRows  fr(d.frame), zr(d.zbuf);
-    const __m256i   c = _mm256_set1_epi32(static_cast<int>(colour)), zc = _mm256_set1_epi32(static_cast<int>(z));
+    const __m256i   keep  = _mm256_set1_epi32(static_cast<int>(d.fbmsk));
+    const __m256i   c     = _mm256_set1_epi32(static_cast<int>(colour & ~d.fbmsk));
+    const __m256i   zc    = _mm256_set1_epi32(static_cast<int>(z));
     const bool      depth = d.zWrite, whole = xa == in.x && xb == in.x + in.n;
     for (int y = in.y; y < y1; y += 2)
     {
@@ -204,9 +224,12 @@ __attribute__((target("avx2"))) void FillLinePairs(const Setup& d, const SpanIn&
         const bool     lines = Unwrapped(fr, uy, xb) && (!depth || Unwrapped(zr, uy, xb));
         if (lines)
         {
-            FillLines(mem, fr, uy, xa, xb, c);
+            if (d.fbmsk)
+                FillLines<true>(mem, fr, uy, xa, xb, c, keep);
+            else
+                FillLines<false>(mem, fr, uy, xa, xb, c, keep);
             if (depth)
-                FillLines(mem, zr, uy, xa, xb, zc);
+                FillLines<false>(mem, zr, uy, xa, xb, zc, keep);
             if (whole)
                 continue;
         }
