@@ -1,5 +1,6 @@
-// GS fill rate: flat sprites, Gouraud triangles and bilinear textured
-// triangles over a 640 x 448 PSMCT32 frame, beside memset of the same bytes.
+// GS fill rate: flat sprites (plain and through a frame mask), Gouraud
+// triangles and bilinear textured triangles over a 640 x 448 PSMCT32 frame,
+// beside memset of the same bytes.
 // Counters: "pix/s" (pixels a second) and "of_console" (that rate over the
 // console's peak: 2.4 Gpixel/s flat, 1.2 Gpixel/s textured). The argument is
 // the drawing threads (0: the default for the machine); rates are wall-clock.
@@ -56,6 +57,28 @@ void FlatSprites(benchmark::State& state)
             for (int x = 0; x < kW; x += kTile)
             {
                 HOST_GsWriteReg(GS_RGBAQ, 0x80000000u | static_cast<unsigned>(x + y));
+                HOST_GsWriteReg(GS_XYZ2, Xyz(x, y));
+                HOST_GsWriteReg(GS_XYZ2, Xyz(x + kTile, y + kTile));
+            }
+        HOST_GsWriteReg(GS_FINISH, 0); // draws what waits for the threads
+        benchmark::ClobberMemory();
+    }
+    Report(state, kPixels, 2.4e9);
+}
+
+// The same sprites through a frame mask that keeps all but alpha, as the
+// frame's alpha is set before the passes that test it.
+void MaskedFlatSprites(benchmark::State& state)
+{
+    SetupFrame(state);
+    HOST_GsWriteReg(GS_FRAME_1, (10ull << 16) | (0x00FFFFFFull << 32));
+    for (auto _ : state)
+    {
+        HOST_GsWriteReg(GS_PRIM, 6);
+        HOST_GsWriteReg(GS_RGBAQ, 0x40000000u);
+        for (int y = 0; y < kH; y += kTile)
+            for (int x = 0; x < kW; x += kTile)
+            {
                 HOST_GsWriteReg(GS_XYZ2, Xyz(x, y));
                 HOST_GsWriteReg(GS_XYZ2, Xyz(x + kTile, y + kTile));
             }
@@ -517,6 +540,7 @@ template <void (*kCase)(benchmark::State&)> void AtLevel(benchmark::State& state
 BENCHMARK(ComposePicture)->Unit(benchmark::kMicrosecond);
 BENCHMARK(MemsetFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(FlatSprites)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(MaskedFlatSprites)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(GouraudTriangles)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(TexturedBilinearTriangles)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(TexturedBilinearTurned)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMicrosecond);
