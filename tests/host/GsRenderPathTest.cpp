@@ -170,8 +170,8 @@ struct Gen
     }
 
     // Plain flat fills (the straight-store path) anywhere in memory,
-    // including buffers that run past its end.
-    // masked: under frame masks, which keep some bits of each word.
+    // including buffers that run past its end; masked: under frame masks,
+    // which keep some bits of each word, and FBA now and then.
     Stream MakeFills(int primitives, bool masked = false)
     {
         Put(GS_PRMODECONT, 1);
@@ -184,6 +184,8 @@ struct Gen
                 const u64 fbmsk =
                     masked ? Pick<u64>({0xFF000000u, 0x00FFFFFFu, 0xFFFFFFFFu, static_cast<u64>(rng())}) : 0;
                 Put(GS_FRAME_1, Frame(Any(512), 1 + Any(12), GS_PSMCT32, fbmsk));
+                if (masked)
+                    Put(GS_FBA_1, Chance(30));
                 Put(GS_ZBUF_1, Zbuf(Any(512), Pick({0ull, 1ull, 2ull}), Chance(50)));
                 Put(GS_TEST_1, (1ull << 16) | (1ull << 17)); // depth ALWAYS
                 Put(GS_SCISSOR_1, Scissor(0, 2047, 0, 2047));
