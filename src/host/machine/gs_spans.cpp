@@ -35,11 +35,29 @@ __attribute__((target("avx2"))) void FillLinedGroups(uint32_t* page, const uint3
     xio = x;
 }
 
+// One word v over pixels [x, end) of a row in one page whose even-odd pixel
+// pairs are adjacent words: an odd first pixel alone, then the aligned
+// groups when the layout is lined, then one 8-byte store a pair; x is left
+// at a last odd pixel, if any.
+__attribute__((always_inline)) inline void FillPagePairs(uint32_t* p, const Row& r, int& x, int end, uint32_t v,
+                                                         bool lined)
+{
+    const uint64_t v2 = v | (static_cast<uint64_t>(v) << 32);
+    if (x & 1)
+    {
+        p[r.table[static_cast<uint32_t>(x) & r.pwMask]] = v;
+        ++x;
+    }
+    if (lined)
+        FillLinedGroups(p, r.table, r.pwMask, x, end, v);
+    for (; x + 2 <= end; x += 2)
+        std::memcpy(p + r.table[static_cast<uint32_t>(x) & r.pwMask], &v2, 8);
+}
+
 // One depth value over pixels [x, xe) of a row, a page at a time, the
 // store's size known; lined: see FillLinedGroups.
 template <Store kStore> void FillDepth(const Row& zr, int x, int xe, uint32_t z, bool paired, bool lined)
 {
-    const uint64_t z2 = z | (static_cast<uint64_t>(z) << 32);
     while (x < xe)
     {
         const uint32_t page = zr.base + (static_cast<uint32_t>(x) >> zr.pwShift) * zr.unitsPerPage;
@@ -48,16 +66,7 @@ template <Store kStore> void FillDepth(const Row& zr, int x, int xe, uint32_t z,
         if (kStore == Store::Bits32 && paired && wrap == ~0u)
         {
             // Even-odd pixel pairs are adjacent words, as for the colour.
-            uint32_t* p = reinterpret_cast<uint32_t*>(Mem()) + page;
-            if (x & 1)
-            {
-                p[zr.table[static_cast<uint32_t>(x) & zr.pwMask]] = z;
-                ++x;
-            }
-            if (lined)
-                FillLinedGroups(p, zr.table, zr.pwMask, x, end, z);
-            for (; x + 2 <= end; x += 2)
-                std::memcpy(p + zr.table[static_cast<uint32_t>(x) & zr.pwMask], &z2, 8);
+            FillPagePairs(reinterpret_cast<uint32_t*>(Mem()) + page, zr, x, end, z, lined);
         }
         for (; x < end; ++x)
             WriteUnit(kStore, (page + zr.table[static_cast<uint32_t>(x) & zr.pwMask]) & wrap, z);
@@ -71,10 +80,9 @@ void FillSpan(const Setup& d, const SpanIn& in)
     const uint32_t colour = static_cast<uint32_t>(in.r >> 16) | (static_cast<uint32_t>(in.g >> 16) << 8) |
                             (static_cast<uint32_t>(in.b >> 16) << 16) |
                             ((static_cast<uint32_t>(in.a >> 16) | (d.fba << 7)) << 24);
-    const Row      fr(d.frame, static_cast<unsigned>(in.y));
-    const int      xe      = in.x + in.n;
-    const uint64_t colour2 = colour | (static_cast<uint64_t>(colour) << 32);
-    const bool     paired  = d.framePaired;
+    const Row  fr(d.frame, static_cast<unsigned>(in.y));
+    const int  xe     = in.x + in.n;
+    const bool paired = d.framePaired;
     // (The lined layouts are known of the common state's buffers.)
     const bool lined = d.usual && d.pairs.lined && g_vectorLevel >= 1;
     if (d.fbmsk) // the masked bits stay
@@ -97,18 +105,7 @@ void FillSpan(const Setup& d, const SpanIn& in)
             {
                 uint32_t* p = mem + page;
                 if (paired)
-                {
-                    // Even-odd pixel pairs are adjacent words: one 8-byte store each.
-                    if (x & 1)
-                    {
-                        p[fr.table[static_cast<uint32_t>(x) & fr.pwMask]] = colour;
-                        ++x;
-                    }
-                    if (lined)
-                        FillLinedGroups(p, fr.table, fr.pwMask, x, end, colour);
-                    for (; x + 2 <= end; x += 2)
-                        std::memcpy(p + fr.table[static_cast<uint32_t>(x) & fr.pwMask], &colour2, 8);
-                }
+                    FillPagePairs(p, fr, x, end, colour, lined);
                 for (; x < end; ++x)
                     p[fr.table[static_cast<uint32_t>(x) & fr.pwMask]] = colour;
             }
