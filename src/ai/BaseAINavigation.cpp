@@ -43,8 +43,12 @@ const int   SIGHT_KINDS          = 0x40000003;
 const int   SIGHT_EXCLUDED_KINDS = 0x2000000;
 // The level cuts each sweep into steps of its own, so more sweeps than this
 // only cost time: a far target is swept in longer pieces with the same answer.
-const int   MAX_SIGHT_SWEEPS   = 64;
-const float LEVEL_SWEEP_STEP   = 10.0f;
+const int   MAX_SIGHT_SWEEPS = 64;
+const float LEVEL_SWEEP_STEP = 10.0f;
+// No level is near this wide. A target farther off (an eye height of 1e18
+// from a damaged type file) is not seen: its sweeps would take millions of
+// steps a frame.
+const float MAX_SIGHT_DISTANCE = 1.0e6f;
 const int   GROUND_KINDS       = 2;
 const float GROUND_PROBE_SHARE = 0.5f; // of the downward axis
 // Ground-information updates without ground before the AI counts as airborne.
@@ -413,8 +417,8 @@ int CBaseAI::VisionCheck()
     const vector3  to = ai ? ai->AimAtPoint(AIM_CHEST) : target->m_Position + UpwardInWorld() * NON_AI_TARGET_AIM_RAISE;
     const vector3  line     = to - from;
     const float    distance = line.Length();
-    // A point at infinity (or not a number) is not seen.
-    if (!std::isfinite(distance))
+    // A point at infinity (or not a number) is not seen, nor one past any level.
+    if (!std::isfinite(distance) || distance > MAX_SIGHT_DISTANCE)
         return 1;
     const float pieces = distance / SIGHT_SWEEP_LENGTH;
     int         n      = pieces < (float)MAX_SIGHT_SWEEPS ? (int)pieces : MAX_SIGHT_SWEEPS;

@@ -670,8 +670,9 @@ TEST(BaseAIVision, TheLineOfSightSweepsInPiecesAndTheFirstHitDecides)
     CBaseAI::TaskVisionCheck(*ai);
     EXPECT_EQ(ai->m_TargetVisible, 0);
 
-    // A target at no finite distance is not seen, and nothing is swept.
-    for (const float bad : {INFINITY, NAN})
+    // A target at no finite distance, or past any level (1e6), is not seen,
+    // and nothing is swept.
+    for (const float bad : {INFINITY, NAN, 2.0e6f, 6.6e18f})
     {
         them->m_Position    = vector3(bad, 0, 0);
         ai->m_VisionTarget  = them;
