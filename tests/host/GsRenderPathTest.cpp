@@ -1029,6 +1029,27 @@ TEST(GsRenderPath, PacerWeighsFramesByTheirWork)
     }
 }
 
+// The counts a trial weighs, by the threads asked for and those counting
+// free: the free count first, but with none free two draw alone untried
+// and four or more put all first.
+TEST(GsRenderPath, PacerCandidatesByFreeProcessors)
+{
+    const struct
+    {
+        unsigned              threads, allowed;
+        std::vector<unsigned> counts;
+    } cases[] = {
+        {8, 3, {3, 8}}, {8, 7, {7, 8}}, {2, 2, {2}},    {8, 8, {8}},
+        {8, 1, {8, 1}}, {4, 1, {4, 1}}, {3, 1, {1, 3}}, {2, 1, {1}},
+    };
+    for (const auto& c : cases)
+    {
+        unsigned       counts[gs::ThreadPacer::kArms] = {};
+        const unsigned n                              = gs::ThreadPacer::Candidates(c.threads, c.allowed, counts);
+        EXPECT_EQ(std::vector<unsigned>(counts, counts + n), c.counts) << c.threads << " asked, " << c.allowed;
+    }
+}
+
 // TurnEnds tells the caller, before each frame that ends a timed stretch,
 // to draw what is queued first: exactly before the frames after which the
 // pick or the trial changes.

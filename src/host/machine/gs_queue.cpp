@@ -1078,6 +1078,29 @@ unsigned ThreadPacer::Frame(double seconds, double work, const unsigned* counts,
     return m_pick;
 }
 
+// With some processors free, the measure's count first: it stays unless
+// all the threads asked for are 5% faster, and drawing alone is not tried
+// (its trial frames cost more than they found). With none free, stretches
+// differ by more than the counts do, so the first count is the likelier
+// winner: two threads draw alone, untried (their one helper shares the
+// game's thread's processors and holds it up); four or more put all first
+// (their work spreads over enough helpers that a preempted one holds up
+// little); three keep alone first.
+unsigned ThreadPacer::Candidates(unsigned threads, unsigned allowed, unsigned* counts)
+{
+    if (allowed == 1 && threads >= 4)
+    {
+        counts[0] = threads;
+        counts[1] = 1;
+        return 2;
+    }
+    counts[0] = allowed;
+    if (allowed >= threads || (allowed == 1 && threads == 2))
+        return 1;
+    counts[1] = threads;
+    return 2;
+}
+
 namespace
 {
 // The time the processors in `set` spent busy, and busy or at niced work,
@@ -1256,13 +1279,9 @@ void PaceFrame()
     if (threads <= 1 || took <= 0 || !g_short || g_measureSet.load(std::memory_order_relaxed) ||
         g_freeForced.load(std::memory_order_relaxed))
         return;
-    // The measure's count first: it stays unless all the threads asked for
-    // are 5% faster. Drawing alone is tried only when no processor counts
-    // free (with some free, its trial frames cost more than they found).
-    const unsigned allowed                    = std::min(threads, g_allowed.load(std::memory_order_relaxed));
-    unsigned       counts[ThreadPacer::kArms] = {allowed}, n = 1;
-    if (allowed < threads)
-        counts[n++] = threads;
+    unsigned       counts[ThreadPacer::kArms];
+    const unsigned n =
+        ThreadPacer::Candidates(threads, std::min(threads, g_allowed.load(std::memory_order_relaxed)), counts);
     g_paced = g_pacer.Frame(took, work, counts, n);
     Crowd(threads);
 }
