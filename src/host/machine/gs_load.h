@@ -59,7 +59,7 @@ public:
     // faster. Returns the number of threads for the next frame.
     unsigned Frame(double seconds, double work, const unsigned* counts, unsigned n);
     // Fills `counts` (kArms) with the candidates for `threads` asked for
-    // while `allowed` (below threads) count free; returns how many.
+    // while `allowed` (at most threads) count free; returns how many.
     static unsigned Candidates(unsigned threads, unsigned allowed, unsigned* counts);
     // The number chosen for the frames now drawn, 0 before the first.
     unsigned Pick() const { return m_pick; }
