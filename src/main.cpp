@@ -11,6 +11,7 @@
 #include "engine/io/PS2_NewDVD.h"
 #include "engine/io/x_MultiStream.h"
 #include "game/app.h"
+#include "host/gs.h"
 #include "host/host.h"
 #include "host/picture.h"
 
@@ -24,6 +25,9 @@ int main(int argc, char** argv)
     HOST_SetDebugSetter(DebugSettings::SetByName);
     if (!HOST_ParseCommandLine(argc, argv))
         return 2;
+    // The GS's packets are taken on a thread of their own while the game
+    // goes on (with more than one drawing thread).
+    HOST_GsSetFrontThread(true);
     HOST_StartRunOutputs();
     // A quit request during start-up ends the run in order once the frame
     // loop begins, so the files written as the run goes are finished too.

@@ -150,6 +150,14 @@ void HOST_GsFrameShown();
 // Of the time those measures covered so far: its seconds, and the threads
 // allowed to draw times seconds (their ratio: how many drew on average).
 void HOST_GsThreadsDrawing(double& seconds, double& threadSeconds);
+// The game's run (off at start): while more than one thread draws, register
+// writes, vertices and uploads go through a ring to a thread of their own,
+// which draws with the workers in the calling thread's place; the game's
+// thread goes on up to a few frames ahead. Every other call here waits for
+// the ring to empty first, so what it reads or changes is as it would be
+// without; a pointer HOST_GsLocalMemory returned is good only until the
+// next write. The pictures do not change.
+void HOST_GsSetFrontThread(bool on);
 
 // Whether kicked primitives are drawn (on from the start). Off, the GS still
 // takes every packet, register write and image transfer, so the registers,

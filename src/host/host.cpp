@@ -186,12 +186,15 @@ void HOST_SetDebugSetter(HostDebugSetter setter) { s_DebugSetter = setter; }
 
 unsigned HOST_DefaultGsThreads(const HostConfig& cfg)
 {
-    // Left to the writers when two still draw: a writer's encoding that
-    // preempts a drawing thread holds up every strip waiting on that
-    // thread's, and with a shot every frame the writers keep about half a
-    // processor busy.
-    const unsigned all = HOST_GsDefaultThreads();
-    return cfg.shotEvery > 0 && all > 2 ? all - 1 : all;
+    // One processor is the game's own while the GS's front thread draws in
+    // the calling thread's place (with it, 8 processors drew the sample
+    // about 15% faster on 7 threads than on 8). One more is left to the
+    // writers when two still draw: a writer's encoding that preempts a
+    // drawing thread holds up every strip waiting on that thread's, and
+    // with a shot every frame the writers keep about half a processor busy.
+    const unsigned all   = HOST_GsDefaultThreads();
+    const unsigned drawn = all > 2 ? all - 1 : all;
+    return cfg.shotEvery > 0 && drawn > 2 ? drawn - 1 : drawn;
 }
 
 bool HOST_ParseCommandLine(int argc, char** argv)

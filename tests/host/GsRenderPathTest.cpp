@@ -1029,6 +1029,45 @@ TEST(GsRenderPath, PacerWeighsFramesByTheirWork)
     }
 }
 
+// With the front thread on, writes go through its ring: the drawing as the
+// scalar reference leaves it, and uploads of more than the ring holds (it
+// wraps), in pieces of whole words and not, as one thread stores them.
+TEST(GsRenderPath, FrontThreadMatchesTheScalarReference)
+{
+    HOST_GsSetFrontThread(true);
+    ExpectReference(Gen(5).Make(240), 5, {2u, 8u}, false);
+    ExpectReference(Gen(6).MakeFills(60), 6, {4u}, false);
+
+    std::vector<unsigned char> img(4u << 20);
+    for (size_t i = 0; i < img.size(); ++i)
+        img[i] = static_cast<unsigned char>((i * 2654435761u) >> 13);
+    std::vector<unsigned char> want;
+    for (const unsigned threads : {1u, 4u})
+    {
+        HOST_GsReset();
+        HOST_GsSetThreads(threads);
+        for (int pass = 0; pass < 3; ++pass)
+        {
+            Reg(GS_BITBLTBUF, Bitbltbuf(0, 16, GS_PSMCT32));
+            Reg(GS_TRXPOS, 0);
+            Reg(GS_TRXREG, 1024 | (static_cast<u64>(1024) << 32));
+            Reg(GS_TRXDIR, 0);
+            const size_t piece = pass == 1 ? 99998 : 300000; // a word split across pieces
+            for (size_t at = 0; at < img.size(); at += piece)
+                HOST_GsWriteImage(img.data() + at, static_cast<unsigned>(std::min(piece, img.size() - at)));
+            std::rotate(img.begin(), img.begin() + 4096, img.end());
+        }
+        std::vector<unsigned char> got(HOST_GsLocalMemory(), HOST_GsLocalMemory() + img.size());
+        if (threads == 1)
+            want = got;
+        else
+            EXPECT_EQ(FirstDifference(want, got), want.size());
+        std::rotate(img.begin(), img.begin() + img.size() - 3 * 4096, img.end());
+    }
+    HOST_GsSetThreads(HOST_GsDefaultThreads());
+    HOST_GsSetFrontThread(false);
+}
+
 // The counts a trial weighs, by the threads asked for and those counting
 // free: the free count first, but with none free two draw alone untried
 // and four or more put all first.

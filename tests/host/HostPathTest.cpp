@@ -71,8 +71,11 @@ TEST(HostConfig, ShotsLeaveTheirWritersAProcessor)
         const char* threads;
         unsigned    expected;
     };
-    for (const Case& c : {Case{nullptr, nullptr, all}, Case{"1", nullptr, all > 2 ? all - 1 : all},
-                          Case{"60", nullptr, all > 2 ? all - 1 : all}, Case{"1", "3", 3u}, Case{"0", nullptr, all}})
+    // One processor stays the game's own (the GS's front thread draws in the
+    // calling thread's place), one more the writers'.
+    const unsigned drawn = all > 2 ? all - 1 : all, shots = drawn > 2 ? drawn - 1 : drawn;
+    for (const Case& c : {Case{nullptr, nullptr, drawn}, Case{"1", nullptr, shots}, Case{"60", nullptr, shots},
+                          Case{"1", "3", 3u}, Case{"0", nullptr, drawn}})
     {
         std::vector<const char*> argv = {"corvane", "--disc", ".", "--out", "."};
         if (c.shots)

@@ -1,6 +1,7 @@
 // The display composer: the read circuits PMODE enables, read from their
 // frame buffers through DISPFB and DISPLAY, blended into the shown picture.
 #include "host/gs.h"
+#include "host/machine/gs_front.h"
 #include "host/machine/gs_memory.h"
 #include "host/machine/gs_state.h"
 
@@ -559,6 +560,7 @@ void ComposeQueued(void* ctx, unsigned part)
 
 void HOST_GsComposePicture()
 {
+    gs::FrontSync();
     FlushDrawing();
     static ShownComposer composer;
     composer.Run(S().priv, Mem(), S().picture.data(), true);
@@ -580,6 +582,7 @@ void HOST_GsFreeShown(HostGsShown* shown)
 
 void HOST_GsCopyShown(HostGsShown& shown)
 {
+    gs::FrontSync();
     FlushDrawing();
     shown.priv = S().priv;
     uint32_t start[2], end[2];
@@ -592,6 +595,7 @@ void HOST_GsCopyShown(HostGsShown& shown)
 
 bool HOST_GsQueueComposeShown(HostGsShown& shown, unsigned char* rgb)
 {
+    gs::FrontSync();
     uint32_t start[2], end[2];
     ShownRanges(S().priv, shown.composer, start, end);
     uint32_t lo = kMemBytes, hi = 0;
@@ -628,17 +632,26 @@ void HOST_GsWaitComposed(HostGsShown& shown)
         shown.composed.wait(false, std::memory_order_acquire);
 }
 
-void HOST_GsDrawQueued() { FlushDrawing(); }
+void HOST_GsDrawQueued()
+{
+    gs::FrontSync();
+    FlushDrawing();
+}
 
 void HOST_GsComposeShown(HostGsShown& shown, unsigned char* rgb)
 {
     shown.composer.Run(shown.priv, shown.mem.data(), rgb, false);
 }
 
-const unsigned char* HOST_GsPicture() { return S().picture.data(); }
+const unsigned char* HOST_GsPicture()
+{
+    gs::FrontSync();
+    return S().picture.data();
+}
 
 unsigned HOST_GsPicturePixel(unsigned x, unsigned y)
 {
+    gs::FrontSync();
     if (x >= GS_PICTURE_WIDTH || y >= GS_PICTURE_HEIGHT)
         return 0;
     const uint8_t* p = S().picture.data() + (y * GS_PICTURE_WIDTH + x) * 3;

@@ -1,6 +1,7 @@
 // The drawing threads and primitive queues: primitives drawn at once or
 // queued for worker threads that take them strip by strip, parts of other
 // work run on the same threads, and the thread and vector-level settings.
+#include "host/machine/gs_front.h"
 #include "host/machine/gs_load.h"
 #include "host/machine/gs_raster.h"
 
@@ -2118,6 +2119,7 @@ unsigned g_vectorLevel = g_vectorLevelFound;
 
 void HOST_GsSetScalarReference(bool on)
 {
+    gs::FrontSync();
     gs::Flush();
     gs::g_scalarReference = on;
     ++gs::g_setupGen; // set-ups are prepared for one or the other
@@ -2125,6 +2127,7 @@ void HOST_GsSetScalarReference(bool on)
 
 void HOST_GsSetVectorLevel(unsigned level)
 {
+    gs::FrontSync();
     gs::Flush();
     gs::g_vectorLevel = std::min(level, gs::g_vectorLevelFound);
 }
@@ -2133,6 +2136,7 @@ unsigned HOST_GsVectorLevel() { return gs::g_vectorLevel; }
 
 void HOST_GsSetThreads(unsigned n)
 {
+    gs::FrontSync();
     gs::Flush();
     gs::g_threads = std::clamp(n, 1u, gs::kMaxThreads);
 }
@@ -2162,21 +2166,33 @@ void HOST_GsSetFreeProcessors(unsigned n)
     gs::g_freeForced.store(std::min(n, gs::kMaxThreads), std::memory_order_relaxed);
 }
 
-unsigned HOST_GsActiveThreads() { return gs::Active(HOST_GsThreads()); }
+unsigned HOST_GsActiveThreads()
+{
+    gs::FrontSync();
+    return gs::Active(HOST_GsThreads());
+}
 
 void HOST_GsOtherWork(bool busy) { gs::g_othersBusy.fetch_add(busy ? 1 : -1, std::memory_order_relaxed); }
 
 void HOST_GsSetLoadMeasure(unsigned processors, double free)
 {
+    gs::FrontSync();
     gs::g_measureSet.store(processors != 0, std::memory_order_relaxed);
     if (processors)
         gs::Decide(HOST_GsThreads(), free);
 }
 
-void HOST_GsFrameShown() { gs::PaceFrame(); }
+void HOST_GsFrameShown()
+{
+    if (!gs::FrontFrameShown())
+        gs::PaceFrame();
+}
+
+void gs::FrameShownNow() { PaceFrame(); }
 
 void HOST_GsThreadsDrawing(double& seconds, double& threadSeconds)
 {
+    gs::FrontSync();
     seconds       = gs::g_drawSeconds;
     threadSeconds = gs::g_threadSeconds;
 }
@@ -2190,6 +2206,7 @@ unsigned HOST_GsThreads()
 
 void HOST_GsPixelsDrawn(unsigned long long (&out)[HOST_GS_DRAWN_KINDS])
 {
+    gs::FrontSync();
     gs::Flush();
     for (int k = 0; k < HOST_GS_DRAWN_KINDS; ++k)
     {

@@ -2,6 +2,7 @@
 // vertex queue and its drawing kicks, PACKED decoding and the trace.
 #include "host/gs.h"
 
+#include "host/machine/gs_front.h"
 #include "host/machine/gs_memory.h"
 #include "host/machine/gs_state.h"
 
@@ -327,15 +328,39 @@ void ResetDrawing()
 
 using namespace gs;
 
+namespace
+{
+// The display registers as the game last wrote them: read without waiting
+// for the front thread, which alone changes the events in CSR.
+HostGsPrivRegs  g_privSeen;
+bool            g_privSeenSet = false;
+HostGsPrivRegs& PrivSeen()
+{
+    if (!g_privSeenSet)
+    {
+        gs::FrontSync();
+        g_privSeen    = S().priv;
+        g_privSeenSet = true;
+    }
+    return g_privSeen;
+}
+} // namespace
+
 void HOST_GsReset()
 {
+    gs::FrontSync();
     FlushDrawing();
     ResetDrawing();
     std::memset(Mem(), 0, kMemBytes);
     MarkAll();
+    g_privSeenSet = false;
 }
 
-void HOST_GsSetDrawing(bool on) { g_drawing = on; }
+void HOST_GsSetDrawing(bool on)
+{
+    gs::FrontSync();
+    g_drawing = on;
+}
 bool HOST_GsDrawing() { return g_drawing; }
 
 namespace gs
@@ -495,7 +520,7 @@ template <bool kUv> void QueueLoops(State& s, const uint32_t* q, unsigned loops,
 }
 } // namespace
 
-void WriteAd(const uint32_t* q, unsigned loops)
+void WriteAdNow(const uint32_t* q, unsigned loops)
 {
     State&         s   = S();
     const auto     lo  = [](const uint32_t* p) { return p[0] | (static_cast<uint64_t>(p[1]) << 32); };
@@ -510,7 +535,7 @@ void WriteAd(const uint32_t* q, unsigned loops)
         WriteReg(s, q[i + 2] & 0xFF, lo(q + i));
 }
 
-void WriteVertices(bool uv, const uint32_t* q, unsigned loops, uint32_t& latched)
+void WriteVerticesNow(bool uv, const uint32_t* q, unsigned loops, uint32_t& latched)
 {
     State& s = S();
     if (__builtin_expect(s.tracing, 0))
@@ -521,16 +546,27 @@ void WriteVertices(bool uv, const uint32_t* q, unsigned loops, uint32_t& latched
 
 void HOST_GsWriteReg(unsigned addr, unsigned long long data)
 {
+    if (!gs::FrontWriteReg(addr, data))
+        gs::WriteRegNow(addr, data);
+}
+
+void gs::WriteRegNow(unsigned addr, uint64_t data)
+{
     State& s = S();
     if (__builtin_expect(s.tracing, 0))
         return WriteTraced(s, addr, data);
     WriteReg(s, addr, data);
 }
 
-void HOST_GsPackedTagStart() { S().packedQ = 1.0f; }
+void HOST_GsPackedTagStart()
+{
+    gs::FrontSync();
+    S().packedQ = 1.0f;
+}
 
 void HOST_GsWritePacked(unsigned regDesc, const void* qword16)
 {
+    gs::FrontSync();
     uint32_t w[4];
     std::memcpy(w, qword16, 16);
     const uint64_t lo = w[0] | (static_cast<uint64_t>(w[1]) << 32);
@@ -585,6 +621,12 @@ void HOST_GsWritePacked(unsigned regDesc, const void* qword16)
 
 void HOST_GsWriteImage(const void* data, unsigned bytes)
 {
+    if (!gs::FrontWriteImage(data, bytes))
+        gs::WriteImageNow(data, bytes);
+}
+
+void gs::WriteImageNow(const void* data, unsigned bytes)
+{
     State& s = S();
     if (s.tracing)
     {
@@ -599,9 +641,52 @@ void HOST_GsWriteImage(const void* data, unsigned bytes)
     WriteImage(static_cast<const uint8_t*>(data), bytes);
 }
 
-unsigned HOST_GsReadImage(void* out, unsigned bytes) { return ReadImage(static_cast<uint8_t*>(out), bytes); }
+unsigned HOST_GsReadImage(void* out, unsigned bytes)
+{
+    gs::FrontSync();
+    return ReadImage(static_cast<uint8_t*>(out), bytes);
+}
 
 void HOST_GsWritePriv(unsigned which, unsigned long long value)
+{
+    HostGsPrivRegs& seen = PrivSeen();
+    switch (which)
+    {
+    case GS_PRIV_PMODE:
+        seen.pmode = value;
+        break;
+    case GS_PRIV_SMODE1:
+        seen.smode1 = value;
+        break;
+    case GS_PRIV_SMODE2:
+        seen.smode2 = value;
+        break;
+    case GS_PRIV_DISPFB1:
+        seen.dispfb1 = value;
+        break;
+    case GS_PRIV_DISPLAY1:
+        seen.display1 = value;
+        break;
+    case GS_PRIV_DISPFB2:
+        seen.dispfb2 = value;
+        break;
+    case GS_PRIV_DISPLAY2:
+        seen.display2 = value;
+        break;
+    case GS_PRIV_BGCOLOR:
+        seen.bgcolor = value;
+        break;
+    case GS_PRIV_IMR:
+        seen.imr = value;
+        break;
+    default:
+        break;
+    }
+    if (!gs::FrontWritePriv(which, value))
+        gs::WritePrivNow(which, value);
+}
+
+void gs::WritePrivNow(unsigned which, uint64_t value)
 {
     State&          s = S();
     HostGsPrivRegs& p = s.priv;
@@ -659,7 +744,9 @@ void HOST_GsWritePriv(unsigned which, unsigned long long value)
 
 unsigned long long HOST_GsReadPriv(unsigned which)
 {
-    const HostGsPrivRegs& p = S().priv;
+    if (which == GS_PRIV_CSR)
+        gs::FrontSync();
+    const HostGsPrivRegs& p = which == GS_PRIV_CSR ? S().priv : PrivSeen();
     switch (which)
     {
     case GS_PRIV_PMODE:
@@ -687,24 +774,37 @@ unsigned long long HOST_GsReadPriv(unsigned which)
     }
 }
 
-const HostGsPrivRegs& HOST_GsPrivRegs() { return S().priv; }
+const HostGsPrivRegs& HOST_GsPrivRegs()
+{
+    gs::FrontSync();
+    return S().priv;
+}
 
-void HOST_GsVSync() { S().priv.csr ^= GS_CSR_FIELD; }
+void HOST_GsVSync()
+{
+    if (!gs::FrontVSync())
+        gs::VSyncNow();
+}
+
+void gs::VSyncNow() { S().priv.csr ^= GS_CSR_FIELD; }
 
 unsigned HOST_GsReadPixel(unsigned bp, unsigned bw, unsigned psm, unsigned x, unsigned y)
 {
+    gs::FrontSync();
     FlushDrawing();
     return ReadPixel(psm, bp, bw, x, y);
 }
 
 void HOST_GsWritePixel(unsigned bp, unsigned bw, unsigned psm, unsigned x, unsigned y, unsigned value)
 {
+    gs::FrontSync();
     FlushDrawing();
     WritePixel(psm, bp, bw, x, y, value);
 }
 
 unsigned char* HOST_GsLocalMemory()
 {
+    gs::FrontSync();
     FlushDrawing();
     MarkAll(); // the caller may write anywhere
     return Mem();
@@ -712,10 +812,19 @@ unsigned char* HOST_GsLocalMemory()
 
 void HOST_GsTraceStart()
 {
+    gs::FrontSync();
     S().trace.clear();
     S().tracing = true;
 }
 
-void HOST_GsTraceStop() { S().tracing = false; }
+void HOST_GsTraceStop()
+{
+    gs::FrontSync();
+    S().tracing = false;
+}
 
-const host::vector<HostGsTraceEntry>& HOST_GsTrace() { return S().trace; }
+const host::vector<HostGsTraceEntry>& HOST_GsTrace()
+{
+    gs::FrontSync();
+    return S().trace;
+}

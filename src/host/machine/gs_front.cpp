@@ -1,0 +1,305 @@
+// The GS's front end on a thread of its own: register writes, vertices and
+// image data go through a ring, in order, to a thread that runs them (and
+// hands the drawing to the workers) as the game's thread would have, while
+// the game's thread goes on with its packets and its next frame. Anything
+// else that reads or changes the GS waits for the ring to empty first.
+#include "host/machine/gs_front.h"
+
+#include "host/gs.h"
+#include "host/machine/gs_state.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <immintrin.h>
+#include <linux/futex.h>
+#include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace gs
+{
+namespace
+{
+enum Kind : uint32_t
+{
+    kAd,
+    kVerticesSt,
+    kVerticesUv,
+    kReg,
+    kImage,
+    kPriv,
+    kVSync,
+    kFrameShown,
+    kWrap,
+};
+
+struct Entry
+{
+    uint32_t kind, words; // words: payload's 32-bit words
+    uint32_t a, b;        // loops and latched Q; register, priv number
+    uint64_t data;
+};
+static_assert(sizeof(Entry) == 24);
+
+// About three of the sample's frames (1.5 MiB of writes, vertices and
+// uploads each): the game's thread runs that far ahead at most.
+constexpr size_t kRingBytes = size_t{4} << 20;
+
+// A position in the ring's bytes, counted from the start (never wraps); its
+// low half is the futex word a waiter sleeps on.
+struct RingEnd
+{
+    alignas(64) std::atomic<uint64_t> at{0};
+    std::atomic<uint32_t> sleeping{0};
+};
+
+uint8_t*          g_ring = nullptr;
+RingEnd           g_head, g_tail; // written by the game's thread, by the front thread
+std::atomic<bool> g_started{false};
+thread_local bool t_front = false;
+bool              g_on    = false;
+
+// Spins a while, then sleeps until `word` moves from `seen`; the side
+// that moves it wakes a sleeper (each stores before it looks at the other's
+// flag, so neither misses the other).
+void Wait(std::atomic<uint64_t>& word, uint64_t seen, RingEnd& side)
+{
+    for (int i = 0; i < 2000; ++i)
+    {
+        if (word.load(std::memory_order_acquire) != seen)
+            return;
+        _mm_pause();
+    }
+    side.sleeping.store(1, std::memory_order_seq_cst);
+    if (word.load(std::memory_order_seq_cst) == seen)
+        syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAIT_PRIVATE, static_cast<uint32_t>(seen), nullptr,
+                nullptr, 0);
+    side.sleeping.store(0, std::memory_order_relaxed);
+}
+
+void Wake(std::atomic<uint64_t>& word, RingEnd& side)
+{
+    if (side.sleeping.load(std::memory_order_seq_cst))
+        syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+}
+
+void RunEntry(const Entry& r, const uint32_t* p)
+{
+    switch (r.kind)
+    {
+    case kAd:
+        WriteAdNow(p, r.a);
+        break;
+    case kVerticesSt:
+    case kVerticesUv:
+    {
+        uint32_t latched = r.b;
+        WriteVerticesNow(r.kind == kVerticesUv, p, r.a, latched);
+        break;
+    }
+    case kReg:
+        WriteRegNow(r.a, r.data);
+        break;
+    case kImage:
+        WriteImageNow(p, r.a);
+        break;
+    case kPriv:
+        WritePrivNow(r.a, r.data);
+        break;
+    case kVSync:
+        VSyncNow();
+        break;
+    case kFrameShown:
+        FrameShownNow();
+        break;
+    default:
+        break;
+    }
+}
+
+void* Thread(void*)
+{
+    t_front       = true;
+    uint64_t tail = g_tail.at.load(std::memory_order_relaxed);
+    for (;;)
+    {
+        uint64_t head = g_head.at.load(std::memory_order_acquire);
+        while (head == tail)
+        {
+            Wait(g_head.at, head, g_head);
+            head = g_head.at.load(std::memory_order_acquire);
+        }
+        while (tail != head)
+        {
+            const size_t at = tail % kRingBytes;
+            if (kRingBytes - at < sizeof(Entry))
+            {
+                tail += kRingBytes - at;
+                continue;
+            }
+            Entry r;
+            std::memcpy(&r, g_ring + at, sizeof r);
+            if (r.kind == kWrap)
+                tail += kRingBytes - at;
+            else
+            {
+                RunEntry(r, reinterpret_cast<const uint32_t*>(g_ring + at + sizeof r));
+                tail += sizeof r + r.words * 4u;
+            }
+            g_tail.at.store(tail, std::memory_order_seq_cst);
+            Wake(g_tail.at, g_tail);
+        }
+    }
+    return nullptr;
+}
+
+bool StartFront()
+{
+    if (g_started.load(std::memory_order_relaxed))
+        return true;
+    g_ring = static_cast<uint8_t*>(std::aligned_alloc(64, kRingBytes));
+    if (!g_ring)
+        return false;
+    pthread_t t;
+    if (pthread_create(&t, nullptr, Thread, nullptr) != 0)
+        return false;
+    pthread_detach(t);
+    g_started.store(true, std::memory_order_relaxed);
+    return true;
+}
+
+// Room for `bytes` in one piece (a record past the ring's end goes to its
+// start); waits for the front thread to free it.
+uint8_t* Reserve(size_t bytes)
+{
+    uint64_t       head = g_head.at.load(std::memory_order_relaxed);
+    const size_t   at   = head % kRingBytes;
+    const uint64_t need = (kRingBytes - at < bytes ? kRingBytes - at : 0) + bytes;
+    for (;;)
+    {
+        const uint64_t tail = g_tail.at.load(std::memory_order_acquire);
+        if (head + need - tail <= kRingBytes)
+            break;
+        Wait(g_tail.at, tail, g_tail);
+    }
+    if (kRingBytes - at < bytes)
+    {
+        Entry w{kWrap, 0, 0, 0, 0};
+        if (kRingBytes - at >= sizeof w)
+            std::memcpy(g_ring + at, &w, sizeof w);
+        head += kRingBytes - at;
+        g_head.at.store(head, std::memory_order_seq_cst);
+    }
+    return g_ring + head % kRingBytes;
+}
+
+void Push(const Entry& r, const void* payload)
+{
+    const size_t bytes = sizeof r + r.words * 4u;
+    uint8_t*     p     = Reserve(bytes);
+    std::memcpy(p, &r, sizeof r);
+    if (r.words)
+        std::memcpy(p + sizeof r, payload, r.words * 4u);
+    g_head.at.store(g_head.at.load(std::memory_order_relaxed) + bytes, std::memory_order_seq_cst);
+    Wake(g_head.at, g_head);
+}
+
+// Whether writes go to the front thread: while it is on and more than one
+// thread draws. Run here instead, a write first waits for those before it.
+bool Pushing()
+{
+    if (t_front)
+        return false;
+    if (g_on && HOST_GsThreads() > 1 && StartFront())
+        return true;
+    FrontSync();
+    return false;
+}
+} // namespace
+
+void FrontSync()
+{
+    if (t_front || !g_started.load(std::memory_order_relaxed))
+        return;
+    const uint64_t head = g_head.at.load(std::memory_order_relaxed);
+    for (uint64_t tail; (tail = g_tail.at.load(std::memory_order_acquire)) != head;)
+        Wait(g_tail.at, tail, g_tail);
+}
+
+void WriteAd(const uint32_t* q, unsigned loops)
+{
+    if (!Pushing())
+        return WriteAdNow(q, loops);
+    Push({kAd, loops * 4, loops, 0, 0}, q);
+}
+
+void WriteVertices(bool uv, const uint32_t* q, unsigned loops, uint32_t& latched)
+{
+    if (!Pushing())
+        return WriteVerticesNow(uv, q, loops, latched);
+    Push({uv ? kVerticesUv : kVerticesSt, loops * 12, loops, latched, 0}, q);
+    if (!uv && loops)
+        latched = q[(loops - 1) * 12 + 2];
+}
+
+bool FrontWriteReg(unsigned addr, uint64_t data)
+{
+    if (!Pushing())
+        return false;
+    Push({kReg, 0, addr, 0, data}, nullptr);
+    return true;
+}
+
+bool FrontWriteImage(const void* data, unsigned bytes)
+{
+    if (!Pushing())
+        return false;
+    if (bytes % 4)
+    {
+        // Whole words only in the ring: the piece runs here, after the rest.
+        FrontSync();
+        return false;
+    }
+    // In pieces a fraction of the ring: a transfer takes its bytes as they
+    // come.
+    constexpr unsigned kPiece = 64u << 10;
+    const uint8_t*     p      = static_cast<const uint8_t*>(data);
+    for (unsigned at = 0; at < bytes; at += kPiece)
+    {
+        const unsigned n = bytes - at < kPiece ? bytes - at : kPiece;
+        Push({kImage, n / 4, n, 0, 0}, p + at);
+    }
+    return true;
+}
+
+bool FrontWritePriv(unsigned which, uint64_t value)
+{
+    if (!Pushing())
+        return false;
+    Push({kPriv, 0, which, 0, value}, nullptr);
+    return true;
+}
+
+bool FrontVSync()
+{
+    if (!Pushing())
+        return false;
+    Push({kVSync, 0, 0, 0, 0}, nullptr);
+    return true;
+}
+
+bool FrontFrameShown()
+{
+    if (!Pushing())
+        return false;
+    Push({kFrameShown, 0, 0, 0, 0}, nullptr);
+    return true;
+}
+} // namespace gs
+
+void HOST_GsSetFrontThread(bool on)
+{
+    gs::FrontSync();
+    gs::g_on = on;
+}
