@@ -13,6 +13,7 @@
 #include "engine/io/PS2_NewDVD.h"
 #include "engine/io/x_MultiStream.h"
 #include "game/app.h"
+#include "host/gs.h"
 #include "host/host.h"
 #include "host/picture.h"
 #include "lib/TempDir.h"
@@ -51,6 +52,7 @@ inline bool BenchBootGame(std::vector<std::string> args, void (*hook)(int frame)
     argv.push_back(nullptr);
     if (!HOST_ParseCommandLine(static_cast<int>(args.size()), argv.data()))
         return false;
+    HOST_GsSetFrontThread(true);
     HOST_SetFrameShownHook(hook);
     ENG_OverrideSettings(ENG_GetOverrideSettings());
     PS2FRAMEBUFF_Initialize(ENG_GetOverrideSettings()->tvMode == 1 ? 1 : 0);

@@ -69,6 +69,10 @@ double ProcessSeconds()
 
 void OnFrame(int frame)
 {
+    // The timed frames start and end with all drawn (the GS's front thread
+    // may be frames behind the game).
+    if (frame == g_from || frame == g_from + kTimed)
+        HOST_GsDrawQueued();
     if (frame == g_from)
     {
         g_timedStart = Clock::now();
@@ -226,7 +230,7 @@ void SceneThreads(benchmark::State& state, const Scene& scene)
         many += secs[1];
     }
     const double frames        = static_cast<double>(kTimed) * turns * static_cast<double>(state.iterations());
-    state.counters["threads"]  = n ? n : HOST_GsDefaultThreads();
+    state.counters["threads"]  = n ? n : HOST_DefaultGsThreads(HostConfig());
     state.counters["fps_1"]    = frames / one;
     state.counters["fps_N"]    = frames / many;
     state.counters["N_over_1"] = one / many;

@@ -159,6 +159,13 @@ void HOST_FrameShown()
         HOST_QueueShot(cfg.outDir + "/" + name, n);
     }
     HOST_WindowFrame();
+    if (cfg.frames >= 0 && n - s_StartFrame >= cfg.frames)
+    {
+        // The run's last frame is shown once it is drawn: the GS's front
+        // thread may be frames behind the game's.
+        HostFramePartScope drawing(HOST_PART_GS);
+        HOST_GsDrawQueued();
+    }
     HOST_FramePart(s_Part); // brings the part up to now
     s_ShownSinceStart = true;
     s_LastShown       = s_PartSince;

@@ -45,6 +45,9 @@ static_assert(sizeof(Entry) == 24);
 // About three of the sample's frames (1.5 MiB of writes, vertices and
 // uploads each): the game's thread runs that far ahead at most.
 constexpr size_t kRingBytes = size_t{4} << 20;
+// Entries are handed over and their room given back in batches of about
+// this many bytes (and whenever one side would wait for the other).
+constexpr uint64_t kBatchBytes = 16u << 10;
 
 // A position in the ring's bytes, counted from the start (never wraps); its
 // low half is the futex word a waiter sleeps on.
@@ -56,9 +59,11 @@ struct RingEnd
 
 uint8_t*          g_ring = nullptr;
 RingEnd           g_head, g_tail; // written by the game's thread, by the front thread
+uint64_t          g_written = 0;  // the game's thread's end of the entries (g_head once handed over)
 std::atomic<bool> g_started{false};
 thread_local bool t_front = false;
 bool              g_on    = false;
+bool              g_push  = false; // on, and more than one thread draws
 
 // Spins a while, then sleeps until `word` moves from `seen`; the side
 // that moves it wakes a sleeper (each stores before it looks at the other's
@@ -130,25 +135,32 @@ void* Thread(void*)
             Wait(g_head.at, head, g_head);
             head = g_head.at.load(std::memory_order_acquire);
         }
+        // The room taken is given back a batch at a time: a store every
+        // entry had taken the line from the game's thread as often.
+        uint64_t told = tail;
         while (tail != head)
         {
             const size_t at = tail % kRingBytes;
-            if (kRingBytes - at < sizeof(Entry))
-            {
-                tail += kRingBytes - at;
-                continue;
-            }
-            Entry r;
-            std::memcpy(&r, g_ring + at, sizeof r);
-            if (r.kind == kWrap)
+            Entry        r;
+            if (kRingBytes - at < sizeof r)
                 tail += kRingBytes - at;
             else
             {
-                RunEntry(r, reinterpret_cast<const uint32_t*>(g_ring + at + sizeof r));
-                tail += sizeof r + r.words * 4u;
+                std::memcpy(&r, g_ring + at, sizeof r);
+                if (r.kind == kWrap)
+                    tail += kRingBytes - at;
+                else
+                {
+                    RunEntry(r, reinterpret_cast<const uint32_t*>(g_ring + at + sizeof r));
+                    tail += sizeof r + r.words * 4u;
+                }
             }
-            g_tail.at.store(tail, std::memory_order_seq_cst);
-            Wake(g_tail.at, g_tail);
+            if (tail - told >= kBatchBytes || tail == head)
+            {
+                g_tail.at.store(tail, std::memory_order_seq_cst);
+                Wake(g_tail.at, g_tail);
+                told = tail;
+            }
         }
     }
     return nullptr;
@@ -166,43 +178,56 @@ bool StartFront()
         return false;
     pthread_detach(t);
     g_started.store(true, std::memory_order_relaxed);
+    // The GS's state must not be torn down under the thread's feet.
+    std::atexit([] { FrontSync(); });
     return true;
 }
 
-// Room for `bytes` in one piece (a record past the ring's end goes to its
+// Hands the entries written so far to the front thread.
+void Publish()
+{
+    if (g_head.at.load(std::memory_order_relaxed) == g_written)
+        return;
+    g_head.at.store(g_written, std::memory_order_seq_cst);
+    Wake(g_head.at, g_head);
+}
+
+// Room for `bytes` in one piece (an entry past the ring's end goes to its
 // start); waits for the front thread to free it.
 uint8_t* Reserve(size_t bytes)
 {
-    uint64_t       head = g_head.at.load(std::memory_order_relaxed);
-    const size_t   at   = head % kRingBytes;
+    const size_t   at   = g_written % kRingBytes;
     const uint64_t need = (kRingBytes - at < bytes ? kRingBytes - at : 0) + bytes;
     for (;;)
     {
         const uint64_t tail = g_tail.at.load(std::memory_order_acquire);
-        if (head + need - tail <= kRingBytes)
+        if (g_written + need - tail <= kRingBytes)
             break;
+        Publish(); // what it waits for may not be handed over yet
         Wait(g_tail.at, tail, g_tail);
     }
     if (kRingBytes - at < bytes)
     {
-        Entry w{kWrap, 0, 0, 0, 0};
-        if (kRingBytes - at >= sizeof w)
+        if (kRingBytes - at >= sizeof(Entry))
+        {
+            const Entry w{kWrap, 0, 0, 0, 0};
             std::memcpy(g_ring + at, &w, sizeof w);
-        head += kRingBytes - at;
-        g_head.at.store(head, std::memory_order_seq_cst);
+        }
+        g_written += kRingBytes - at;
     }
-    return g_ring + head % kRingBytes;
+    return g_ring + g_written % kRingBytes;
 }
 
-void Push(const Entry& r, const void* payload)
+void Push(const Entry& r, const void* payload, bool now = false)
 {
     const size_t bytes = sizeof r + r.words * 4u;
     uint8_t*     p     = Reserve(bytes);
     std::memcpy(p, &r, sizeof r);
-    if (r.words)
+    if (payload && r.words)
         std::memcpy(p + sizeof r, payload, r.words * 4u);
-    g_head.at.store(g_head.at.load(std::memory_order_relaxed) + bytes, std::memory_order_seq_cst);
-    Wake(g_head.at, g_head);
+    g_written += bytes;
+    if (now || g_written - g_head.at.load(std::memory_order_relaxed) >= kBatchBytes)
+        Publish();
 }
 
 // Whether writes go to the front thread: while it is on and more than one
@@ -211,7 +236,7 @@ bool Pushing()
 {
     if (t_front)
         return false;
-    if (g_on && HOST_GsThreads() > 1 && StartFront())
+    if (g_push && StartFront())
         return true;
     FrontSync();
     return false;
@@ -222,8 +247,8 @@ void FrontSync()
 {
     if (t_front || !g_started.load(std::memory_order_relaxed))
         return;
-    const uint64_t head = g_head.at.load(std::memory_order_relaxed);
-    for (uint64_t tail; (tail = g_tail.at.load(std::memory_order_acquire)) != head;)
+    Publish();
+    for (uint64_t tail; (tail = g_tail.at.load(std::memory_order_acquire)) != g_written;)
         Wait(g_tail.at, tail, g_tail);
 }
 
@@ -293,13 +318,16 @@ bool FrontFrameShown()
 {
     if (!Pushing())
         return false;
-    Push({kFrameShown, 0, 0, 0, 0}, nullptr);
+    Push({kFrameShown, 0, 0, 0, 0}, nullptr, true); // the frame's last drawing goes now
     return true;
 }
 } // namespace gs
+
+void gs::FrontThreadsSet(unsigned threads) { g_push = g_on && threads > 1; }
 
 void HOST_GsSetFrontThread(bool on)
 {
     gs::FrontSync();
     gs::g_on = on;
+    gs::FrontThreadsSet(HOST_GsThreads());
 }

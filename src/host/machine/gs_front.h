@@ -8,6 +8,8 @@ namespace gs
 // Waits until the front thread has run everything handed to it: anything
 // else that reads or changes the GS's state calls it first.
 void FrontSync();
+// The drawing threads asked for changed (after FrontSync).
+void FrontThreadsSet(unsigned threads);
 // Hand the write to the front thread; false when it runs here instead.
 bool FrontWriteReg(unsigned addr, uint64_t data);
 bool FrontWriteImage(const void* data, unsigned bytes);

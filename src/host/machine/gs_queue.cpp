@@ -2139,6 +2139,7 @@ void HOST_GsSetThreads(unsigned n)
     gs::FrontSync();
     gs::Flush();
     gs::g_threads = std::clamp(n, 1u, gs::kMaxThreads);
+    gs::FrontThreadsSet(gs::g_threads);
 }
 
 unsigned HOST_GsDefaultThreads()
