@@ -184,7 +184,7 @@ bool StartFront()
 }
 
 // Hands the entries written so far to the front thread.
-void Publish()
+void HandOver()
 {
     if (g_head.at.load(std::memory_order_relaxed) == g_written)
         return;
@@ -203,7 +203,7 @@ uint8_t* Reserve(size_t bytes)
         const uint64_t tail = g_tail.at.load(std::memory_order_acquire);
         if (g_written + need - tail <= kRingBytes)
             break;
-        Publish(); // what it waits for may not be handed over yet
+        HandOver(); // what it waits for may not be handed over yet
         Wait(g_tail.at, tail, g_tail);
     }
     if (kRingBytes - at < bytes)
@@ -227,7 +227,7 @@ void Push(const Entry& r, const void* payload, bool now = false)
         std::memcpy(p + sizeof r, payload, r.words * 4u);
     g_written += bytes;
     if (now || g_written - g_head.at.load(std::memory_order_relaxed) >= kBatchBytes)
-        Publish();
+        HandOver();
 }
 
 // Whether writes go to the front thread: while it is on and more than one
@@ -247,7 +247,7 @@ void FrontSync()
 {
     if (t_front || !g_started.load(std::memory_order_relaxed))
         return;
-    Publish();
+    HandOver();
     for (uint64_t tail; (tail = g_tail.at.load(std::memory_order_acquire)) != g_written;)
         Wait(g_tail.at, tail, g_tail);
 }
