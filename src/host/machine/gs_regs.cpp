@@ -330,6 +330,36 @@ using namespace gs;
 
 namespace
 {
+// Register `which` of p, or null for one there is none of.
+unsigned long long* PrivField(HostGsPrivRegs& p, unsigned which)
+{
+    switch (which)
+    {
+    case GS_PRIV_PMODE:
+        return &p.pmode;
+    case GS_PRIV_SMODE1:
+        return &p.smode1;
+    case GS_PRIV_SMODE2:
+        return &p.smode2;
+    case GS_PRIV_DISPFB1:
+        return &p.dispfb1;
+    case GS_PRIV_DISPLAY1:
+        return &p.display1;
+    case GS_PRIV_DISPFB2:
+        return &p.dispfb2;
+    case GS_PRIV_DISPLAY2:
+        return &p.display2;
+    case GS_PRIV_BGCOLOR:
+        return &p.bgcolor;
+    case GS_PRIV_CSR:
+        return &p.csr;
+    case GS_PRIV_IMR:
+        return &p.imr;
+    default:
+        return nullptr;
+    }
+}
+
 // The display registers as the game last wrote them: read without waiting
 // for the front thread, which alone changes the events in CSR.
 HostGsPrivRegs  g_privSeen;
@@ -649,39 +679,8 @@ unsigned HOST_GsReadImage(void* out, unsigned bytes)
 
 void HOST_GsWritePriv(unsigned which, unsigned long long value)
 {
-    HostGsPrivRegs& seen = PrivSeen();
-    switch (which)
-    {
-    case GS_PRIV_PMODE:
-        seen.pmode = value;
-        break;
-    case GS_PRIV_SMODE1:
-        seen.smode1 = value;
-        break;
-    case GS_PRIV_SMODE2:
-        seen.smode2 = value;
-        break;
-    case GS_PRIV_DISPFB1:
-        seen.dispfb1 = value;
-        break;
-    case GS_PRIV_DISPLAY1:
-        seen.display1 = value;
-        break;
-    case GS_PRIV_DISPFB2:
-        seen.dispfb2 = value;
-        break;
-    case GS_PRIV_DISPLAY2:
-        seen.display2 = value;
-        break;
-    case GS_PRIV_BGCOLOR:
-        seen.bgcolor = value;
-        break;
-    case GS_PRIV_IMR:
-        seen.imr = value;
-        break;
-    default:
-        break;
-    }
+    if (unsigned long long* f = PrivField(PrivSeen(), which); f && which != GS_PRIV_CSR)
+        *f = value;
     if (!gs::FrontWritePriv(which, value))
         gs::WritePrivNow(which, value);
 }
@@ -691,87 +690,35 @@ void gs::WritePrivNow(unsigned which, uint64_t value)
     State&          s = S();
     HostGsPrivRegs& p = s.priv;
     Record(GS_TRACE_PRIV | which, value);
-    switch (which)
+    if (which != GS_PRIV_CSR)
     {
-    case GS_PRIV_PMODE:
-        p.pmode = value;
-        break;
-    case GS_PRIV_SMODE1:
-        p.smode1 = value;
-        break;
-    case GS_PRIV_SMODE2:
-        p.smode2 = value;
-        break;
-    case GS_PRIV_DISPFB1:
-        p.dispfb1 = value;
-        break;
-    case GS_PRIV_DISPLAY1:
-        p.display1 = value;
-        break;
-    case GS_PRIV_DISPFB2:
-        p.dispfb2 = value;
-        break;
-    case GS_PRIV_DISPLAY2:
-        p.display2 = value;
-        break;
-    case GS_PRIV_BGCOLOR:
-        p.bgcolor = value;
-        break;
-    case GS_PRIV_CSR:
-        if (value & GS_CSR_RESET)
-        {
-            // Reset drawing state and events; memory, trace and display stay.
-            const HostGsPrivRegs           keep    = p;
-            const bool                     tracing = s.tracing;
-            host::vector<HostGsTraceEntry> trace;
-            trace.swap(s.trace);
-            ResetDrawing();
-            s.priv     = keep;
-            s.priv.csr = keep.csr & GS_CSR_FIELD;
-            s.tracing  = tracing;
-            s.trace.swap(trace);
-            break;
-        }
-        p.csr &= ~(value & 0x1F); // events clear by writing 1
-        break;
-    case GS_PRIV_IMR:
-        p.imr = value;
-        break;
-    default:
-        break;
+        if (unsigned long long* f = PrivField(p, which))
+            *f = value;
+        return;
     }
+    if (value & GS_CSR_RESET)
+    {
+        // Reset drawing state and events; memory, trace and display stay.
+        const HostGsPrivRegs           keep    = p;
+        const bool                     tracing = s.tracing;
+        host::vector<HostGsTraceEntry> trace;
+        trace.swap(s.trace);
+        ResetDrawing();
+        s.priv     = keep;
+        s.priv.csr = keep.csr & GS_CSR_FIELD;
+        s.tracing  = tracing;
+        s.trace.swap(trace);
+        return;
+    }
+    p.csr &= ~(value & 0x1F); // events clear by writing 1
 }
 
 unsigned long long HOST_GsReadPriv(unsigned which)
 {
     if (which == GS_PRIV_CSR)
         gs::FrontSync();
-    const HostGsPrivRegs& p = which == GS_PRIV_CSR ? S().priv : PrivSeen();
-    switch (which)
-    {
-    case GS_PRIV_PMODE:
-        return p.pmode;
-    case GS_PRIV_SMODE1:
-        return p.smode1;
-    case GS_PRIV_SMODE2:
-        return p.smode2;
-    case GS_PRIV_DISPFB1:
-        return p.dispfb1;
-    case GS_PRIV_DISPLAY1:
-        return p.display1;
-    case GS_PRIV_DISPFB2:
-        return p.dispfb2;
-    case GS_PRIV_DISPLAY2:
-        return p.display2;
-    case GS_PRIV_BGCOLOR:
-        return p.bgcolor;
-    case GS_PRIV_CSR:
-        return p.csr;
-    case GS_PRIV_IMR:
-        return p.imr;
-    default:
-        return 0;
-    }
+    const unsigned long long* f = PrivField(which == GS_PRIV_CSR ? S().priv : PrivSeen(), which);
+    return f ? *f : 0;
 }
 
 const HostGsPrivRegs& HOST_GsPrivRegs()
