@@ -171,11 +171,15 @@ bool StartFront()
     if (g_started.load(std::memory_order_relaxed))
         return true;
     g_ring = static_cast<uint8_t*>(std::aligned_alloc(64, kRingBytes));
-    if (!g_ring)
-        return false;
     pthread_t t;
-    if (pthread_create(&t, nullptr, Thread, nullptr) != 0)
+    if (!g_ring || pthread_create(&t, nullptr, Thread, nullptr) != 0)
+    {
+        // The writes run on the game's thread, as with one drawing thread.
+        std::free(g_ring);
+        g_ring = nullptr;
+        g_on = g_push = false;
         return false;
+    }
     pthread_detach(t);
     g_started.store(true, std::memory_order_relaxed);
     // The GS's state must not be torn down under the thread's feet.
