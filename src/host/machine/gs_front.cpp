@@ -37,7 +37,7 @@ enum Kind : uint32_t
 struct Entry
 {
     uint32_t kind, words; // words: payload's 32-bit words
-    uint32_t a, b;        // loops and latched Q; register, priv number
+    uint32_t a, b;        // loops and latched Q, or bytes, or the register (priv) written
     uint64_t data;
 };
 static_assert(sizeof(Entry) == 24);
