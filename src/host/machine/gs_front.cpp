@@ -8,6 +8,7 @@
 #include "host/gs.h"
 #include "host/machine/gs_state.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -50,10 +51,12 @@ constexpr size_t kRingBytes = size_t{4} << 20;
 constexpr uint64_t kBatchBytes = 16u << 10;
 
 // A position in the ring's bytes, counted from the start (never wraps); its
-// low half is the futex word a waiter sleeps on.
+// low half is the futex word a waiter sleeps on, woken once it reaches the
+// position the waiter asked for.
 struct RingEnd
 {
     alignas(64) std::atomic<uint64_t> at{0};
+    std::atomic<uint64_t> want{0};
     std::atomic<uint32_t> sleeping{0};
 };
 
@@ -65,28 +68,37 @@ thread_local bool t_front = false;
 bool              g_on    = false;
 bool              g_push  = false; // on, and more than one thread draws
 
-// Spins a while, then sleeps until `word` moves from `seen`; the side
-// that moves it wakes a sleeper (each stores before it looks at the other's
-// flag, so neither misses the other).
-void Wait(std::atomic<uint64_t>& word, uint64_t seen, RingEnd& side)
+constexpr int kSpins = 2000;
+
+// Waits until `side.at` reaches `want`: spins `spins` times, then sleeps;
+// the side that moves it wakes a sleeper once it gets there (each stores
+// before it looks at the other's flag, so neither misses the other).
+void WaitFor(RingEnd& side, uint64_t want, int spins)
 {
-    for (int i = 0; i < 2000; ++i)
+    for (int i = 0; i < spins; ++i)
     {
-        if (word.load(std::memory_order_acquire) != seen)
+        if (side.at.load(std::memory_order_acquire) >= want)
             return;
         _mm_pause();
     }
-    side.sleeping.store(1, std::memory_order_seq_cst);
-    if (word.load(std::memory_order_seq_cst) == seen)
-        syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAIT_PRIVATE, static_cast<uint32_t>(seen), nullptr,
-                nullptr, 0);
+    side.want.store(want, std::memory_order_relaxed);
+    for (;;)
+    {
+        side.sleeping.store(1, std::memory_order_seq_cst);
+        const uint64_t at = side.at.load(std::memory_order_seq_cst);
+        if (at >= want)
+            break;
+        syscall(SYS_futex, reinterpret_cast<uint32_t*>(&side.at), FUTEX_WAIT_PRIVATE, static_cast<uint32_t>(at),
+                nullptr, nullptr, 0);
+    }
     side.sleeping.store(0, std::memory_order_relaxed);
 }
 
-void Wake(std::atomic<uint64_t>& word, RingEnd& side)
+void Wake(RingEnd& side)
 {
-    if (side.sleeping.load(std::memory_order_seq_cst))
-        syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+    if (side.sleeping.load(std::memory_order_seq_cst) &&
+        side.at.load(std::memory_order_relaxed) >= side.want.load(std::memory_order_relaxed))
+        syscall(SYS_futex, reinterpret_cast<uint32_t*>(&side.at), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
 }
 
 void RunEntry(const Entry& r, const uint32_t* p)
@@ -130,9 +142,9 @@ void* Thread(void*)
     for (;;)
     {
         uint64_t head = g_head.at.load(std::memory_order_acquire);
-        while (head == tail)
+        if (head == tail)
         {
-            Wait(g_head.at, head, g_head);
+            WaitFor(g_head, tail + 1, kSpins);
             head = g_head.at.load(std::memory_order_acquire);
         }
         // The room taken is given back a batch at a time: a store every
@@ -158,7 +170,7 @@ void* Thread(void*)
             if (tail - told >= kBatchBytes || tail == head)
             {
                 g_tail.at.store(tail, std::memory_order_seq_cst);
-                Wake(g_tail.at, g_tail);
+                Wake(g_tail);
                 told = tail;
             }
         }
@@ -193,7 +205,7 @@ void HandOver()
     if (g_head.at.load(std::memory_order_relaxed) == g_written)
         return;
     g_head.at.store(g_written, std::memory_order_seq_cst);
-    Wake(g_head.at, g_head);
+    Wake(g_head);
 }
 
 // Room for `bytes` in one piece (an entry past the ring's end goes to its
@@ -202,13 +214,15 @@ uint8_t* Reserve(size_t bytes)
 {
     const size_t   at   = g_written % kRingBytes;
     const uint64_t need = (kRingBytes - at < bytes ? kRingBytes - at : 0) + bytes;
-    for (;;)
+    if (g_written + need - g_tail.at.load(std::memory_order_acquire) > kRingBytes)
     {
-        const uint64_t tail = g_tail.at.load(std::memory_order_acquire);
-        if (g_written + need - tail <= kRingBytes)
-            break;
+        // Ahead by the whole ring: it sleeps until a quarter is free, not
+        // woken for every batch the front thread gives back (it had spun
+        // 40% of its time under load, each spin taken from the thread it
+        // waited for).
         HandOver(); // what it waits for may not be handed over yet
-        Wait(g_tail.at, tail, g_tail);
+        const uint64_t room = g_written + need - kRingBytes;
+        WaitFor(g_tail, std::min(g_written, room + kRingBytes / 4), 0);
     }
     if (kRingBytes - at < bytes)
     {
@@ -252,8 +266,7 @@ void FrontSync()
     if (t_front || !g_started.load(std::memory_order_relaxed))
         return;
     HandOver();
-    for (uint64_t tail; (tail = g_tail.at.load(std::memory_order_acquire)) != g_written;)
-        Wait(g_tail.at, tail, g_tail);
+    WaitFor(g_tail, g_written, kSpins);
 }
 
 void WriteAd(const uint32_t* q, unsigned loops)
