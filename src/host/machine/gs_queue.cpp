@@ -149,6 +149,8 @@ void DrawQueued(const Setup& d, const Vertex* verts, const Queued& q, Scratch& w
     const Vertex v[3] = {verts[q.v[0]], verts[q.v[1]], verts[q.v[2]]};
     if (q.type == 6)
         DrawSprite(d, v, w, band);
+    else if (q.type <= 2)
+        DrawLine(d, v, w, band);
     else
         DrawTriangle(d, v, w, band);
 }
@@ -290,7 +292,7 @@ bool Bandable(const Setup& d, const TexPages& tp, int x1, int y0, int y1, Reach&
     return true;
 }
 
-// Triangles and sprites wait in a queue while threads are on, so that many
+// Lines, triangles and sprites wait in a queue while threads are on, so that many
 // small ones share the workers. Only primitives on the same frame and depth
 // buffers queue together, and none may read bytes another writes. Each
 // 16-row strip keeps the list of queued primitives that reach it, in order;
@@ -1743,7 +1745,7 @@ bool Enqueue(const Setup& d, uint32_t serial, const Reach& r, const Vertex* v, u
     PrefetchW(&q.verts[std::min(q.vertCount + 8, kVertsMax - 1)]);
     // Written in place: an item put together on the stack in narrow
     // stores and copied in wide loads waits for the stores.
-    const int n = type == 6 ? 2 : 3;
+    const int n = type == 6 || type <= 2 ? 2 : 3;
     Queued&   e = q.items[q.count];
     for (int i = 0; i < n; ++i)
         e.v[i] = q.AddVertex(v, i, n);
@@ -1875,7 +1877,7 @@ void DrawPrimitive(const Vertex* v, unsigned type, uint64_t attrs)
     const bool direct  = sprite() && OneToOne(d, v, tu, tv);
     const bool inPlace = direct && InPlace(d, tu, tv);
     Reach      r;
-    const bool apart = type >= 3 && type <= 6 && Bandable(d, p.tex, bx1, by0, by1, r, inPlace);
+    const bool apart = type >= 1 && type <= 6 && Bandable(d, p.tex, bx1, by0, by1, r, inPlace);
     // Stored only when it changes: the queue compares and copies the set-up
     // in wide loads, which a fresh byte store in their midst holds up.
     if (d.apart != apart)
@@ -1891,14 +1893,11 @@ void DrawPrimitive(const Vertex* v, unsigned type, uint64_t attrs)
     {
         Flush();
         const int px = FloorDiv(v[0].x - d.ofx + 8, 16), py = FloorDiv(v[0].y - d.ofy + 8, 16);
-        DrawPixel(d, px, py, v[0], v[0].z, v[0].u / 16.0, v[0].v / 16.0, v[0].s, v[0].t, v[0].q, v[0].f);
+        DrawPixel(d, px, py, v[0], v[0].z, v[0].u / 16.0, v[0].v / 16.0, v[0].s, v[0].t, v[0].q, v[0].f, g_scratch);
         break;
     }
     case 1:
     case 2:
-        Flush();
-        DrawLine(d, v);
-        break;
     case 3:
     case 4:
     case 5:
@@ -1929,7 +1928,9 @@ void DrawPrimitive(const Vertex* v, unsigned type, uint64_t attrs)
                 r.rs = r.re = 0;
             reads = &rows;
         }
-        const int64_t area = static_cast<int64_t>(bx1 - bx0 + 1) * (by1 - by0 + 1);
+        // A line's pixels are one a step along its longer side.
+        const int64_t area =
+            type <= 2 ? std::max(bx1 - bx0, by1 - by0) + 1 : static_cast<int64_t>(bx1 - bx0 + 1) * (by1 - by0 + 1);
         g_work.n += area + kPrimPixels;
         // With the load leaving the calling thread alone, queues only add
         // their cost: it draws at once, as with one thread.
@@ -1942,6 +1943,8 @@ void DrawPrimitive(const Vertex* v, unsigned type, uint64_t attrs)
         Flush();
         if (type == 6)
             DrawSprite(d, v, g_scratch, Band{});
+        else if (type <= 2)
+            DrawLine(d, v, g_scratch, Band{});
         else
             DrawTriangle(d, v, g_scratch, Band{});
         break;

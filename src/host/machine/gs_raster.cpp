@@ -1348,11 +1348,11 @@ void DrawSprite(const Setup& d, const Vertex* v, Scratch& w, Band band)
 }
 
 void DrawPixel(const Setup& d, int px, int py, const Vertex& c, double z, double u, double v, double s, double t,
-               double q, double f)
+               double q, double f, Scratch& w)
 {
     if (px < d.scx0 || px > d.scx1 || py < d.scy0 || py > d.scy1)
         return;
-    g_scratch.kind = 4u + d.tme;
+    w.kind = 4u + d.tme;
     SpanIn in;
     Clear(in);
     in.x = px;
@@ -1369,10 +1369,12 @@ void DrawPixel(const Setup& d, int px, int py, const Vertex& c, double z, double
     in.s = static_cast<float>(s);
     in.t = static_cast<float>(t);
     in.q = static_cast<float>(q);
-    DrawSpan(d, in, g_scratch);
+    DrawSpan(d, in, w);
 }
 
-void DrawLine(const Setup& d, const Vertex* v)
+// Each pixel's place and values come from its own step along the major
+// axis, so a band draws the same pixels of the line as the whole would.
+void DrawLine(const Setup& d, const Vertex* v, Scratch& w, Band band)
 {
     const Vertex& a  = v[0];
     const Vertex& b  = v[1];
@@ -1384,13 +1386,21 @@ void DrawLine(const Setup& d, const Vertex* v)
     const int32_t from   = xMajor ? std::min(ax, bx) : std::min(ay, by);
     const int32_t to     = xMajor ? std::max(ax, bx) : std::max(ay, by);
     const double  len    = xMajor ? dx : dy;
-    for (int m = CeilDiv(from, 16); m < CeilDiv(to, 16); ++m)
+    int           m0 = CeilDiv(from, 16), m1 = CeilDiv(to, 16);
+    if (!xMajor)
+    {
+        m0 = std::max(m0, band.y0);
+        m1 = std::min(m1, band.y1);
+    }
+    for (int m = m0; m < m1; ++m)
     {
         const double t     = (m * 16.0 - (xMajor ? ax : ay)) / len; // 0 at a, 1 at b
         const double minor = xMajor ? ay + t * dy : ax + t * dx;
         const int    mi    = FloorDiv(static_cast<int64_t>(FastFloor(minor)) + 8, 16);
-        auto         lerp  = [t](double p, double q) { return p + (q - p) * t; };
-        Vertex       c     = b;
+        if (xMajor && !band.Mine(mi))
+            continue;
+        auto   lerp = [t](double p, double q) { return p + (q - p) * t; };
+        Vertex c    = b;
         if (d.iip)
         {
             c.r = static_cast<uint8_t>(lerp(a.r, b.r) + 0.5);
@@ -1399,7 +1409,7 @@ void DrawLine(const Setup& d, const Vertex* v)
             c.a = static_cast<uint8_t>(lerp(a.a, b.a) + 0.5);
         }
         DrawPixel(d, xMajor ? m : mi, xMajor ? mi : m, c, lerp(a.z, b.z), lerp(a.u, b.u) / 16.0, lerp(a.v, b.v) / 16.0,
-                  lerp(a.s, b.s), lerp(a.t, b.t), lerp(a.q, b.q), d.iip ? lerp(a.f, b.f) : b.f);
+                  lerp(a.s, b.s), lerp(a.t, b.t), lerp(a.q, b.q), d.iip ? lerp(a.f, b.f) : b.f, w);
     }
 }
 

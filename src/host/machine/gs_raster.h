@@ -325,8 +325,8 @@ bool OneToOne(const Setup& d, const Vertex* v, int& tu, int& tv);
 // then read before its one write.
 bool InPlace(const Setup& d, int tu, int tv);
 void DrawPixel(const Setup& d, int px, int py, const Vertex& c, double z, double u, double v, double s, double t,
-               double q, double f);
-void DrawLine(const Setup& d, const Vertex* v);
+               double q, double f, Scratch& w);
+void DrawLine(const Setup& d, const Vertex* v, Scratch& w, Band band);
 
 // The pixel pipeline (gs_spans.cpp): one span through every step.
 void DrawSpan(const Setup& d, const SpanIn& in, Scratch& w);
