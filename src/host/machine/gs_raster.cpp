@@ -607,12 +607,18 @@ struct Edge
     }
 };
 
-// The first row from y on that lies in one of this thread's strips, or y1.
+// The first row from y on that lies in one of this thread's strips, or y1
+// (or past it) if none does before y1. Found at once, not strip by strip: a
+// tall column sprite drawn a strip at a time had stepped through every
+// strip of its height for each one.
 inline int OwnedRow(const Band& band, int y, int y1)
 {
-    while (y < y1 && !band.Mine(y))
-        y = (y | (kStripRows - 1)) + 1;
-    return y;
+    if (y >= y1 || band.Mine(y))
+        return y;
+    // Rows are taken from the start of a strip: the first strip start past
+    // y that is in the band.
+    const int next = (std::max(y + 1, band.y0) + kStripRows - 1) & ~(kStripRows - 1);
+    return next < y1 && band.Mine(next) ? next : y1;
 }
 
 // The end of the run of this thread's rows that starts at y.
