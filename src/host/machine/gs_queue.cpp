@@ -1129,6 +1129,20 @@ bool ProcessorTime(const cpu_set_t& set, double& busy, double& all)
     return true;
 }
 
+// The threads running or ready to run on the machine now, besides the
+// caller (/proc/loadavg's fourth field counts them, the caller too).
+bool OthersRunning(double& running)
+{
+    FILE* f = std::fopen("/proc/loadavg", "r");
+    if (!f)
+        return false;
+    unsigned   now = 0, all = 0;
+    const bool got = std::fscanf(f, "%*s %*s %*s %u/%u", &now, &all) == 2;
+    std::fclose(f);
+    running = now > 0 ? static_cast<double>(now - 1) : 0.0;
+    return got;
+}
+
 // Over the quarter-second measures: seconds measured, and threads allowed
 // to draw times those seconds (the run summary's average).
 double g_drawSeconds = 0, g_threadSeconds = 0;
@@ -1187,15 +1201,17 @@ void Decide(unsigned threads, double free)
 // thread's speed while niced work was left out).
 __attribute__((noinline)) void Measure(unsigned threads, unsigned calls)
 {
-    static double lastWall = 0, lastAll = 0, lastOwn = 0, lastMine = 0;
-    // Until the first measure, as many as the processors the minute's load
-    // average leaves free: starting at every thread, a run on a busy
-    // machine spent its first frames slower than one thread.
+    static double    lastWall = 0, lastAll = 0, lastOwn = 0, lastMine = 0;
+    static pthread_t lastBy{};
+    // Until the first measure, as many as the processors the others running
+    // now leave free: starting at every thread, a run on a busy machine
+    // spent its first frames slower than one thread, and the minute's load
+    // average lags a load that just began.
     if (calls == 1)
     {
-        double load = 0;
-        if (getloadavg(&load, 1) == 1)
-            Decide(threads, static_cast<double>(Cores()) - load);
+        double running = 0;
+        if (OthersRunning(running))
+            Decide(threads, static_cast<double>(Cores()) - running);
         return;
     }
     timespec now, mineNow;
@@ -1212,7 +1228,10 @@ __attribute__((noinline)) void Measure(unsigned threads, unsigned calls)
         return;
     const double own  = Seconds(ru.ru_utime) + Seconds(ru.ru_stime);
     const double mine = static_cast<double>(mineNow.tv_sec) + static_cast<double>(mineNow.tv_nsec) * 1e-9;
-    if (lastWall > 0)
+    // The thread that draws changes when the front thread is turned on or
+    // off: a share is timed on one.
+    const pthread_t by = pthread_self();
+    if (lastWall > 0 && pthread_equal(by, lastBy))
     {
         const double span = wall - lastWall;
         g_drawSeconds += span;
@@ -1227,6 +1246,7 @@ __attribute__((noinline)) void Measure(unsigned threads, unsigned calls)
     lastAll  = all;
     lastOwn  = own;
     lastMine = mine;
+    lastBy   = by;
 }
 
 // Asked for every primitive: the count alone stays inline (called out of
