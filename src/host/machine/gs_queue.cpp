@@ -1086,19 +1086,15 @@ unsigned ThreadPacer::Frame(double seconds, double work, const unsigned* counts,
 // (its trial frames cost more than they found). With none free, stretches
 // differ by more than the counts do, so the first count is the likelier
 // winner: two threads draw alone, untried (their one helper shares the
-// game's thread's processors and holds it up); four or more put all first
-// (their work spreads over enough helpers that a preempted one holds up
-// little); three keep alone first.
+// game's thread's processors and holds it up); four or more draw with all,
+// untried (their work spreads over enough helpers that a preempted one
+// holds up little, and each thread takes its share of the busy machine:
+// the stretches that tried drawing alone cost more than they found); three
+// keep alone first.
 unsigned ThreadPacer::Candidates(unsigned threads, unsigned allowed, unsigned* counts)
 {
-    if (allowed == 1 && threads >= 4)
-    {
-        counts[0] = threads;
-        counts[1] = 1;
-        return 2;
-    }
-    counts[0] = allowed;
-    if (allowed >= threads || (allowed == 1 && threads == 2))
+    counts[0] = allowed == 1 && threads >= 4 ? threads : allowed;
+    if (allowed >= threads || (allowed == 1 && threads != 3))
         return 1;
     counts[1] = threads;
     return 2;
