@@ -1069,8 +1069,8 @@ TEST(GsRenderPath, FrontThreadMatchesTheScalarReference)
 }
 
 // The counts a trial weighs, by the threads asked for and those counting
-// free: the free count first, but with none free two draw alone and four
-// or more with all, untried.
+// free: the free count first, but with none free two or three draw alone
+// and four or more with all, untried.
 TEST(GsRenderPath, PacerCandidatesByFreeProcessors)
 {
     const struct
@@ -1078,7 +1078,7 @@ TEST(GsRenderPath, PacerCandidatesByFreeProcessors)
         unsigned              threads, allowed;
         std::vector<unsigned> counts;
     } cases[] = {
-        {8, 3, {3, 8}}, {8, 7, {7, 8}}, {2, 2, {2}}, {8, 8, {8}}, {8, 1, {8}}, {4, 1, {4}}, {3, 1, {1, 3}}, {2, 1, {1}},
+        {8, 3, {3, 8}}, {8, 7, {7, 8}}, {2, 2, {2}}, {8, 8, {8}}, {8, 1, {8}}, {4, 1, {4}}, {3, 1, {1}}, {2, 1, {1}},
     };
     for (const auto& c : cases)
     {

@@ -1084,17 +1084,16 @@ unsigned ThreadPacer::Frame(double seconds, double work, const unsigned* counts,
 // With some processors free, the measure's count first: it stays unless
 // all the threads asked for are 5% faster, and drawing alone is not tried
 // (its trial frames cost more than they found). With none free, stretches
-// differ by more than the counts do, so the first count is the likelier
-// winner: two threads draw alone, untried (their one helper shares the
-// game's thread's processors and holds it up); four or more draw with all,
-// untried (their work spreads over enough helpers that a preempted one
-// holds up little, and each thread takes its share of the busy machine:
-// the stretches that tried drawing alone cost more than they found); three
-// keep alone first.
+// differ by more than the counts do, and nothing is tried: two or three
+// threads draw alone (their few helpers share the game's thread's
+// processors and hold it up), four or more with all (their work spreads
+// over enough helpers that a preempted one holds up little, and each
+// thread takes its share of the busy machine); the stretches that tried
+// the other cost more than they found.
 unsigned ThreadPacer::Candidates(unsigned threads, unsigned allowed, unsigned* counts)
 {
     counts[0] = allowed == 1 && threads >= 4 ? threads : allowed;
-    if (allowed >= threads || (allowed == 1 && threads != 3))
+    if (allowed >= threads || allowed == 1)
         return 1;
     counts[1] = threads;
     return 2;
