@@ -328,6 +328,8 @@ inline void PrefetchW(const void* p)
         asm volatile("prefetchw %0" ::"m"(*static_cast<const char*>(p)));
 }
 
+inline bool Never() { return false; }
+
 // Work for the pool: `parts` parts, each done once by whichever thread takes
 // it. Workers 1..owners each own a run of neighbouring parts and do it first,
 // in order; then they and the calling thread take the others' untaken parts
@@ -404,8 +406,9 @@ struct Job
         return true;
     }
     // Does the parts it may take now; false when none is left to take.
-    // `self` is the worker's number, 0 on the calling thread.
-    bool Pass(Scratch& w, unsigned self)
+    // `self` is the worker's number, 0 on the calling thread. Once `stop`
+    // holds it takes no more (true then: parts may be left).
+    template <class Stop = bool (*)()> bool Pass(Scratch& w, unsigned self, Stop stop = Never)
     {
         bool wait = false;
         if (self >= 1 && self <= owners)
@@ -415,11 +418,19 @@ struct Job
         {
             const unsigned run = (self + i) % owners;
             for (unsigned k = from[run + 1]; k-- > from[run];)
+            {
+                if (stop())
+                    return true;
                 wait |= !Take(k, w);
+            }
         }
         if (!owners)
             for (unsigned k = 0; k < parts; ++k)
+            {
+                if (stop())
+                    return true;
                 wait |= !Take(k, w);
+            }
         return wait;
     }
     // Does parts until none is left to take.
@@ -1486,8 +1497,8 @@ template <class Done> void HelpUntil(Done done)
     for (int i = 0; !done(); ++i)
     {
         const uint32_t seen = g_progress.count.load(std::memory_order_seq_cst);
-        for (unsigned k = 0; k < g_lined; ++k)
-            g_line[k]->Pass(g_scratch, 0);
+        for (unsigned k = 0; k < g_lined && !done(); ++k)
+            g_line[k]->Pass(g_scratch, 0, done);
         if (g_progress.count.load(std::memory_order_seq_cst) != seen)
             i = 0;
         else if (i < SpinLimit())
@@ -1624,14 +1635,15 @@ void Finish()
 // Sends the filling queue to the workers, or draws it here when it is too
 // small for them (unless `hand`: drawing it here would first wait for the
 // others); it is drawn after those already handed over. The calling thread
-// waits for the workers only when every queue is taken, helping with the
-// oldest: with at most two queues on the workers and a third waiting its
-// turn, it waited or helped at some five hand-overs a frame at eight
-// threads, a queue's strips waiting for the slowest of its rows. On a
-// crowded machine it helps with every queue on the workers while it waits
-// (under eight busy loops, the game's thread at two threads slept 8-9 s
-// of a 35 s run at each of these two waits). `work`: a queue holding work
-// alone goes too (else it is done here, on the workers and this thread).
+// waits for the workers only when every queue is taken: with at most two
+// queues on the workers and a third waiting its turn, it waited at some
+// five hand-overs a frame at eight threads, a queue's strips waiting for
+// the slowest of its rows. While it waits it helps with every queue on the
+// workers, not the oldest alone: waiting for the oldest's last strip on a
+// worker, it had slept some 30% of the time at two threads (and under
+// eight busy loops, 8-9 s of a 35 s run at each of these two waits). `work`: a
+// queue holding work alone goes too (else it is done here, on the workers
+// and this thread).
 void Submit(bool hand = false, bool work = false)
 {
     Queue& q = *g_fill;
@@ -1652,14 +1664,11 @@ void Submit(bool hand = false, bool work = false)
     Publish(q, *pool, threads);
     // The next to fill is one not on the workers; when all are, the oldest
     // is drawn to the end first. No link leads to it.
-    const bool crowded = g_crowded.load(std::memory_order_relaxed);
-    if (g_lined == kQueues && crowded)
+    if (g_lined == kQueues)
     {
         HelpUntil([] { return g_line[0]->Done(); });
         RetireDrawn();
     }
-    else if (g_lined == kQueues)
-        DrawUpTo(0);
     // One no worker still looks at goes first: the last to leave a queue
     // just drawn may be about to (a worker preempted there held the
     // calling thread up).
@@ -1668,10 +1677,7 @@ void Submit(bool hand = false, bool work = false)
         if (std::find(g_line, g_line + g_lined, &c) == g_line + g_lined && (!next || (!next->Unused() && c.Unused())))
             next = &c;
     g_fill = next;
-    if (crowded)
-        HelpUntil([] { return g_fill->Unused(); });
-    else
-        WaitUntil([] { return g_fill->Unused(); });
+    HelpUntil([] { return g_fill->Unused(); });
     g_fill->Clear();
 }
 
