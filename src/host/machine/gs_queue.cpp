@@ -1641,9 +1641,9 @@ void Finish()
 // the slowest of its rows. While it waits it helps with every queue on the
 // workers, not the oldest alone: waiting for the oldest's last strip on a
 // worker, it had slept some 30% of the time at two threads (and under
-// eight busy loops, 8-9 s of a 35 s run at each of these two waits). `work`: a
-// queue holding work alone goes too (else it is done here, on the workers
-// and this thread).
+// eight busy loops, 8-9 s of a 35 s run at each of these two waits).
+// `work`: a queue holding work alone goes too (else it is done here, on
+// the workers and this thread).
 void Submit(bool hand = false, bool work = false)
 {
     Queue& q = *g_fill;
